@@ -1,0 +1,91 @@
+#include "app/TFMain.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "Version.h"
+#include "platform/MessageText.h"
+
+TFMain* FMain = nullptr;
+
+TFMain::TFMain(QWidget* parent) : QMainWindow(parent), Session(*this) {
+  FMain = this;
+  setObjectName("FMain");
+  resize(1024, 700);
+  for (auto& panel : statusPanels_) {
+    panel = new QLabel(this);
+    panel->setTextFormat(Qt::PlainText);
+    panel->setMinimumWidth(120);
+    statusBar()->addWidget(panel, 1);
+  }
+  FormCreate();
+}
+
+TFMain::~TFMain() {
+  if (FMain == this) FMain = nullptr;
+}
+
+void TFMain::FormCreate() {
+  LoadWindowTexts();
+  Session.ConnectInProgress = false;
+  Session.InterfaceUpdateNeeded = false;
+  Session.ConfigSendCountdown = 0;
+  for (auto& countdown : Session.MapSendCountdown) countdown = 0;
+  Session.SendInProgress = false;
+  ClearDashboard();
+  Session.ClearModifiedFlags();
+  // Start counted as saved; MarkSaved redraws the panels only when the flag flips.
+  Session.ConfigUnsaved = true;
+  Session.MarkSaved();
+}
+
+void TFMain::LoadWindowTexts() {
+  windowTitleText_ = LoadMessageText(1024) + " " + MERVANE_VERSION_TEXT;
+  if (!windowTitleText_.empty()) setWindowTitle(QString::fromStdString(windowTitleText_));
+}
+
+// The dashboard is not built yet: these services have nothing to show.
+void TFMain::ClearDashboard() {}
+void TFMain::RefreshConfigurationControls() {}
+void TFMain::RefreshDashboard() {}
+void TFMain::ResetLambdaLayout() {}
+void TFMain::UpdateObdPanel(bool) {}
+void TFMain::ResetObdPanel() {}
+
+void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {
+  statusPanels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
+}
+
+QString TFMain::statusPanelText(StatusPanel panel) const {
+  return statusPanels_[static_cast<std::size_t>(panel)]->text();
+}
+
+std::string TFMain::WindowTitleText() const { return windowTitleText_; }
+
+int TFMain::MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
+                          int buttons) {
+  QMessageBox box(this);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
+  box.setWindowTitle(QString::fromStdString(title));
+  switch (kind) {
+    case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+  }
+  QMessageBox::StandardButtons standard;
+  if (buttons & MbOk) standard |= QMessageBox::Ok;
+  if (buttons & MbYes) standard |= QMessageBox::Yes;
+  if (buttons & MbNo) standard |= QMessageBox::No;
+  if (buttons & MbCancel) standard |= QMessageBox::Cancel;
+  box.setStandardButtons(standard);
+  switch (box.exec()) {
+    case QMessageBox::Ok: return MrOk;
+    case QMessageBox::Yes: return MrYes;
+    case QMessageBox::No: return MrNo;
+    case QMessageBox::Cancel: return MrCancel;
+    default: return MrNone;
+  }
+}

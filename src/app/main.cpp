@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "app/TFMain.h"
+#include "platform/QtEventLoop.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Mervane");
+  plat::QtEventLoop eventLoop;
+  TFMain mainWindow;
+  mainWindow.show();
+  return QApplication::exec();
+}

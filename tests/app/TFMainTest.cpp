@@ -1,0 +1,17 @@
+#include "app/TFMain.h"
+
+#include <gtest/gtest.h>
+
+TEST(TFMain, OpensWithTitleAndSavedStateAndIsFMain) {
+  TFMain window;
+  EXPECT_EQ(FMain, &window);
+  EXPECT_EQ(window.windowTitle().toStdString(), "Dolvex Tunning Tool Version 1.6.58.0");
+  EXPECT_EQ(window.WindowTitleText(), window.windowTitle().toStdString());
+  EXPECT_FALSE(window.Session.ConfigUnsaved);
+  EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+
+  window.Session.CurrentFilePath = "/tmp/work/car.qzp";
+  window.Session.MarkUnsaved();
+  EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
+  EXPECT_EQ(window.statusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
+}

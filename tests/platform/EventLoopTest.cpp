@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <thread>
+#include <vector>
+
+#include "platform/EventLoop.h"
+#include "platform/ManualEventLoop.h"
+#include "platform/QtEventLoop.h"
+
+using namespace std::chrono_literals;
+using plat::Ms;
+
+TEST(ManualEventLoop, A35msTimerFires28TimesIn980ms) {
+  plat::ManualEventLoop loop;
+  auto timer = loop.createTimer();
+  int ticks = 0;
+  std::vector<Ms> tickTimes;
+  timer->setOnTimer([&] {
+    ++ticks;
+    tickTimes.push_back(loop.clock().now());
+  });
+  timer->setInterval(35ms);
+  timer->setEnabled(true);
+  loop.advance(980ms);
+  EXPECT_EQ(ticks, 28);
+  EXPECT_EQ(tickTimes.front(), 35ms);
+  EXPECT_EQ(tickTimes.back(), 980ms);
+  timer->setEnabled(false);
+  loop.advance(100ms);
+  EXPECT_EQ(ticks, 28);
+}
+
+TEST(ManualEventLoop, APumpingWaitRunsOtherDueTimers) {
+  plat::ManualEventLoop loop;
+  auto slow = loop.createTimer();
+  auto fast = loop.createTimer();
+  int fastTicks = 0;
+  int fastTicksSeenInsideWait = -1;
+  slow->setInterval(50ms);
+  fast->setInterval(10ms);
+  fast->setOnTimer([&] { ++fastTicks; });
+  slow->setOnTimer([&] {
+    slow->setEnabled(false);
+    const int before = fastTicks;
+    for (int i = 0; i < 3; ++i) plat::pumpingSleep(10ms);
+    fastTicksSeenInsideWait = fastTicks - before;
+  });
+  slow->setEnabled(true);
+  fast->setEnabled(true);
+  loop.advance(50ms);
+  EXPECT_EQ(fastTicksSeenInsideWait, 3);
+  EXPECT_EQ(loop.clock().now(), 80ms);  // the handler's sleeps took virtual time
+}
+
+TEST(ManualEventLoop, OverdueTimerFiresOnceInProcessMessages) {
+  plat::ManualEventLoop loop;
+  auto timer = loop.createTimer();
+  int ticks = 0;
+  timer->setOnTimer([&] { ++ticks; });
+  timer->setInterval(10ms);
+  timer->setEnabled(true);
+  loop.clock().sleep(55ms);  // a plain sleep runs nothing
+  EXPECT_EQ(ticks, 0);
+  loop.processMessages();
+  EXPECT_EQ(ticks, 1);
+  loop.advance(5ms);  // next due at 60
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(ManualEventLoop, PostedCallsRunOnProcessMessages) {
+  plat::ManualEventLoop loop;
+  int runs = 0;
+  std::jthread poster([&] { loop.post([&] { ++runs; }); });
+  poster.join();
+  EXPECT_EQ(runs, 0);
+  loop.processMessages();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(EventLoop, ThreadsWithoutALoopSleepOnTheSystemClock) {
+  plat::ManualEventLoop loop;  // bound to this thread only
+  plat::EventLoop* seenOnWorker = &loop;
+  Ms slept{0};
+  std::jthread worker([&] {
+    seenOnWorker = plat::EventLoop::current();
+    const Ms start = plat::currentClock().now();
+    plat::pumpingSleep(20ms);
+    slept = plat::currentClock().now() - start;
+  });
+  worker.join();
+  EXPECT_EQ(seenOnWorker, nullptr);
+  EXPECT_GE(slept, 20ms);
+  EXPECT_EQ(loop.clock().now(), 0ms);
+}
+
+TEST(QtEventLoop, TimerFiresOnTheLoopThreadAndPumpingRunsIt) {
+  plat::QtEventLoop loop;
+  auto timer = loop.createTimer();
+  int ticks = 0;
+  std::thread::id tickThread;
+  timer->setOnTimer([&] {
+    ++ticks;
+    tickThread = std::this_thread::get_id();
+  });
+  timer->setInterval(10ms);
+  timer->setEnabled(true);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (ticks < 3 && elapsed.elapsed() < 5000) plat::pumpingSleep(5ms);
+  EXPECT_GE(ticks, 3);
+  EXPECT_EQ(tickThread, std::this_thread::get_id());
+  EXPECT_EQ(plat::EventLoop::current(), &loop);
+
+  int posted = 0;
+  std::jthread([&] { loop.post([&] { ++posted; }); }).join();
+  for (int i = 0; i < 100 && posted == 0; ++i) plat::pumpingSleep(1ms);
+  EXPECT_EQ(posted, 1);
+}
