@@ -3,15 +3,18 @@
 
 set(CMAKE_AUTOMOC ON)
 
-# mervane_add_library(<name> [DEPENDS <targets...>] [EXCLUDE <files...>])
+# mervane_add_library(<name> [DEPENDS <targets...>] [EXCLUDE <files...>] [EXCLUDE_DIR <folders...>])
 # Builds every .cpp under the calling folder, but the excluded ones, into the static library
 # mervane_<name>.
 function(mervane_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE;EXCLUDE_DIR" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  foreach(excluded ${ARG_EXCLUDE_DIR})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
   endforeach()
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   if(sources)
@@ -32,6 +35,9 @@ function(mervane_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()  # a folder that has no tests yet
+  endif()
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock mervane_testsupport)
