@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -74,6 +75,12 @@ class EcuSession {
   int ShowMessageBox(const std::string& title, const std::string& text);
 
   MainWindowServices& mainWindow() { return mainWindow_; }
+
+  // Where the session learns the link state (0-3) of an ECU channel. Whoever owns the link sets it;
+  // while it is unset every channel reads as off line (0).
+  using LinkStateQuery = std::function<int(int channel)>;
+  LinkStateQuery LinkStateSource;
+  int LinkState(int channel) const { return LinkStateSource ? LinkStateSource(channel) : 0; }
 
  private:
   MainWindowServices& mainWindow_;
