@@ -1,0 +1,82 @@
+#include "editors/TFConfigKeyInput.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TFConfigKeyInput* FConfigKeyInput = nullptr;
+
+namespace {
+
+constexpr int kModalOk = 1;
+constexpr int kModalCancel = 2;
+
+}  // namespace
+
+TFConfigKeyInput::TFConfigKeyInput(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  FConfigKeyInput = this;
+  setObjectName("FConfigKeyInput");
+  setWindowTitle("FConfigKeyInput");
+  setModal(true);
+
+  spSkinStdLabel1 = new QLabel("Enter Config Key", this);
+  Edit1 = new QLineEdit("Edit1", this);
+  Edit1->setEchoMode(QLineEdit::Password);
+  SBAceptar = new QPushButton("OK", this);
+  SBCancelar = new QPushButton("Cancel", this);
+  for (QPushButton* button : {SBAceptar, SBCancelar}) {
+    // Enter must not press a button: the dialog closes only when one is clicked.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+  connect(SBAceptar, &QPushButton::clicked, this, [this] { done(kModalOk); });
+  connect(SBCancelar, &QPushButton::clicked, this, [this] { done(kModalCancel); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(SBAceptar);
+  buttons->addWidget(SBCancelar);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(spSkinStdLabel1);
+  layout->addWidget(Edit1);
+  layout->addLayout(buttons);
+}
+
+TFConfigKeyInput::~TFConfigKeyInput() {
+  if (FConfigKeyInput == this) FConfigKeyInput = nullptr;
+}
+
+int TFConfigKeyInput::ShowModal() {
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  return exec();
+}
+
+void TFConfigKeyInput::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void TFConfigKeyInput::reject() {}
+
+bool RunConfigKeyEntry(TFConfigKeyInput& dialog, const EcuFrameSender& send, MainWindowServices& mainWindow) {
+  dialog.Edit1->clear();
+  std::optional<std::string> typedKey;
+  if (dialog.ShowModal() == kModalOk) typedKey = dialog.Edit1->text().toStdString();
+  dialog.Edit1->clear();
+  return EnterConfigKey(typedKey, send, mainWindow);
+}
