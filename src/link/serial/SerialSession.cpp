@@ -1,0 +1,357 @@
+#include "link/serial/SerialSession.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t kCommandFrame = 18;
+constexpr std::uint8_t kWriteCnf = 19;
+constexpr std::uint8_t kWriteMap = 20;
+constexpr std::uint8_t kReadCnf = 21;
+constexpr std::uint8_t kReadMap = 22;
+constexpr std::uint8_t kWriteCnf2 = 23;
+constexpr std::uint8_t kReadCnf2 = 24;
+
+constexpr std::int32_t kPacketWatchdogMs = 5000;
+constexpr int kWriteChunk = 30;  // words or bytes per write packet
+
+std::int16_t Word(std::uint8_t high, std::uint8_t low) {
+  return static_cast<std::int16_t>((high << 8) | low);
+}
+
+// A byte scaled into a 16-bit live word; large products wrap as the ECU's own words do.
+std::int16_t Scaled(std::uint8_t byte, int factor) {
+  return static_cast<std::int16_t>(byte * factor);
+}
+
+void ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) {
+  auto& vid = record.vid;
+  auto& vid2 = record.vid2;
+  switch (item) {
+    case 0:
+      vid2[0x77] = b[1];          // platform number
+      vid[6] = Word(b[2], b[3]);  // firmware version
+      break;
+    case 1:
+      vid[7] = static_cast<std::int8_t>(b[0]);
+      vid[1] = static_cast<std::int8_t>(b[1]);
+      vid[2] = static_cast<std::int8_t>(b[2]);
+      break;
+    case 2:
+      vid[10] = b[0];
+      vid[11] = b[1];
+      vid[5] = b[2];
+      vid[34] = Scaled(b[3], 10);
+      break;
+    case 3:
+      vid[9] = Word(b[0], b[1]);
+      vid[8] = Word(b[2], b[3]);
+      break;
+    case 4:
+      vid[0] = Scaled(b[0], 40);
+      vid[35] = Scaled(b[1], 40);
+      vid[32] = Word(b[2], b[3]);
+      break;
+    case 5:
+      for (int i = 0; i < 4; ++i) vid[16 + i] = Scaled(b[i], 200);
+      break;
+    case 6:
+      for (int i = 0; i < 4; ++i) vid[20 + i] = Scaled(b[i], 200);
+      break;
+    case 7:
+      vid[3] = static_cast<std::int16_t>(b[1] & 0x0F);
+      vid[4] = static_cast<std::int16_t>((((b[1] >> 4) & 0x07) << 1) | ((b[3] & 0x01) << 4) |
+                                         ((b[2] & 0x0F) << 5) | ((b[0] & 0x1F) << 9) |
+                                         (((b[2] >> 4) & 0x03) << 14));
+      break;
+    case 8: {
+      // The identity is taken only once the platform and firmware are known.
+      if (vid2[0x77] != 0 && vid[6] != 0) {
+        vid2[0x7A] = vid2[0x77];
+        vid2[0x7B] = static_cast<std::int16_t>(~vid2[0x77]);
+        vid2[0x7C] = 0;
+        vid2[0x7D] = 0;
+        vid2[0x79] = vid2[0x7E] = Word(b[0], b[1]);
+        vid2[0x78] = vid2[0x7F] = Word(b[2], b[3]);
+      }
+      const std::uint16_t serial = static_cast<std::uint16_t>(vid2[0x79] | vid2[0x78]);
+      vid2[0x76] = (serial == 0 || serial == 0xFFFF) ? 1 : 0;
+      break;
+    }
+    case 9:
+      vid[39] = vid2[3] = Word(b[0], b[1]);
+      vid2[0] = Word(b[2], b[3]);
+      break;
+    case 10:
+      vid2[2] = Scaled(b[0], 200);
+      vid2[0x14] = Scaled(b[1], 200);
+      vid2[1] = Scaled(b[2], 40);
+      vid2[0x28] = static_cast<std::int16_t>(((vid2[0x77] & 0x3F) << 10) | ((b[3] & 0x01) << 5) |
+                                             (((b[3] & 0xFE) * 31) / 256));
+      break;
+    case 11:
+      vid[41] = Scaled(b[0], 200);
+      vid[44] = Scaled(b[1], 200);
+      vid[46] = Scaled(b[2], 200);
+      vid[47] = Scaled(b[3], 200);
+      break;
+    case 12:
+      vid[50] = Scaled(b[0], 200);
+      vid[48] = Scaled(b[1], 200);
+      vid[40] = Scaled(b[2], 200);
+      vid[43] = Scaled(b[3], 200);
+      break;
+    case 13:
+      vid2[0x3D] = Scaled(b[0], 200);
+      break;
+    default:
+      break;  // items the program does not know
+  }
+}
+
+// The range of an answer that lies inside a block of `size` elements: the start comes from the
+// ECU and is not trusted.
+SerialParsed AnswerRange(SerialBlock block, const SerialPacket& packet, int elementBytes, int size) {
+  SerialParsed parsed;
+  parsed.what = SerialParsed::What::Answer;
+  parsed.block = block;
+  if (packet.length < 3) return parsed;
+  const int start = (packet.payload[1] << 8) | packet.payload[2];
+  const int elements = (packet.length - 3) / elementBytes;
+  if (start >= size) return parsed;
+  parsed.first = start;
+  parsed.count = std::min(elements, size - start);
+  return parsed;
+}
+
+template <std::size_t N>
+SerialParsed StoreWords(SerialBlock block, std::span<std::int16_t, N> words, const SerialPacket& packet) {
+  const SerialParsed parsed = AnswerRange(block, packet, 2, static_cast<int>(N));
+  for (int i = 0; i < parsed.count; ++i)
+    words[parsed.first + i] = Word(packet.payload[3 + 2 * i], packet.payload[4 + 2 * i]);
+  return parsed;
+}
+
+bool Send(serial_pack_t& codec, SerialRecordView& record, std::span<const std::uint8_t> payload) {
+  SerialFrameKind kind;
+  if (record.serialFrameKind == 1) {
+    kind = SerialKindFrame;
+  } else if (record.serialFrameKind == 2) {
+    kind = SerialKindChecked;
+  } else {
+    return false;
+  }
+  // Sends are atomic inside the codec, so a codec that is not ready has lost its port and stays
+  // so until the link thread reopens one: the session is over.
+  if (!codec.SerialPackIsReady() || !codec.SerialPackSend(MakeSerialPacket(kind, payload))) {
+    record.connected = 0;
+    return false;
+  }
+  return true;
+}
+
+bool SendRead(serial_pack_t& codec, SerialRecordView& record, std::uint8_t code, int count) {
+  const std::uint8_t payload[5] = {code, 0, 0, static_cast<std::uint8_t>(count >> 8),
+                                   static_cast<std::uint8_t>(count & 0xFF)};
+  return Send(codec, record, payload);
+}
+
+template <class Element, std::size_t N>
+bool SendWrite(serial_pack_t& codec, SerialRecordView& record, std::uint8_t code,
+               std::span<const Element, N> block) {
+  bool all = true;
+  for (int start = 0; start < static_cast<int>(N); start += kWriteChunk) {
+    const int count = std::min(kWriteChunk, static_cast<int>(N) - start);
+    std::array<std::uint8_t, kSerialPayloadSize> payload{};
+    int length = 0;
+    payload[length++] = code;
+    payload[length++] = static_cast<std::uint8_t>(start >> 8);
+    payload[length++] = static_cast<std::uint8_t>(start & 0xFF);
+    for (int i = 0; i < count; ++i) {
+      const auto value = static_cast<std::uint16_t>(block[start + i]);
+      if constexpr (sizeof(Element) == 2) payload[length++] = static_cast<std::uint8_t>(value >> 8);
+      payload[length++] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    all = Send(codec, record, std::span<const std::uint8_t>(payload.data(), length)) && all;
+  }
+  return all;
+}
+
+}  // namespace
+
+SerialParsed ConnectlsStoreCnf(SerialRecordView record, const SerialPacket& packet) {
+  return StoreWords(SerialBlock::Cnf, record.cnfIn, packet);
+}
+
+SerialParsed ConnectlsStoreCnf2(SerialRecordView record, const SerialPacket& packet) {
+  return StoreWords(SerialBlock::Cnf2, record.cnf2In, packet);
+}
+
+SerialParsed ConnectlsStoreMap(SerialRecordView record, const SerialPacket& packet) {
+  const SerialParsed parsed = AnswerRange(SerialBlock::Map, packet, 1, kSerialMapBytes);
+  std::copy_n(packet.payload.begin() + 3, parsed.count, record.mapIn.begin() + parsed.first);
+  return parsed;
+}
+
+SerialParsed ConnectlsParse(SerialRecordView record, const SerialPacket& packet) {
+  SerialParsed parsed;
+  if ((packet.kind != SerialKindFrame && packet.kind != SerialKindChecked) || packet.length == 0)
+    return parsed;
+  const std::uint8_t code = packet.payload[0];
+  if (code < 0x80) {
+    if (code != kReadCnf && code != kReadCnf2 && code != kReadMap) return parsed;
+    record.watchdog = kPacketWatchdogMs;
+    if (code == kReadCnf) return ConnectlsStoreCnf(record, packet);
+    if (code == kReadCnf2) return ConnectlsStoreCnf2(record, packet);
+    return ConnectlsStoreMap(record, packet);
+  }
+
+  if (!record.connected) {
+    parsed.newConnection = true;
+    record.serialFrameKind = packet.kind == SerialKindChecked ? 2 : 1;
+  }
+  if ((record.serialFrameKind == 2 && packet.kind != SerialKindChecked) ||
+      (record.serialFrameKind == 1 && packet.kind != SerialKindFrame)) {
+    record.connected = 0;
+    record.watchdog = 0;
+    parsed.what = SerialParsed::What::WrongKind;
+    parsed.newConnection = false;
+    return parsed;
+  }
+  record.watchdog = kPacketWatchdogMs;
+  record.connected = 1;
+  parsed.what = SerialParsed::What::Stream;
+  if (packet.length < 2) return parsed;
+
+  const int header = (packet.payload[0] << 8) | packet.payload[1];
+  const int count = (header >> 11) & 0x0F;
+  const int firstItem = header & 0x07FF;
+  // Items the packet announces but does not carry are not applied.
+  for (int i = 0; i < count && 2 + 4 * (i + 1) <= packet.length; ++i)
+    ApplyStreamItem(record, firstItem + i, &packet.payload[2 + 4 * i]);
+  return parsed;
+}
+
+bool ConnectlsSendCommand8(serial_pack_t& codec, SerialRecordView record,
+                           std::span<const std::uint8_t, 8> frame) {
+  std::uint8_t payload[9] = {kCommandFrame};
+  std::copy(frame.begin(), frame.end(), payload + 1);
+  return Send(codec, record, payload);
+}
+
+bool ConnectlsRequestCnf(serial_pack_t& codec, SerialRecordView record) {
+  return SendRead(codec, record, kReadCnf, kSerialCnfWords);
+}
+
+bool ConnectlsRequestCnf2(serial_pack_t& codec, SerialRecordView record) {
+  return SendRead(codec, record, kReadCnf2, kSerialCnf2Words);
+}
+
+bool ConnectlsRequestMap(serial_pack_t& codec, SerialRecordView record) {
+  return SendRead(codec, record, kReadMap, kSerialMapBytes);
+}
+
+bool ConnectlsRequestConfiguration(serial_pack_t& codec, SerialRecordView record) {
+  const bool cnf = ConnectlsRequestCnf(codec, record);
+  const bool cnf2 = ConnectlsRequestCnf2(codec, record);
+  const bool map = ConnectlsRequestMap(codec, record);
+  return cnf && cnf2 && map;
+}
+
+bool ConnectlsWriteCnf(serial_pack_t& codec, SerialRecordView record) {
+  return SendWrite(codec, record, kWriteCnf, record.cnfOut);
+}
+
+bool ConnectlsWriteCnf2(serial_pack_t& codec, SerialRecordView record) {
+  return SendWrite(codec, record, kWriteCnf2, record.cnf2Out);
+}
+
+bool ConnectlsWriteMap(serial_pack_t& codec, SerialRecordView record) {
+  return SendWrite(codec, record, kWriteMap, record.mapOut);
+}
+
+void SerialAnswerTracker::expect(SerialBlock block) {
+  std::lock_guard lock(mutex_);
+  switch (block) {
+    case SerialBlock::Cnf:
+      cnf_.reset();
+      break;
+    case SerialBlock::Cnf2:
+      cnf2_.reset();
+      break;
+    case SerialBlock::Map:
+      map_.reset();
+      break;
+  }
+  expecting_[static_cast<int>(block)] = true;
+}
+
+void SerialAnswerTracker::note(const SerialParsed& parsed) {
+  if (parsed.what != SerialParsed::What::Answer) return;
+  std::lock_guard lock(mutex_);
+  for (int i = parsed.first; i < parsed.first + parsed.count; ++i) {
+    switch (parsed.block) {
+      case SerialBlock::Cnf:
+        cnf_.set(i);
+        break;
+      case SerialBlock::Cnf2:
+        cnf2_.set(i);
+        break;
+      case SerialBlock::Map:
+        map_.set(i);
+        break;
+    }
+  }
+}
+
+bool SerialAnswerTracker::complete(SerialBlock block) const {
+  std::lock_guard lock(mutex_);
+  if (!expecting_[static_cast<int>(block)]) return false;
+  switch (block) {
+    case SerialBlock::Cnf:
+      return cnf_.all();
+    case SerialBlock::Cnf2:
+      return cnf2_.all();
+    case SerialBlock::Map:
+      return map_.all();
+  }
+  return false;
+}
+
+bool ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record, SerialAnswerTracker& tracker,
+                        SerialBlock block, plat::Clock& clock, plat::Ms limit) {
+  tracker.expect(block);
+  const bool sent = block == SerialBlock::Cnf    ? ConnectlsRequestCnf(codec, record)
+                    : block == SerialBlock::Cnf2 ? ConnectlsRequestCnf2(codec, record)
+                                                 : ConnectlsRequestMap(codec, record);
+  if (!sent) return false;
+  const plat::Ms deadline = clock.now() + limit;
+  while (!tracker.complete(block)) {
+    if (clock.now() >= deadline) return false;
+    clock.sleep(plat::Ms(5));
+  }
+  return true;
+}
+
+void SerialConnectReads::start(plat::Ms now) {
+  firstPending_ = true;
+  secondPending_ = true;
+  secondAt_ = now + kSecondReadDelay;
+}
+
+void SerialConnectReads::cancel() {
+  firstPending_ = false;
+  secondPending_ = false;
+}
+
+void SerialConnectReads::sendDue(serial_pack_t& codec, SerialRecordView record, plat::Ms now) {
+  if (firstPending_) {
+    firstPending_ = false;
+    ConnectlsRequestConfiguration(codec, record);
+  } else if (secondPending_ && now >= secondAt_) {
+    secondPending_ = false;
+    ConnectlsRequestConfiguration(codec, record);
+  }
+}

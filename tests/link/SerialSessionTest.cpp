@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "link/SerialHex.h"
+#include "link/serial/SerialSession.h"
+
+namespace {
+
+// The serial record's fields, each block in its own heap allocation so that AddressSanitizer sees a
+// write that leaves its block.
+struct Record {
+  std::int32_t connected = 0;
+  std::int32_t watchdog = 0;
+  std::int32_t frameKind = 0;
+  std::vector<std::int16_t> vid = std::vector<std::int16_t>(kSerialVidWords);
+  std::vector<std::int16_t> vid2 = std::vector<std::int16_t>(kSerialVid2Words);
+  std::vector<std::int16_t> cnfIn = std::vector<std::int16_t>(kSerialCnfWords);
+  std::vector<std::int16_t> cnf2In = std::vector<std::int16_t>(kSerialCnf2Words);
+  std::vector<std::uint8_t> mapIn = std::vector<std::uint8_t>(kSerialMapBytes);
+  std::vector<std::int16_t> cnfOut = std::vector<std::int16_t>(kSerialCnfWords);
+  std::vector<std::int16_t> cnf2Out = std::vector<std::int16_t>(kSerialCnf2Words);
+  std::vector<std::uint8_t> mapOut = std::vector<std::uint8_t>(kSerialMapBytes);
+
+  SerialRecordView view() {
+    return {connected,
+            watchdog,
+            frameKind,
+            std::span<std::int16_t, kSerialVidWords>(vid.data(), kSerialVidWords),
+            std::span<std::int16_t, kSerialVid2Words>(vid2.data(), kSerialVid2Words),
+            std::span<std::int16_t, kSerialCnfWords>(cnfIn.data(), kSerialCnfWords),
+            std::span<std::int16_t, kSerialCnf2Words>(cnf2In.data(), kSerialCnf2Words),
+            std::span<std::uint8_t, kSerialMapBytes>(mapIn.data(), kSerialMapBytes),
+            std::span<const std::int16_t, kSerialCnfWords>(cnfOut.data(), kSerialCnfWords),
+            std::span<const std::int16_t, kSerialCnf2Words>(cnf2Out.data(), kSerialCnf2Words),
+            std::span<const std::uint8_t, kSerialMapBytes>(mapOut.data(), kSerialMapBytes)};
+  }
+  // A connected session on kind-9 frames.
+  static Record Connected() {
+    Record record;
+    record.connected = 1;
+    record.frameKind = 1;
+    return record;
+  }
+  bool sameContent(const Record& other) const {
+    return vid == other.vid && vid2 == other.vid2 && cnfIn == other.cnfIn && cnf2In == other.cnf2In &&
+           mapIn == other.mapIn;
+  }
+};
+
+SerialPacket Frame(const char* hex) {
+  return MakeSerialPacket(SerialKindFrame, Hex(hex));
+}
+
+// A codec whose frames are decoded again, as the ECU would see them.
+struct Wire {
+  serial_pack_t codec;
+  std::vector<std::vector<std::uint8_t>> frames;
+  bool fail = false;
+
+  Wire() {
+    codec.SerialPackSetPort([this](std::span<const std::uint8_t> frame) {
+      if (fail) return false;
+      frames.emplace_back(frame.begin(), frame.end());
+      return true;
+    });
+  }
+  std::vector<SerialPacket> packets() const {
+    serial_pack_t decoder;
+    std::vector<SerialPacket> all;
+    for (const auto& frame : frames) {
+      decoder.SerialPackRxBytes(frame);
+      SerialPacket packet;
+      while (decoder.SerialPackPop(packet)) all.push_back(packet);
+    }
+    return all;
+  }
+  std::vector<std::string> frameTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& frame : frames) texts.push_back(HexText(frame));
+    return texts;
+  }
+};
+
+const std::vector<std::string> kConfigurationReads = {"03 10 EA 00 00 00 50 04", "03 18 00 00 00 40 04",
+                                                      "03 16 00 00 10 FE 00 04"};
+
+}  // namespace
+
+TEST(SerialSession, EmptyStreamFrameOpensTheConnectionAndChangesNoLiveWord) {
+  Record record;
+  std::iota(record.vid.begin(), record.vid.end(), 1);
+  const Record before = record;
+  SerialParsed parsed = ConnectlsParse(record.view(), Frame("80 00"));
+  EXPECT_EQ(parsed.what, SerialParsed::What::Stream);
+  EXPECT_TRUE(parsed.newConnection);
+  EXPECT_EQ(record.connected, 1);
+  EXPECT_EQ(record.frameKind, 1);
+  EXPECT_EQ(record.watchdog, 5000);
+  EXPECT_TRUE(record.sameContent(before));
+
+  parsed = ConnectlsParse(record.view(), Frame("80 00"));
+  EXPECT_FALSE(parsed.newConnection);
+}
+
+TEST(SerialSession, StreamItemsFillTheLiveWords) {
+  Record record = Record::Connected();
+  // Frame A: items 0-6 (platform 0x24, firmware 0x379, 80/25/70 degrees, 1000 and 400 mbar, 800 rpm,
+  // petrol 3000 us, gas 3600 us).
+  ConnectlsParse(
+      record.view(),
+      Frame("B8 00 00 24 03 79 50 19 46 00 00 00 00 0A 12 34 56 78 19 0A 03 20 0F 0F 0F 0F 12 12 12 12"));
+  EXPECT_EQ(record.vid2[0x77], 0x24);
+  EXPECT_EQ(record.vid[6], 0x379);
+  EXPECT_EQ(record.vid[7], 80);
+  EXPECT_EQ(record.vid[1], 25);
+  EXPECT_EQ(record.vid[2], 70);
+  EXPECT_EQ(record.vid[34], 100);
+  EXPECT_EQ(record.vid[9], 0x1234);
+  EXPECT_EQ(record.vid[8], 0x5678);
+  EXPECT_EQ(record.vid[0], 1000);
+  EXPECT_EQ(record.vid[35], 400);
+  EXPECT_EQ(record.vid[32], 800);
+  for (int i = 16; i < 20; ++i) EXPECT_EQ(record.vid[i], 3000);
+  for (int i = 20; i < 24; ++i) EXPECT_EQ(record.vid[i], 3600);
+
+  // Header 98 05: three items from item 5; item 7 packs the status word.
+  ConnectlsParse(record.view(), Frame("98 05 01 02 03 FF 04 05 06 07 1F 23 34 01"));
+  EXPECT_EQ(record.vid[16], 200);
+  EXPECT_EQ(record.vid[19], static_cast<std::int16_t>(255 * 200));  // kept as the wire's 16-bit word
+  EXPECT_EQ(record.vid[23], 1400);
+  EXPECT_EQ(record.vid[3], 3);
+  EXPECT_EQ(static_cast<std::uint16_t>(record.vid[4]), 0x1F << 9 | 2 << 1 | 1 << 4 | 4 << 5 | 3 << 14);
+
+  ConnectlsParse(record.view(), Frame("88 07 00 23 04 00"));  // one item: 7
+  EXPECT_EQ(record.vid[4], 0x0084);
+
+  ConnectlsParse(record.view(), Frame("88 01 F6 FB 80 00"));  // item 1: signed temperatures
+  EXPECT_EQ(record.vid[7], -10);
+  EXPECT_EQ(record.vid[1], -5);
+  EXPECT_EQ(record.vid[2], -128);
+
+  // Items 9 to 13 and two unknown items after them, which are consumed without effect.
+  Record before = record;
+  ConnectlsParse(record.view(), Frame("B8 09 AB CD 12 34 01 02 03 FF 01 02 03 04 05 06 07 08 09 00 00 00 "
+                                      "EE EE EE EE EE EE EE EE"));
+  EXPECT_EQ(static_cast<std::uint16_t>(record.vid[39]), 0xABCD);
+  EXPECT_EQ(record.vid2[3], record.vid[39]);
+  EXPECT_EQ(record.vid2[0], 0x1234);
+  EXPECT_EQ(record.vid2[2], 200);
+  EXPECT_EQ(record.vid2[0x14], 400);
+  EXPECT_EQ(record.vid2[1], 120);
+  EXPECT_EQ(static_cast<std::uint16_t>(record.vid2[0x28]), 0x24 << 10 | 1 << 5 | (0xFE * 31) / 256);
+  EXPECT_EQ(record.vid[41], 200);
+  EXPECT_EQ(record.vid[47], 800);
+  EXPECT_EQ(record.vid[50], 1000);
+  EXPECT_EQ(record.vid[48], 1200);
+  EXPECT_EQ(record.vid[40], 1400);
+  EXPECT_EQ(record.vid[43], 1600);
+  EXPECT_EQ(record.vid2[0x3D], 1800);
+  before.vid = record.vid;
+  before.vid2 = record.vid2;
+  EXPECT_TRUE(record.sameContent(before));
+}
+
+TEST(SerialSession, IdentityAndLock) {
+  struct Case {
+    const char* name;
+    const char* first;  // frames in order
+    const char* second;
+    int lock;
+    int serialHigh;
+    int serialLow;
+  };
+  const Case cases[] = {
+      {"unlocked", "88 00 00 24 03 79", "88 08 00 12 80 00", 0, 0x0012, static_cast<std::int16_t>(0x8000)},
+      {"serial zero is locked", "88 00 00 24 03 79", "88 08 00 00 00 00", 1, 0, 0},
+      {"serial that ORs to FFFF is locked", "88 00 00 24 03 79", "88 08 F0 F0 0F 0F", 1,
+       static_cast<std::int16_t>(0xF0F0), 0x0F0F},
+      {"identity before platform and firmware", "80 00", "88 08 00 12 80 00", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Record record = Record::Connected();
+    ConnectlsParse(record.view(), Frame(c.first));
+    ConnectlsParse(record.view(), Frame(c.second));
+    EXPECT_EQ(record.vid2[0x76], c.lock) << c.name;
+    EXPECT_EQ(record.vid2[0x79], c.serialHigh) << c.name;
+    EXPECT_EQ(record.vid2[0x78], c.serialLow) << c.name;
+    EXPECT_EQ(record.vid2[0x7E], c.serialHigh) << c.name;
+    EXPECT_EQ(record.vid2[0x7F], c.serialLow) << c.name;
+    const bool identified = record.vid[6] != 0;
+    EXPECT_EQ(record.vid2[0x7A], identified ? 0x24 : 0) << c.name;
+    EXPECT_EQ(record.vid2[0x7B], identified ? ~0x24 : 0) << c.name;
+  }
+}
+
+TEST(SerialSession, AnswersFillTheReceivedBlocks) {
+  Record record = Record::Connected();
+  SerialParsed parsed = ConnectlsParse(record.view(), Frame("15 00 05 00 01 FF FE 12 34"));  // length 9
+  EXPECT_EQ(parsed.what, SerialParsed::What::Answer);
+  EXPECT_EQ(parsed.block, SerialBlock::Cnf);
+  EXPECT_EQ(parsed.first, 5);
+  EXPECT_EQ(parsed.count, 3);
+  EXPECT_EQ(record.cnfIn[5], 1);
+  EXPECT_EQ(record.cnfIn[6], -2);
+  EXPECT_EQ(record.cnfIn[7], 0x1234);
+  EXPECT_EQ(record.watchdog, 5000);
+
+  ConnectlsParse(record.view(), Frame("18 00 3F 7F FF"));
+  EXPECT_EQ(record.cnf2In[63], 0x7FFF);
+  parsed = ConnectlsParse(record.view(), Frame("16 00 F0 01 02 03"));
+  EXPECT_EQ(parsed.block, SerialBlock::Map);
+  EXPECT_EQ(record.mapIn[0xF0], 1);
+  EXPECT_EQ(record.mapIn[0xF2], 3);
+
+  // Unknown codes and raw sequences change nothing.
+  const Record before = record;
+  EXPECT_EQ(ConnectlsParse(record.view(), Frame("17 00 00 11 11")).what, SerialParsed::What::Ignored);
+  EXPECT_EQ(ConnectlsParse(record.view(), MakeSerialPacket(SerialKindRaw, Hex("15 00 00 11 11"))).what,
+            SerialParsed::What::Ignored);
+  EXPECT_EQ(ConnectlsParse(record.view(), MakeSerialPacket(SerialKindRawStx, Hex("80 00"))).what,
+            SerialParsed::What::Ignored);
+  EXPECT_TRUE(record.sameContent(before));
+}
+
+// Answers and stream frames from a device that does not keep to the protocol stay inside the blocks.
+TEST(SerialSession, HostilePacketsStayInsideTheBlocks) {
+  const auto words = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " AA 55";
+    return text;
+  };
+  const auto bytes = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " A5";
+    return text;
+  };
+  struct Case {
+    std::string payload;
+    SerialBlock block;
+    int first;
+    int count;
+  };
+  const Case cases[] = {
+      {"15 FF FF" + words(30), SerialBlock::Cnf, 0, 0},
+      {"15", SerialBlock::Cnf, 0, 0},
+      {"15 00", SerialBlock::Cnf, 0, 0},
+      {"15 00 4F" + words(30), SerialBlock::Cnf, 79, 1},
+      {"15 00 46" + words(30), SerialBlock::Cnf, 70, 10},
+      {"15 00 50 AA 55", SerialBlock::Cnf, 0, 0},
+      {"18 00 3C" + words(30), SerialBlock::Cnf2, 60, 4},
+      {"18 FF FF" + words(30), SerialBlock::Cnf2, 0, 0},
+      {"16 00 FA" + bytes(60), SerialBlock::Map, 250, 6},
+      {"16 01 00" + bytes(60), SerialBlock::Map, 0, 0},
+      {"16 FF FF" + bytes(60), SerialBlock::Map, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Record record = Record::Connected();
+    const SerialParsed parsed = ConnectlsParse(record.view(), Frame(c.payload.c_str()));
+    EXPECT_EQ(parsed.block, c.block) << c.payload;
+    EXPECT_EQ(parsed.first, c.first) << c.payload;
+    EXPECT_EQ(parsed.count, c.count) << c.payload;
+    int changed = 0;
+    for (auto w : record.cnfIn) changed += w != 0;
+    for (auto w : record.cnf2In) changed += w != 0;
+    for (auto b : record.mapIn) changed += b != 0;
+    for (auto w : record.vid) changed += w != 0;
+    for (auto w : record.vid2) changed += w != 0;
+    EXPECT_EQ(changed, c.count) << c.payload;
+  }
+
+  // A full-size packet that no codec delivers (64 bytes) is still clipped.
+  Record record = Record::Connected();
+  SerialPacket big = Frame(("15 00 4F" + words(30)).c_str());
+  big.length = kSerialPayloadSize;
+  EXPECT_EQ(ConnectlsParse(record.view(), big).count, 1);
+
+  // A header that announces 15 items from item 0 in a 6-byte packet applies item 0 alone; a
+  // half-present item is not applied either.
+  SerialPacket stream = Frame("F8 00 00 24 03 79");
+  std::fill(stream.payload.begin() + stream.length, stream.payload.end(), 0x77);  // stale bytes
+  ConnectlsParse(record.view(), stream);
+  ConnectlsParse(record.view(), Frame("F0 01 50 19 46 00 11 22"));
+  int live = 0;
+  for (auto w : record.vid) live += w != 0;
+  for (auto w : record.vid2) live += w != 0;
+  EXPECT_EQ(live, 5);  // platform, firmware and the three temperatures
+  EXPECT_EQ(record.vid[7], 80);
+  EXPECT_EQ(record.vid[10], 0);
+}
+
+TEST(SerialSession, AStreamFrameOfTheOtherKindEndsTheSession) {
+  Record record;
+  ConnectlsParse(record.view(), MakeSerialPacket(SerialKindChecked, Hex("80 00")));
+  EXPECT_EQ(record.frameKind, 2);
+  EXPECT_EQ(record.connected, 1);
+  const SerialParsed parsed = ConnectlsParse(record.view(), Frame("88 00 00 24 03 79"));
+  EXPECT_EQ(parsed.what, SerialParsed::What::WrongKind);
+  EXPECT_EQ(record.connected, 0);
+  EXPECT_EQ(record.watchdog, 0);
+  EXPECT_EQ(record.vid[6], 0);
+}
+
+TEST(SerialSession, RequestsOnTheWire) {
+  Wire wire;
+  Record record = Record::Connected();
+  EXPECT_TRUE(ConnectlsRequestConfiguration(wire.codec, record.view()));
+  EXPECT_EQ(wire.frameTexts(), kConfigurationReads);
+
+  wire.frames.clear();
+  const std::uint8_t key[8] = {0x15, 0x12, 0x34, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(ConnectlsSendCommand8(wire.codec, record.view(), key));
+  const std::uint8_t fuel[8] = {};
+  EXPECT_TRUE(ConnectlsSendCommand8(wire.codec, record.view(), fuel));
+  EXPECT_EQ(wire.frameTexts(), (std::vector<std::string>{"03 12 10 EA 12 34 00 00 00 00 00 04",
+                                                         "03 12 00 00 00 00 00 00 00 00 04"}));
+
+  wire.frames.clear();
+  record.frameKind = 2;
+  EXPECT_TRUE(ConnectlsRequestCnf(wire.codec, record.view()));
+  EXPECT_EQ(wire.frameTexts(), (std::vector<std::string>{"02 10 95 10 80 10 80 10 80 50 E5 03"}));
+
+  wire.frames.clear();
+  record.frameKind = 0;  // no session chosen: nothing goes out, the session is not touched
+  EXPECT_FALSE(ConnectlsRequestCnf(wire.codec, record.view()));
+  EXPECT_TRUE(wire.frames.empty());
+  EXPECT_EQ(record.connected, 1);
+}
+
+TEST(SerialSession, WritesInPacketsOfThirty) {
+  Wire wire;
+  Record record = Record::Connected();
+  for (int i = 0; i < kSerialCnfWords; ++i) record.cnfOut[i] = static_cast<std::int16_t>(i - 40);
+  for (int i = 0; i < kSerialCnf2Words; ++i) record.cnf2Out[i] = static_cast<std::int16_t>(0x0100 + i);
+  for (int i = 0; i < kSerialMapBytes; ++i) record.mapOut[i] = static_cast<std::uint8_t>(i);
+  EXPECT_TRUE(ConnectlsWriteCnf(wire.codec, record.view()));
+  EXPECT_TRUE(ConnectlsWriteCnf2(wire.codec, record.view()));
+  EXPECT_TRUE(ConnectlsWriteMap(wire.codec, record.view()));
+
+  const auto packets = wire.packets();
+  ASSERT_EQ(packets.size(), 3u + 3u + 9u);
+  std::vector<int> lengths;
+  std::vector<int> starts;
+  for (const auto& packet : packets) {
+    lengths.push_back(packet.length);
+    starts.push_back(packet.payload[1] << 8 | packet.payload[2]);
+  }
+  EXPECT_EQ(lengths, (std::vector<int>{63, 63, 43, 63, 63, 11, 33, 33, 33, 33, 33, 33, 33, 33, 19}));
+  EXPECT_EQ(starts, (std::vector<int>{0, 30, 60, 0, 30, 60, 0, 30, 60, 90, 120, 150, 180, 210, 240}));
+  EXPECT_EQ(packets[0].payload[0], 19);
+  EXPECT_EQ(packets[3].payload[0], 23);
+  EXPECT_EQ(packets[6].payload[0], 20);
+
+  // What the ECU would store from them equals the blocks sent.
+  Record ecu = Record::Connected();
+  for (const auto& packet : packets) {
+    SerialPacket answer = packet;
+    answer.payload[0] = packet.payload[0] == 19 ? 21 : packet.payload[0] == 23 ? 24 : 22;
+    ConnectlsParse(ecu.view(), answer);
+  }
+  EXPECT_EQ(ecu.cnfIn, record.cnfOut);
+  EXPECT_EQ(ecu.cnf2In, record.cnf2Out);
+  EXPECT_EQ(ecu.mapIn, record.mapOut);
+  EXPECT_EQ(HexText(std::vector<std::uint8_t>(packets[0].payload.begin(), packets[0].payload.begin() + 5)),
+            "13 00 00 FF D8");  // word 0 is -40, high byte first
+}
+
+// After the port failed, the codec is unusable until the link reopens: the session ends at once
+// instead of looking connected while every request is lost.
+TEST(SerialSession, APortFailureEndsTheSession) {
+  Wire wire;
+  Record record = Record::Connected();
+  wire.fail = true;
+  EXPECT_FALSE(ConnectlsWriteCnf(wire.codec, record.view()));
+  EXPECT_EQ(record.connected, 0);
+
+  wire.fail = false;
+  record.connected = 1;
+  EXPECT_FALSE(ConnectlsRequestMap(wire.codec, record.view()));
+  EXPECT_EQ(record.connected, 0);
+  EXPECT_TRUE(wire.frames.empty());
+
+  wire.codec.SerialPackReset();
+  record.connected = 1;
+  EXPECT_TRUE(ConnectlsRequestMap(wire.codec, record.view()));
+  EXPECT_EQ(wire.frames.size(), 1u);
+}
+
+TEST(SerialSession, ConnectionOpensWithTwoReadsAQuarterSecondApart) {
+  Wire wire;
+  Record record;
+  SerialConnectReads reads;
+  const SerialParsed parsed = ConnectlsParse(record.view(), Frame("80 00"));
+  ASSERT_TRUE(parsed.newConnection);
+  reads.start(plat::Ms(1000));
+  reads.sendDue(wire.codec, record.view(), plat::Ms(1000));
+  EXPECT_EQ(wire.frameTexts(), kConfigurationReads);
+  reads.sendDue(wire.codec, record.view(), plat::Ms(1249));
+  EXPECT_EQ(wire.frames.size(), 3u);
+  reads.sendDue(wire.codec, record.view(), plat::Ms(1250));
+  const auto texts = wire.frameTexts();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 3, texts.end()), kConfigurationReads);
+  EXPECT_FALSE(reads.pending());
+  reads.sendDue(wire.codec, record.view(), plat::Ms(5000));
+  EXPECT_EQ(wire.frames.size(), 6u);
+
+  reads.start(plat::Ms(6000));
+  reads.cancel();
+  reads.sendDue(wire.codec, record.view(), plat::Ms(7000));
+  EXPECT_EQ(wire.frames.size(), 6u);
+}
+
+// A read returns what the ECU answered to it: an older mirror does not count, and the read waits
+// until all of the block has come in.
+TEST(SerialSession, AReadWaitsForTheAnswerToIt) {
+  Wire wire;
+  Record record = Record::Connected();
+  SerialAnswerTracker tracker;
+  const auto answer = [&](const char* hex) { tracker.note(ConnectlsParse(record.view(), Frame(hex))); };
+  const auto cnfAnswer = [](int start, int count, std::uint8_t value) {
+    std::string text = "15 00 " + HexText({static_cast<std::uint8_t>(start)});
+    for (int i = 0; i < count; ++i) text += " 00 " + HexText({value});
+    return text;
+  };
+
+  answer(cnfAnswer(0, 30, 1).c_str());  // before any read: the old mirror
+  answer(cnfAnswer(30, 30, 1).c_str());
+  answer(cnfAnswer(60, 20, 1).c_str());
+  EXPECT_FALSE(tracker.complete(SerialBlock::Cnf));
+
+  // The "ECU" answers each read request it receives, in its three packets.
+  wire.codec.SerialPackSetPort([&](std::span<const std::uint8_t> frame) {
+    if (HexText({frame.begin(), frame.end()}) == kConfigurationReads[0]) {
+      answer(cnfAnswer(0, 30, 2).c_str());
+      answer("15 FF FF 00 02");  // a stray answer completes nothing
+      answer(cnfAnswer(30, 30, 2).c_str());
+      answer(cnfAnswer(60, 20, 2).c_str());
+    }
+    return true;
+  });
+  plat::VirtualClock clock;
+  EXPECT_TRUE(
+      ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, clock, plat::Ms(1500)));
+  EXPECT_EQ(clock.now(), plat::Ms(0));
+  for (auto word : record.cnfIn) ASSERT_EQ(word, 2);
+
+  // An ECU that answers only part of the block: the read gives up after its limit.
+  wire.codec.SerialPackSetPort([&](std::span<const std::uint8_t>) {
+    answer(cnfAnswer(0, 30, 3).c_str());
+    return true;
+  });
+  EXPECT_FALSE(
+      ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, clock, plat::Ms(1500)));
+  EXPECT_EQ(clock.now(), plat::Ms(1500));
+  EXPECT_FALSE(tracker.complete(SerialBlock::Cnf2));
+}
