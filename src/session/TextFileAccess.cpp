@@ -1,0 +1,132 @@
+#include "session/TextFileAccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include "session/Tokenizer.h"
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports whether the close succeeded (a delayed write error shows here).
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// A name for the temporary file that no other save in this process or another one picks.
+std::string TemporaryName(const std::string& fileName) {
+  static std::atomic<unsigned> counter{0};
+  const auto ticks =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return "." + fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(ticks % 1000000007ULL) + ".tmp";
+}
+
+}  // namespace
+
+int ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents) {
+  if (path.empty()) return kFileCannotOpen;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) return kFileCannotOpen;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return kFileCannotOpen;
+  if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > maxBytes) return kFileCannotOpen;
+
+  std::string data;
+  data.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == data.size()) {
+      // The file may have grown since fstat: keep reading up to the cap.
+      if (data.size() > maxBytes) return kFileCannotOpen;
+      data.resize(std::min(maxBytes + 1, data.size() + 4096));
+    }
+    const ssize_t got = ::read(file.get(), data.data() + filled, data.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return kFileCannotOpen;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > maxBytes) return kFileCannotOpen;
+  data.resize(filled);
+  contents = std::move(data);
+  return kFileOk;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+  namespace fs = std::filesystem;
+  if (path.empty()) return false;
+  std::error_code error;
+  fs::path target(path);
+  if (fs::is_symlink(target, error)) {
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    if (!error) target = resolved;
+  }
+  if (!target.has_filename()) return false;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string temporary = (folder / TemporaryName(target.filename().string())).string();
+
+  // The mode argument passes through the umask, as for any new file of the user's.
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (file.get() < 0) return false;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    ::fchmod(file.get(), existing.st_mode & 07777);  // a replaced file keeps its permissions
+
+  const bool written = WriteAll(file.get(), contents) && ::fsync(file.get()) == 0;
+  if (!file.close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // Make the rename itself durable; the data is safe already, so a failure here is not one of the save.
+  FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderHandle.get() >= 0) ::fsync(folderHandle.get());
+  return true;
+}
+
+TextFileReadLock::TextFileReadLock(std::chrono::milliseconds slice, std::chrono::milliseconds bound)
+    : mutex_(plat::namedMutex(kMutexName)) {
+  slice = std::max(slice, std::chrono::milliseconds(1));
+  for (std::chrono::milliseconds waited{0}; !owns_ && waited <= bound; waited += slice)
+    owns_ = mutex_.try_lock_for(slice);
+}
+
+TextFileReadLock::~TextFileReadLock() {
+  if (owns_) mutex_.unlock();
+}
