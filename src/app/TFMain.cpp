@@ -6,6 +6,7 @@
 
 #include "Version.h"
 #include "platform/MessageText.h"
+#include "session/FactoryDefaults.h"
 
 TFMain* FMain = nullptr;
 
@@ -34,9 +35,10 @@ void TFMain::FormCreate() {
   for (auto& countdown : Session.MapSendCountdown) countdown = 0;
   Session.SendInProgress = false;
   ClearDashboard();
+  // No ECU is known yet: the generic factory configuration, with nothing to save.
+  Session.PlatformNumber = 0;
+  ApplyFactoryDefaults(Session);
   Session.ClearModifiedFlags();
-  // Start counted as saved; MarkSaved redraws the panels only when the flag flips.
-  Session.ConfigUnsaved = true;
   Session.MarkSaved();
 }
 

@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/TFMain.h"
+#include "session/FactoryDefaults.h"
+
+TEST(TFMainStartup, StartsWithTheGenericFactoryConfigurationAndNothingToSave) {
+  TFMain window;
+  const EcuSession& session = window.Session;
+
+  EXPECT_TRUE(std::equal(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF));
+  EXPECT_TRUE(std::equal(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2));
+  for (const MapPage& page : session.MapPages) EXPECT_EQ(page, MapPage{});
+  EXPECT_TRUE(std::none_of(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO),
+                           [](bool flag) { return flag; }));
+  EXPECT_TRUE(std::none_of(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO),
+                           [](bool flag) { return flag; }));
+  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+  EXPECT_EQ(session.PlatformNumber, 0);
+  EXPECT_EQ(session.ConfigSendCountdown, 0);
+  for (int countdown : session.MapSendCountdown) EXPECT_EQ(countdown, 0);
+}
