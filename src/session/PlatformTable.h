@@ -13,7 +13,8 @@ constexpr int kPlatformCount = 256;
 
 struct FirmwarePlatform {
   // Firmware loaded from a package: RecordCount() records of four 32-bit words. Null until a package
-  // supplies it; a job keeps its own reference, so replacing the image never frees one being read.
+  // supplies it. Shared, so that a programming job that took its own reference (under the package
+  // readers' lock) keeps reading its image while a later package read replaces the entry's.
   std::shared_ptr<const std::vector<std::uint32_t>> FirmwareImage;
   std::uint32_t FlashBase = 0;
   std::uint32_t AppStart = 0;        // first 32-bit word of the application region
