@@ -1,0 +1,165 @@
+#include "session/ConfigurationFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "session/ConfigSend.h"
+#include "session/FactoryDefaults.h"
+#include "session/KeywordTable.h"
+#include "session/TextFileAccess.h"
+#include "session/Tokenizer.h"
+
+namespace {
+
+template <typename Integer>
+void AppendNumber(std::string& text, Integer value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
+void AppendTwoDigits(std::string& text, int value) {
+  if (value < 10) text += '0';
+  AppendNumber(text, value);
+}
+
+// One line per word: the word widened with its sign and printed unsigned (-1 is 4294967295).
+void AppendWords(std::string& text, const std::int16_t* words, int count, const char* label) {
+  for (int i = 0; i < count; ++i) {
+    text += '\t';
+    AppendNumber(text, static_cast<std::uint32_t>(static_cast<std::int32_t>(words[i])));
+    text += "\t; ";
+    text += label;
+    AppendTwoDigits(text, i);
+    text += "\r\n";
+  }
+}
+
+std::string ConfigurationText(const EcuSession& session) {
+  std::string text;
+  text.reserve(4096);
+  text += ";\r\n;\r\n;\r\n{\tSTANDARTCONF\r\n";
+  AppendWords(text, session.CNF, kCnfWords, "CNF_ITEM_");
+  text += "\r\n}\r\n\r\n{\tSTANDARTCONF2\r\n";
+  AppendWords(text, session.CNF2, kCnf2Words, "CNF2_ITEM_");
+  text += "\r\n}\r\n\r\n{\tMAPINGCONF\r\n";
+  // Stored transposed: line r lists bytes r, 16 + r, ..., 240 + r, each as a signed byte.
+  const MapPage& map = session.MapPages[0];
+  for (int r = 0; r < 16; ++r) {
+    for (int k = 0; k < 16; ++k) {
+      text += '\t';
+      AppendNumber(text,
+                   static_cast<int>(static_cast<std::int8_t>(map[static_cast<std::size_t>(16 * k + r)])));
+    }
+    text += "\r\n";
+  }
+  text += "\r\n}\r\n\r\n";
+  return text;
+}
+
+// What a file holds, read into copies so that the session changes only after a fault-free read.
+struct ConfigurationCopy {
+  std::int16_t cnf[kCnfWords] = {};
+  std::int16_t cnf2[kCnf2Words] = {};
+  std::array<MapPage, kMapPages> pages{};
+  bool cnfRead = false;
+  bool cnf2Read = false;
+  bool pageRead[kMapPages] = {};
+};
+
+std::int16_t Low16(std::int64_t value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+int ReadWords(TextTokenizer& tokenizer, std::int16_t* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::int64_t value = 0;
+    const int token = tokenizer.NextInteger(value);
+    if (token != kTokenNumber) return token;
+    words[i] = Low16(value);
+  }
+  return kTokenNumber;
+}
+
+int ReadMapPage(TextTokenizer& tokenizer, MapPage& page) {
+  for (int n = 0; n < kMapPageBytes; ++n) {
+    std::int64_t value = 0;
+    const int token = tokenizer.NextInteger(value);
+    if (token != kTokenNumber) return token;
+    page[static_cast<std::size_t>(16 * (n % 16) + n / 16)] = static_cast<std::uint8_t>(value);
+  }
+  return kTokenNumber;
+}
+
+int ReadConfigurationText(std::string_view text, ConfigurationCopy& copy) {
+  TextTokenizer tokenizer(text);
+  for (;;) {
+    const int header = tokenizer.ReadBlockHeader();
+    int result = kTokenNumber;
+    if (header == kTokenEnd) return kFileOk;
+    if (header == kHeaderUnknownKeyword) continue;  // a section of no known kind is skipped whole
+    if (header == kKeywordStandartConf) {
+      result = ReadWords(tokenizer, copy.cnf, kCnfWords);
+      copy.cnfRead = true;
+    } else if (header == kKeywordStandartConf2) {
+      result = ReadWords(tokenizer, copy.cnf2, kCnf2Words);
+      copy.cnf2Read = true;
+    } else if (header >= kKeywordMapingConf && header < kKeywordMapingConf + kMapPages) {
+      const int page = header - kKeywordMapingConf;
+      result = ReadMapPage(tokenizer, copy.pages[static_cast<std::size_t>(page)]);
+      copy.pageRead[page] = true;
+    } else {
+      return header;  // no identifier after "{", a section of another kind of file, or an unusable token
+    }
+    if (result != kTokenNumber) return result;
+  }
+}
+
+void Apply(EcuSession& session, const ConfigurationCopy& copy) {
+  if (copy.cnfRead) {
+    std::copy(std::begin(copy.cnf), std::end(copy.cnf), session.CNF);
+    std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), true);
+    SanitizeConfiguration(session);
+    MarkConfigChanged(session);
+  }
+  if (copy.cnf2Read) {
+    std::copy(std::begin(copy.cnf2), std::end(copy.cnf2), session.CNF2);
+    std::fill(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO), true);
+  }
+  for (int page = 0; page < kMapPages; ++page) {
+    if (!copy.pageRead[page]) continue;
+    session.MapPages[static_cast<std::size_t>(page)] = copy.pages[static_cast<std::size_t>(page)];
+    MarkMapChanged(session, page);
+  }
+}
+
+// A file just written or read counts as saved; the panels are redrawn even when it was saved already.
+void EndSaved(EcuSession& session) {
+  session.ConfigUnsaved = true;
+  session.MarkSaved();
+}
+
+}  // namespace
+
+int SaveConfigurationFile(EcuSession& session, const std::string& path) {
+  if (!WriteFileAtomically(path, ConfigurationText(session))) return kFileCannotOpen;
+  session.ClearModifiedFlags();
+  EndSaved(session);
+  return kFileOk;
+}
+
+int LoadConfigurationFile(EcuSession& session, const std::string& path) {
+  ConfigurationCopy copy;
+  {
+    const TextFileReadLock lock;
+    if (!lock.owns()) return kFileCannotOpen;
+    std::string text;
+    if (ReadRegularFile(path, kMaxConfigurationFileBytes, text) != kFileOk) return kFileCannotOpen;
+    const int result = ReadConfigurationText(text, copy);
+    if (result != kFileOk) return result;
+  }
+  Apply(session, copy);
+  EndSaved(session);
+  return kFileOk;
+}

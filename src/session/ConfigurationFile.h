@@ -1,0 +1,23 @@
+#pragma once
+// The configuration file (".qzp"): CNF, CNF2 and the correction map of the session as text, CRLF
+// line ends, in the sections STANDARTCONF, STANDARTCONF2 and MAPINGCONF (MAPINGCONF1 and MAPINGCONF2,
+// pages 1 and 2, are read but never written). The file carries no checksum and no ECU identity.
+
+#include <cstddef>
+#include <string>
+
+#include "session/EcuSession.h"
+
+// Larger files are refused; the program writes about 3.5 KB.
+constexpr std::size_t kMaxConfigurationFileBytes = 4 * 1024 * 1024;
+
+// Writes CNF, CNF2 and map page 0 to path, replacing the file only once all of it is written. On
+// success clears the modified flags, ends in the saved state and returns kFileOk; otherwise returns
+// kFileCannotOpen and changes nothing, in the session or on disk.
+int SaveConfigurationFile(EcuSession& session, const std::string& path);
+
+// Reads path and, only when the whole file read without fault, replaces what it holds: CNF (then
+// sanitised and scheduled for sending), CNF2, map pages (each scheduled). Ends in the saved state.
+// kFileOk, kFileCannotOpen, or the header or token code at which reading stopped; on failure the
+// session is untouched.
+int LoadConfigurationFile(EcuSession& session, const std::string& path);

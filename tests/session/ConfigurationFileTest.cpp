@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "TextFileTestSupport.h"
+#include "session/ConfigurationFile.h"
+#include "session/FactoryDefaults.h"
+#include "session/Tokenizer.h"
+#include "support/FakeMainWindow.h"
+
+using texttest::FixturePath;
+using texttest::ReadBytes;
+using texttest::TempFolder;
+using texttest::WriteBytes;
+
+namespace {
+
+// Everything of the session that a load or a save may change.
+struct SessionState {
+  std::int16_t cnf[kCnfWords];
+  std::int16_t cnf2[kCnf2Words];
+  bool cnfFlags[kCnfWords];
+  bool cnf2Flags[kCnf2Words];
+  std::array<MapPage, kMapPages> pages;
+  bool unsaved;
+  std::int32_t configCountdown;
+  std::int32_t mapCountdowns[kMapPages];
+  std::string currentFile;
+
+  explicit SessionState(const EcuSession& s)
+      : pages(s.MapPages), unsaved(s.ConfigUnsaved), currentFile(s.CurrentFilePath) {
+    std::copy(std::begin(s.CNF), std::end(s.CNF), cnf);
+    std::copy(std::begin(s.CNF2), std::end(s.CNF2), cnf2);
+    std::copy(std::begin(s.CNF_MODIFICADO), std::end(s.CNF_MODIFICADO), cnfFlags);
+    std::copy(std::begin(s.CNF2_MODIFICADO), std::end(s.CNF2_MODIFICADO), cnf2Flags);
+    configCountdown = s.ConfigSendCountdown;
+    std::copy(std::begin(s.MapSendCountdown), std::end(s.MapSendCountdown), mapCountdowns);
+  }
+  bool operator==(const SessionState& o) const {
+    return std::memcmp(cnf, o.cnf, sizeof cnf) == 0 && std::memcmp(cnf2, o.cnf2, sizeof cnf2) == 0 &&
+           std::equal(cnfFlags, cnfFlags + kCnfWords, o.cnfFlags) &&
+           std::equal(cnf2Flags, cnf2Flags + kCnf2Words, o.cnf2Flags) && pages == o.pages &&
+           unsaved == o.unsaved && configCountdown == o.configCountdown &&
+           std::equal(mapCountdowns, mapCountdowns + kMapPages, o.mapCountdowns) &&
+           currentFile == o.currentFile;
+  }
+};
+
+class ConfigurationFileTest : public ::testing::Test {
+ protected:
+  ConfigurationFileTest() {
+    session.LinkStateSource = [](int) { return 2; };
+  }
+
+  // The start-up configuration (generic tables, zero pages), saved, nothing scheduled.
+  void StartUp() {
+    ApplyFactoryDefaults(session);
+    session.ClearModifiedFlags();
+    session.ConfigSendCountdown = 0;
+    std::fill(std::begin(session.MapSendCountdown), std::end(session.MapSendCountdown), 0);
+    session.MarkSaved();
+  }
+
+  // An edited configuration: some words, cells and flags differ from the start-up state, unsaved.
+  void Edit() {
+    StartUp();
+    session.CNF[3] = 77;
+    session.CNF_MODIFICADO[3] = true;
+    session.CNF2[5] = -9;
+    session.MapPages[0][17] = 150;
+    session.MapPages[1][40] = 1;
+    session.MapPages[2][200] = 2;
+    session.MarkUnsaved();
+  }
+
+  int Load(const std::string& content) {
+    const std::string path = folder.File("in.qzp");
+    WriteBytes(path, content);
+    return LoadConfigurationFile(session, path);
+  }
+
+  TempFolder folder;
+  FakeMainWindow mainWindow;
+  EcuSession session{mainWindow};
+};
+
+std::string Numbers(int count, int first = 0) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += " " + std::to_string(first + i);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(ConfigurationFileTest, SavingTheGenericFactoryConfigurationReproducesTheExampleFile) {
+  StartUp();
+  auto& map = session.MapPages[0];
+  map[0] = 5, map[1] = 10, map[16] = 236, map[50] = 127, map[51] = 128, map[255] = 200;
+  std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), true);
+  session.CNF2_MODIFICADO[7] = true;
+  session.MarkUnsaved();
+  const std::string path = folder.File("factory-generic.qzp");
+
+  ASSERT_EQ(SaveConfigurationFile(session, path), kFileOk);
+  EXPECT_EQ(ReadBytes(path), ReadBytes(FixturePath("factory-generic.qzp")));
+  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "");
+  EXPECT_TRUE(
+      std::none_of(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), std::identity()));
+  EXPECT_FALSE(session.CNF2_MODIFICADO[7]);
+  EXPECT_EQ(folder.EntryCount(), 1u);  // no temporary file left
+
+  // And the example file reads back to the same words and map.
+  FakeMainWindow otherWindow;
+  EcuSession other(otherWindow);
+  ASSERT_EQ(LoadConfigurationFile(other, FixturePath("factory-generic.qzp")), kFileOk);
+  EXPECT_TRUE(std::equal(std::begin(other.CNF), std::end(other.CNF), session.CNF));
+  EXPECT_TRUE(std::equal(std::begin(other.CNF2), std::end(other.CNF2), session.CNF2));
+  EXPECT_EQ(other.MapPages[0], map);
+}
+
+TEST_F(ConfigurationFileTest, RandomConfigurationsRoundTrip) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 20; ++round) {
+    FakeMainWindow window;
+    EcuSession saved(window);
+    for (auto& word : saved.CNF) word = static_cast<std::int16_t>(random());
+    for (auto& word : saved.CNF2) word = static_cast<std::int16_t>(random());
+    for (auto& byte : saved.MapPages[0]) byte = static_cast<std::uint8_t>(random());
+    saved.CNF[0] = -1, saved.CNF2[0] = -32768, saved.MapPages[0][0] = 128, saved.MapPages[0][1] = 255;
+    // Words the reader's sanitising would correct are kept in range.
+    saved.CNF[6] = 200 + random() % 3800, saved.CNF[7] = 1200 + random() % 5800;
+    saved.CNF[9] = 16 + random() % 50, saved.CNF[10] = 60;
+    const std::string path = folder.File("random.qzp");
+    ASSERT_EQ(SaveConfigurationFile(saved, path), kFileOk);
+
+    EcuSession loaded(window);
+    ASSERT_EQ(LoadConfigurationFile(loaded, path), kFileOk);
+    EXPECT_TRUE(std::equal(std::begin(loaded.CNF), std::end(loaded.CNF), saved.CNF)) << round;
+    EXPECT_TRUE(std::equal(std::begin(loaded.CNF2), std::end(loaded.CNF2), saved.CNF2)) << round;
+    EXPECT_EQ(loaded.MapPages[0], saved.MapPages[0]) << round;
+  }
+}
+
+TEST_F(ConfigurationFileTest, EveryRejectedFileLeavesTheSessionUntouched) {
+  const std::string tooLong(TextTokenizer::kMaxTokenLength + 1, 'a');
+  const struct {
+    std::string content;
+    int code;
+  } cases[] = {
+      {"{ 5 }", kHeaderNotIdentifier},
+      {"{", kHeaderNotIdentifier},
+      {"{ MAPANALISYS 1 2 }", 5},
+      {"{ FUBLOCK }", 6},
+      {"{ DOLVEX_V1 }", 7},
+      {"{ VARNEL_PAVRIN_2 }", 72},
+      {"{ STANDARTCONF 1 2 3 }", kTokenCloseBrace},
+      {"{ STANDARTCONF 1 2 x }", kTokenIdentifier},
+      {"{ STANDARTCONF 1 \"2\" }", kTokenString},
+      {"{ STANDARTCONF 1 { }", kTokenOpenBrace},
+      {"{ STANDARTCONF 1 \"2\n", kTokenLineInString},
+      {"{ STANDARTCONF 1 2", kTokenEnd},
+      {"{ STANDARTCONF2" + Numbers(64), kTokenEnd},  // the last number needs a byte after it
+      {"{ MAPINGCONF" + Numbers(255) + " }", kTokenCloseBrace},
+      {"{ STANDARTCONF 1 - 3 }", kTokenUnusable},
+      {"{ STANDARTCONF 1 1" + std::string(30, '0') + " }", kTokenUnusable},
+      {"{ STANDARTCONF 1 " + tooLong + " }", kTokenUnusable},
+      // A good section is not applied when a later one fails.
+      {"{ STANDARTCONF2" + Numbers(64) + " }\n{ MAPINGCONF" + Numbers(256) + " }\n{ FUBLOCK }", 6},
+  };
+  for (const auto& c : cases) {
+    Edit();
+    const SessionState before(session);
+    const std::size_t panelWrites = mainWindow.panelWrites.size();
+    EXPECT_EQ(Load(c.content), c.code) << c.content.substr(0, 40);
+    EXPECT_TRUE(SessionState(session) == before) << c.content.substr(0, 40);
+    EXPECT_EQ(mainWindow.panelWrites.size(), panelWrites);
+  }
+}
+
+TEST_F(ConfigurationFileTest, OnlyRegularFilesWithinTheSizeCapAreRead) {
+  Edit();
+  const SessionState before(session);
+  const std::string fifo = folder.File("pipe.qzp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = folder.File("big.qzp");
+  WriteBytes(big, std::string(kMaxConfigurationFileBytes + 1, ' '));
+
+  for (const std::string& path :
+       {folder.File("missing.qzp"), folder.Path(), fifo, std::string("/dev/zero"), big, std::string()}) {
+    EXPECT_EQ(LoadConfigurationFile(session, path), kFileCannotOpen) << path;
+    EXPECT_TRUE(SessionState(session) == before) << path;
+  }
+  // A read-only file is still a file the program can read.
+  const std::string readOnly = folder.File("read-only.qzp");
+  WriteBytes(readOnly, "{ MAPINGCONF2" + Numbers(256) + " }");
+  ::chmod(readOnly.c_str(), 0444);
+  EXPECT_EQ(LoadConfigurationFile(session, readOnly), kFileOk);
+}
+
+TEST_F(ConfigurationFileTest, FilesWithoutKnownSectionsOnlyMarkTheConfigurationSaved) {
+  for (const std::string content : {"", "; only\n; comments\n", "{ standartconf 1 }\n{ UNKNOWN 1 2 3 }\n"}) {
+    Edit();
+    SessionState expected(session);
+    expected.unsaved = false;
+    EXPECT_EQ(Load(content), kFileOk) << content;
+    EXPECT_TRUE(SessionState(session) == expected) << content;
+    EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "");
+  }
+}
+
+TEST_F(ConfigurationFileTest, CompactHandWrittenFileSetsOnlyCnf2) {
+  Edit();
+  SessionState expected(session);
+  const std::string compact =
+      "; compact fixture: stray tokens before the first brace are ignored\n"
+      "stray words 12 \"a string\" }\n"
+      "{ STANDARTCONF2\n"
+      "  4294965796 0 1000 450 0 0 0 0 0 0   0 0 300 0 0 0 250 850 1200 1200\n"
+      "  0 0 0 0 0 2500 0 0 0 0   0 0 0 0 0 0 0 0 0 0\n"
+      "  0 0 100 -32768 0 1000 0 1000 0 0   0 0 0 0 0 0 0 0 -7836 0\n"
+      "  3.9 -3.9 65535 70000   ; items 60-63 -> 3, -3, -1, 4464\n"
+      "}\n"
+      "{ UNKNOWNSECTION 1 2 3 }\n";
+  ASSERT_EQ(Load(compact), kFileOk);
+
+  std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), expected.cnf2);
+  expected.cnf2[60] = 3, expected.cnf2[61] = -3, expected.cnf2[62] = -1, expected.cnf2[63] = 4464;
+  std::fill(std::begin(expected.cnf2Flags), std::end(expected.cnf2Flags), true);
+  expected.unsaved = false;
+  EXPECT_TRUE(SessionState(session) == expected);  // CNF, pages and the send countdowns as they were
+}
+
+TEST_F(ConfigurationFileTest, LoadedSectionsAreAppliedSanitisedAndScheduled) {
+  StartUp();
+  std::string cnf = "{ STANDARTCONF";
+  for (int i = 0; i < kCnfWords; ++i) cnf += " " + std::to_string(i == 7 ? 9000 : i == 4 ? 65535 : 100 + i);
+  std::string page1 = "{ MAPINGCONF1 300" + Numbers(255, 1);
+  const auto before = SessionState(session);
+
+  ASSERT_EQ(Load(cnf + " 1 2 3\n" + page1 + " }\n{ STANDARTCONF" + Numbers(80, 1000) + " }\n" + cnf + " }"),
+            kFileOk);
+  EXPECT_EQ(session.CNF[0], 100);  // the later copy of a section wins
+  EXPECT_EQ(session.CNF[4], -1);
+  EXPECT_EQ(session.CNF[7], 7000);  // sanitised
+  EXPECT_EQ(session.ConfigSendCountdown, 8);
+  EXPECT_TRUE(
+      std::all_of(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), std::identity()));
+  EXPECT_TRUE(std::equal(std::begin(session.CNF2), std::end(session.CNF2), before.cnf2));
+  // Page 1 is stored transposed: the n-th number goes to byte 16 (n mod 16) + n div 16.
+  EXPECT_EQ(session.MapPages[1][0], 300 % 256);
+  EXPECT_EQ(session.MapPages[1][16], 1);
+  EXPECT_EQ(session.MapPages[1][1], 16);
+  EXPECT_EQ(session.MapPages[1][255], 255);
+  EXPECT_EQ(session.MapSendCountdown[1], 8);
+  EXPECT_EQ(session.MapSendCountdown[0], 0);
+  EXPECT_EQ(session.MapPages[0], before.pages[0]);
+  EXPECT_FALSE(session.ConfigUnsaved);
+}
+
+TEST_F(ConfigurationFileTest, AFailedSaveKeepsTheOldFileAndTheUnsavedState) {
+  Edit();
+  const std::string path = folder.File("car.qzp");
+  WriteBytes(path, "old contents\n");
+  const SessionState before(session);
+
+  // The file system refuses the writing half-way: files may not grow beyond 1,000 bytes.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit limit{}, saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int result = SaveConfigurationFile(session, path);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(result, kFileCannotOpen);
+  EXPECT_EQ(ReadBytes(path), "old contents\n");
+  EXPECT_EQ(folder.EntryCount(), 1u);
+  EXPECT_TRUE(SessionState(session) == before);
+
+  // A folder in the way of the file, or a folder that does not exist.
+  std::filesystem::create_directory(folder.File("folder.qzp"));
+  EXPECT_EQ(SaveConfigurationFile(session, folder.File("folder.qzp")), kFileCannotOpen);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder.qzp")));
+  EXPECT_EQ(SaveConfigurationFile(session, folder.File("no/such/folder.qzp")), kFileCannotOpen);
+  EXPECT_EQ(folder.EntryCount(), 2u);
+  EXPECT_TRUE(SessionState(session) == before);
+}
+
+TEST_F(ConfigurationFileTest, AReplacedFileKeepsItsPermissionsAndItsLink) {
+  StartUp();
+  const std::string real = folder.File("real.qzp");
+  const std::string link = folder.File("link.qzp");
+  WriteBytes(real, "old");
+  ::chmod(real.c_str(), 0640);
+  std::filesystem::create_symlink(real, link);
+
+  ASSERT_EQ(SaveConfigurationFile(session, link), kFileOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(real).substr(0, 5), ";\r\n;\r");
+  struct stat status {};
+  ASSERT_EQ(::stat(real.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST_F(ConfigurationFileTest, ReadsOnTwoThreadsAtOnceBothSucceed) {
+  const std::string fixture = FixturePath("factory-generic.qzp");
+  FakeMainWindow windowA, windowB;
+  EcuSession a(windowA), b(windowB);
+  int loadedA = 0, loadedB = 0;
+  {
+    std::jthread first([&] {
+      for (int i = 0; i < 50; ++i) loadedA += LoadConfigurationFile(a, fixture) == kFileOk;
+    });
+    std::jthread second([&] {
+      for (int i = 0; i < 50; ++i) loadedB += LoadConfigurationFile(b, fixture) == kFileOk;
+    });
+  }
+  EXPECT_EQ(loadedA, 50);
+  EXPECT_EQ(loadedB, 50);
+  EXPECT_TRUE(std::equal(std::begin(a.CNF), std::end(a.CNF), b.CNF));
+  EXPECT_EQ(a.MapPages[0][255], 200);
+}
