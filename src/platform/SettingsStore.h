@@ -1,0 +1,66 @@
+#pragma once
+// A per-user store of named text values, as the program options keep them. The program uses an INI
+// file in the user's configuration folder; tests use the in-memory store below.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+class SettingsStore {
+ public:
+  enum class OpenResult { Opened, Created, Failed };
+
+  virtual ~SettingsStore() = default;
+  // Opens the store, creating it when it does not exist yet (Created). Failed: it can be neither read
+  // nor written.
+  virtual OpenResult Open() = 0;
+  // The stored text of a value, or nothing when it is missing or the store cannot be read.
+  virtual std::optional<std::string> Value(const std::string& name) = 0;
+  // Writes the values in this order and makes them durable at once; false when that failed.
+  virtual bool WriteValues(const std::vector<std::pair<std::string, std::string>>& values) = 0;
+};
+
+// The INI file of organisation/application in the user's configuration folder, values in group.
+std::unique_ptr<SettingsStore> MakeUserSettingsStore(const std::string& organisation,
+                                                     const std::string& application,
+                                                     const std::string& group);
+// An INI file at an explicit path, values in group.
+std::unique_ptr<SettingsStore> MakeIniSettingsStore(const std::string& filePath, const std::string& group);
+
+// Values in memory; a test can make opening or writing fail.
+class MemorySettingsStore : public SettingsStore {
+ public:
+  OpenResult Open() override {
+    ++openCalls;
+    if (failOpen) return OpenResult::Failed;
+    if (exists) return OpenResult::Opened;
+    exists = true;
+    return OpenResult::Created;
+  }
+  std::optional<std::string> Value(const std::string& name) override {
+    const auto it = values.find(name);
+    if (!exists || it == values.end()) return std::nullopt;
+    return it->second;
+  }
+  bool WriteValues(const std::vector<std::pair<std::string, std::string>>& written) override {
+    if (failOpen || failWrite) return false;
+    exists = true;
+    for (const auto& [name, text] : written) values[name] = text;
+    writes.push_back(written);
+    return true;
+  }
+
+  bool exists = false;
+  bool failOpen = false;
+  bool failWrite = false;
+  int openCalls = 0;
+  std::map<std::string, std::string> values;
+  std::vector<std::vector<std::pair<std::string, std::string>>> writes;  // every WriteValues, in order
+};
+
+}  // namespace plat

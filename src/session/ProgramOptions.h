@@ -1,0 +1,62 @@
+#pragma once
+// The program options: folders of configuration files, firmware packages and reference
+// configurations, the language code and the address of the update information file. Kept per user in
+// the settings store, one text value per option named like the option; every setter writes all five
+// back at once.
+
+#include <cstddef>
+#include <string>
+
+#include "platform/SettingsStore.h"
+
+// Where the program keeps its options.
+constexpr const char* kOptionsOrganisation = "Corvana";
+constexpr const char* kOptionsApplication = "Dolvex Tunning Tool";
+constexpr const char* kOptionsGroup = "OpcionesAvanzadasW";
+
+// The built-in address of the update information file, and the prefix every address of the maker's
+// update server begins with.
+std::string DefaultUpdateUrl();
+std::string UpdateServerPrefix();
+
+class TOpcionesAvanzadas {
+ public:
+  // The longest text an option holds, in characters.
+  static constexpr std::size_t kMaxTextLength = 511;
+
+  // startupFolder: the process's current folder when the program started. Loads at once.
+  TOpcionesAvanzadas(plat::SettingsStore& store, std::string startupFolder);
+
+  // Gives every option its default, then takes each stored value that can be read (one that is
+  // missing or too long keeps its default; the others are read all the same). On first start the
+  // store is created with the defaults.
+  void Load();
+  // Writes all five values. 0 on success, -1 when the store cannot be written.
+  int Save();
+
+  // Each changes its own option and writes all five. A text longer than kMaxTextLength is refused:
+  // nothing changes and the result is -1.
+  int SetPathEntrada(const std::string& text);
+  int SetPathFirmware(const std::string& text);
+  int SetLangCode(const std::string& text);
+
+  // InsUrl does not begin with the maker's update-server prefix (exact, case-sensitive).
+  bool IsForeignUpdateUrl() const;
+
+  const std::string& PathEntrada() const { return pathEntrada_; }
+  const std::string& PathFirmware() const { return pathFirmware_; }
+  const std::string& PathConfs() const { return pathConfs_; }
+  const std::string& LangCode() const { return langCode_; }
+  const std::string& InsUrl() const { return insUrl_; }
+
+ private:
+  int SetOption(std::string& field, const std::string& text);
+
+  plat::SettingsStore& store_;
+  std::string startupFolder_;
+  std::string pathEntrada_;
+  std::string pathFirmware_;
+  std::string pathConfs_;
+  std::string langCode_;
+  std::string insUrl_;
+};

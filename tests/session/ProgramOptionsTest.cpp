@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "TextFileTestSupport.h"
+#include "session/ProgramOptions.h"
+
+using texttest::TempFolder;
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+namespace {
+
+Values AllFive(const TOpcionesAvanzadas& o) {
+  return {{"PathEntrada", o.PathEntrada()},
+          {"PathFirmware", o.PathFirmware()},
+          {"PathConfs", o.PathConfs()},
+          {"LangCode", o.LangCode()},
+          {"InsUrl", o.InsUrl()}};
+}
+
+}  // namespace
+
+TEST(ProgramOptions, FirstStartWritesTheDefaults) {
+  plat::MemorySettingsStore store;
+  TOpcionesAvanzadas options(store, "/home/installer/work");
+
+  EXPECT_EQ(options.PathEntrada(), "/home/installer/work");
+  EXPECT_EQ(options.PathFirmware(), "/home/installer/work/Firmware");
+  EXPECT_EQ(options.PathConfs(), "/home/installer/work/Reference");
+  EXPECT_EQ(options.LangCode(), "");
+  EXPECT_EQ(options.InsUrl(), DefaultUpdateUrl());
+  EXPECT_EQ(DefaultUpdateUrl().rfind("https://", 0), 0u);
+  EXPECT_EQ(DefaultUpdateUrl().substr(DefaultUpdateUrl().size() - 22), "/files/upn/Corvana.txt");
+  EXPECT_FALSE(options.IsForeignUpdateUrl());
+  ASSERT_EQ(store.writes.size(), 1u);
+  EXPECT_EQ(store.writes[0], AllFive(options));
+
+  // The next start reads them back and writes nothing.
+  TOpcionesAvanzadas again(store, "/elsewhere");
+  EXPECT_EQ(AllFive(again), AllFive(options));
+  EXPECT_EQ(store.writes.size(), 1u);
+}
+
+TEST(ProgramOptions, AValueThatCannotBeReadKeepsOnlyItsOwnDefault) {
+  const Values stored = {{"PathEntrada", "/stored/in"},
+                         {"PathFirmware", "/stored/fw"},
+                         {"PathConfs", "/stored/ref"},
+                         {"LangCode", "es"},
+                         {"InsUrl", UpdateServerPrefix() + "mirror.txt"}};
+  const Values defaults = {{"PathEntrada", "/start"},
+                           {"PathFirmware", "/start/Firmware"},
+                           {"PathConfs", "/start/Reference"},
+                           {"LangCode", ""},
+                           {"InsUrl", DefaultUpdateUrl()}};
+  for (std::size_t missing = 0; missing < stored.size(); ++missing) {
+    plat::MemorySettingsStore store;
+    store.exists = true;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      if (i != missing) store.values.insert(stored[i]);
+    TOpcionesAvanzadas options(store, "/start");
+    Values expected = stored;
+    expected[missing] = defaults[missing];
+    EXPECT_EQ(AllFive(options), expected) << stored[missing].first;
+
+    // A later change writes the stored values back, not defaults.
+    ASSERT_EQ(options.SetLangCode("de"), 0);
+    expected[3].second = "de";
+    ASSERT_FALSE(store.writes.empty());
+    EXPECT_EQ(store.writes.back(), expected) << stored[missing].first;
+  }
+}
+
+TEST(ProgramOptions, SettersChangeTheirOwnOptionAndWriteAllFive) {
+  plat::MemorySettingsStore store;
+  TOpcionesAvanzadas options(store, "/start");
+  EXPECT_EQ(options.SetPathEntrada("/confs/"), 0);
+  EXPECT_EQ(options.SetPathFirmware("/firmware"), 0);
+  EXPECT_EQ(options.SetLangCode("pt"), 0);
+  const Values expected = {{"PathEntrada", "/confs/"},
+                           {"PathFirmware", "/firmware"},
+                           {"PathConfs", "/start/Reference"},
+                           {"LangCode", "pt"},
+                           {"InsUrl", DefaultUpdateUrl()}};
+  ASSERT_EQ(store.writes.size(), 4u);
+  EXPECT_EQ(store.writes.back(), expected);
+  EXPECT_EQ(AllFive(options), expected);
+
+  // Texts up to 511 characters are kept whole; longer ones are refused, also when stored.
+  const std::string longest(TOpcionesAvanzadas::kMaxTextLength, 'x');
+  std::string accented;
+  for (std::size_t i = 0; i < TOpcionesAvanzadas::kMaxTextLength; ++i) accented += "\xC3\xA9";
+  EXPECT_EQ(options.SetPathFirmware(longest), 0);
+  EXPECT_EQ(options.SetPathEntrada(accented), 0);
+  EXPECT_EQ(options.SetLangCode(longest + "x"), -1);
+  EXPECT_EQ(options.SetPathEntrada(std::string(10000, 'p')), -1);
+  EXPECT_EQ(options.LangCode(), "pt");
+  EXPECT_EQ(options.PathEntrada(), accented);
+  EXPECT_EQ(store.writes.size(), 6u);
+
+  store.values["PathConfs"] = longest + "y";
+  TOpcionesAvanzadas reloaded(store, "/start");
+  EXPECT_EQ(reloaded.PathConfs(), "/start/Reference");
+  EXPECT_EQ(reloaded.PathFirmware(), longest);
+}
+
+TEST(ProgramOptions, AnUnavailableStoreLeavesTheDefaultsInEffect) {
+  plat::MemorySettingsStore store;
+  store.failOpen = true;
+  TOpcionesAvanzadas options(store, "/start");
+  EXPECT_EQ(options.PathEntrada(), "/start");
+  EXPECT_EQ(options.SetLangCode("es"), -1);
+  EXPECT_EQ(options.LangCode(), "es");  // in effect for this run
+  EXPECT_TRUE(store.writes.empty());
+}
+
+TEST(ProgramOptions, ForeignUpdateAddresses) {
+  const std::string prefix = UpdateServerPrefix();
+  std::string upper = prefix;
+  upper[0] = 'H';
+  const struct {
+    std::string url;
+    bool foreign;
+  } cases[] = {
+      {DefaultUpdateUrl(), false},
+      {prefix + "other.txt", false},
+      {prefix, false},
+      {upper + "Corvana.txt", true},
+      {"http" + prefix.substr(5), true},
+      {prefix.substr(0, prefix.size() - 1), true},
+      {"https://example.invalid/files/upn/Corvana.txt", true},
+      {"", true},
+  };
+  for (const auto& c : cases) {
+    plat::MemorySettingsStore store;
+    store.exists = true;
+    store.values = {{"InsUrl", c.url}};
+    TOpcionesAvanzadas options(store, "/start");
+    EXPECT_EQ(options.IsForeignUpdateUrl(), c.foreign) << c.url;
+    // A foreign address makes the load write back the values as read.
+    EXPECT_EQ(store.writes.size(), c.foreign ? 1u : 0u) << c.url;
+    EXPECT_EQ(options.InsUrl(), c.url);
+  }
+}
+
+TEST(ProgramOptions, IniStoreInTheConfigurationFolder) {
+  TempFolder folder;
+  const std::string file = folder.File("Corvana/Dolvex Tunning Tool.ini");
+  {
+    auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+    TOpcionesAvanzadas options(*store, "/start dir");
+    EXPECT_EQ(options.SetPathEntrada("/a path, with \"quotes\" = and ; signs/"), 0);
+    EXPECT_EQ(options.SetLangCode("ca\xC3\xA9"), 0);
+  }
+  const std::string text = texttest::ReadBytes(file);
+  EXPECT_NE(text.find("[OpcionesAvanzadasW]"), std::string::npos);
+  EXPECT_NE(text.find("PathConfs="), std::string::npos);
+  {
+    auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+    EXPECT_EQ(store->Open(), plat::SettingsStore::OpenResult::Opened);
+    TOpcionesAvanzadas options(*store, "/other");
+    EXPECT_EQ(options.PathEntrada(), "/a path, with \"quotes\" = and ; signs/");
+    EXPECT_EQ(options.PathFirmware(), "/start dir/Firmware");
+    EXPECT_EQ(options.LangCode(), "ca\xC3\xA9");
+    // Long values are stored whole.
+    const std::string tenKilobytes(10000, 'k');
+    EXPECT_TRUE(store->WriteValues({{"Long", tenKilobytes}}));
+    EXPECT_EQ(plat::MakeIniSettingsStore(file, kOptionsGroup)->Value("Long"), tenKilobytes);
+  }
+  // A hand-edited value with an unquoted comma is one text.
+  texttest::WriteBytes(file, "[OpcionesAvanzadasW]\nLangCode=a, b\n");
+  auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  EXPECT_EQ(store->Open(), plat::SettingsStore::OpenResult::Opened);
+  EXPECT_EQ(store->Value("LangCode"), "a,b");
+  EXPECT_EQ(store->Value("PathConfs"), std::nullopt);
+
+  // A store that cannot be written: its folder is a file.
+  texttest::WriteBytes(folder.File("blocked"), "");
+  auto blocked = plat::MakeIniSettingsStore(folder.File("blocked/options.ini"), kOptionsGroup);
+  EXPECT_EQ(blocked->Open(), plat::SettingsStore::OpenResult::Failed);
+  EXPECT_FALSE(blocked->WriteValues({{"LangCode", "es"}}));
+}
