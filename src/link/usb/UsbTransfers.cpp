@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "link/usb/ByteOrder.h"
+
 namespace usb {
 namespace {
-
-void putLe32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // The reads of both collecting disciplines; `pieceFor` says how much each read asks for.
 template <typename PieceFor>
@@ -38,9 +36,9 @@ bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out,
 
 std::array<std::uint8_t, kRequestDataSize> VendorRequestData(std::uint32_t code, std::uint32_t argument2) {
   std::array<std::uint8_t, kRequestDataSize> data{};
-  putLe32(data.data(), code);
-  putLe32(data.data() + 4, 0);
-  putLe32(data.data() + 8, argument2);
+  PutLe32(data.data(), code);
+  PutLe32(data.data() + 4, 0);
+  PutLe32(data.data() + 8, argument2);
   return data;
 }
 

@@ -90,6 +90,10 @@ class Device {
 
   // The bulk endpoints that the descriptor check found.
   virtual FoundEndpoints endpoints() const = 0;
+
+  // Callable from any thread (the link calls it when it shuts down): a transfer in progress ends
+  // soon with a failure, and every later transfer fails at once.
+  virtual void abortTransfers() {}
 };
 
 enum class OpenResult {

@@ -1,0 +1,192 @@
+#include "sim/SimEcu.h"
+
+#include <algorithm>
+
+#include "link/WordCrc32.h"
+#include "link/usb/ByteOrder.h"
+
+namespace sim {
+namespace {
+
+template <std::size_t N>
+void putWords(std::uint8_t* at, const std::array<std::int16_t, N>& words) {
+  for (std::size_t i = 0; i < N; ++i) {
+    usb::PutLe16(at + 2 * i, static_cast<std::uint16_t>(words[i]));
+  }
+}
+
+}  // namespace
+
+SimEcu::SimEcu() {
+  vid[0] = 1200;  // gas pressure, x0.001 bar
+  vid[1] = 35;    // gas temperature
+  vid[2] = 60;    // reducer temperature
+  vid[3] = 3;     // gas level
+  vid[kVidStatus] = static_cast<std::int16_t>((kFuelModeGas << 1) | (4 << 5));
+  setFirmwareVersion(0x379);
+  vid[7] = 40;                                  // core temperature
+  for (int i = 16; i < 20; ++i) vid[i] = 3000;  // petrol injection times, us
+  for (int i = 20; i < 24; ++i) vid[i] = 3500;  // gas injection times, us
+  vid[kVidEngineSpeed] = 850;
+  vid[34] = 450;    // lambda 1
+  vid[35] = 400;    // manifold pressure, mbar
+  vid[36] = 450;    // lambda 2
+  vid[40] = 13800;  // injector supply
+  setPlatform(0x16);
+  setSerialNumber(4000123);
+  for (std::size_t i = 0; i < cnf.size(); ++i) cnf[i] = static_cast<std::int16_t>(10 + i);
+  for (std::size_t i = 0; i < cnf2.size(); ++i) cnf2[i] = static_cast<std::int16_t>(100 + i);
+  for (std::size_t i = 0; i < usb::kMapSize; ++i) maps[0][i] = static_cast<std::uint8_t>(i / 16 + i % 16);
+  for (std::size_t i = 0; i < analysisBlock.size(); ++i) analysisBlock[i] = static_cast<std::uint8_t>(i * 7);
+}
+
+void SimEcu::setSerialNumber(std::uint32_t serial) {
+  vid2[kVid2SerialLow] = static_cast<std::int16_t>(serial & 0xFFFF);
+  vid2[kVid2SerialHigh] = static_cast<std::int16_t>(serial >> 16);
+}
+
+std::uint32_t SimEcu::serialNumber() const {
+  return static_cast<std::uint16_t>(vid2[kVid2SerialLow]) |
+         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(vid2[kVid2SerialHigh])) << 16);
+}
+
+void SimEcu::setLocked(bool locked) {
+  vid2[kVid2LockWord] = static_cast<std::int16_t>((vid2[kVid2LockWord] & ~0x1) | (locked ? 1 : 0));
+}
+
+void SimEcu::setMapPage(int page) {
+  vid2[kVid2LockWord] =
+      static_cast<std::int16_t>((vid2[kVid2LockWord] & ~(0x1F << 2)) | ((page & 0x1F) << 2));
+}
+
+bool SimEcu::writeCnf(const std::array<std::int16_t, usb::kCnfWords>& words) {
+  if (locked()) return false;
+  cnf = words;
+  return true;
+}
+
+bool SimEcu::writeCnf2(const std::array<std::int16_t, usb::kCnf2Words>& words) {
+  if (locked() || !hasCnf2) return false;
+  cnf2 = words;
+  return true;
+}
+
+bool SimEcu::writeMap(const MapPage& page) {
+  if (locked()) return false;
+  maps[static_cast<std::size_t>(mapPage())] = page;
+  return true;
+}
+
+std::array<std::int16_t, usb::kCnf2Words> SimEcu::readCnf2() const {
+  return hasCnf2 ? cnf2 : std::array<std::int16_t, usb::kCnf2Words>{};
+}
+
+bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
+  frames.push_back(frame);
+  if (bootLoader_) {
+    bootFrames.push_back(frame);
+    if (leaveFrame && frame == *leaveFrame) {
+      leaveBootLoader();
+      return false;
+    }
+    const Frame answer = frameAnswer ? frameAnswer(frame) : frame;
+    std::copy(answer.begin(), answer.end(), identity.begin());
+    return false;
+  }
+  if (challengeUntil_ && now < *challengeUntil_ && handshakeMatches(frame)) {
+    bootFrames.push_back(frame);
+    enterBootLoader();
+    return false;
+  }
+  switch (frame[0]) {
+    case kFrameFuelToggle: {
+      const int mode = fuelMode() == kFuelModeGas ? kFuelModePetrol : kFuelModeGas;
+      vid[kVidStatus] = static_cast<std::int16_t>((vid[kVidStatus] & ~(0x7 << 1)) | (mode << 1));
+      return false;
+    }
+    case kFrameSendMap:
+      return true;
+    case kFrameClearErrors:
+      vid[kVidStoredErrorsLow] = 0;
+      vid[kVidStoredErrorsHigh] = 0;
+      return false;
+    case kFrameChallengeRequest:
+      challengeUntil_ = now + challengeWindow;
+      return false;
+    case kFrameConfigurationKey:
+      if (((frame[1] << 8) | frame[2]) == configurationKey) setLocked(false);
+      return false;
+    case kFrameSelectMapPage:
+      setMapPage(frame[1]);
+      return false;
+    default:
+      return false;  // calibration, log and injector commands: recorded only
+  }
+}
+
+void SimEcu::enterBootLoader() {
+  bootLoader_ = true;
+  challengeUntil_.reset();
+}
+
+void SimEcu::leaveBootLoader() {
+  bootLoader_ = false;
+  challengeUntil_.reset();
+}
+
+Frame SimEcu::handshakeFor(std::uint32_t challenge, std::array<std::uint8_t, 2> prefix) {
+  Frame frame{};
+  frame[0] = prefix[0];
+  frame[1] = prefix[1];
+  frame[2] = static_cast<std::uint8_t>(challenge >> 8);
+  frame[3] = static_cast<std::uint8_t>(challenge);
+  const std::uint32_t word =
+      frame[0] | (frame[1] << 8) | (frame[2] << 16) | (static_cast<std::uint32_t>(frame[3]) << 24);
+  const std::uint32_t check = WordCrc32(&word, 1);
+  for (int i = 0; i < 4; ++i)
+    frame[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(check >> (8 * i));
+  return frame;
+}
+
+bool SimEcu::handshakeMatches(const Frame& frame) const {
+  if (handshakePrefix && ((*handshakePrefix)[0] != frame[0] || (*handshakePrefix)[1] != frame[1]))
+    return false;
+  return frame == handshakeFor(challenge, {frame[0], frame[1]});
+}
+
+std::vector<std::uint8_t> SimEcu::answerBlock(const std::vector<std::uint8_t>& block) {
+  std::vector<std::uint8_t> answer(block.size());
+  for (std::size_t at = 0; at + usb::kFrameSize <= block.size(); at += usb::kFrameSize) {
+    Frame frame;
+    std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at), usb::kFrameSize, frame.begin());
+    bootFrames.push_back(frame);
+    const Frame reply = blockAnswer ? blockAnswer(frame) : frame;
+    std::copy(reply.begin(), reply.end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return answer;
+}
+
+bool SimEcu::sendsIdentityFrames(plat::Ms now) const {
+  return bootLoader_ || (challengeUntil_ && now < *challengeUntil_);
+}
+
+std::array<std::uint8_t, usb::kLiveFrameSize> SimEcu::liveFrame(plat::Ms now) {
+  if (challengeUntil_ && now >= *challengeUntil_) challengeUntil_.reset();
+  std::array<std::uint8_t, usb::kLiveFrameSize> frame{};
+  if (sendsIdentityFrames(now)) {
+    std::copy(identity.begin(), identity.end(), frame.begin());
+    usb::PutBe32(frame.data() + 8, challenge);
+    usb::PutBe32(frame.data() + 12, WordCrc32(&challenge, 1));
+  } else {
+    putWords(frame.data(), vid);
+  }
+  return frame;
+}
+
+std::array<std::uint8_t, usb::kVid2FrameSize> SimEcu::vid2Frame() const {
+  std::array<std::uint8_t, usb::kVid2FrameSize> frame{};
+  if (!bootLoader_) putWords(frame.data(), vid2);
+  return frame;
+}
+
+}  // namespace sim

@@ -1,0 +1,133 @@
+#pragma once
+// One simulated ECU behind a channel of the simulated interface device: its live groups, its
+// configuration blocks and map pages, its lock, the command frames it takes, and its boot loader.
+//
+// A SimEcu is plain state with the ECU's own behaviour; it is not thread-safe by itself. Inside a
+// SimInterface it is reached only under the interface's lock (SimInterface::withEcu).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "link/usb/UsbRequests.h"
+#include "platform/Clock.h"
+
+namespace sim {
+
+using Frame = std::array<std::uint8_t, usb::kEcuFrameSize>;
+using MapPage = std::array<std::uint8_t, usb::kMapSize>;
+
+// Words of the live groups that the simulator itself keeps in step with its state.
+inline constexpr int kVidStatus = 4;  // bits 1-3 fuel mode, bits 5-8 cylinders
+inline constexpr int kVidFirmwareVersion = 6;
+inline constexpr int kVidStoredErrorsLow = 12;
+inline constexpr int kVidStoredErrorsHigh = 13;
+inline constexpr int kVidEngineSpeed = 32;
+inline constexpr int kVid2LockWord = 0x76;  // bit 0 locked, bit 1 emulations off, bits 2-6 map page
+inline constexpr int kVid2Platform = 0x77;
+inline constexpr int kVid2SerialLow = 0x78;
+inline constexpr int kVid2SerialHigh = 0x79;
+
+inline constexpr int kFuelModePetrol = 1;
+inline constexpr int kFuelModeGas = 2;
+inline constexpr int kMapPages = 32;  // the lock word has five page bits
+
+// Command frame codes the ECU acts on (byte 0). Every frame is also recorded.
+inline constexpr std::uint8_t kFrameFuelToggle = 0x00;
+inline constexpr std::uint8_t kFrameSendMap = 0x01;
+inline constexpr std::uint8_t kFrameClearErrors = 0x02;
+inline constexpr std::uint8_t kFrameChallengeRequest = 0x0C;
+inline constexpr std::uint8_t kFrameConfigurationKey = 0x15;
+inline constexpr std::uint8_t kFrameSelectMapPage = 0x9A;
+
+class SimEcu {
+ public:
+  // A plausible ECU on line: firmware 0x379, platform 0x16, four cylinders on gas at 850 rpm,
+  // unlocked, map page 0, a non-blank configuration and a configuration key of 0x1234.
+  SimEcu();
+
+  // --- live data
+  std::array<std::int16_t, usb::kVidWords> vid{};
+  std::array<std::int16_t, usb::kVid2Words> vid2{};
+
+  void setFirmwareVersion(std::uint16_t version) {
+    vid[kVidFirmwareVersion] = static_cast<std::int16_t>(version);
+  }
+  std::uint16_t firmwareVersion() const { return static_cast<std::uint16_t>(vid[kVidFirmwareVersion]); }
+  void setPlatform(std::uint16_t platform) { vid2[kVid2Platform] = static_cast<std::int16_t>(platform); }
+  void setSerialNumber(std::uint32_t serial);
+  std::uint32_t serialNumber() const;
+  void setEngineSpeed(std::int16_t rpm) { vid[kVidEngineSpeed] = rpm; }
+  int fuelMode() const { return (vid[kVidStatus] >> 1) & 0x7; }
+
+  // --- configuration, held in the ECU
+  std::array<std::int16_t, usb::kCnfWords> cnf{};
+  std::array<std::int16_t, usb::kCnf2Words> cnf2{};
+  bool hasCnf2 = true;  // firmware up to 0x187 has no second block; its reads give zeros
+  std::array<MapPage, kMapPages> maps{};
+  std::vector<std::uint8_t> analysisBlock = std::vector<std::uint8_t>(usb::kAnalysisBlockSize);
+  std::uint32_t clock = 0;  // seconds since 1970, as last set by the host
+
+  // The configuration lock: a locked ECU keeps its configuration and map whatever is written,
+  // until the configuration-key frame brings its key.
+  std::uint16_t configurationKey = 0x1234;
+  void setLocked(bool locked);
+  bool locked() const { return vid2[kVid2LockWord] & 0x1; }
+  void setMapPage(int page);
+  int mapPage() const { return (vid2[kVid2LockWord] >> 2) & 0x1F; }
+
+  // What a write from the interface does; false when the ECU refused it (locked).
+  bool writeCnf(const std::array<std::int16_t, usb::kCnfWords>& words);
+  bool writeCnf2(const std::array<std::int16_t, usb::kCnf2Words>& words);
+  bool writeMap(const MapPage& page);                          // into the current map page
+  std::array<std::int16_t, usb::kCnf2Words> readCnf2() const;  // zeros without a second block
+
+  // --- command frames
+  std::vector<Frame> frames;  // every frame received, in order
+  // Acts on one frame. Returns true when the ECU was asked to send its current map page to the
+  // interface (the interface then refreshes its copy).
+  bool receiveFrame(const Frame& frame, plat::Ms now);
+
+  // --- boot loader
+  // Asked for a challenge (frame 0x0C), the ECU answers with identity frames for this long; a
+  // correct handshake within that time starts its boot loader, else it goes back to live data.
+  plat::Ms challengeWindow{2000};
+  std::uint32_t challenge = 0x00C0FFEE;  // the challenge its identity frames carry
+  // The boot loader's identity: bytes 0-7 of its identity frames until it answers a frame.
+  std::array<std::uint8_t, 8> identity{{'S', 'I', 'M', 'B', 'O', 'O', 'T', '1'}};
+  // How the boot loader answers a single frame (the answer shows in the identity bytes) and a
+  // frame block (8 answer bytes per frame). Both echo what they got unless set.
+  std::function<Frame(const Frame&)> frameAnswer;
+  std::function<Frame(const Frame&)> blockAnswer;
+  // The fixed first two bytes of a handshake frame, checked when set.
+  std::optional<std::array<std::uint8_t, 2>> handshakePrefix;
+  // The frame that makes the boot loader start the application again, when set.
+  std::optional<Frame> leaveFrame;
+  std::vector<Frame> bootFrames;  // every frame the boot loader received, single or in blocks
+
+  void enterBootLoader();
+  void leaveBootLoader();
+  bool inBootLoader() const { return bootLoader_; }
+  // The handshake frame that answers `challenge` (what the host sends to start the boot loader).
+  static Frame handshakeFor(std::uint32_t challenge, std::array<std::uint8_t, 2> prefix = {0, 0});
+
+  // The answer of a frame block sent to this ECU's boot loader: 8 bytes per frame.
+  std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames);
+
+  // --- wire answers
+  // The live frame: VID little-endian, or an identity frame while the boot loader runs or a
+  // challenge is out.
+  std::array<std::uint8_t, usb::kLiveFrameSize> liveFrame(plat::Ms now);
+  std::array<std::uint8_t, usb::kVid2FrameSize> vid2Frame() const;  // zeros in the boot loader
+  bool sendsIdentityFrames(plat::Ms now) const;
+
+ private:
+  bool handshakeMatches(const Frame& frame) const;
+
+  bool bootLoader_ = false;
+  std::optional<plat::Ms> challengeUntil_;
+};
+
+}  // namespace sim
