@@ -251,7 +251,12 @@ void SerialPort::close() {
   }
   std::lock_guard lock(fdMutex_);
   open_ = false;
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    // The exclusive flag belongs to the device, not to our descriptor: a device that someone else
+    // also holds open (a simulator's pseudo-terminal) would otherwise refuse our next open.
+    ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
   if (wakeFd_ >= 0) ::close(wakeFd_);
   fd_ = -1;
   wakeFd_ = -1;

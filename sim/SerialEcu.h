@@ -1,0 +1,132 @@
+#pragma once
+// A simulated ECU on a COM port: the device side of the serial session protocol, spoken on the
+// master side of a pseudo-terminal whose slave the program opens as a COM port (MERVANE_COM_PORTS).
+// Its state is a SimEcu, the same ECU model that sits behind the simulated interface device.
+//
+// What it sends: stream frames (items 0-6 and 7-13 alternately, one frame per stream period) and
+// the answers to read requests, each frame followed by a 0x00 so that the host's port reports it.
+// Pending reads are coalesced (at most one answer set waiting per block) and answer packets go out
+// between stream frames, as an ECU at 9600 baud has to. With pacing on, no more than 960 bytes
+// leave per second. What it takes: command frames, writes of CNF, CNF2 and the map, reads.
+//
+// Its framing code is its own, not the program's codec, so that a fault in one shows against the
+// other. Thread-safe: its own thread serves the line while a test changes its state.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "sim/SimEcu.h"
+
+namespace sim {
+
+class SerialEcu {
+ public:
+  struct Options {
+    bool pacing = true;                 // 9600 baud 8N1: about 1.04 ms per byte
+    plat::Ms streamPeriod{100};         // one stream frame per period
+    bool streaming = true;              // send stream frames at all
+    bool answering = true;              // answer read requests
+    bool echoAfterWrite = false;        // answer each write with the block as now held
+    bool pushMapOnSendMap = false;      // answer command frame 0x01 with the current map page
+    bool strayAckBeforeStream = false;  // a raw 0x06 before every stream frame
+    // Sent once per stream period instead of any frame: a device that talks but never speaks the
+    // protocol (for example a GPS receiver's text).
+    std::string chatter;
+  };
+
+  // One packet the host sent, as decoded from its frame.
+  struct HostPacket {
+    plat::Ms at;  // since start()
+    std::vector<std::uint8_t> payload;
+  };
+
+  enum class Block { Cnf, Cnf2, Map };
+
+  SerialEcu();
+  explicit SerialEcu(Options options);
+  ~SerialEcu();  // stops
+  SerialEcu(const SerialEcu&) = delete;
+  SerialEcu& operator=(const SerialEcu&) = delete;
+
+  // Creates the pseudo-terminal and starts serving it; false when no pseudo-terminal could be had.
+  bool start();
+  void stop();
+  // The device the program opens, and the MERVANE_COM_PORTS entry that puts it at COM `number`.
+  const std::string& slavePath() const { return slavePath_; }
+  std::string comPortsEntry(int number) const { return std::to_string(number) + "=" + slavePath_; }
+
+  // Runs f(SimEcu&) under the simulator's lock.
+  template <class F>
+  auto withEcu(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(ecu_);
+  }
+  Options options() const;
+  void setOptions(const Options& options);
+
+  // Queues bytes to go out exactly as given (no framing, no 0x00), between two frames.
+  void sendRaw(std::vector<std::uint8_t> bytes);
+  // Closes the master side: to the program the port vanishes, as an unplugged adapter does.
+  void unplug();
+
+  std::vector<HostPacket> received() const;
+  void clearReceived();
+  // Answer sets begun per block since start (a set is the 3, 3 or 5 packets of one block).
+  int answerSetsSent(Block block) const;
+  std::size_t bytesSent() const { return bytesSent_.load(); }
+
+  // The stream items and frames as sent for the ECU's present state (items 0-13).
+  static std::array<std::uint8_t, 4> StreamItem(const SimEcu& ecu, int item);
+  static std::vector<std::uint8_t> StreamPayload(const SimEcu& ecu, int firstItem, int count);
+  // The frame of a payload on the wire, with the trailing 0x00.
+  static std::vector<std::uint8_t> WireFrame(const std::vector<std::uint8_t>& payload);
+
+ private:
+  struct AnswerSet {
+    Block block;
+    int next = 0;  // the next packet of the set
+  };
+
+  void serve();
+  void takeBytes(const std::uint8_t* bytes, std::size_t count, plat::Ms now);
+  void handlePacket(const std::vector<std::uint8_t>& payload, plat::Ms now);
+  void queueAnswer(Block block);
+  // The next thing to send, under the lock; empty when nothing is due.
+  std::vector<std::uint8_t> nextOutput(plat::Ms now);
+  std::vector<std::uint8_t> answerPacket(Block block, int index) const;
+  bool sendBytes(const std::vector<std::uint8_t>& bytes);
+  plat::Ms sinceStart() const;
+
+  mutable std::mutex mutex_;
+  SimEcu ecu_;
+  Options options_;
+  std::vector<HostPacket> received_;
+  std::deque<std::vector<std::uint8_t>> raw_;
+  std::deque<AnswerSet> answers_;  // the set in progress first
+  int answerSets_[3] = {0, 0, 0};
+  bool nextStreamB_ = false;
+  plat::Ms nextStreamAt_{0};
+
+  // Host frame decoding, on the device thread only.
+  std::vector<std::uint8_t> inFrame_;
+  bool framing_ = false;
+  bool escaped_ = false;
+
+  int master_ = -1;
+  int slave_ = -1;  // kept open so that the master never sees a hang-up between the program's opens
+  int wake_ = -1;
+  std::string slavePath_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<std::size_t> bytesSent_{0};
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point lineFreeAt_;
+};
+
+}  // namespace sim
