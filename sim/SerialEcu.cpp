@@ -146,6 +146,13 @@ std::vector<SerialEcu::HostPacket> SerialEcu::received() const {
   return received_;
 }
 
+std::vector<SerialEcu::HostPacket> SerialEcu::takeReceived() {
+  std::lock_guard lock(mutex_);
+  std::vector<HostPacket> packets;
+  packets.swap(received_);
+  return packets;
+}
+
 void SerialEcu::clearReceived() {
   std::lock_guard lock(mutex_);
   received_.clear();
@@ -281,6 +288,7 @@ void SerialEcu::queueAnswer(Block block) {
 
 void SerialEcu::handlePacket(const std::vector<std::uint8_t>& payload, plat::Ms now) {
   std::lock_guard lock(mutex_);
+  if (received_.size() >= kReceivedKept) received_.erase(received_.begin());
   received_.push_back({now, payload});
   const std::size_t length = payload.size();
   switch (payload[0]) {

@@ -75,7 +75,11 @@ class SerialEcu {
   // Closes the master side: to the program the port vanishes, as an unplugged adapter does.
   void unplug();
 
+  // The packets the host sent (the latest kReceivedKept of them).
+  static constexpr std::size_t kReceivedKept = 10000;
   std::vector<HostPacket> received() const;
+  // Hands over the packets received since the last call, and forgets them.
+  std::vector<HostPacket> takeReceived();
   void clearReceived();
   // Answer sets begun per block since start (a set is the 3, 3 or 5 packets of one block).
   int answerSetsSent(Block block) const;

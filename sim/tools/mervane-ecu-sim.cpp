@@ -1,0 +1,112 @@
+// mervane-ecu-sim: one simulated ECU on a pseudo-terminal, for running the program by hand over its
+// serial path. Prints the MERVANE_COM_PORTS entry that puts the ECU at a COM number, then serves the
+// line until interrupted.
+//
+//   mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N] [--no-pacing] [--verbose]
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/SerialEcu.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N] [--no-pacing] "
+               "[--verbose]\n"
+               "  --com N       COM number to give in MERVANE_COM_PORTS (1-25, default 21)\n"
+               "  --serial N    the ECU's serial number (0 makes its configuration locked)\n"
+               "  --firmware N  firmware version, for example 0x379\n"
+               "  --platform N  platform number\n"
+               "  --no-pacing   send as fast as the line takes it instead of at 9600 baud\n"
+               "  --verbose     print every packet the program sends\n");
+}
+
+bool Number(const char* text, long min, long max, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 0);
+  return end != text && *end == '\0' && value >= min && value <= max;
+}
+
+void PrintPacket(const sim::SerialEcu::HostPacket& packet) {
+  std::string text;
+  char byte[4];
+  for (std::size_t i = 0; i < packet.payload.size(); ++i) {
+    // The configuration key travels in clear on the line; keep it out of the trace.
+    const bool key = packet.payload[0] == 18 && packet.payload.size() > 1 && packet.payload[1] == 0x15 &&
+                     (i == 2 || i == 3);
+    std::snprintf(byte, sizeof byte, key ? " **" : " %02X", packet.payload[i]);
+    text += byte;
+  }
+  std::printf("%8lld ms%s\n", static_cast<long long>(packet.at.count()), text.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long com = 21;
+  long value = 0;
+  bool verbose = false;
+  sim::SerialEcu::Options options;
+  sim::SerialEcu ecu(options);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--com" && hasValue && Number(argv[i + 1], 1, 25, com)) {
+      ++i;
+    } else if (arg == "--serial" && hasValue && Number(argv[i + 1], 0, 0xFFFFFFFFL, value)) {
+      ecu.withEcu([&](sim::SimEcu& e) { e.setSerialNumber(static_cast<std::uint32_t>(value)); });
+      ++i;
+    } else if (arg == "--firmware" && hasValue && Number(argv[i + 1], 0, 0xFFFF, value)) {
+      ecu.withEcu([&](sim::SimEcu& e) { e.setFirmwareVersion(static_cast<std::uint16_t>(value)); });
+      ++i;
+    } else if (arg == "--platform" && hasValue && Number(argv[i + 1], 0, 255, value)) {
+      ecu.withEcu([&](sim::SimEcu& e) { e.setPlatform(static_cast<std::uint16_t>(value)); });
+      ++i;
+    } else if (arg == "--no-pacing") {
+      options.pacing = false;
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  ecu.setOptions(options);
+
+  // Wait for the end signals here rather than in a handler.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
+  if (!ecu.start()) {
+    std::fprintf(stderr, "mervane-ecu-sim: no pseudo-terminal available: %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::printf("MERVANE_COM_PORTS=%s\n", ecu.comPortsEntry(static_cast<int>(com)).c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "Simulated ECU on %s as COM%ld. Start the program with the line above in its environment; "
+               "Ctrl+C ends the simulator.\n",
+               ecu.slavePath().c_str(), com);
+
+  for (;;) {
+    timespec wait{0, 200'000'000};
+    if (sigtimedwait(&ending, nullptr, &wait) > 0) break;
+    const auto packets = ecu.takeReceived();
+    if (verbose)
+      for (const auto& packet : packets) PrintPacket(packet);
+  }
+  ecu.stop();
+  return 0;
+}
