@@ -1,8 +1,11 @@
 #include "app/TFMain.h"
 
+#include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <filesystem>
 
 #include "Version.h"
 #include "platform/MessageText.h"
@@ -10,7 +13,37 @@
 
 TFMain* FMain = nullptr;
 
-TFMain::TFMain(QWidget* parent) : QMainWindow(parent), Session(*this) {
+namespace {
+
+// The folder the program was started in: the default of the configuration folders.
+std::string StartupFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error).string();
+}
+
+// "description (*.ext) |*.ext": Qt reads the patterns from the description's parentheses.
+QString QtFilter(const std::string& filter) {
+  return QString::fromStdString(filter.substr(0, filter.find('|'))).trimmed();
+}
+
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save) {
+  QFileDialog dialog(parent, QString::fromStdString(request.title), QString::fromStdString(request.initialFolder),
+                     QtFilter(request.filter));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the File commands ask themselves
+  if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
+}  // namespace
+
+TFMain::TFMain(QWidget* parent)
+    : QMainWindow(parent),
+      Session(*this),
+      optionsStore_(plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup)),
+      Options(*optionsStore_, StartupFolder()) {
   FMain = this;
   setObjectName("FMain");
   resize(1024, 700);
@@ -90,4 +123,21 @@ int TFMain::MessageDialog(const std::string& text, const std::string& title, Mes
     case QMessageBox::Cancel: return MrCancel;
     default: return MrNone;
   }
+}
+
+std::string TFMain::StatusPanelText(StatusPanel panel) const { return statusPanelText(panel).toStdString(); }
+
+std::optional<std::string> TFMain::OpenFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(this, request, false);
+}
+
+std::optional<std::string> TFMain::SaveFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(this, request, true);
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery())
+    event->accept();
+  else
+    event->ignore();
 }

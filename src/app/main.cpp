@@ -8,6 +8,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Mervane");
   plat::QtEventLoop eventLoop;
   TFMain mainWindow;
+  if (QApplication::arguments().size() > 1)
+    mainWindow.OpenCommandLineFile(QApplication::arguments().at(1).toStdString());
   mainWindow.show();
   return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 
 #include "session/AnalysisBlock.h"
 #include "session/EcuSession.h"
+#include "session/Tokenizer.h"  // the result codes
 
 // Larger files are refused; the program writes about 42 KB.
 constexpr std::size_t kMaxAnalysisFileBytes = 4 * 1024 * 1024;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "session/EcuSession.h"
+#include "session/Tokenizer.h"  // the result codes
 
 // Larger files are refused; the program writes about 3.5 KB.
 constexpr std::size_t kMaxConfigurationFileBytes = 4 * 1024 * 1024;

@@ -2,6 +2,7 @@
 // What the session logic needs of the main window. The main window implements it; tests fake it.
 // Nothing here names a widget.
 
+#include <optional>
 #include <string>
 
 // The panels of the main window's status bar, left to right.
@@ -20,6 +21,14 @@ enum MessageButtons : int { MbOk = 1, MbYes = 2, MbNo = 4, MbCancel = 8 };
 
 // Modal results of a message dialog.
 enum ModalResult : int { MrNone = 0, MrOk = 1, MrCancel = 2, MrYes = 6, MrNo = 7 };
+
+// How a file dialog is set up before it is shown. filter: "description (*.ext) |*.ext".
+struct FileDialogRequest {
+  std::string title;
+  std::string initialFolder;
+  std::string proposedName;
+  std::string filter;
+};
 
 class MainWindowServices {
  public:
@@ -44,4 +53,10 @@ class MainWindowServices {
   // The main window's modal message dialog; returns a ModalResult.
   virtual int MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
                             int buttons) = 0;
+  // The text a status panel shows now.
+  virtual std::string StatusPanelText(StatusPanel panel) const = 0;
+  // The file dialogs: the chosen path, or nothing when the user cancelled. The save dialog does not
+  // ask itself whether to replace an existing file.
+  virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) = 0;
+  virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ class FakeMainWindow : public MainWindowServices {
     return answer;
   }
 
+  std::string StatusPanelText(StatusPanel panel) const override { return this->panel(panel); }
+  std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override {
+    openDialogs.push_back(request);
+    return NextDialogAnswer(scriptedOpenPaths);
+  }
+  std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override {
+    saveDialogs.push_back(request);
+    return NextDialogAnswer(scriptedSavePaths);
+  }
+
   std::string panel(StatusPanel which) const {
     auto it = panels.find(which);
     return it == panels.end() ? std::string() : it->second;
@@ -49,10 +60,23 @@ class FakeMainWindow : public MainWindowServices {
   std::vector<std::pair<StatusPanel, std::string>> panelWrites;
   std::vector<ShownMessage> messages;
   std::deque<int> scriptedAnswers;  // answers of the next message dialogs, in order
+  // Paths chosen in the next file dialogs, in order; nothing = cancelled (also when the script is empty).
+  std::deque<std::optional<std::string>> scriptedOpenPaths;
+  std::deque<std::optional<std::string>> scriptedSavePaths;
+  std::vector<FileDialogRequest> openDialogs;
+  std::vector<FileDialogRequest> saveDialogs;
   std::vector<bool> obdPanelUpdates;
   int clearDashboardCalls = 0;
   int refreshConfigurationControlsCalls = 0;
   int refreshDashboardCalls = 0;
   int resetLambdaLayoutCalls = 0;
   int resetObdPanelCalls = 0;
+
+ private:
+  static std::optional<std::string> NextDialogAnswer(std::deque<std::optional<std::string>>& script) {
+    if (script.empty()) return std::nullopt;
+    auto answer = script.front();
+    script.pop_front();
+    return answer;
+  }
 };

@@ -1,0 +1,47 @@
+#pragma once
+// The main window's File commands: open, open a reference configuration, save, save as, the start-up
+// file, and the question on closing with unsaved changes. They reach the user only through the main
+// window's services (dialogs, message boxes, status panels).
+
+#include <string>
+
+#include "session/EcuSession.h"
+#include "session/ProgramOptions.h"
+
+// Filters of the open and the save dialog.
+constexpr const char* kOpenConfigurationFilter = "Dolvex Configuration Files (*.qzp) |*.qzp";
+constexpr const char* kSaveConfigurationFilter = "Dolvex Configuration File (*.qzp) |*.qzp";
+
+// The folder part of a path, up to and including its last '/'; empty when it has none.
+std::string FolderOfPath(const std::string& path);
+
+class FileCommands {
+ public:
+  FileCommands(EcuSession& session, TOpcionesAvanzadas& options) : session_(session), options_(options) {}
+
+  // Asks for a file in PathEntrada, remembers its folder there and loads it as the current file. A
+  // file that does not load leaves the current file and the configuration as they were.
+  void Open();
+  // Loads a file from PathConfs. It is shown as "Ref-<name>" and never becomes the current file.
+  void OpenReference();
+  // Saves to the current file, or asks for one (as SaveAs) when there is none.
+  void Save();
+  // Asks for a file, confirming before it replaces an existing one, and saves it as the current file.
+  void SaveAs();
+  // Whether the main window may close. With unsaved changes the user chooses: save (the window stays
+  // open when the dialog is cancelled or the save fails), discard, or cancel.
+  bool CloseQuery();
+  // Opens the file named on the command line at start-up: no dialog, PathEntrada unchanged.
+  void OpenCommandLineFile(const std::string& argument);
+
+ private:
+  // Loads path as the current file; on failure the previous current file stays.
+  bool LoadAsCurrentFile(const std::string& path);
+  // Asks before an existing file is replaced; true when it may be written.
+  bool MayReplace(const std::string& path);
+  int Ask(const std::string& text, int buttons);
+  void Tell(const std::string& text);
+
+  EcuSession& session_;
+  TOpcionesAvanzadas& options_;
+};

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TextFileTestSupport.h"
+#include "session/ConfigSend.h"
+#include "session/ConfigurationFile.h"
+#include "session/FileCommands.h"
+#include "support/FakeMainWindow.h"
+
+using texttest::ReadBytes;
+using texttest::TempFolder;
+using texttest::WriteBytes;
+
+namespace {
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  FileCommandsTest() {
+    std::string words;
+    for (int i = 0; i < kCnf2Words; ++i) words += " 7";
+    WriteBytes(good, "{ STANDARTCONF2" + words + " }\n");
+    WriteBytes(bad, "{ STANDARTCONF2 1 2 }\n");
+  }
+
+  // A change after which closing asks to save.
+  void Change() {
+    session.CNF2[1] = 99;
+    MarkConfigChanged(session);
+  }
+
+  const ShownMessage& LastMessage() const { return mainWindow.messages.back(); }
+
+  TempFolder folder;
+  const std::string good = folder.File("good.qzp");
+  const std::string bad = folder.File("bad.qzp");
+  FakeMainWindow mainWindow;
+  EcuSession session{mainWindow};
+  plat::MemorySettingsStore store;
+  TOpcionesAvanzadas options{store, "/start"};
+  FileCommands files{session, options};
+};
+
+}  // namespace
+
+TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAsTheCurrentOne) {
+  mainWindow.scriptedOpenPaths = {good};
+  files.Open();
+  ASSERT_EQ(mainWindow.openDialogs.size(), 1u);
+  EXPECT_EQ(mainWindow.openDialogs[0].title, "Open Dolvex Settings File");
+  EXPECT_EQ(mainWindow.openDialogs[0].initialFolder, "/start");
+  EXPECT_EQ(mainWindow.openDialogs[0].filter, "Dolvex Configuration Files (*.qzp) |*.qzp");
+  EXPECT_EQ(session.CNF2[0], 7);
+  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
+  EXPECT_EQ(options.PathEntrada(), folder.Path());
+  EXPECT_TRUE(mainWindow.messages.empty());
+
+  // A file that does not load: a message; the current file, its panel and the configuration stay.
+  Change();
+  mainWindow.scriptedOpenPaths = {bad};
+  files.Open();
+  ASSERT_EQ(mainWindow.messages.size(), 1u);
+  EXPECT_EQ(LastMessage().text, "Can not open selected file!!");
+  EXPECT_EQ(LastMessage().title, mainWindow.windowTitle);
+  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
+  EXPECT_EQ(session.CNF2[1], 99);
+  EXPECT_TRUE(session.ConfigUnsaved);
+
+  // Cancelling the dialog changes nothing.
+  files.Open();
+  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(mainWindow.messages.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, AReferenceConfigurationNeverBecomesTheCurrentFile) {
+  ASSERT_EQ(options.SetPathEntrada("/confs/"), 0);
+  mainWindow.scriptedOpenPaths = {good};
+  files.OpenReference();
+  EXPECT_EQ(mainWindow.openDialogs[0].title, "Open Reference Dolvex Configuration File");
+  EXPECT_EQ(mainWindow.openDialogs[0].initialFolder, "/start/Reference");
+  EXPECT_EQ(session.CNF2[0], 7);
+  EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "Ref-good.qzp");
+  EXPECT_EQ(session.CurrentFilePath, "");
+  EXPECT_EQ(options.PathEntrada(), "/confs/");
+  EXPECT_FALSE(session.ConfigUnsaved);
+
+  // Save has no current file: it asks, proposing the reference name...
+  files.Save();
+  ASSERT_EQ(mainWindow.saveDialogs.size(), 1u);
+  EXPECT_EQ(mainWindow.saveDialogs[0].proposedName, "Ref-good.qzp");
+  EXPECT_EQ(mainWindow.saveDialogs[0].initialFolder, "/confs/");
+  EXPECT_EQ(mainWindow.saveDialogs[0].filter, "Dolvex Configuration File (*.qzp) |*.qzp");
+  // ...until the first change clears the name.
+  Change();
+  files.Save();
+  EXPECT_EQ(mainWindow.saveDialogs[1].proposedName, "");
+
+  // A reference that does not load leaves the current file as it was.
+  session.CurrentFilePath = good;
+  mainWindow.scriptedOpenPaths = {bad};
+  files.OpenReference();
+  EXPECT_EQ(LastMessage().text, "Can not open selected file!!");
+  EXPECT_EQ(session.CurrentFilePath, good);
+}
+
+TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAFile) {
+  Change();
+  const std::string existing = folder.File("existing.qzp");
+  WriteBytes(existing, "keep me");
+
+  mainWindow.scriptedSavePaths = {existing};
+  mainWindow.scriptedAnswers = {MrNo};
+  files.SaveAs();
+  EXPECT_EQ(LastMessage().text, "Selected file already exist, replace?");
+  EXPECT_EQ(LastMessage().buttons, MbYes | MbNo);
+  EXPECT_EQ(ReadBytes(existing), "keep me");
+  EXPECT_EQ(session.CurrentFilePath, "");
+  EXPECT_EQ(options.PathEntrada(), folder.Path());  // the folder is kept all the same
+  EXPECT_TRUE(session.ConfigUnsaved);
+
+  mainWindow.scriptedSavePaths = {existing};
+  mainWindow.scriptedAnswers = {MrYes};
+  files.SaveAs();
+  EXPECT_NE(ReadBytes(existing), "keep me");
+  EXPECT_EQ(session.CurrentFilePath, existing);
+  EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "existing.qzp");
+  EXPECT_FALSE(session.ConfigUnsaved);
+
+  // Save now writes the current file without asking; a failing save says so and stays unsaved.
+  Change();
+  const std::size_t questions = mainWindow.messages.size();
+  files.Save();
+  EXPECT_EQ(mainWindow.messages.size(), questions);
+  EXPECT_FALSE(session.ConfigUnsaved);
+  Change();
+  session.CurrentFilePath = folder.File("gone/car.qzp");
+  files.Save();
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_TRUE(session.ConfigUnsaved);
+}
+
+TEST_F(FileCommandsTest, ACurrentPathOfOneCharacterCountsAsNone) {
+  session.CurrentFilePath = "x";
+  files.Save();
+  ASSERT_EQ(mainWindow.saveDialogs.size(), 1u);
+  EXPECT_EQ(mainWindow.saveDialogs[0].proposedName, "");
+}
+
+TEST_F(FileCommandsTest, ClosingWithUnsavedChanges) {
+  EXPECT_TRUE(files.CloseQuery());  // nothing to save: no question
+  EXPECT_TRUE(mainWindow.messages.empty());
+
+  Change();
+  session.CurrentFilePath = good;
+  mainWindow.scriptedAnswers = {MrCancel};
+  EXPECT_FALSE(files.CloseQuery());
+  EXPECT_EQ(LastMessage().text, "Settings changes not saved, Save?");
+  EXPECT_EQ(LastMessage().buttons, MbYes | MbNo | MbCancel);
+
+  mainWindow.scriptedAnswers = {MrNo};
+  EXPECT_TRUE(files.CloseQuery());
+
+  mainWindow.scriptedAnswers = {MrYes};  // and the save dialog is cancelled
+  EXPECT_FALSE(files.CloseQuery());
+  EXPECT_EQ(mainWindow.saveDialogs.back().proposedName, good);
+
+  mainWindow.scriptedAnswers = {MrYes};
+  mainWindow.scriptedSavePaths = {folder.File("gone/car.qzp")};
+  EXPECT_FALSE(files.CloseQuery());  // the save failed: closing would lose the changes
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_TRUE(session.ConfigUnsaved);
+
+  const std::string goodBytes = ReadBytes(good);
+  mainWindow.scriptedAnswers = {MrYes, MrNo};
+  mainWindow.scriptedSavePaths = {good};
+  EXPECT_FALSE(files.CloseQuery());
+  EXPECT_EQ(LastMessage().text, "Selected file already exist, replace?");
+  EXPECT_EQ(ReadBytes(good), goodBytes);
+
+  const std::string fresh = folder.File("sub/fresh.qzp");
+  std::filesystem::create_directory(folder.File("sub"));
+  mainWindow.scriptedAnswers = {MrYes};
+  mainWindow.scriptedSavePaths = {fresh};
+  EXPECT_TRUE(files.CloseQuery());
+  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_EQ(session.CurrentFilePath, fresh);
+  EXPECT_EQ(options.PathEntrada(), folder.File("sub/"));
+  FakeMainWindow otherWindow;
+  EcuSession reloaded(otherWindow);
+  ASSERT_EQ(LoadConfigurationFile(reloaded, fresh), kFileOk);
+  EXPECT_EQ(reloaded.CNF2[1], 99);
+}
+
+TEST_F(FileCommandsTest, TheCommandLineFileOpensWithoutADialog) {
+  files.OpenCommandLineFile("\"" + good + "\"");
+  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
+  EXPECT_TRUE(mainWindow.openDialogs.empty());
+  EXPECT_EQ(options.PathEntrada(), "/start");
+
+  files.OpenCommandLineFile(bad);
+  EXPECT_EQ(LastMessage().text, "Can not open selected file!! " + bad);
+  EXPECT_EQ(session.CurrentFilePath, good);
+}
