@@ -1,0 +1,30 @@
+#include "components/AnsiText.h"
+
+namespace {
+// 0x80..0x9F; the five unassigned bytes stand for the control characters of the same number.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+}  // namespace
+
+char16_t WideFromAnsi(char character) {
+  auto byte = static_cast<unsigned char>(character);
+  if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
+  return byte;
+}
+
+char AnsiFromWide(char16_t character) {
+  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) return static_cast<char>(character);
+  for (int i = 0; i < 32; ++i)
+    if (kHighControls[i] == character) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+QString AnsiRoundTrip(QStringView text) {
+  QString result;
+  result.reserve(text.size());
+  for (QChar c : text) result += QChar(WideFromAnsi(AnsiFromWide(c.unicode())));
+  return result;
+}
