@@ -27,13 +27,6 @@ std::string CommentSafe(const std::string& text) {
   return safe;
 }
 
-std::int16_t Low16(std::int64_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-}
-std::int32_t Low32(std::int64_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
 // Reads the numbers of one MAPANALISYS section into block; kTokenNumber or the code that stopped it.
 int ReadAnalysisSection(TextTokenizer& tokenizer, AnalysisBlock& block) {
   std::int64_t value = 0;
@@ -44,7 +37,7 @@ int ReadAnalysisSection(TextTokenizer& tokenizer, AnalysisBlock& block) {
   };
   for (int which = 0; which < 2; ++which) {
     if (!next()) return token;
-    block.SetSampleCount(which, Low32(value));
+    block.SetSampleCount(which, Low32Bits(value));
   }
   for (int c = 0; c < 16; ++c) {
     for (int r = 0; r < 16; ++r) {
@@ -52,10 +45,11 @@ int ReadAnalysisSection(TextTokenizer& tokenizer, AnalysisBlock& block) {
         std::int16_t fields[4];
         for (auto& field : fields) {
           if (!next()) return token;
-          field = Low16(value);
+          field = Low16Bits(value);
         }
         if (!next()) return token;
-        block.SetRecord(r, c, record, MinMedMax{fields[0], fields[1], fields[2], fields[3], Low32(value)});
+        block.SetRecord(r, c, record,
+                        MinMedMax{fields[0], fields[1], fields[2], fields[3], Low32Bits(value)});
       }
     }
   }

@@ -68,16 +68,12 @@ struct ConfigurationCopy {
   bool pageRead[kMapPages] = {};
 };
 
-std::int16_t Low16(std::int64_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-}
-
 int ReadWords(TextTokenizer& tokenizer, std::int16_t* words, int count) {
   for (int i = 0; i < count; ++i) {
     std::int64_t value = 0;
     const int token = tokenizer.NextInteger(value);
     if (token != kTokenNumber) return token;
-    words[i] = Low16(value);
+    words[i] = Low16Bits(value);
   }
   return kTokenNumber;
 }

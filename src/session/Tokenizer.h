@@ -31,6 +31,15 @@ constexpr int kTokenUnusable = -9;      // a token longer than kMaxTokenLength, 
 constexpr int kHeaderNotIdentifier = -6;
 constexpr int kHeaderUnknownKeyword = -7;
 
+// The low 16 or 32 bits of a number, two's complement: how the readers store a number in a 16-bit or
+// a 32-bit field (65535 is -1, 70000 is 4464).
+inline std::int16_t Low16Bits(std::int64_t value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+inline std::int32_t Low32Bits(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
 class TextTokenizer {
  public:
   static constexpr std::size_t kMaxTokenLength = 1999;
