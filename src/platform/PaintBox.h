@@ -35,6 +35,7 @@ class TPaintBox : public QWidget, public TPersistent {
   void SetEnabled(bool enabled) { setEnabled(enabled); }
   // The control's font; a change requests a repaint.
   TFont& Font() { return font_; }
+  const TFont& Font() const { return font_; }
 
   // The canvas over the surface, resized to the widget first when needed.
   TCanvas& Canvas();
