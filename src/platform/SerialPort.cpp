@@ -229,11 +229,13 @@ bool SerialPort::write(std::span<const std::uint8_t> bytes) {
 }
 
 void SerialPort::abort() {
+  std::shared_ptr<Input> input;
   {
     std::lock_guard lock(fdMutex_);
     if (fd_ >= 0) tcflush(fd_, TCIOFLUSH);
+    input = input_;
   }
-  if (auto input = input_) {
+  if (input) {
     std::lock_guard lock(input->mutex);
     input->pending.clear();
   }

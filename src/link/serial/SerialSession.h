@@ -69,7 +69,10 @@ SerialParsed ConnectlsStoreMap(SerialRecordView record, const SerialPacket& pack
 
 // Requests. Each goes out as a frame of the record's frame kind (nothing is sent while none is
 // chosen). A send that the codec refuses or that fails on the port, or a codec left unusable by an
-// earlier port failure, clears the record's connected flag. True when every packet went out.
+// earlier port failure, clears the connected flag of the record given. True when every packet went
+// out. A caller on another thread than the parser's passes a copy of the record (or holds its
+// lock); the link thread that owns the port closes it once SerialPackIsReady() turns false, so a
+// failed port ends the session whichever record the failing request saw.
 bool ConnectlsSendCommand8(serial_pack_t& codec, SerialRecordView record,
                            std::span<const std::uint8_t, 8> frame);
 bool ConnectlsRequestCnf(serial_pack_t& codec, SerialRecordView record);
