@@ -8,45 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
+#include "link/SerialTestRecord.h"
 #include "link/serial/SerialPack.h"
 #include "link/serial/SerialSession.h"
 
-namespace {
-
-struct Blocks {
-  std::int32_t connected = 0;
-  std::int32_t watchdog = 0;
-  std::int32_t frameKind = 0;
-  std::vector<std::int16_t> vid = std::vector<std::int16_t>(kSerialVidWords);
-  std::vector<std::int16_t> vid2 = std::vector<std::int16_t>(kSerialVid2Words);
-  std::vector<std::int16_t> cnfIn = std::vector<std::int16_t>(kSerialCnfWords);
-  std::vector<std::int16_t> cnf2In = std::vector<std::int16_t>(kSerialCnf2Words);
-  std::vector<std::uint8_t> mapIn = std::vector<std::uint8_t>(kSerialMapBytes);
-  std::vector<std::int16_t> out = std::vector<std::int16_t>(kSerialCnfWords);
-  std::vector<std::uint8_t> mapOut = std::vector<std::uint8_t>(kSerialMapBytes);
-
-  SerialRecordView view() {
-    return {connected,
-            watchdog,
-            frameKind,
-            std::span<std::int16_t, kSerialVidWords>(vid.data(), kSerialVidWords),
-            std::span<std::int16_t, kSerialVid2Words>(vid2.data(), kSerialVid2Words),
-            std::span<std::int16_t, kSerialCnfWords>(cnfIn.data(), kSerialCnfWords),
-            std::span<std::int16_t, kSerialCnf2Words>(cnf2In.data(), kSerialCnf2Words),
-            std::span<std::uint8_t, kSerialMapBytes>(mapIn.data(), kSerialMapBytes),
-            std::span<const std::int16_t, kSerialCnfWords>(out.data(), kSerialCnfWords),
-            std::span<const std::int16_t, kSerialCnf2Words>(out.data(), kSerialCnf2Words),
-            std::span<const std::uint8_t, kSerialMapBytes>(mapOut.data(), kSerialMapBytes)};
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   serial_pack_t codec;
-  Blocks record;
+  SerialTestRecord record;
   SerialAnswerTracker tracker;
   codec.SerialPackSetPort([](std::span<const std::uint8_t>) { return true; });
   SerialPacket packet;
