@@ -365,6 +365,14 @@ TEST_F(ValueEditBox, KeysOfACharacterBoxAndReadOnlyFlavours) {
   EXPECT_FALSE(escape.isAccepted());
   EXPECT_EQ(seen, u"\r\x1B");
   EXPECT_EQ(skin->Variable.GetCaracter(), '?');
+  // The plain edit runs KeyPress for them too, and still passes them on.
+  std::u16string plainSeen;
+  readOnlyPlain->OnKeyPress = [&](plat::TObject*, char16_t& key) { plainSeen += key; };
+  QKeyEvent plainEnter(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier, "\r");
+  QApplication::sendEvent(readOnlyPlain, &plainEnter);
+  EXPECT_FALSE(plainEnter.isAccepted());
+  EXPECT_EQ(plainSeen, u"\r");
+  EXPECT_EQ(readOnlyPlain->Variable.GetCaracter(), 'a');
 
   // A handler can drop a key.
   skin->SetVariable(u"");
