@@ -319,6 +319,17 @@ TEST(SerialEcu, MisbehavingDevices) {
     EXPECT_EQ(host.record.vid[6], 0x379);
     EXPECT_EQ(host.record.vid[7], 0);
   }
+  {  // A device that talks but never frames a packet: its text is on the line, and no packet comes of it.
+    SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = "$GPGGA,123519,4807.038,N*47\r\n"});
+    ASSERT_TRUE(ecu.start());
+    const auto bytes = Listen(ecu.slavePath(), 300ms);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("$GPGGA,123519"), std::string::npos);
+    Host host;
+    ASSERT_TRUE(host.open(ecu.slavePath()));
+    host.pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(host.packets, 0);
+    EXPECT_TRUE(ecu.received().empty());
+  }
   {  // Serial number 0: the configuration counts as locked.
     SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = {}});
     ecu.withEcu([](sim::SimEcu& e) { e.setSerialNumber(0); });
