@@ -1,14 +1,24 @@
 #include "app/TFMain.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 
-#include "Version.h"
+#include "app/ImageControl.h"
+#include "app/PanelPictures.h"
+#include "app/StartupValues.h"
+#include "app/TFPresentacion.h"
 #include "platform/MessageText.h"
+#include "platform/Translation.h"
 #include "session/FactoryDefaults.h"
 
 TFMain* FMain = nullptr;
@@ -46,13 +56,14 @@ TFMain::TFMain(QWidget* parent)
       Options(*optionsStore_, StartupFolder()) {
   FMain = this;
   setObjectName("FMain");
-  resize(1024, 700);
+  resize(908, 565);
   for (auto& panel : statusPanels_) {
     panel = new QLabel(this);
     panel->setTextFormat(Qt::PlainText);
     panel->setMinimumWidth(120);
     statusBar()->addWidget(panel, 1);
   }
+  CreateWindowControls();
   FormCreate();
 }
 
@@ -61,7 +72,10 @@ TFMain::~TFMain() {
 }
 
 void TFMain::FormCreate() {
+  BuildLanguageMenu();
   LoadWindowTexts();
+  plat::TranslateComponent(this);
+  LoadPanelImages();
   Session.ConnectInProgress = false;
   Session.InterfaceUpdateNeeded = false;
   Session.ConfigSendCountdown = 0;
@@ -73,11 +87,40 @@ void TFMain::FormCreate() {
   ApplyFactoryDefaults(Session);
   Session.ClearModifiedFlags();
   Session.MarkSaved();
+
+  ConfigDir = QString::fromStdString(Options.PathEntrada());
+  if (!CmdLineFile.isEmpty()) OpenCommandLineFile(CmdLineFile.toStdString());
+
+  // Entries whose windows are reached by keys only, or not offered at all.
+  for (QAction* entry : {Angulos1, ModifeAdvencedIDDieselSettings1}) {
+    entry->setEnabled(false);
+    entry->setVisible(false);
+  }
+  for (QAction* entry : {EnterKeytoEnableConfig1, MTablasdeSustitucion1, AutoaprendizajeporOBDII1})
+    entry->setVisible(false);
+  // The notices timer decides their state from its first tick on.
+  SM_UPDATE_DOLVEX->setEnabled(true);
+  SM_UPDATE_TRELLIK->setEnabled(true);
+
+  Session.PlatformNumber = 0;
+  Timer1->start();
+  Timer2->start();
 }
 
 void TFMain::LoadWindowTexts() {
-  windowTitleText_ = LoadMessageText(1024) + " " + MERVANE_VERSION_TEXT;
-  if (!windowTitleText_.empty()) setWindowTitle(QString::fromStdString(windowTitleText_));
+  const auto text = [](plat::MessageId id) { return QString::fromStdString(LoadMessageText(id)); };
+  WindowTexts[0] = text(1024) + " " + AppVersion;
+  WindowTexts[1] = text(1032);
+  WindowTexts[2] = text(1034);
+  WindowTexts[3] = text(1044);
+  WindowTexts[4] = text(1035);
+  WindowTexts[5] = text(1036);
+  WindowTexts[7] = text(1037);
+  WindowTexts[6] = text(1038);
+  WindowTexts[8] = text(1040);
+  WindowTexts[9] = text(1041);
+  WindowTexts[10] = text(1042);
+  if (!WindowTexts[0].isEmpty()) setWindowTitle(WindowTexts[0]);
 }
 
 // The dashboard is not built yet: these services have nothing to show.
@@ -96,7 +139,7 @@ QString TFMain::statusPanelText(StatusPanel panel) const {
   return statusPanels_[static_cast<std::size_t>(panel)]->text();
 }
 
-std::string TFMain::WindowTitleText() const { return windowTitleText_; }
+std::string TFMain::WindowTitleText() const { return WindowTexts[0].toStdString(); }
 
 int TFMain::MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
                           int buttons) {
@@ -136,8 +179,10 @@ std::optional<std::string> TFMain::SaveFileDialog(const FileDialogRequest& reque
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery())
+  if (FormCloseQuery()) {
+    FormClose();
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
 }

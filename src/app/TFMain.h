@@ -3,8 +3,11 @@
 // file state. Every other window reaches the session through FMain.
 
 #include <QMainWindow>
+#include <QStringList>
 #include <array>
 #include <memory>
+
+#include "app/CanvasLock.h"
 
 #include "platform/SettingsStore.h"
 #include "session/EcuSession.h"
@@ -12,7 +15,14 @@
 #include "session/MainWindowServices.h"
 #include "session/ProgramOptions.h"
 
+class ImageControl;
+class QAction;
+class QFrame;
 class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 class TFMain : public QMainWindow, public MainWindowServices {
   Q_OBJECT
@@ -57,15 +67,102 @@ class TFMain : public QMainWindow, public MainWindowServices {
 
   QString statusPanelText(StatusPanel panel) const;
 
+  // --- window, menus, texts and languages ---
+  // Title and message texts in the current language; entry 0 is also the window title.
+  std::array<QString, 11> WindowTexts;
+  QStringList LanguageCodes;  // languages with a catalogue
+  QStringList LanguageNames;  // their names, entry by entry
+  CanvasLock Canvas;
+  // The firmware version the interface upgrade entry shows; -1: set its caption again.
+  int InterfaceEntryShownVersion = -1;
+
+  QTimer* Timer1 = nullptr;  // 50 ms session timer
+  QTimer* Timer2 = nullptr;  // 1 s notices timer
+
+  QToolBar* spSkinToolBar1 = nullptr;
+  QToolButton* MBBasicConfiguration = nullptr;
+  QToolButton* MBAutocalibracion = nullptr;
+  QMenu* MArchivo = nullptr;
+  QMenu* MConfiguracion = nullptr;
+  QMenu* MAyuda = nullptr;
+  QMenu* MTools = nullptr;
+  QMenu* MAutocalibracion = nullptr;
+  QMenu* SMLanguage = nullptr;
+  QMenu* SMFirmwareUpgrade = nullptr;
+  QAction* Abrir1 = nullptr;
+  QAction* OpenReferenceConfiguration1 = nullptr;
+  QAction* Guardar2 = nullptr;
+  QAction* GuardarComo2 = nullptr;
+  QAction* Salir1 = nullptr;
+  QAction* ConfiguracinAvanzada1 = nullptr;
+  QAction* ModifeAdvencedIDDieselSettings1 = nullptr;
+  QAction* MapadeCorreccin1 = nullptr;
+  QAction* ModifieColdSettings1 = nullptr;
+  QAction* OBDII1 = nullptr;
+  QAction* MotorenV1 = nullptr;
+  QAction* MTablasdeSustitucion1 = nullptr;
+  QAction* AutoaprendizajeporOBDII1 = nullptr;
+  QAction* RestablecerConfiguracindeFbrica1 = nullptr;
+  QAction* SM_UPDATE_DOLVEX = nullptr;
+  QAction* SM_UPDATE_TRELLIK = nullptr;
+  QAction* EnterKeytoEnableConfig1 = nullptr;
+  QAction* Manual1 = nullptr;
+  QAction* CheckforUpgrades1 = nullptr;
+  QAction* MenuItem5 = nullptr;
+  QAction* MOscilloscope1 = nullptr;
+  QAction* MDiagnosis1 = nullptr;
+  QAction* Angulos1 = nullptr;
+
+  // Dashboard and OBD-II panel pictures.
+  QFrame* spSkinPanel2 = nullptr;
+  ImageControl* imFrente14 = nullptr;
+  ImageControl* imFrente24 = nullptr;
+  ImageControl* imFrente34 = nullptr;
+  ImageControl* imFrente44 = nullptr;
+  ImageControl* imFrenteApagado = nullptr;
+  ImageControl* imFrenteNafta = nullptr;
+  ImageControl* imFrenteNafta14 = nullptr;
+  ImageControl* imFrenteNafta24 = nullptr;
+  ImageControl* imFrenteNafta34 = nullptr;
+  ImageControl* imFrenteNafta44 = nullptr;
+  ImageControl* imFrenteNaftaReserva = nullptr;
+  ImageControl* imFrenteReserva = nullptr;
+  ImageControl* imLedErrorAmarillo = nullptr;
+  ImageControl* imLedErrorRojo = nullptr;
+  ImageControl* imLedGasRojo = nullptr;
+  ImageControl* imLedGasRojoOff = nullptr;
+  ImageControl* imLedGasVerde = nullptr;
+  ImageControl* imMWSmall = nullptr;
+  ImageControl* imNoOBD2 = nullptr;
+  ImageControl* imISO = nullptr;
+  ImageControl* imCAN = nullptr;
+  ImageControl* imCHECK = nullptr;
+  ImageControl* imNOCHECK = nullptr;
+  ImageControl* imLC = nullptr;
+  ImageControl* imLA = nullptr;
+  ImageControl* imNoLA = nullptr;
+
+  // Loads the pictures of "custom/" in the program folder; the first that cannot be loaded ends the
+  // loading, and it and the rest keep their design pictures.
+  void LoadPanelImages();
+  // Fills WindowTexts and sets the window title.
+  void LoadWindowTexts();
+  // Switches the program to the language of a language menu item.
+  void MILanguageSelect(QAction* item);
+  // Help > About: shows the About window with its Ok button.
+  void MenuItem5Click();
+  // The window is closing: the timers stop.
+  void FormClose();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();
-  void LoadWindowTexts();
+  void CreateWindowControls();
+  void BuildLanguageMenu();
 
   std::array<QLabel*, 5> statusPanels_{};
-  std::string windowTitleText_;
 };
 
 // The one main window.

@@ -1,0 +1,27 @@
+// Build tool: draws the program folder's pictures into the folder given, one PNG per picture.
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "app/PanelPictures.h"
+
+int main(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  if (!folder.mkpath(".")) {
+    std::fprintf(stderr, "cannot create %s\n", argv[1]);
+    return 1;
+  }
+  for (const auto& spec : kPanelPictures) {
+    const QString path = folder.filePath(QString::fromLatin1(spec.name) + ".png");
+    if (!DrawPanelPicture(spec.name).save(path, "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A picture on a window, as the dashboard uses them: it starts with its design picture and may take a
+// picture file in its place; clicks are reported.
+
+#include <QImage>
+#include <QLabel>
+
+class ImageControl : public QLabel {
+  Q_OBJECT
+
+ public:
+  ImageControl(const QString& name, const QImage& designPicture, QWidget* parent);
+
+  // Replaces the picture by a file's. A file that is missing, not a regular file or not a picture
+  // leaves the picture as it was; false then.
+  bool loadPicture(const QString& path);
+  // The file the picture came from; empty while the design picture shows.
+  const QString& pictureSource() const { return pictureSource_; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QString pictureSource_;
+};
+
+// The picture of a regular file, or a null image (a pipe or a device is never opened).
+QImage LoadPictureFile(const QString& path);

@@ -1,0 +1,190 @@
+// The main window's shell: menus and their start states, timers, panel pictures, the language menu and
+// switch, the About window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "ProgramFolderFixture.h"
+#include "app/ImageControl.h"
+#include "app/TFMain.h"
+#include "app/TFPresentacion.h"
+
+namespace {
+
+// A pseudo-language that brackets its texts, so a translated text is plain to see.
+Messages Bracketed(std::initializer_list<const char*> ids) {
+  Messages messages;
+  for (const char* id : ids) messages.emplace_back(id, QString("[") + id + "]");
+  return messages;
+}
+
+QAction* LanguageItem(TFMain& window, const QString& code) {
+  for (QAction* item : window.SMLanguage->actions())
+    if (item->data().toString() == code) return item;
+  return nullptr;
+}
+
+QStringList CheckedLanguages(TFMain& window) {
+  QStringList codes;
+  for (QAction* item : window.SMLanguage->actions())
+    if (item->isChecked()) codes << item->data().toString();
+  return codes;
+}
+
+}  // namespace
+
+class MainWindowShell : public ProgramFolderTest {};
+
+TEST_F(MainWindowShell, MenusStartInTheirDesignedStatesAndTheTimersRunUntilClose) {
+  TFMain window;
+  EXPECT_EQ(window.size(), QSize(908, 565));
+  const struct {
+    QAction* entry;
+    bool visible;
+    bool enabled;
+  } states[] = {
+      {window.Abrir1, true, true},
+      {window.ConfiguracinAvanzada1, true, true},
+      {window.ModifeAdvencedIDDieselSettings1, false, false},
+      {window.MapadeCorreccin1, true, false},
+      {window.MTablasdeSustitucion1, false, false},
+      {window.AutoaprendizajeporOBDII1, false, false},  // a hidden entry cannot be chosen
+      {window.EnterKeytoEnableConfig1, false, false},
+      {window.SM_UPDATE_DOLVEX, true, true},
+      {window.SM_UPDATE_TRELLIK, true, true},
+      {window.MenuItem5, true, true},
+      {window.MOscilloscope1, true, true},
+      {window.Angulos1, false, false},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.entry->objectName().toStdString());
+    EXPECT_EQ(state.entry->isVisible(), state.visible);
+    EXPECT_EQ(state.entry->isEnabled(), state.enabled);
+  }
+  // Shortcut labels are shown, never bound: the key handler alone acts on keys.
+  EXPECT_EQ(window.ConfiguracinAvanzada1->text(), "Modifie &Advanced Parameters\tCtrl+F5");
+  EXPECT_TRUE(window.ConfiguracinAvanzada1->shortcut().isEmpty());
+  EXPECT_EQ(window.spSkinToolBar1->actions().size(), 6);
+
+  EXPECT_TRUE(window.Timer1->isActive());
+  EXPECT_EQ(window.Timer1->interval(), 50);
+  EXPECT_TRUE(window.Timer2->isActive());
+  EXPECT_EQ(window.Timer2->interval(), 1000);
+  window.show();
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(window.Timer1->isActive());
+  EXPECT_FALSE(window.Timer2->isActive());
+}
+
+TEST_F(MainWindowShell, PanelPicturesComeFromTheProgramFolderUntilTheFirstMissingOne) {
+  {
+    TFMain window;
+    const QList<ImageControl*> images = window.findChildren<ImageControl*>();
+    ASSERT_EQ(images.size(), 26);
+    for (const ImageControl* image : images)
+      EXPECT_FALSE(image->pictureSource().isEmpty()) << image->objectName().toStdString();
+    EXPECT_EQ(window.imLedGasRojo->pictureSource(), folder_ + "custom/BTR.png");
+  }
+  ASSERT_TRUE(QFile::remove(folder_ + "custom/FN.png"));
+  TFMain window;
+  for (ImageControl* loaded :
+       {window.imFrente14, window.imFrente24, window.imFrente34, window.imFrente44, window.imFrenteApagado})
+    EXPECT_FALSE(loaded->pictureSource().isEmpty()) << loaded->objectName().toStdString();
+  for (ImageControl* kept :
+       {window.imFrenteNafta, window.imFrenteNafta14, window.imLedGasVerde, window.imNoLA}) {
+    EXPECT_TRUE(kept->pictureSource().isEmpty()) << kept->objectName().toStdString();
+    EXPECT_FALSE(kept->pixmap().isNull());  // the design picture
+  }
+}
+
+TEST_F(MainWindowShell, LanguageMenuSwitchesTextsAndRemembersTheChoice) {
+  AddCatalogue("en", {});
+  AddCatalogue("xx", Bracketed({"Dolvex Tunning Tool Version", "&File", "&Open", "&Help",
+                                "Settings Not Saved", "Modifie &Advanced Parameters"}));
+  ASSERT_TRUE(WriteFile(folder_ + "locale/zz/LC_MESSAGES/default.mo", QByteArray(40, '\x7f')));
+  AddLanguageNames({{"en", "English"}, {"xx", "Pseudo"}, {"zz", "Broken"}});
+
+  {
+    TFMain window;
+    EXPECT_EQ(window.LanguageCodes, (QStringList{"en", "xx"}));  // the malformed catalogue is left out
+    EXPECT_EQ(window.LanguageNames, (QStringList{"English", "Pseudo"}));
+    EXPECT_EQ(CheckedLanguages(window), QStringList{"en"});
+    EXPECT_EQ(window.windowTitle(), "Dolvex Tunning Tool Version 1.6.58.0");
+    window.Session.MarkUnsaved();
+
+    QAction* pseudo = LanguageItem(window, "xx");
+    ASSERT_NE(pseudo, nullptr);
+    pseudo->trigger();
+    EXPECT_EQ(window.windowTitle(), "[Dolvex Tunning Tool Version] 1.6.58.0");
+    EXPECT_EQ(window.WindowTitleText(), "[Dolvex Tunning Tool Version] 1.6.58.0");
+    EXPECT_EQ(window.MArchivo->title(), "[&File]");
+    EXPECT_EQ(window.Abrir1->text(), "[&Open]");
+    EXPECT_EQ(window.ConfiguracinAvanzada1->text(), "[Modifie &Advanced Parameters]\tCtrl+F5");
+    EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "[Settings Not Saved]");
+    EXPECT_EQ(pseudo->text(), "Pseudo");  // language names are never translated
+    EXPECT_EQ(CheckedLanguages(window), QStringList{"xx"});
+    EXPECT_EQ(window.Canvas.depth(), 0);
+    EXPECT_EQ(window.Options.LangCode(), "xx");
+    EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat).value("OpcionesAvanzadasW/LangCode").toString(),
+              "xx");
+  }
+
+  // The next start uses the saved language and checks its item.
+  plat::UseLanguage("en");
+  TFMain restarted;
+  EXPECT_EQ(CheckedLanguages(restarted), QStringList{"xx"});
+  EXPECT_EQ(restarted.windowTitle(), "[Dolvex Tunning Tool Version] 1.6.58.0");
+  EXPECT_EQ(restarted.MAyuda->title(), "[&Help]");
+
+  LanguageItem(restarted, "en")->trigger();
+  EXPECT_EQ(restarted.windowTitle(), "Dolvex Tunning Tool Version 1.6.58.0");
+  EXPECT_EQ(restarted.MAyuda->title(), "&Help");
+}
+
+TEST_F(MainWindowShell, RegionalSystemLanguageDoesNotCheckTheLanguageItem) {
+  AddCatalogue("en", {});
+  AddCatalogue("es", {{"&File", "&Archivo"}});
+  plat::UseLanguage("es_ES");
+  TFMain window;
+  EXPECT_EQ(window.MArchivo->title(), "&Archivo");  // translated through "es"
+  EXPECT_TRUE(CheckedLanguages(window).isEmpty());
+}
+
+TEST_F(MainWindowShell, AboutWindowShowsItsPictureModelessAndOnce) {
+  {
+    TFPresentacion about;
+    EXPECT_EQ(about.pictureSource(), folder_ + "custom/IAbout.png");
+  }
+  ASSERT_TRUE(QFile::remove(folder_ + "custom/IAbout.png"));
+  ASSERT_TRUE(WriteFile(folder_ + "custom/IAbout.png", "not a picture"));
+  TFMain window;
+  TFPresentacion about;
+  EXPECT_TRUE(about.pictureSource().isEmpty());  // the design picture stays
+  EXPECT_EQ(about.Image1->pixmap().size(), QSize(365, 186));
+  EXPECT_EQ(about.size(), QSize(365, 186));
+  EXPECT_FALSE(about.isVisible());
+  EXPECT_FALSE(about.SBAceptar->isVisibleTo(&about));
+  EXPECT_EQ(about.windowTitle(), "Mervane Presentation");
+
+  window.show();
+  window.MenuItem5->trigger();
+  window.MenuItem5->trigger();
+  EXPECT_TRUE(about.isVisible());
+  EXPECT_FALSE(about.isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(about.SBAceptar->isVisibleTo(&about));
+  EXPECT_TRUE(about.SBAceptar->isEnabled());
+  about.SBAceptar->click();
+  EXPECT_FALSE(about.isVisible());
+  window.MenuItem5->trigger();  // shown again, the same window
+  EXPECT_TRUE(about.isVisible());
+}

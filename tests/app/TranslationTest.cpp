@@ -1,0 +1,186 @@
+// The catalogue reader and the translation layer: catalogues as msgfmt writes them, malformed ones,
+// languages of the locale folder, message texts and widget trees translated back and forth.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QWidget>
+#include <cstring>
+#include <functional>
+
+#include "ProgramFolderFixture.h"
+#include "platform/MoCatalog.h"
+
+using plat::MoCatalog;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void PutWord(QByteArray& bytes, int offset, quint32 value) {  // little-endian, as msgfmt writes here
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = char((value >> (8 * i)) & 0xff);
+}
+
+const Messages kSpanish = {{"Petrol", "Nafta"}, {"Ünïcode", "Ñandú"}, {"&File", "&Archivo"}};
+
+}  // namespace
+
+TEST(MoCatalog, ReadsCataloguesOfBothByteOrders) {
+  QTemporaryDir temp;
+  for (const QString& order : {QStringLiteral("little"), QStringLiteral("big")}) {
+    SCOPED_TRACE(order.toStdString());
+    const QString path = temp.path() + "/" + order + ".mo";
+    ASSERT_TRUE(CompileCatalogue(PoText(kSpanish), path, {"--endianness=" + order}));
+    const auto catalogue = MoCatalog::load(path);
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(catalogue->size(), 3);
+    for (const auto& [id, text] : kSpanish) {
+      ASSERT_NE(catalogue->find(id), nullptr) << id.toStdString();
+      EXPECT_EQ(*catalogue->find(id), text);
+    }
+    EXPECT_EQ(catalogue->find("Gas"), nullptr);
+    EXPECT_TRUE(catalogue->header().contains("charset=UTF-8"));
+  }
+}
+
+TEST(MoCatalog, RefusesMalformedFilesWhole) {
+  QTemporaryDir temp;
+  const QString path = temp.path() + "/good.mo";
+  ASSERT_TRUE(CompileCatalogue(PoText(kSpanish), path));
+  const QByteArray good = ReadAll(path);
+  ASSERT_TRUE(MoCatalog::parse(good));
+  // The header's words: 8 count, 12 originals table, 16 translations table.
+  const struct {
+    const char* name;
+    std::function<void(QByteArray&)> spoil;
+  } cases[] = {
+      {"empty", [](QByteArray& b) { b.clear(); }},
+      {"shorter than its header", [](QByteArray& b) { b.truncate(20); }},
+      {"foreign magic", [](QByteArray& b) { b[0] = 'X'; }},
+      {"unknown major revision", [](QByteArray& b) { PutWord(b, 4, 0x00020000); }},
+      {"cut in its strings", [](QByteArray& b) { b.truncate(b.size() - 10); }},
+      {"count beyond the file", [](QByteArray& b) { PutWord(b, 8, 0x10000000); }},
+      {"table beyond the file", [](QByteArray& b) { PutWord(b, 16, 0xfffffff0); }},
+      {"string beyond the file",
+       [](QByteArray& b) {
+         const int originals = int(quint8(b[12])) | int(quint8(b[13])) << 8;
+         PutWord(b, originals + 8 + 4, 0xffffff00);  // offset of the second msgid
+       }},
+      {"string length beyond the file",
+       [](QByteArray& b) {
+         const int translations = int(quint8(b[16])) | int(quint8(b[17])) << 8;
+         PutWord(b, translations + 8, 0x7fffffff);
+       }},
+  };
+  for (const auto& c : cases) {
+    QByteArray bytes = good;
+    c.spoil(bytes);
+    EXPECT_FALSE(MoCatalog::parse(bytes)) << c.name;
+  }
+  // Only regular files are read.
+  EXPECT_FALSE(MoCatalog::load(temp.path()));
+  EXPECT_FALSE(MoCatalog::load(temp.path() + "/missing.mo"));
+}
+
+class TranslationLayer : public ProgramFolderTest {};
+
+TEST_F(TranslationLayer, ListsReadableLanguagesAndFallsBackToTheLanguageOfARegion) {
+  AddCatalogue("es", kSpanish);
+  AddCatalogue("en", {});
+  ASSERT_TRUE(
+      WriteFile(folder_ + "locale/zz/LC_MESSAGES/default.mo", QByteArray("\xde\x12\x04\x95 broken", 12)));
+  QDir().mkpath(folder_ + "locale/fr/LC_MESSAGES");  // a folder without a catalogue
+
+  EXPECT_EQ(plat::GetListOfLanguages(), (QStringList{"en", "es"}));
+
+  plat::UseLanguage("es_ES");
+  EXPECT_EQ(plat::GetCurrentLanguage(), "es_ES");
+  EXPECT_EQ(plat::Translate("Petrol"), "Nafta");
+  EXPECT_EQ(plat::Translate("Not in the catalogue"), "Not in the catalogue");
+
+  // A malformed catalogue or none at all: everything stays English.
+  for (const char* code : {"zz", "fr", "../es"}) {
+    plat::UseLanguage(code);
+    EXPECT_EQ(plat::Translate("Petrol"), "Petrol") << code;
+  }
+}
+
+TEST_F(TranslationLayer, MessageTextsFollowTheCurrentLanguage) {
+  EXPECT_EQ(LoadMessageText(1037), "Petrol");  // no catalogue at all
+  AddCatalogue("es", kSpanish);
+  plat::UseLanguage("es");
+  EXPECT_EQ(LoadMessageText(1037), "Nafta");
+  EXPECT_EQ(LoadMessageText(1038), "Gas");  // not in the catalogue
+  EXPECT_EQ(LoadMessageText(plat::MessageId::runtime(99999)), "");
+}
+
+TEST_F(TranslationLayer, BoundDomainsReadTheirOwnFile) {
+  AddLanguageNames({{"es", "Español"}});
+  EXPECT_EQ(plat::TranslateInDomain("languagecodes", "es"), "es");  // not bound yet
+  plat::bindtextdomainToFile("languagecodes", folder_ + "locale/languagecodes.mo");
+  EXPECT_EQ(plat::TranslateInDomain("languagecodes", "es"), "Español");
+  EXPECT_EQ(plat::TranslateInDomain("languagecodes", "en"), "en");
+}
+
+TEST_F(TranslationLayer, WidgetTreesTranslateAndTranslateBack) {
+  AddCatalogue("es", {{"Petrol", "Nafta"},
+                      {"&File", "&Archivo"},
+                      {"Open", "Abrir"},
+                      {"Gas", "GAS-ES"},
+                      {"Tab", "Pestaña"},
+                      {"Tip", "Consejo"},
+                      {"Kept", "Traducido"}});
+  QWidget window;
+  auto* label = new QLabel("Petrol", &window);
+  label->setToolTip("Tip");
+  auto* menu = new QMenu("&File", &window);
+  auto* entry = menu->addAction("Open\tCtrl+F5");
+  auto* combo = new QComboBox(&window);
+  combo->addItems({"Petrol", "Gas"});
+  auto* tabs = new QTabWidget(&window);
+  tabs->addTab(new QWidget, "Tab");
+  auto* typed = new QLineEdit("Petrol", &window);
+  auto* excluded = new QLabel("Kept", &window);
+  plat::ExcludeFromTranslation(excluded);
+  auto* panel = new QWidget(&window);
+  auto* nested = new QLabel("Petrol", panel);
+  plat::TP_GlobalIgnoreClass("QTabWidget");
+
+  plat::UseLanguage("es");
+  plat::TranslateComponent(&window);
+  EXPECT_EQ(label->text(), "Nafta");
+  EXPECT_EQ(label->toolTip(), "Consejo");
+  EXPECT_EQ(menu->title(), "&Archivo");
+  EXPECT_EQ(entry->text(), "Abrir\tCtrl+F5");
+  EXPECT_EQ(combo->itemText(0), "Nafta");
+  EXPECT_EQ(combo->itemText(1), "GAS-ES");
+  EXPECT_EQ(tabs->tabText(0), "Tab");   // class excluded, with what it holds
+  EXPECT_EQ(typed->text(), "Petrol");   // typed text is data
+  EXPECT_EQ(excluded->text(), "Kept");  // excluded object
+  EXPECT_EQ(nested->text(), "Nafta");
+
+  // Back to English and again to Spanish: every text comes from its original, not from a translation.
+  plat::UseLanguage("en");
+  plat::RetranslateComponent(&window);
+  EXPECT_EQ(label->text(), "Petrol");
+  EXPECT_EQ(entry->text(), "Open\tCtrl+F5");
+  EXPECT_EQ(combo->itemText(1), "Gas");
+  plat::UseLanguage("es");
+  plat::RetranslateComponent(&window);
+  EXPECT_EQ(menu->title(), "&Archivo");
+  EXPECT_EQ(combo->itemText(0), "Nafta");
+
+  // A combo box refilled with other items starts over from its new texts.
+  combo->clear();
+  combo->addItem("Petrol");
+  plat::RetranslateComponent(&window);
+  EXPECT_EQ(combo->itemText(0), "Nafta");
+  EXPECT_EQ(combo->count(), 1);
+}
