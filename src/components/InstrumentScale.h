@@ -1,0 +1,63 @@
+#pragma once
+// What the painted instruments (dials, bars, linear gauges) share: the scale from a minimum to a
+// maximum, where a value lands on it, the tick marks and their labels, and coloured sections.
+//
+// A value outside the scale is kept as it was set; it is clamped only where it is drawn, so a
+// reading far beyond the end of a dial pins the pointer to that end.
+
+#include <QString>
+#include <cmath>
+#include <vector>
+
+#include "platform/Graphics.h"
+#include "platform/IntConvert.h"
+
+// The nearest pixel, saturating like plat::Trunc.
+inline int RoundPixel(double value) {
+  return plat::Trunc(std::floor(value + 0.5));
+}
+
+// A coloured stretch of a scale, from the end of the previous section (or the minimum) to `end`.
+struct GaugeSection {
+  double end = 0;
+  plat::TColor color = plat::clBlack;
+};
+
+// One stretch as drawn: both ends on the scale, in order.
+struct DrawnSpan {
+  double from = 0;
+  double to = 0;
+  plat::TColor color = plat::clBlack;
+};
+
+class InstrumentScale {
+ public:
+  double Min() const { return min_; }
+  double Max() const { return max_; }
+  // True when the range changed. A range whose ends are equal or reversed is kept but draws every
+  // value at the minimum.
+  bool SetRange(double min, double max);
+
+  // `value` held within the scale (NaN counts as the minimum).
+  double Clamp(double value) const;
+  // Where a value lands, from 0 (minimum) to 1 (maximum), after clamping.
+  double Fraction(double value) const;
+
+  // The values of the major ticks: every `step` from the minimum to the maximum. A step of 0 or
+  // below picks one (AutomaticStep).
+  std::vector<double> MajorTicks(double step = 0) const;
+  // The step MajorTicks picks by itself: ticks on both ends, about five intervals.
+  static double AutomaticStep(double min, double max);
+  // A round step (1, 2, 2.5 or 5 times a power of ten) giving at most `intervals` intervals.
+  static double RoundStep(double span, int intervals);
+  // A tick label: a whole number without decimals, other values with as few as needed (up to 3).
+  static QString TickLabel(double value);
+
+  // The sections as drawn: the ends sorted and clamped into the scale, each span starting where
+  // the previous one ended; empty spans dropped. The sections themselves are not changed.
+  std::vector<DrawnSpan> Spans(const std::vector<GaugeSection>& sections) const;
+
+ private:
+  double min_ = 0;
+  double max_ = 100;
+};

@@ -1,0 +1,138 @@
+#include "components/ThermometerBar.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+using namespace plat;
+
+ThermometerBar::ThermometerBar(QWidget* owner) : TPaintBox(owner) {
+  scale_.SetRange(0, 100);
+  SetColor(clBtnFace);
+}
+
+void ThermometerBar::SetVertical(bool vertical) {
+  if (vertical == vertical_) return;
+  vertical_ = vertical;
+  Changed();
+}
+
+void ThermometerBar::SetRange(double min, double max) {
+  if (scale_.SetRange(min, max)) Changed();
+}
+
+void ThermometerBar::SetPosition(double position) {
+  if (position == position_) return;
+  const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
+  position_ = position;
+  if (moves) Changed();
+}
+
+void ThermometerBar::SetIndicatorColor(TColor color) {
+  if (color == indicatorColor_) return;
+  indicatorColor_ = color;
+  Changed();
+}
+
+void ThermometerBar::SetIndicatorBackgroundColor(TColor color) {
+  if (color == indicatorBackground_) return;
+  indicatorBackground_ = color;
+  Changed();
+}
+
+void ThermometerBar::SetTickColor(TColor color) {
+  if (color == tickColor_) return;
+  tickColor_ = color;
+  Changed();
+}
+
+void ThermometerBar::SetShowScale(bool show) {
+  if (show == showScale_) return;
+  showScale_ = show;
+  Changed();
+}
+
+void ThermometerBar::SetMajorTickStep(double step) {
+  if (step == majorStep_) return;
+  majorStep_ = step;
+  Changed();
+}
+
+void ThermometerBar::mouseReleaseEvent(QMouseEvent* event) {
+  TPaintBox::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+    OnClick(this);
+}
+
+void ThermometerBar::Paint() {
+  TCanvas& canvas = Canvas();
+  TCanvasState saved(canvas);
+  canvas.Lock();
+  canvas.Pen().SetStyle(TPenStyle::psClear);
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  canvas.Brush().SetColor(Color());
+  canvas.Rectangle(0, 0, Width() + 1, Height() + 1);
+
+  canvas.Font().Assign(&Font());
+  canvas.Font().SetColor(tickColor_);
+  const int textHeight = canvas.TextHeight(QStringLiteral("0"));
+  const int tickLength = 4;
+  const std::vector<double> ticks = showScale_ ? scale_.MajorTicks(majorStep_) : std::vector<double>{};
+  int widestLabel = 0;
+  for (double tick : ticks)
+    widestLabel = std::max(widestLabel, canvas.TextWidth(InstrumentScale::TickLabel(tick)));
+
+  // The channel leaves room for the scale: below a horizontal bar, right of a vertical one. Labels
+  // at the ends may stick out half their width (height), so the channel is inset by as much.
+  TRect channel{1, 1, Width() - 1, Height() - 1};
+  if (showScale_) {
+    if (vertical_) {
+      channel = {2, textHeight / 2 + 1, std::max(4, Width() - widestLabel - tickLength - 4),
+                 Height() - textHeight / 2 - 1};
+    } else {
+      channel = {widestLabel / 2 + 1, 1, Width() - widestLabel / 2 - 1,
+                 std::max(4, Height() - textHeight - tickLength - 2)};
+    }
+  }
+  channel_ = channel;
+
+  canvas.Pen().SetStyle(TPenStyle::psSolid);
+  canvas.Pen().SetWidth(1);
+  canvas.Pen().SetColor(tickColor_);
+  canvas.Brush().SetColor(indicatorBackground_);
+  canvas.Rectangle(channel.Left, channel.Top, channel.Right, channel.Bottom);
+
+  // The fill, inside the outline.
+  const double fraction = scale_.Fraction(position_);
+  canvas.Pen().SetStyle(TPenStyle::psClear);
+  canvas.Brush().SetColor(indicatorColor_);
+  if (vertical_) {
+    const int span = channel.Height() - 2;
+    fillEnd_ = channel.Bottom - 1 - RoundPixel(span * fraction);
+    if (fillEnd_ < channel.Bottom - 1)
+      canvas.FillRect({channel.Left + 1, fillEnd_, channel.Right - 1, channel.Bottom - 1});
+  } else {
+    const int span = channel.Width() - 2;
+    fillEnd_ = channel.Left + 1 + RoundPixel(span * fraction);
+    if (fillEnd_ > channel.Left + 1)
+      canvas.FillRect({channel.Left + 1, channel.Top + 1, fillEnd_, channel.Bottom - 1});
+  }
+
+  canvas.Pen().SetStyle(TPenStyle::psSolid);
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  for (double tick : ticks) {
+    const QString label = InstrumentScale::TickLabel(tick);
+    const double f = scale_.Fraction(tick);
+    if (vertical_) {
+      const int y = channel.Bottom - 1 - RoundPixel((channel.Height() - 2) * f);
+      canvas.MoveTo(channel.Right, y);
+      canvas.LineTo(channel.Right + tickLength, y);
+      canvas.TextOut(channel.Right + tickLength + 2, y - textHeight / 2, label);
+    } else {
+      const int x = channel.Left + 1 + RoundPixel((channel.Width() - 2) * f);
+      canvas.MoveTo(x, channel.Bottom);
+      canvas.LineTo(x, channel.Bottom + tickLength);
+      canvas.TextOut(x - canvas.TextWidth(label) / 2, channel.Bottom + tickLength + 1, label);
+    }
+  }
+  canvas.Unlock();
+}

@@ -1,0 +1,244 @@
+// The painted instruments: scale arithmetic, clamped drawing, repaint economy and clicks.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <cmath>
+#include <numbers>
+
+#include "components/AngularGauge.h"
+#include "components/InstrumentScale.h"
+#include "components/LinearGauge.h"
+#include "components/ShadowLabel.h"
+#include "components/ThermometerBar.h"
+
+using namespace plat;
+
+namespace {
+
+TColor PixelAt(TPaintBox& box, int x, int y) {
+  return ColorFromQColor(box.Surface().pixelColor(x, y));
+}
+
+void Release(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)), button, button,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), widget.mapToGlobal(QPointF(at)), button,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &press);
+  QCoreApplication::sendEvent(&widget, &release);
+}
+
+}  // namespace
+
+TEST(InstrumentScale, TicksSectionsAndLabels) {
+  InstrumentScale scale;
+  scale.SetRange(0, 8);
+  EXPECT_EQ(scale.MajorTicks(1), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  scale.SetRange(-50, 50);
+  EXPECT_EQ(scale.MajorTicks(25), (std::vector<double>{-50, -25, 0, 25, 50}));
+  EXPECT_EQ(scale.MajorTicks(), (std::vector<double>{-50, -25, 0, 25, 50}));  // round step for span 100
+  scale.SetRange(0, 2.5);
+  EXPECT_EQ(scale.MajorTicks(), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5}));
+  EXPECT_TRUE(scale.MajorTicks(1e-9).empty());  // never thousands of ticks
+
+  EXPECT_EQ(InstrumentScale::TickLabel(4), "4");
+  EXPECT_EQ(InstrumentScale::TickLabel(-25), "-25");
+  EXPECT_EQ(InstrumentScale::TickLabel(0.5), "0.5");
+  EXPECT_EQ(InstrumentScale::TickLabel(1.25), "1.25");
+
+  // Section ends out of order and beyond the range are drawn sorted and clamped; the empty ones
+  // vanish. (A gas-pressure dial whose programmed limits are reversed or above its scale.)
+  scale.SetRange(0, 5);
+  const std::vector<GaugeSection> sections{{0.2, clRed}, {3.0, 1}, {2.0, 2}, {4.75, 3}, {9.0, 4}, {-1, 5}};
+  const std::vector<DrawnSpan> spans = scale.Spans(sections);
+  ASSERT_EQ(spans.size(), 5u);
+  const double expected[][3] = {{0, 0.2, clRed}, {0.2, 2.0, 2}, {2.0, 3.0, 1}, {3.0, 4.75, 3}, {4.75, 5, 4}};
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_DOUBLE_EQ(spans[i].from, expected[i][0]) << i;
+    EXPECT_DOUBLE_EQ(spans[i].to, expected[i][1]) << i;
+    EXPECT_EQ(spans[i].color, TColor(expected[i][2])) << i;
+  }
+  EXPECT_EQ(sections[1].end, 3.0);  // the stored sections stay as set
+
+  // A broken range draws everything at the minimum instead of dividing by zero.
+  scale.SetRange(3, 3);
+  EXPECT_EQ(scale.Fraction(10), 0);
+  EXPECT_EQ(scale.Clamp(std::nan("")), 3);
+  EXPECT_TRUE(scale.Spans(sections).empty());
+}
+
+TEST(Instruments, UnchangedValuesCauseNoRepaint) {
+  AngularGauge dial;
+  ThermometerBar bar;
+  LinearGauge linear;
+  dial.SetRange(0, 8);
+  bar.SetRange(0, 30);
+  linear.SetRange(-50, 50);
+
+  struct Step {
+    double position;
+    bool repaints;
+  };
+  // Same value again; a move; two values beyond the end (the pointer stays at the end); back inside.
+  const Step dialSteps[] = {{3.456, true}, {3.456, false}, {4, true}, {9, true}, {20, false}, {7, true}};
+  for (const Step& step : dialSteps) {
+    const int before = dial.InvalidateCount();
+    dial.SetPosition(step.position);
+    EXPECT_EQ(dial.InvalidateCount() - before, step.repaints ? 1 : 0) << "dial " << step.position;
+    EXPECT_EQ(dial.Position(), step.position);  // kept as set
+  }
+  const Step barSteps[] = {{12.5, true}, {12.5, false}, {-3, true}, {-10, false}, {31, true}, {45, false}};
+  for (const Step& step : barSteps) {
+    const int before = bar.InvalidateCount();
+    bar.SetPosition(step.position);
+    EXPECT_EQ(bar.InvalidateCount() - before, step.repaints ? 1 : 0) << "bar " << step.position;
+  }
+  const Step linearSteps[] = {{-100, true}, {-60, false}, {0, true}, {0, false}, {99, true}};
+  for (const Step& step : linearSteps) {
+    const int before = linear.InvalidateCount();
+    linear.SetPosition(step.position);
+    EXPECT_EQ(linear.InvalidateCount() - before, step.repaints ? 1 : 0) << "linear " << step.position;
+  }
+
+  // Colours, sections and captions follow the same rule.
+  int before = bar.InvalidateCount();
+  bar.SetIndicatorColor(0x5B6758);
+  bar.SetIndicatorColor(0x5B6758);
+  EXPECT_EQ(bar.InvalidateCount() - before, 1);
+  before = dial.InvalidateCount();
+  dial.SetSectionEnd(2, 1.4);
+  dial.SetSectionEnd(2, 1.4);
+  dial.SetLabel1("RPM");
+  dial.SetLabel1("RPM");
+  EXPECT_EQ(dial.InvalidateCount() - before, 2);
+  before = linear.InvalidateCount();
+  linear.SetSections({{-25, clRed}, {25, clGreen}});
+  linear.SetSections({{-25, clRed}, {25, clGreen}});
+  EXPECT_EQ(linear.InvalidateCount() - before, 1);
+}
+
+TEST(Instruments, PositionsOutsideTheRangeAreDrawnAtTheEnd) {
+  constexpr TColor kBackground = clWhite, kPointer = clRed, kFill = 0x19C819, kChannel = clSilver;
+
+  // Dial 0..8: 20 puts the pointer at 8 (lower right of the arc), not past it.
+  AngularGauge dial;
+  dial.resize(231, 212);
+  dial.SetRange(0, 8);
+  dial.SetColor(kBackground);
+  dial.SetPointerColor(kPointer);
+  dial.SetPosition(20);
+  dial.Paint();
+  EXPECT_EQ(dial.DrawnPosition(), 8);
+  const auto along = [&](double value, double part) {
+    const double angle = dial.AngleOf(value) * std::numbers::pi / 180;
+    return PixelAt(dial, dial.Centre().X + int(std::lround(dial.Radius() * part * std::cos(angle))),
+                   dial.Centre().Y - int(std::lround(dial.Radius() * part * std::sin(angle))));
+  };
+  EXPECT_EQ(along(8, 0.5), kPointer);
+  EXPECT_EQ(along(0, 0.5), kBackground);
+  EXPECT_EQ(along(4, 0.5), kBackground);
+  dial.SetPosition(-5);
+  dial.Paint();
+  EXPECT_EQ(along(0, 0.5), kPointer);
+  EXPECT_EQ(along(8, 0.5), kBackground);
+
+  // A half dial fills a wide, low control: the arc reaches close to both sides.
+  AngularGauge half;
+  half.resize(159, 90);
+  half.SetArc(180, -180);
+  half.Paint();
+  EXPECT_GE(half.Radius(), 65);
+  EXPECT_LE(half.Centre().Y + 10, 90);
+
+  // Bar 0..30, horizontal: 45 fills the channel to its right end, -3 leaves it empty.
+  ThermometerBar bar;
+  bar.resize(200, 22);
+  bar.SetShowScale(false);
+  bar.SetRange(0, 30);
+  bar.SetIndicatorColor(kFill);
+  bar.SetIndicatorBackgroundColor(kChannel);
+  bar.SetPosition(45);
+  bar.Paint();
+  const TRect channel = bar.Channel();
+  const int middle = (channel.Top + channel.Bottom) / 2;
+  EXPECT_EQ(bar.FillEnd(), channel.Right - 1);
+  EXPECT_EQ(PixelAt(bar, channel.Right - 2, middle), kFill);
+  bar.SetPosition(-3);
+  bar.Paint();
+  EXPECT_EQ(PixelAt(bar, channel.Left + 2, middle), kChannel);
+  bar.SetPosition(15);
+  bar.Paint();
+  EXPECT_EQ(PixelAt(bar, channel.Left + 2, middle), kFill);
+  EXPECT_EQ(PixelAt(bar, channel.Right - 3, middle), kChannel);
+
+  // Vertical 0..100 with its scale: 150 fills to the top.
+  ThermometerBar thermometer;
+  thermometer.resize(65, 157);
+  thermometer.SetVertical(true);
+  thermometer.SetRange(0, 100);
+  thermometer.SetIndicatorColor(kFill);
+  thermometer.SetPosition(150);
+  thermometer.Paint();
+  EXPECT_EQ(thermometer.FillEnd(), thermometer.Channel().Top + 1);
+  EXPECT_EQ(PixelAt(thermometer, thermometer.Channel().Left + 3, thermometer.Channel().Top + 2), kFill);
+
+  // Linear gauge -50..50: a trim of -100 % sits on the left end.
+  LinearGauge linear;
+  linear.resize(210, 30);
+  linear.SetRange(-50, 50);
+  linear.SetPosition(-100);
+  linear.Paint();
+  EXPECT_EQ(linear.PointerX(), linear.Band().Left);
+  linear.SetPosition(0);
+  linear.Paint();
+  EXPECT_NEAR(linear.PointerX(), (linear.Band().Left + linear.Band().Right) / 2, 1);
+}
+
+TEST(Instruments, ClicksAreReportedOnce) {
+  QWidget window;
+  auto* bar = new ThermometerBar(&window);
+  bar->setGeometry(0, 0, 200, 22);
+  auto* label = new ShadowLabel(&window);
+  label->setGeometry(0, 30, 91, 31);
+  int barClicks = 0, labelClicks = 0;
+  bar->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, bar);
+    ++barClicks;
+  };
+  label->OnClick = [&](TObject*) { ++labelClicks; };
+
+  Release(*bar, {100, 10});
+  EXPECT_EQ(barClicks, 1);
+  Release(*bar, {100, 10}, Qt::RightButton);
+  Release(*bar, {300, 10});  // released outside after pressing inside
+  EXPECT_EQ(barClicks, 1);
+  Release(*label, {45, 15});
+  EXPECT_EQ(labelClicks, 1);
+}
+
+TEST(Instruments, ShadowLabelIsTransparentAroundItsCaption) {
+  ShadowLabel label;
+  label.resize(91, 31);
+  label.SetCaption("Gas");
+  label.Paint();
+  const QImage& surface = label.Surface();
+  EXPECT_EQ(qAlpha(surface.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(surface.pixel(90, 30)), 0);
+  // The caption in white, and its shadow one pixel down and right where the caption leaves it.
+  int white = 0, shadow = 0;
+  for (int y = 0; y < surface.height(); ++y)
+    for (int x = 0; x < surface.width(); ++x) {
+      const QColor c = surface.pixelColor(x, y);
+      if (c.alpha() < 128) continue;
+      if (c.lightness() > 200) ++white;
+      if (c.lightness() < 60) ++shadow;
+    }
+  EXPECT_GT(white, 5);
+  EXPECT_GT(shadow, 0);
+  // The caption is the "text" property that window translation reads and writes.
+  EXPECT_EQ(label.property("text").toString(), "Gas");
+  label.setProperty("text", "Gasolina");
+  EXPECT_EQ(label.Caption(), "Gasolina");
+}
