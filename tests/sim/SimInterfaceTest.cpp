@@ -588,6 +588,25 @@ TEST_F(SimDeviceTest, RequestLogRecordsSetupDataAndTimeAndFlagsLayoutBreaches) {
   EXPECT_EQ(device.violations().size(), 3u);
 }
 
+TEST(SimDevice, AbortEndsAWaitOnTheRealClock) {
+  SimInterface device;  // on the system clock
+  device.attachEcu(0);
+  sim::SimBackend backend(device);
+  auto opened = backend.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  SimHost host(*opened.device);
+  device.injectFault(usb::kRequestReadTime, SimInterface::Fault::Timeout);
+  std::thread aborter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    opened.device->abortTransfers();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(host.request(usb::kRequestReadTime, 0, Ms(5000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  aborter.join();
+  EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
+}
+
 TEST_F(SimDeviceTest, ServesOneLinkThreadWhileATestChangesItsState) {
   std::atomic<bool> stop{false};
   std::atomic<int> exchanges{0};

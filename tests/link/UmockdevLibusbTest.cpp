@@ -1,0 +1,216 @@
+// The program's libusb back end, end to end against the simulated interface device served
+// through umockdev: every transfer goes through libusb and the kernel's usbfs requests.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "UnderUmockdev.h"
+#include "link/usb/LibusbBackend.h"
+#include "link/usb/UsbRequests.h"
+#include "link/usb/UsbTransfers.h"
+#include "sim/SimHost.h"
+#include "sim/SimInterface.h"
+#include "sim/UmockdevDevice.h"
+
+using namespace simtest;
+using sim::SimEcu;
+using sim::SimInterface;
+
+namespace {
+
+// One simulated device on the umockdev bus and the program's libusb back end. Built only in the
+// process that runs under umockdev.
+struct Bench {
+  Bench() { device.attachEcu(0); }
+
+  usb::OpenOutcome open() {
+    EXPECT_TRUE(attachment.settle());
+    return backend->open();
+  }
+
+  // The testbed learns of a closed device node a moment after the close.
+  int openClientsAfterClosing() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (attachment.openClients() > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return attachment.openClients();
+  }
+
+  SimInterface device;
+  sim::UmockdevDevice attachment{device};
+  std::unique_ptr<usb::Backend> backend = usb::MakeLibusbBackend();
+};
+
+}  // namespace
+
+TEST(UmockdevLibusb, VendorRequestLayoutAndBlocksReachTheDevice) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  ASSERT_TRUE(bench.attachment.ok());
+  bench.device.setEndpoints(0x81, 0x03);
+  auto opened = bench.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  EXPECT_EQ(opened.device->endpoints().in, 0x81);
+  EXPECT_EQ(opened.device->endpoints().out, 0x03);
+  SimHost host(*opened.device);
+
+  ASSERT_TRUE(host.request(usb::kRequestWriteCnf, 0, Ms(5000)));
+  const auto entry = bench.device.log().back();
+  EXPECT_EQ(entry.setupPacket, (std::array<std::uint8_t, 8>{0x40, 0x0D, 0, 0, 0, 0, 0x0C, 0}));
+  EXPECT_EQ(entry.requestData, (std::vector<std::uint8_t>{0x0D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+  std::array<std::int16_t, usb::kCnfWords> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::int16_t>(-300 + 11 * i);
+  const auto bytes = wordsToBytes(words);
+  ASSERT_TRUE(usb::SingleWrite(*opened.device, host.endpoints().out, bytes, Ms(100)));
+  EXPECT_EQ(host.collect(usb::kRequestReadCnf, usb::kCnfSize), bytes);
+  bench.device.withEcu(0, [&](SimEcu& ecu) { EXPECT_EQ(ecu.cnf, words); });
+
+  // A frame block: write in chunks, status request until ready, read the answer in chunks.
+  bench.device.withEcu(0, [](SimEcu& ecu) { ecu.enterBootLoader(); });
+  std::vector<std::uint8_t> block(136);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(3 * i);
+  ASSERT_TRUE(host.chunkWrite(usb::kRequestBlockWriteChannel0, block, 136));
+  EXPECT_EQ(usb::UsbReady(*opened.device), usb::ReadyStatus::Ready);
+  ASSERT_TRUE(host.request(usb::kRequestBlockReadChannel0, 136, Ms(1000)));
+  std::vector<std::uint8_t> answer(136);
+  ASSERT_TRUE(usb::ReadExactChunks(*opened.device, host.endpoints().in, answer, Ms(100)));
+  EXPECT_EQ(answer, block);
+  EXPECT_TRUE(bench.device.violations().empty());
+}
+
+TEST(UmockdevLibusb, BulkReadsCollectToTheAskedLengthAcrossShortPackets) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  bench.device.withEcu(0, [](SimEcu& ecu) { ecu.setEngineSpeed(3210); });
+  bench.device.setReplyPacketLimit(20);
+  auto opened = bench.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  SimHost host(*opened.device);
+
+  // One read ends at the first short packet.
+  ASSERT_TRUE(host.request(usb::kRequestLiveFrame));
+  EXPECT_EQ(host.readOnce(128), 20);
+  std::vector<std::uint8_t> rest(124);
+  ASSERT_TRUE(usb::CollectRead(*opened.device, host.endpoints().in, rest, Ms(100)));
+
+  const auto frame = host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(le16(*frame, 2 * sim::kVidEngineSpeed), 3210);
+  EXPECT_EQ(host.collect(usb::kRequestReadCnf, usb::kCnfSize), wordsToBytes(bench.device.cnfCopy()));
+  bench.device.withEcu(0, [](SimEcu& ecu) { ecu.analysisBlock.assign(usb::kAnalysisBlockSize, 0x5A); });
+  EXPECT_EQ(host.collectRest(usb::kRequestReadAnalysis, usb::kAnalysisBlockSize),
+            std::vector<std::uint8_t>(usb::kAnalysisBlockSize, 0x5A));
+
+  // Full-size packets: 144 bytes come as 128 + 16, and the 64-byte record ends with a
+  // zero-length packet.
+  bench.device.setReplyPacketLimit(64);
+  ASSERT_TRUE(host.request(usb::kRequestLiveFrame));
+  EXPECT_EQ(host.readOnce(128), 128);
+  EXPECT_EQ(host.readOnce(128), 16);
+  ASSERT_TRUE(host.request(usb::kRequestInterfaceInfo));
+  EXPECT_EQ(host.readOnce(128, Ms(2000)), 64);
+}
+
+TEST(UmockdevLibusb, ADeviceWithTheWrongDescriptorLayoutIsClosedAndNotUsed) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  const usb::EndpointLayout in{0x85, usb::kTransferTypeBulk}, out{0x02, usb::kTransferTypeBulk};
+  const usb::EndpointLayout extra{0x86, usb::kTransferTypeBulk};
+  const usb::ConfigurationLayout layouts[] = {
+      {{{{in, out, extra}}}},        // three endpoints
+      {{{{in, out}}, {{in, out}}}},  // two interfaces
+      {{{{in, out}, {in, out}}}},    // two alternate settings
+  };
+  for (const auto& layout : layouts) {
+    bench.device.setConfigurationLayout(layout);
+    for (int attempt = 0; attempt < 35; ++attempt) ASSERT_EQ(bench.open().result, usb::OpenResult::Unusable);
+    EXPECT_EQ(bench.openClientsAfterClosing(), 0) << "the device node was closed again";
+  }
+  bench.device.setConfigurationLayout({{{{in, out}}}});
+  bench.device.setClaimFails(true);
+  EXPECT_EQ(bench.open().result, usb::OpenResult::Unusable);
+  EXPECT_EQ(bench.openClientsAfterClosing(), 0);
+  EXPECT_TRUE(bench.device.log().empty()) << "no request reached a refused device";
+
+  bench.device.setClaimFails(false);
+  auto opened = bench.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  EXPECT_EQ(bench.attachment.openClients(), 1);
+}
+
+TEST(UmockdevLibusb, AStalledRequestComesBackAsAFailure) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  auto opened = bench.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  SimHost host(*opened.device);
+  bench.device.injectFault(usb::kRequestInterfaceStatus, SimInterface::Fault::Stall);
+  EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
+  EXPECT_TRUE(host.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
+
+  // A request that is never answered fails at the host's time-out, and the link goes on.
+  bench.device.injectFault(usb::kRequestReadTime, SimInterface::Fault::Timeout);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(host.request(usb::kRequestReadTime, 0, Ms(200)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+  bench.device.injectFault(usb::kRequestReadCnf, SimInterface::Fault::NoReply);
+  EXPECT_FALSE(host.collect(usb::kRequestReadCnf, usb::kCnfSize));
+  EXPECT_TRUE(host.collect(usb::kRequestReadCnf, usb::kCnfSize));
+  EXPECT_EQ(bench.device.count(usb::kRequestReadCnf), 2);
+
+  // Aborting from another thread (the link does it when the program closes) ends the wait.
+  bench.device.injectFault(usb::kRequestReadCnf, SimInterface::Fault::NoReply);
+  ASSERT_TRUE(host.request(usb::kRequestReadCnf));
+  std::thread aborter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    opened.device->abortTransfers();
+  });
+  const auto waited = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.readOnce(128, Ms(5000)), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::milliseconds(2000));
+  aborter.join();
+  EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus)) << "nothing goes out after the abort";
+}
+
+TEST(UmockdevLibusb, NothingOnTheBusIsNoDeviceEveryTime) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  bench.device.unplug();
+  for (int attempt = 0; attempt < 100; ++attempt) ASSERT_EQ(bench.open().result, usb::OpenResult::NoDevice);
+}
+
+TEST(UmockdevLibusb, AfterUnplugEveryRequestFailsAndAfterReplugTheDeviceEnumeratesAgain) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  auto opened = bench.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  SimHost host(*opened.device);
+  ASSERT_TRUE(host.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
+
+  // Pulled out while the host waits for an answer: the read fails at once, not at its time-out.
+  bench.device.injectFault(usb::kRequestReadCnf, SimInterface::Fault::NoReply);
+  ASSERT_TRUE(host.request(usb::kRequestReadCnf));
+  std::thread unplugger([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bench.device.unplug();
+    bench.attachment.settle();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.readOnce(128, Ms(3000)), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  unplugger.join();
+
+  EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
+  EXPECT_EQ(host.readOnce(128), -1);
+  EXPECT_EQ(usb::UsbReady(*opened.device), usb::ReadyStatus::Failed);
+  EXPECT_EQ(bench.open().result, usb::OpenResult::NoDevice);
+  opened.device.reset();
+
+  bench.device.replug();
+  auto again = bench.open();
+  ASSERT_EQ(again.result, usb::OpenResult::Ok);
+  SimHost newHost(*again.device);
+  EXPECT_TRUE(newHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Runs a test under umockdev's preload library. The test calls EnterUmockdev() first: in the
+// normal test process that starts this test executable again, filtered to the one test, with the
+// preload library (after the AddressSanitizer runtime, when the build has one), waits for it and
+// reports its result; there it returns false and the test body ends. In the started process it
+// returns true and the body runs.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/UmockdevDevice.h"
+
+namespace simtest {
+
+inline std::string sanitizerRuntime() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto at = line.find('/');
+    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(at);
+  }
+  return {};
+}
+
+inline bool EnterUmockdev(std::chrono::seconds limit = std::chrono::seconds(120)) {
+  if (sim::UmockdevDevice::RunningUnderUmockdev()) return true;
+  if (std::getenv("MERVANE_UMOCKDEV_CHILD")) {
+    ADD_FAILURE() << "started under umockdev, but its preload library is not active";
+    return false;
+  }
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  std::string preload = sanitizerRuntime();
+  if (!preload.empty()) preload += ":";
+  preload += "libumockdev-preload.so.0";
+  if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing)
+    preload += std::string(":") + existing;
+
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    setenv("MERVANE_UMOCKDEV_CHILD", "1", 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           (std::string(asan ? asan : "detect_leaks=1") + ":verify_asan_link_order=0").c_str(), 1);
+    char exe[] = "/proc/self/exe";
+    std::vector<char*> args{exe, const_cast<char*>(filter.c_str()), nullptr};
+    execv(exe, args.data());
+    _exit(127);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "cannot start the test under umockdev";
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "the test under umockdev did not finish within " << limit.count() << " s";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the test under umockdev failed (status " << status << "); its output is above";
+  return false;
+}
+
+}  // namespace simtest
