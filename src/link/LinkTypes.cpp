@@ -1,0 +1,25 @@
+#include "link/LinkTypes.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex portMutex;
+int portInUse = kPortNobody;
+
+}  // namespace
+
+int GetPortInUse() {
+  std::lock_guard lock(portMutex);
+  return portInUse;
+}
+
+void SetPortInUse(int port) {
+  std::lock_guard lock(portMutex);
+  portInUse = port;
+}
+
+void ReleaseUsbPortInUse() {
+  std::lock_guard lock(portMutex);
+  if (portInUse == kPortUsb) portInUse = kPortNobody;
+}

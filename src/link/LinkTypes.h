@@ -1,0 +1,108 @@
+#pragma once
+// The vocabulary of the device link: the commands posted to its worker, its transport states, the
+// outcome codes of frame blocks and waiting requests, the records the interface device returns,
+// and the process-wide number that says who holds the interface device or a COM port.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "link/usb/ByteOrder.h"
+#include "link/usb/UsbRequests.h"
+
+// The command posted to a link thread's worker.
+enum class ThreadCommand : int {
+  Poll = 0,
+  WatchdogExpired = 1,
+  SetClock = 2,
+  WriteCnf = 3,
+  WriteMap = 4,
+  SendEcuFrame = 5,
+  FrameBlock = 6,
+  ClearDtcs = 7,
+  EnterInterfaceBoot = 8,
+  LeaveInterfaceBoot = 9,
+  WriteCnf2 = 10,
+  ReadAnalysisBlock = 12,
+  WriteAnalysisBlock = 13,
+  ReadCnf = 14,
+  ReadCnf2 = 15,
+  ReadMap = 16,
+  Quit = 19,
+  RefreshConfig = 20,
+};
+
+// The device link's transport state: which handler the worker gives each command.
+enum class LinkKind : int {
+  NoLink = 0,        // tries to connect when the watchdog expires
+  UsbInterface = 1,  // interface attached over USB, interface-level polling
+  UsbChannel = 2,    // reading the live data of one ECU channel over USB
+  Serial = 3,        // the ECU on the serial link
+};
+
+// The outcome of the last frame-block or boot-mode exchange. The upgrade dialog shows the number.
+enum class LinkErrorCode : int {
+  None = 0,
+  AnswerNotRead = 1,       // the answer of a frame block was not read in full
+  ReadRequestFailed = 2,   // the request to read the answer failed
+  InterfaceLost = 3,       // the interface was lost while the link waited for it to become ready
+  FramesNotWritten = 4,    // the frames were not written in full
+  WriteRequestFailed = 5,  // the request to write the frame block failed
+  BootModeNotReached = 8,  // the channel did not reach boot mode within 100 polls
+  BootModeLost = 10,       // the channel left boot mode while a frame block waited for its answer
+};
+
+// How a request that waits for the worker ended.
+enum class LinkResult {
+  Done,       // the worker carried it out
+  NotOnLine,  // not posted: the link was not in the state the request needs
+  Failed,     // the exchange failed, or the interface does not know the request
+  LinkLost,   // the link state changed, or the worker ended, while waiting
+  Timeout,    // the worker did not answer in time
+};
+
+// One 8-byte command to an ECU: byte 0 is the command code, the rest its arguments; unused bytes 0.
+using EcuCommandFrame = std::array<std::uint8_t, usb::kEcuFrameSize>;
+
+inline constexpr int kEcuChannels = usb::kChannelCount;
+inline constexpr int kInterfaceChannel = usb::kInterfaceTarget;  // 255: the interface device itself
+inline constexpr int kNoChannel = 0xFE;
+
+inline bool IsEcuChannel(int channel) {
+  return channel >= 0 && channel < kEcuChannels;
+}
+
+// Answer of request 29: the interface's firmware version and which channels have an ECU.
+struct InterfaceStatus {
+  std::array<std::uint8_t, usb::kInterfaceStatusSize> bytes{};
+
+  std::uint32_t version() const { return usb::Le32(bytes.data()); }
+  // The presence word of a channel as the device sent it: 1 when an ECU answers there.
+  std::uint32_t presence(int channel) const {
+    return IsEcuChannel(channel) ? usb::Le32(bytes.data() + 4 + 4 * channel) : 0;
+  }
+};
+
+// Answer of request 57: the interface's own identity. Bytes 8-63 are opaque and go back unchanged
+// with the request that starts the interface's boot loader.
+struct InterfaceInfo {
+  std::array<std::uint8_t, usb::kInterfaceInfoSize> bytes{};
+
+  std::uint16_t version() const { return usb::Le16(bytes.data()); }
+  std::uint16_t platform() const { return usb::Le16(bytes.data() + 2); }
+  std::uint32_t serialNumber() const { return usb::Le32(bytes.data() + 4); }
+};
+
+// Answer of request 63, kept whole; the OBD-II panel reads its fields.
+using ObdStatusRecord = std::array<std::uint8_t, usb::kObdStatusSize>;
+
+// Who holds the interface device or a COM port, shared by the device link and the serial link:
+// -1 nobody, 0 the USB link holds the interface device, 1-25 the COM port on which the serial link
+// receives packets. Every access takes the number's own lock.
+inline constexpr int kPortNobody = -1;
+inline constexpr int kPortUsb = 0;
+int GetPortInUse();
+void SetPortInUse(int port);
+// Gives the number back (-1) only while the USB link holds it, so that a COM port the serial link
+// took meanwhile stays taken.
+void ReleaseUsbPortInUse();
