@@ -1,0 +1,351 @@
+// The operations windows and upgrade threads call: readers of the mirrors, requests that post a
+// command and return, and requests that wait for the worker while the calling thread's loop runs.
+
+#include <algorithm>
+
+#include "link/TQzComm.h"
+#include "link/usb/ByteOrder.h"
+
+namespace {
+
+using plat::Ms;
+
+constexpr int kVid2LockWord = 0x76;
+constexpr int kVid2SerialLow = 0x78;
+constexpr int kVid2SerialHigh = 0x79;
+constexpr int kNoMapPage = 9;
+constexpr std::uint8_t kClearDtcsCode = 0x14;
+constexpr std::uint8_t kSelectMapPageCode = 0x9A;
+
+constexpr int kWriteMapRounds = 100;
+constexpr int kWriteMapMinRounds = 6;  // the written flag counts from the seventh round on
+constexpr Ms kWriteMapPause{5};
+constexpr int kAnalysisRounds = 1000;
+constexpr Ms kAnalysisPause{10};
+constexpr int kInterfaceBootRounds = 1500;
+constexpr Ms kInterfaceBootPause{20};
+
+// Up to `rounds` times: let the calling thread's loop run, ask `settled`, pause `pause` on the
+// calling thread's clock. Empty when the rounds ran out.
+template <typename Settled>
+std::optional<LinkResult> Await(int rounds, Ms pause, Settled settled) {
+  for (int round = 0; round < rounds; ++round) {
+    if (plat::EventLoop* loop = plat::EventLoop::current()) loop->processMessages();
+    if (std::optional<LinkResult> result = settled(round)) return result;
+    plat::currentClock().sleep(pause);
+  }
+  return std::nullopt;
+}
+
+std::optional<LinkResult> Outcome(const TQzComm::Completion& completion) {
+  switch (completion.state.load(std::memory_order_acquire)) {
+    case TQzComm::Completion::Done:
+      return LinkResult::Done;
+    case TQzComm::Completion::Failed:
+      return LinkResult::Failed;
+    default:
+      return std::nullopt;
+  }
+}
+
+template <std::size_t N>
+std::vector<std::uint8_t> WordBytes(std::span<const std::int16_t, N> words) {
+  std::vector<std::uint8_t> bytes(2 * N);
+  for (std::size_t i = 0; i < N; ++i)
+    usb::PutLe16(bytes.data() + 2 * i, static_cast<std::uint16_t>(words[i]));
+  return bytes;
+}
+
+template <typename Array>
+auto WordAt(const Array& words, int index) -> typename Array::value_type {
+  if (index < 0 || static_cast<std::size_t>(index) >= words.size()) return 0;
+  return words[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+// --- readers
+
+std::int16_t TQzComm::GetVidWord(int index) const {
+  std::lock_guard lock(lock_);
+  return WordAt(records_[0].VID, index);
+}
+
+std::int16_t TQzComm::GetSecondVidWord(int index) const {
+  std::lock_guard lock(lock_);
+  return WordAt(records_[1].VID, index);
+}
+
+std::int16_t TQzComm::GetVid2Word(int index) const {
+  std::lock_guard lock(lock_);
+  return WordAt(records_[0].VID2, index);
+}
+
+std::int16_t TQzComm::GetSecondVid2Word(int index) const {
+  std::lock_guard lock(lock_);
+  return WordAt(records_[1].VID2, index);
+}
+
+std::int16_t TQzComm::GetCnf2Word(int index) const {
+  std::lock_guard lock(lock_);
+  return WordAt(records_[0].cnf2In, index);
+}
+
+std::uint8_t TQzComm::GetMapByte(int row, int column) const {
+  if (row < 0 || row > 15 || column < 0 || column > 15) return 0;
+  std::lock_guard lock(lock_);
+  return records_[0].mapIn[static_cast<std::size_t>(row * 16 + column)];
+}
+
+std::uint16_t TQzComm::GetEcuTableWord(int, int) const {
+  return 0;
+}
+
+void TQzComm::CopyCnf(std::span<std::int16_t, usb::kCnfWords> destination) const {
+  std::lock_guard lock(lock_);
+  std::copy(records_[0].cnfIn.begin(), records_[0].cnfIn.end(), destination.begin());
+}
+
+void TQzComm::CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destination) const {
+  std::lock_guard lock(lock_);
+  std::copy(records_[0].cnf2In.begin(), records_[0].cnf2In.end(), destination.begin());
+}
+
+bool TQzComm::GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const {
+  std::lock_guard lock(lock_);
+  std::copy(obd_.begin(), obd_.end(), destination.begin());
+  return true;
+}
+
+void TQzComm::GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfoSize> destination) const {
+  std::fill(destination.begin(), destination.end(), std::uint8_t{0});
+  std::lock_guard lock(lock_);
+  if (GetLinkState(kInterfaceChannel) != 0)
+    std::copy(info_.bytes.begin(), info_.bytes.end(), destination.begin());
+}
+
+std::uint16_t TQzComm::GetInterfaceVersion() const {
+  return static_cast<std::uint16_t>(StatusVersion());
+}
+
+int TQzComm::GetMapPage(int channel) const {
+  if (!IsEcuChannel(channel)) return kNoMapPage;
+  std::lock_guard lock(lock_);
+  const EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
+  if (record.identityFlag) return kNoMapPage;
+  return ((record.VID2[kVid2LockWord] & 0xFF) >> 2) & 0x1F;
+}
+
+std::uint32_t TQzComm::GetSerialNumber(int channel) const {
+  if (channel == kInterfaceChannel) {
+    std::array<std::uint8_t, usb::kInterfaceInfoSize> info{};
+    GetInterfaceInfo(info);
+    return usb::Le32(info.data() + 4);
+  }
+  if ((channel != 0 && channel != 1) || GetLinkState(channel) != 2) return 0;
+  std::lock_guard lock(lock_);
+  const auto& vid2 = records_[static_cast<std::size_t>(channel)].VID2;
+  return static_cast<std::uint16_t>(vid2[kVid2SerialLow]) |
+         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(vid2[kVid2SerialHigh])) << 16);
+}
+
+namespace {
+
+template <typename Array>
+std::int32_t MeanOfNonZero(const Array& words, std::initializer_list<std::pair<int, int>> ranges) {
+  std::int32_t sum = 0;
+  std::int32_t count = 0;
+  for (const auto& [first, last] : ranges)
+    for (int i = first; i <= last; ++i)
+      if (const std::int16_t word = words[static_cast<std::size_t>(i)]; word != 0) {
+        sum += word;
+        ++count;
+      }
+  return count ? sum / count : 0;
+}
+
+}  // namespace
+
+std::int32_t TQzComm::GetAveragePetrolTime() const {
+  std::lock_guard lock(lock_);
+  return MeanOfNonZero(records_[0].VID, {{16, 19}, {24, 27}});
+}
+
+std::int32_t TQzComm::GetAverageGasTime() const {
+  std::lock_guard lock(lock_);
+  return MeanOfNonZero(records_[0].VID, {{20, 23}});
+}
+
+LinkErrorCode TQzComm::GetLastError() const {
+  std::lock_guard lock(lock_);
+  return lastError_;
+}
+
+void TQzComm::SetLastError(LinkErrorCode code) {
+  std::lock_guard lock(lock_);
+  lastError_ = code;
+}
+
+// --- requests that return at once
+
+void TQzComm::SyncTime(std::uint32_t seconds) {
+  Command command(ThreadCommand::SetClock);
+  command.clock = seconds;
+  Post(std::move(command));
+}
+
+void TQzComm::WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words) {
+  Command command(ThreadCommand::WriteCnf);
+  command.data = WordBytes(words);
+  Post(std::move(command));
+}
+
+void TQzComm::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words) {
+  Command command(ThreadCommand::WriteCnf2);
+  command.data = WordBytes(words);
+  Post(std::move(command));
+}
+
+void TQzComm::SendEcuFrame(int channel, const EcuCommandFrame& frame) {
+  Command command(ThreadCommand::SendEcuFrame);
+  command.channel = channel;
+  command.frame = frame;
+  Post(std::move(command));
+}
+
+void TQzComm::ClearDtcs() {
+  Command command(ThreadCommand::ClearDtcs);
+  command.frame = EcuCommandFrame{kClearDtcsCode};
+  Post(std::move(command));
+}
+
+void TQzComm::SelectMapPage(int channel, int page) {
+  SendEcuFrame(channel, EcuCommandFrame{kSelectMapPageCode, static_cast<std::uint8_t>(page)});
+}
+
+void TQzComm::WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block) {
+  Command command(ThreadCommand::WriteAnalysisBlock);
+  command.data.assign(block.begin(), block.end());
+  Post(std::move(command));
+}
+
+// --- requests that wait
+
+LinkResult TQzComm::ReadRequest(ThreadCommand code) {
+  if (GetLinkState(0) != 2) return LinkResult::NotOnLine;
+  auto completion = std::make_shared<Completion>();
+  Command command(code);
+  command.completion = completion;
+  Post(std::move(command));
+  return Await(kRequestRounds, kRequestPause,
+               [&](int) -> std::optional<LinkResult> {
+                 if (auto outcome = Outcome(*completion)) return outcome;
+                 if (GetLinkState(0) != 2 || Finished()) return LinkResult::LinkLost;
+                 return std::nullopt;
+               })
+      .value_or(LinkResult::Timeout);
+}
+
+LinkResult TQzComm::ReadCnf() {
+  return ReadRequest(ThreadCommand::ReadCnf);
+}
+LinkResult TQzComm::ReadCnf2() {
+  return ReadRequest(ThreadCommand::ReadCnf2);
+}
+LinkResult TQzComm::ReadMap() {
+  return ReadRequest(ThreadCommand::ReadMap);
+}
+LinkResult TQzComm::RefreshConfig() {
+  return ReadRequest(ThreadCommand::RefreshConfig);
+}
+
+LinkResult TQzComm::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map) {
+  auto completion = std::make_shared<Completion>();
+  Command command(ThreadCommand::WriteMap);
+  command.data.assign(map.begin(), map.end());
+  command.completion = completion;
+  Post(std::move(command));
+  const std::optional<LinkResult> ended =
+      Await(kWriteMapRounds, kWriteMapPause, [&](int round) -> std::optional<LinkResult> {
+        const std::optional<LinkResult> outcome = Outcome(*completion);
+        if (outcome == LinkResult::Done && round >= kWriteMapMinRounds) return outcome;
+        if (GetLinkState(0) != 2) return outcome.value_or(LinkResult::LinkLost);
+        return std::nullopt;
+      });
+  return ended.value_or(Outcome(*completion).value_or(LinkResult::Timeout));
+}
+
+bool TQzComm::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) {
+  if (GetLinkState(kInterfaceChannel) != 2) return false;
+  auto completion = std::make_shared<Completion>();
+  {
+    std::lock_guard lock(lock_);
+    if (analysisRead_ && analysisRead_->pending()) return false;
+    analysisRead_ = completion;
+  }
+  Command command(ThreadCommand::ReadAnalysisBlock);
+  command.completion = completion;
+  Post(std::move(command));
+  const std::optional<LinkResult> ended = Await(kAnalysisRounds, kAnalysisPause, [&](int) {
+    std::optional<LinkResult> outcome = Outcome(*completion);
+    if (!outcome && GetLinkState(kInterfaceChannel) != 2) outcome = LinkResult::LinkLost;
+    return outcome;
+  });
+  if (ended != LinkResult::Done || completion->data.size() != destination.size()) return false;
+  std::copy(completion->data.begin(), completion->data.end(), destination.begin());
+  return true;
+}
+
+bool TQzComm::EnterInterfaceBootMode() {
+  const int state = GetLinkState(kInterfaceChannel);
+  if (state == 3) return true;
+  if (state != 2) return false;
+  PostCommand(ThreadCommand::EnterInterfaceBoot);
+  return Await(kInterfaceBootRounds, kInterfaceBootPause,
+               [&](int) -> std::optional<LinkResult> {
+                 if (GetLinkState(kInterfaceChannel) == 3) return LinkResult::Done;
+                 return std::nullopt;
+               })
+      .has_value();
+}
+
+bool TQzComm::LeaveInterfaceBootMode() {
+  if (GetLinkState(kInterfaceChannel) != 3) return true;
+  PostCommand(ThreadCommand::LeaveInterfaceBoot);
+  return Await(kInterfaceBootRounds, kInterfaceBootPause,
+               [&](int) -> std::optional<LinkResult> {
+                 if (GetLinkState(kInterfaceChannel) == 2) return LinkResult::Done;
+                 return std::nullopt;
+               })
+      .has_value();
+}
+
+// --- boot-loader exchanges
+
+void TQzComm::WithBootExchange(
+    const std::function<void(BootExchange&, std::span<EcuNodeRecord, kEcuChannels>)>& f) {
+  std::lock_guard lock(lock_);
+  f(boot_, records_);
+}
+
+bool TQzComm::PostFrameBlock(int target, std::span<const std::uint8_t> frames) {
+  if (frames.empty() || frames.size() % usb::kFrameSize != 0 || frames.size() > usb::kMaxFrameBlockSize)
+    return false;
+  {
+    std::lock_guard lock(lock_);
+    blockDone_ = false;
+    boot_.BootTarget = target;
+  }
+  Command command(ThreadCommand::FrameBlock);
+  command.channel = target;
+  command.data.assign(frames.begin(), frames.end());
+  Post(std::move(command));
+  return true;
+}
+
+bool TQzComm::TakeFrameBlockAnswer(std::span<std::uint8_t> answer) const {
+  std::lock_guard lock(lock_);
+  if (!blockDone_) return false;
+  std::copy_n(frameBlockIn_.begin(), std::min(answer.size(), frameBlockIn_.size()), answer.begin());
+  return true;
+}

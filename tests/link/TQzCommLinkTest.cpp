@@ -1,0 +1,190 @@
+// The link thread itself: connecting, the watchdog, the reaction to a lost interface, errors inside
+// the worker, and ending the thread.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "link/LinkRig.h"
+
+using linktest::LinkRig;
+using linktest::Ms;
+
+namespace {
+
+std::vector<int> AttemptTicks(const LinkRig& rig) {
+  std::vector<int> ticks;
+  for (Ms time : rig.backend->times()) ticks.push_back(static_cast<int>(time / TQzComm::kPollPeriod));
+  return ticks;
+}
+
+}  // namespace
+
+TEST(TQzCommLink, FirstAttemptOnSecondTickAndFirstPollOnTheNext) {
+  LinkRig rig;
+  rig.start();
+  rig.ticks(1);
+  EXPECT_TRUE(AttemptTicks(rig).empty());
+  rig.ticks(1);
+  EXPECT_EQ(AttemptTicks(rig), std::vector<int>{2});
+  EXPECT_EQ(rig.comm->GetLinkKind(), LinkKind::UsbInterface);
+  EXPECT_TRUE(rig.device.log().empty());
+  EXPECT_EQ(rig.comm->GetLinkState(kInterfaceChannel), 0);  // the first poll tells
+
+  rig.ticks(1);
+  ASSERT_FALSE(rig.device.log().empty());
+  EXPECT_EQ(rig.device.log().front().code, usb::kRequestReadTime);
+  EXPECT_EQ(rig.comm->GetLinkState(kInterfaceChannel), 2);
+  EXPECT_EQ(rig.comm->GetLinkState(0), 1);
+  EXPECT_EQ(GetPortInUse(), kPortUsb);
+}
+
+TEST(TQzCommLink, AttemptsComeAtTheDelayOfWhatWentWrong) {
+  struct Case {
+    const char* name;
+    void (*setUp)(sim::SimInterface&);
+    std::vector<int> attemptTicks;
+  };
+  const Case cases[] = {
+      {"no device", [](sim::SimInterface& d) { d.unplug(); }, {2, 30, 58, 86, 114}},
+      {"three endpoints",
+       [](sim::SimInterface& d) {
+         d.setConfigurationLayout({{{{{0x85}, {0x02}, {0x83}}}}});
+       },
+       {2, 59, 116}},
+      {"claim fails", [](sim::SimInterface& d) { d.setClaimFails(true); }, {2, 59, 116}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkRig rig;
+    c.setUp(rig.device);
+    rig.start();
+    rig.ticks(117);
+    EXPECT_EQ(AttemptTicks(rig), c.attemptTicks);
+    EXPECT_EQ(rig.device.openHandles(), 0) << "a refused device is closed again";
+    EXPECT_EQ(rig.comm->GetLinkState(kInterfaceChannel), 0);
+    EXPECT_EQ(rig.comm->GetLinkKind(), LinkKind::NoLink);
+  }
+}
+
+TEST(TQzCommLink, LostStatusDropsTheInterfaceAndReconnectsAfterASecond) {
+  // Request 30 tells interfaces below version 80 that the link ends; newer ones never get it.
+  for (std::uint32_t version : {0x300u, 0x40u}) {
+    SCOPED_TRACE(version);
+    LinkRig rig;
+    rig.device.setVersion(version);
+    rig.device.attachEcu(0);
+    rig.startOnLine();
+    rig.ticks(2);  // one whole cycle
+    ASSERT_EQ(rig.comm->GetLinkState(0), 2);
+
+    rig.device.injectFault(usb::kRequestInterfaceStatus, sim::SimInterface::Fault::Stall, true);
+    rig.ticks(1);  // the channel step; the next tick reads the interface
+    const int failures = 3;
+    for (int failure = 0; failure < failures; ++failure) {
+      rig.ticks(1);
+      ASSERT_EQ(rig.comm->GetLinkState(kInterfaceChannel), 0);
+      EXPECT_EQ(rig.comm->GetLinkState(0), 0);
+      const int failedAt = rig.tickNow();
+      const std::size_t attempts = rig.backend->times().size();
+      // Nothing until the watchdog's 28 ticks have run out.
+      rig.ticks(27);
+      EXPECT_EQ(rig.backend->times().size(), attempts);
+      EXPECT_EQ(rig.comm->GetLinkState(kInterfaceChannel), 0);
+      rig.ticks(1);
+      ASSERT_EQ(rig.backend->times().size(), attempts + 1);
+      EXPECT_EQ(AttemptTicks(rig).back(), failedAt + 28);
+      EXPECT_EQ(rig.comm->GetLinkKind(), LinkKind::UsbInterface);
+    }
+    EXPECT_EQ(rig.device.count(usb::kRequestLinkEnds), version < 80 ? failures : 0);
+  }
+}
+
+TEST(TQzCommLink, ErrorInsideTheWorkerIsShownOnceAndTheLinkStartsAgain) {
+  LinkRig rig;
+  rig.device.attachEcu(0);
+  rig.start();
+  std::vector<std::pair<std::string, std::thread::id>> shown;
+  rig.comm->SetExceptionReporter(
+      [&](const std::string& text) { shown.emplace_back(text, std::this_thread::get_id()); });
+  rig.ticks(4);
+  ASSERT_EQ(rig.comm->GetLinkState(0), 2);
+
+  rig.device.setCnfReadHook([](int, auto&) { throw std::runtime_error("simulated failure"); });
+  EXPECT_EQ(rig.comm->ReadCnf(), LinkResult::Failed);
+  rig.device.setCnfReadHook(nullptr);
+  rig.loop.processMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "simulated failure");
+  EXPECT_EQ(shown[0].second, std::this_thread::get_id()) << "shown on the loop's thread";
+  EXPECT_EQ(rig.comm->GetLinkKind(), LinkKind::NoLink);
+
+  const int tick = rig.ticksUntil([&] { return rig.comm->GetLinkKind() != LinkKind::NoLink; }, 10);
+  EXPECT_GE(tick, 1);
+  EXPECT_LE(tick, 3);
+  rig.ticks(3);
+  EXPECT_EQ(rig.comm->GetLinkState(0), 2);
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST(TQzCommLink, QuitEndsAfterTheRunningCommandAndNothingQueuedBehindItRuns) {
+  LinkRig rig;
+  rig.device.attachEcu(0);
+  rig.startOnLine();
+  rig.ticks(1);
+  ASSERT_EQ(rig.comm->GetLinkState(0), 2);
+
+  rig.comm->SetLockstep(false);
+  auto latencies = rig.device.latencies();
+  latencies.answer = Ms(20);  // keeps the worker busy in real time
+  rig.device.setLatencies(latencies);
+  rig.comm->PostCommand(ThreadCommand::Poll);
+  rig.comm->PostQuit();
+  rig.comm->SendEcuFrame(0, EcuCommandFrame{0x02});
+  ASSERT_TRUE(rig.comm->WaitIdle(Ms(5000)));
+  EXPECT_TRUE(rig.comm->Finished());
+  EXPECT_EQ(rig.device.count(usb::kRequestInterfaceStatus), 2) << "the running poll finished";
+  EXPECT_EQ(rig.device.count(usb::kRequestEcuFrame), 0);
+
+  // With the worker gone a wait does not hang, even though the link still looks on line.
+  EXPECT_EQ(rig.comm->GetLinkState(0), 2);
+  EXPECT_EQ(rig.comm->ReadCnf(), LinkResult::Failed);
+}
+
+TEST(TQzCommLink, ClosingEndsTheThreadWhileATransferIsBlocked) {
+  LinkRig rig;
+  rig.device.attachEcu(0);
+  rig.startOnLine();
+  rig.comm->SetLockstep(false);
+  auto latencies = rig.device.latencies();
+  latencies.answer = Ms(5000);
+  rig.device.setLatencies(latencies);
+  rig.comm->PostCommand(ThreadCommand::Poll);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  const auto start = std::chrono::steady_clock::now();
+  rig.comm.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(rig.device.openHandles(), 0);
+  EXPECT_EQ(GetPortInUse(), kPortNobody);
+}
+
+TEST(TQzCommLink, WatchdogTicksAreTheDelayOverThePollPeriodAtLeastOne) {
+  LinkRig rig;
+  rig.device.unplug();
+  rig.start();
+  const std::pair<int, int> cases[] = {{0, 1},   {35, 1},    {69, 1},    {70, 2},
+                                       {100, 2}, {1000, 28}, {2000, 57}, {5000, 142}};
+  for (const auto& [ms, ticks] : cases) {
+    rig.comm->SetTimeout(ms);
+    EXPECT_EQ(rig.comm->WatchdogTicks(), ticks) << ms << " ms";
+  }
+  // One-shot: once fired it stays at zero until armed again.
+  rig.comm->SetTimeout(70);
+  rig.ticks(2);
+  const std::size_t attempts = rig.backend->times().size();
+  EXPECT_EQ(rig.comm->WatchdogTicks(), 28) << "the failed attempt armed the next";
+  EXPECT_EQ(attempts, 1u);
+}
