@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 namespace sim {
 namespace {
+
+constexpr std::chrono::milliseconds kBusCheckPeriod{10};
 
 class SimDevice final : public usb::Device {
  public:
@@ -44,15 +47,23 @@ class SimDevice final : public usb::Device {
     return outcome.result;
   }
 
-  // False when aborted meanwhile.
+  // False when aborted meanwhile, or when the device left the bus (a transfer in progress then
+  // fails at once, as on real hardware).
   bool sleep(usb::Ms duration) {
     plat::Clock& clock = device_.clock();
     if (&clock != &plat::SystemClock::instance()) {
       clock.sleep(duration);
-      return !aborted_;
+      return !aborted_ && device_.reachable(generation_);
     }
+    const auto deadline = std::chrono::steady_clock::now() + duration;
     std::unique_lock lock(waitMutex_);
-    return !woken_.wait_for(lock, duration, [this] { return aborted_.load(); });
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto slice = std::min<std::chrono::steady_clock::duration>(
+          deadline - std::chrono::steady_clock::now(), kBusCheckPeriod);
+      if (woken_.wait_for(lock, slice, [this] { return aborted_.load(); })) return false;
+      if (!device_.reachable(generation_)) return false;
+    }
+    return true;
   }
 
   SimInterface& device_;

@@ -17,7 +17,8 @@
 // Transfers on an opened device go to the SimInterface. A device that answers late makes the call
 // wait that long; one that never answers makes it wait for the caller's time-out and fail. The wait
 // runs on the SimInterface's clock: real time on the system clock, or at once on a VirtualClock
-// (which it then advances). abortTransfers() ends such a wait at once. A handle stays dead once the
+// (which it then advances). abortTransfers() ends such a wait at once, and so does the device
+// leaving the bus. A handle stays dead once the
 // device has left the bus (unplug, or the switch into or out of its boot loader): the link has to
 // open the device again, as with real hardware.
 

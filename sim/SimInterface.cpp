@@ -368,6 +368,11 @@ SimInterface::Enumeration SimInterface::enumerate() {
   return found;
 }
 
+bool SimInterface::reachable(std::uint64_t generation) const {
+  std::lock_guard lock(mutex_);
+  return alive(generation);
+}
+
 void SimInterface::noteOpen(bool accepted) {
   std::lock_guard lock(mutex_);
   ++openCount_;

@@ -197,6 +197,8 @@ class SimInterface {
   plat::Clock& clock() const { return clock_; }
 
   Enumeration enumerate();
+  // Whether a handle opened at `generation` still reaches the device.
+  bool reachable(std::uint64_t generation) const;
   void noteOpen(bool accepted);
   void noteClose();
   void selectConfiguration(std::uint8_t value);

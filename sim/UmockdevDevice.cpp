@@ -433,6 +433,25 @@ bool UmockdevDevice::settle() {
   return state_->testbed && state_->syncWithModel();
 }
 
+std::string UmockdevDevice::PreloadValue() {
+  std::string preload;
+  if (std::FILE* maps = std::fopen("/proc/self/maps", "r")) {
+    char line[4096];
+    while (preload.empty() && std::fgets(line, sizeof line, maps)) {
+      const char* path = std::strchr(line, '/');
+      if (path && std::strstr(path, "libasan.so")) {
+        preload = path;
+        preload.erase(preload.find_last_not_of("\n") + 1);
+      }
+    }
+    std::fclose(maps);
+  }
+  if (!preload.empty()) preload += ":";
+  preload += "libumockdev-preload.so.0";
+  if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing) preload += std::string(":") + existing;
+  return preload;
+}
+
 bool UmockdevDevice::RunningUnderUmockdev() {
   const char* preload = std::getenv("LD_PRELOAD");
   return preload && std::strstr(preload, "libumockdev-preload");

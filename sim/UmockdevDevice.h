@@ -39,6 +39,9 @@ class UmockdevDevice {
   bool settle();
 
   static bool RunningUnderUmockdev();
+  // The LD_PRELOAD value that puts a process of this build under umockdev: the sanitizer runtime
+  // first when this process has one, then umockdev's library, then what LD_PRELOAD held.
+  static std::string PreloadValue();
 
  private:
   struct State;

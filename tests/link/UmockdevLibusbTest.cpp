@@ -2,6 +2,8 @@
 // through umockdev: every transfer goes through libusb and the kernel's usbfs requests.
 #include <gtest/gtest.h>
 
+#ifdef MERVANE_HAVE_UMOCKDEV
+
 #include <chrono>
 #include <thread>
 
@@ -214,3 +216,33 @@ TEST(UmockdevLibusb, AfterUnplugEveryRequestFailsAndAfterReplugTheDeviceEnumerat
   SimHost newHost(*again.device);
   EXPECT_TRUE(newHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
 }
+
+TEST(UmockdevLibusb, TheInterfaceComesBackRunningItsBootLoader) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  bench.device.setVersion(0x300);
+  bench.device.setPlatform(0x11);
+  bench.device.setBootLoaderProductId(0x0010);
+  auto opened = bench.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  SimHost host(*opened.device);
+  auto info = host.collect(usb::kRequestInterfaceInfo, usb::kInterfaceInfoSize, Ms(2000));
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(host.singleWrite(usb::kRequestEnterInterfaceBoot, *info));
+  opened.device.reset();
+
+  auto boot = bench.open();  // now enumerating with product id 0x0010
+  ASSERT_EQ(boot.result, usb::OpenResult::Ok);
+  SimHost bootHost(*boot.device);
+  auto status = bootHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize, Ms(2000));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(le32(*status, 0), usb::kVersionBootLoader);
+}
+
+#else
+
+TEST(UmockdevLibusb, NeedsUmockdev) {
+  GTEST_SKIP() << "umockdev is not installed (scripts/deps installs it)";
+}
+
+#endif

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,16 +19,6 @@
 #include "sim/UmockdevDevice.h"
 
 namespace simtest {
-
-inline std::string sanitizerRuntime() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    const auto at = line.find('/');
-    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(at);
-  }
-  return {};
-}
 
 inline bool EnterUmockdev(std::chrono::seconds limit = std::chrono::seconds(120)) {
   if (sim::UmockdevDevice::RunningUnderUmockdev()) return true;
@@ -39,11 +28,7 @@ inline bool EnterUmockdev(std::chrono::seconds limit = std::chrono::seconds(120)
   }
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-  std::string preload = sanitizerRuntime();
-  if (!preload.empty()) preload += ":";
-  preload += "libumockdev-preload.so.0";
-  if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing)
-    preload += std::string(":") + existing;
+  const std::string preload = sim::UmockdevDevice::PreloadValue();
 
   const pid_t child = fork();
   if (child == 0) {

@@ -588,7 +588,7 @@ TEST_F(SimDeviceTest, RequestLogRecordsSetupDataAndTimeAndFlagsLayoutBreaches) {
   EXPECT_EQ(device.violations().size(), 3u);
 }
 
-TEST(SimDevice, AbortEndsAWaitOnTheRealClock) {
+TEST(SimDevice, AbortOrUnplugEndsAWaitOnTheRealClock) {
   SimInterface device;  // on the system clock
   device.attachEcu(0);
   sim::SimBackend backend(device);
@@ -605,6 +605,20 @@ TEST(SimDevice, AbortEndsAWaitOnTheRealClock) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   aborter.join();
   EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
+
+  // Pulled out while a transfer waits: it fails at once.
+  auto again = backend.open();
+  ASSERT_EQ(again.result, usb::OpenResult::Ok);
+  SimHost second(*again.device);
+  device.injectFault(usb::kRequestReadTime, SimInterface::Fault::Timeout);
+  std::thread unplugger([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device.unplug();
+  });
+  const auto pulled = std::chrono::steady_clock::now();
+  EXPECT_FALSE(second.request(usb::kRequestReadTime, 0, Ms(5000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::milliseconds(2000));
+  unplugger.join();
 }
 
 TEST_F(SimDeviceTest, ServesOneLinkThreadWhileATestChangesItsState) {

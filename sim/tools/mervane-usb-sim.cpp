@@ -1,0 +1,147 @@
+// mervane-usb-sim: a simulated interface device with one ECU on a private umockdev bus, and a
+// program started on that bus, for running Mervane by hand without hardware:
+//
+//   mervane-usb-sim [options] -- PROGRAM [ARGUMENTS...]
+//   mervane-usb-sim --program PROGRAM [options] [-- ARGUMENTS...]
+//
+// The program runs under umockdev's preload library, so its libusb sees only the simulated device.
+// The tool ends when the program ends, with its exit status, and prints how many requests of each
+// code the device received.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/SimInterface.h"
+#include "sim/UmockdevDevice.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: mervane-usb-sim [options] -- PROGRAM [ARGUMENTS...]\n"
+               "       mervane-usb-sim --program PROGRAM [options] [-- ARGUMENTS...]\n"
+               "  --version N       the interface's firmware version (default 0x300; 27 = its boot loader)\n"
+               "  --platform N      the interface's platform number (default 0x11)\n"
+               "  --serial N        the interface's serial number (default 4000123)\n"
+               "  --ecu-firmware N  the ECU's firmware version (default 0x379)\n"
+               "  --ecu-platform N  the ECU's platform number (default 0x16)\n"
+               "  --ecu-serial N    the ECU's serial number (default 4000123)\n"
+               "  --rpm N           the ECU's engine speed (default 850)\n"
+               "  --locked          the ECU's configuration is locked (key 0x1234)\n"
+               "  --no-ecu          no ECU on channel 0\n");
+}
+
+bool Number(const char* text, long min, long max, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 0);
+  return end != text && *end == '\0' && value >= min && value <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The bus's own events (a device leaving and coming back) need this process under umockdev too.
+  if (!sim::UmockdevDevice::RunningUnderUmockdev()) {
+    setenv("LD_PRELOAD", sim::UmockdevDevice::PreloadValue().c_str(), 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "mervane-usb-sim: cannot start again under umockdev: %s\n", std::strerror(errno));
+    return 1;
+  }
+  sim::SimInterface device;
+  sim::SimEcu ecu;
+  bool withEcu = true;
+  const char* program = nullptr;
+  int at = 1;
+  for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at) {
+    const std::string option = argv[at];
+    long value = 0;
+    auto next = [&](long min, long max) {
+      if (at + 1 >= argc || !Number(argv[at + 1], min, max, value)) {
+        std::fprintf(stderr, "mervane-usb-sim: %s needs a number from %ld to %ld\n", option.c_str(), min,
+                     max);
+        std::exit(2);
+      }
+      ++at;
+    };
+    if (option == "--program" && at + 1 < argc) {
+      program = argv[++at];
+    } else if (option == "--version") {
+      next(0, 0xFFFFFFFFL);
+      device.setVersion(static_cast<std::uint32_t>(value));
+      if (value == 27) device.setBootLoader(true);
+    } else if (option == "--platform") {
+      next(0, 0xFFFF);
+      device.setPlatform(static_cast<std::uint16_t>(value));
+    } else if (option == "--serial") {
+      next(0, 0xFFFFFFFFL);
+      device.setSerialNumber(static_cast<std::uint32_t>(value));
+    } else if (option == "--ecu-firmware") {
+      next(0, 0xFFFF);
+      ecu.setFirmwareVersion(static_cast<std::uint16_t>(value));
+    } else if (option == "--ecu-platform") {
+      next(0, 0xFF);
+      ecu.setPlatform(static_cast<std::uint16_t>(value));
+    } else if (option == "--ecu-serial") {
+      next(0, 0xFFFFFFFFL);
+      ecu.setSerialNumber(static_cast<std::uint32_t>(value));
+    } else if (option == "--rpm") {
+      next(0, 0x7FFF);
+      ecu.setEngineSpeed(static_cast<std::int16_t>(value));
+    } else if (option == "--locked") {
+      ecu.setLocked(true);
+    } else if (option == "--no-ecu") {
+      withEcu = false;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  std::vector<char*> command;
+  if (program) command.push_back(const_cast<char*>(program));
+  for (int i = at + 1; i < argc; ++i) command.push_back(argv[i]);
+  if (command.empty()) {
+    Usage();
+    return 2;
+  }
+  command.push_back(nullptr);
+  if (withEcu) device.attachEcu(0, ecu);
+
+  sim::UmockdevDevice attachment(device);
+  if (!attachment.ok() || !attachment.settle()) {
+    std::fprintf(stderr, "mervane-usb-sim: cannot build the umockdev bus\n");
+    return 1;
+  }
+  std::fprintf(stderr, "mervane-usb-sim: interface device at %s\n", attachment.deviceNode().c_str());
+
+  const pid_t child = fork();
+  if (child == 0) {
+    // LD_PRELOAD and UMOCKDEV_DIR carry over: the program runs on the same bus.
+    execvp(command[0], command.data());
+    std::fprintf(stderr, "mervane-usb-sim: cannot start %s: %s\n", command[0], std::strerror(errno));
+    _exit(127);
+  }
+  if (child < 0) {
+    std::perror("mervane-usb-sim: fork");
+    return 1;
+  }
+  signal(SIGINT, SIG_IGN);  // Ctrl+C reaches the program; the bus stays until it has ended
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+
+  std::map<int, int> counts;
+  for (const auto& entry : device.log()) ++counts[entry.code];
+  std::fprintf(stderr, "mervane-usb-sim: requests received (code: count):");
+  for (const auto& [code, count] : counts) std::fprintf(stderr, " %d: %d", code, count);
+  std::fprintf(stderr, "\n");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
