@@ -5,7 +5,7 @@
 // counter, the grid with its axes, labels and titles (ChartGrid.cpp), the series drawing with the
 // canvas or smoothed with cairo (SeriesDrawing.cpp), and the ball cursor and hit test
 // (BallCursor.cpp). A ChartTraits value says how a chart class differs; each class publishes the
-// members it has.
+// members it has (the two charts with an off-screen image through OffscreenChart, below).
 //
 // "Repaint" below is a request (Invalidate) that the framework answers later with Paint.
 
@@ -66,6 +66,7 @@ class ChartCore : public TGBase {
   void SetEjes(int index, double value);
   plat::TColor ColorResaltado() const { return colorResaltado_; }
   void SetColor(int index, plat::TColor color);  // 0 ColorResaltado
+  using TGBase::SetColor;                        // the control's own background colour
 
   // ---- switches: 0 EjeXHabilitado, 1 EjeYHabilitado, 2 EjeXTituloHabilitado,
   // 3 EjeYTituloHabilitado, 4 TituloHabilitado, 5 Resaltado, 6 EscalaLogaritmica,
@@ -233,4 +234,39 @@ class ChartCore : public TGBase {
   // Whether a grid drawing has laid out the effective margins yet.
   bool laidOut_ = false;
   chart::SmoothPainterFactory smoothPainterFactory_;
+};
+
+// The charts with an off-screen image (TGGraficoXYBMP, TGPlotXY), which also have Lock/Unlock, the
+// ball cursor, cairo's antialias mode and a number format of their own for the axis labels.
+class OffscreenChart : public ChartCore {
+ public:
+  using ChartCore::CairoAntiAlias;
+  using ChartCore::Digits;
+  using ChartCore::Format;
+  using ChartCore::Precision;
+  using ChartCore::SetCairoAntiAlias;
+  using ChartCore::SetDigits;
+  using ChartCore::SetFormat;
+  using ChartCore::SetPrecision;
+
+  using ChartCore::ChartBitmap;
+  using ChartCore::Lock;
+  using ChartCore::LockCount;
+  using ChartCore::Unlock;
+
+  using ChartCore::BallBrush;
+  using ChartCore::BallChanged;
+  using ChartCore::BallEnabled;
+  using ChartCore::BallPen;
+  using ChartCore::BallPosition;
+  using ChartCore::BallRadius;
+  using ChartCore::BallRefreshPosition;
+  using ChartCore::BallSetPosition;
+  using ChartCore::BallSize;
+  using ChartCore::SetBallRadius;
+  using ChartCore::SetBrushBall;
+  using ChartCore::SetPenBall;
+
+ protected:
+  using ChartCore::ChartCore;
 };

@@ -7,7 +7,7 @@ ChartTraits BitmapChartTraits() {
 }
 }  // namespace
 
-TGGraficoXYBMP::TGGraficoXYBMP(QWidget* owner) : ChartCore(owner, BitmapChartTraits()) {
+TGGraficoXYBMP::TGGraficoXYBMP(QWidget* owner) : OffscreenChart(owner, BitmapChartTraits()) {
   for (int i = 0; i < kSeriesSlots; ++i) AddSeries(std::make_unique<TGSerie>());
 }
 

@@ -10,7 +10,7 @@
 #include "components/ChartCore.h"
 #include "components/TGSerie.h"
 
-class TGGraficoXYBMP : public ChartCore {
+class TGGraficoXYBMP : public OffscreenChart {
  public:
   explicit TGGraficoXYBMP(QWidget* owner = nullptr);
 
@@ -27,31 +27,4 @@ class TGGraficoXYBMP : public ChartCore {
   using ChartCore::EscalaLogaritmicaTPS;
   using ChartCore::GetTPSXFromX;
   using ChartCore::GetXFromTPSX;
-
-  using ChartCore::CairoAntiAlias;
-  using ChartCore::Digits;
-  using ChartCore::Format;
-  using ChartCore::Precision;
-  using ChartCore::SetCairoAntiAlias;
-  using ChartCore::SetDigits;
-  using ChartCore::SetFormat;
-  using ChartCore::SetPrecision;
-
-  using ChartCore::ChartBitmap;
-  using ChartCore::Lock;
-  using ChartCore::LockCount;
-  using ChartCore::Unlock;
-
-  using ChartCore::BallBrush;
-  using ChartCore::BallChanged;
-  using ChartCore::BallEnabled;
-  using ChartCore::BallPen;
-  using ChartCore::BallPosition;
-  using ChartCore::BallRadius;
-  using ChartCore::BallRefreshPosition;
-  using ChartCore::BallSetPosition;
-  using ChartCore::BallSize;
-  using ChartCore::SetBallRadius;
-  using ChartCore::SetBrushBall;
-  using ChartCore::SetPenBall;
 };

@@ -11,7 +11,7 @@ ChartTraits PlotChartTraits() {
 }
 }  // namespace
 
-TGPlotXY::TGPlotXY(QWidget* owner) : ChartCore(owner, PlotChartTraits()) {
+TGPlotXY::TGPlotXY(QWidget* owner) : OffscreenChart(owner, PlotChartTraits()) {
   for (int i = 0; i < kSeriesSlots; ++i) AddSeries(std::make_unique<TGPlotXYData>());
 }
 

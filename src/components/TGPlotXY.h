@@ -6,7 +6,7 @@
 #include "components/ChartCore.h"
 #include "components/TGPlotXYData.h"
 
-class TGPlotXY : public ChartCore {
+class TGPlotXY : public OffscreenChart {
  public:
   explicit TGPlotXY(QWidget* owner = nullptr);
 
@@ -24,31 +24,4 @@ class TGPlotXY : public ChartCore {
 
   // From another TGPlotXY, as TGGraficoXYBMP's Assign.
   void Assign(const plat::TPersistent* source) override;
-
-  using ChartCore::CairoAntiAlias;
-  using ChartCore::Digits;
-  using ChartCore::Format;
-  using ChartCore::Precision;
-  using ChartCore::SetCairoAntiAlias;
-  using ChartCore::SetDigits;
-  using ChartCore::SetFormat;
-  using ChartCore::SetPrecision;
-
-  using ChartCore::ChartBitmap;
-  using ChartCore::Lock;
-  using ChartCore::LockCount;
-  using ChartCore::Unlock;
-
-  using ChartCore::BallBrush;
-  using ChartCore::BallChanged;
-  using ChartCore::BallEnabled;
-  using ChartCore::BallPen;
-  using ChartCore::BallPosition;
-  using ChartCore::BallRadius;
-  using ChartCore::BallRefreshPosition;
-  using ChartCore::BallSetPosition;
-  using ChartCore::BallSize;
-  using ChartCore::SetBallRadius;
-  using ChartCore::SetBrushBall;
-  using ChartCore::SetPenBall;
 };
