@@ -206,6 +206,17 @@ TEST(SeriesDrawing, SeriesThatDrawNothing) {
   d.Full();
   EXPECT_TRUE(d.canvas.ops.empty());
 
+  // A plot with no room (a control smaller than its margins) draws nothing either.
+  Drawing<TGGraficoXYBMP> tiny;
+  tiny.Add({{1, 4}, {2, 4}});
+  tiny.Serie().SetHabilitacion(5, true);
+  tiny.Serie().SetMuestraMarca(0, true);
+  tiny.chart.ImprimirGrilla(tiny.canvas, {0, 0, 20, 20}, false, 1.0, 1.0);
+  tiny.canvas.ops.clear();
+  tiny.chart.ImprimirGraficas(tiny.canvas, {0, 0, 20, 20}, false, 1.0, 1.0);
+  EXPECT_TRUE(tiny.canvas.ops.empty());
+  EXPECT_EQ(tiny.Serie().CantidadPuntosDibujados(), 2);
+
   // Points that are not numbers are outside.
   Drawing<TGGraficoXYBMP> nan;
   nan.Add({{1, 4}, {std::nan(""), 4}, {2, std::nan("")}, {3, 4}});
