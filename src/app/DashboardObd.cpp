@@ -1,0 +1,133 @@
+// The OBD-II panel: connection and loop icons, the fuel trims and the trouble-code icon with its
+// hint. Icons change only when they are shown or hidden, so a shown icon keeps its hint.
+#include "app/Dashboard.h"
+#include "app/DashboardControls.h"
+#include "app/ImageControl.h"
+#include "components/LinearGauge.h"
+#include "platform/MessageText.h"
+
+using namespace dash;
+
+namespace {
+
+QString Text(int id) {
+  return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
+}
+
+// Shows a hidden icon, with a hint when one is given.
+void Show(ImageControl* icon, const QString* hint = nullptr) {
+  if (!icon || !icon->isHidden()) return;
+  if (hint) icon->setToolTip(*hint);
+  icon->setVisible(true);
+}
+
+void Show(ImageControl* icon, const QString& hint) {
+  Show(icon, &hint);
+}
+
+// Hides a shown icon; `clearHint` empties its hint as well.
+void Hide(ImageControl* icon, bool clearHint = false) {
+  if (!icon || icon->isHidden()) return;
+  icon->setVisible(false);
+  if (clearHint) icon->setToolTip(QString());
+}
+
+}  // namespace
+
+void Dashboard::ResetObdPanel() {
+  ObdStatus.fill(0);
+  LastDtcs.fill(0);
+  UpdateObdPanel(false);
+}
+
+void Dashboard::UpdateObdPanel(bool readFresh) {
+  if (readFresh) {
+    obd::Record fresh{};
+    if (!link_ || !link_->GetObdStatus(fresh)) return;
+    ObdStatus = fresh;
+  }
+
+  const std::uint16_t protocol = obd::ProtocolCode(ObdStatus);
+  if (protocol == 0) {
+    Hide(host_.imCHECK, true);
+    Show(host_.imNOCHECK, Text(obd::kNoCodesTextId));
+    if (host_.imNoOBD2 && host_.imNoOBD2->isHidden()) {
+      // The panel was showing OBD-II data: back to the no-data picture.
+      Show(host_.imNoOBD2, Text(obd::kNotConnectedTextId));
+      Hide(host_.imISO, true);
+      Hide(host_.imCAN, true);
+      ShowTrim(false, 0, GEShortTermFuel, LGShortTermFuel);
+      ShowTrim(false, 0, GELongTermFuel, LGLongTermFuel);
+      Show(host_.imNoLA);
+      Hide(host_.imLA);
+      Hide(host_.imLC);
+    }
+    LastDtcs.fill(0);
+    return;
+  }
+
+  QString hint = Text(obd::ProtocolTextId(protocol));
+  const std::uint16_t connection = obd::ConnectionKind(ObdStatus);
+  if (connection == obd::kConnectionCan) {
+    hint += ", " + Text(obd::kCanTextId);
+    Hide(host_.imNoOBD2, true);
+    Show(host_.imCAN, hint);
+    Hide(host_.imISO, true);
+  } else if (connection == obd::kConnectionIso) {
+    hint += ", " + Text(obd::kIsoTextId);
+    Hide(host_.imNoOBD2, true);
+    Show(host_.imISO, hint);
+    Hide(host_.imCAN, true);
+  }
+  // Another connection kind has no icon of its own: the icons stay as they are.
+
+  ShowTrim(obd::ShortTermTrimValid(ObdStatus), obd::ShortTermTrim(ObdStatus), GEShortTermFuel,
+           LGShortTermFuel);
+  ShowTrim(obd::LongTermTrimValid(ObdStatus), obd::LongTermTrim(ObdStatus), GELongTermFuel, LGLongTermFuel);
+
+  ImageControl* const loopIcons[] = {host_.imNoLA, host_.imLA, host_.imLC};
+  ImageControl* loop = host_.imNoLA;
+  if (obd::LoopStateValid(ObdStatus)) loop = obd::ClosedLoop(ObdStatus) ? host_.imLC : host_.imLA;
+  for (ImageControl* icon : loopIcons)
+    if (icon != loop) Hide(icon);
+  Show(loop);
+
+  const obd::DtcList codes = obd::TroubleCodes(ObdStatus);
+  if (codes != LastDtcs) {
+    LastDtcs = codes;
+    if (ImageControl* check = host_.imCHECK) {
+      if (codes[0] == 0) {
+        check->setToolTip(Text(obd::kNoCodesTextId));
+        check->setCursor(Qt::ArrowCursor);
+      } else {
+        check->setToolTip(QString::fromStdString(obd::TroubleCodeList(codes)));
+        check->setCursor(Qt::PointingHandCursor);  // it opens the code list
+      }
+    }
+  }
+  const bool anyCode = LastDtcs != obd::DtcList{};
+  if (anyCode) {
+    if (host_.imCHECK && host_.imCHECK->isHidden()) {
+      Show(host_.imCHECK);
+      Hide(host_.imNOCHECK);
+    }
+  } else if (host_.imCHECK && !host_.imCHECK->isHidden()) {
+    Hide(host_.imCHECK);
+    Show(host_.imNOCHECK);
+  }
+}
+
+void Dashboard::ShowTrim(bool valid, std::uint8_t raw, TspSkinGEdit* readout, LinearGauge* gauge) {
+  if (valid) {
+    const int percent = obd::TrimPercent(raw);
+    ShowInteger(readout, percent);
+    readout->setEnabled(true);
+    gauge->SetPosition(percent);
+    gauge->setEnabled(true);
+  } else {
+    Blank(readout);
+    readout->setEnabled(false);
+    gauge->SetPosition(0);
+    gauge->setEnabled(false);
+  }
+}

@@ -1,0 +1,314 @@
+// The dashboard's refresh from the live words and its blanking while no ECU is on line.
+#include <QAction>
+#include <QLabel>
+
+#include "app/CanvasLock.h"
+#include "app/Dashboard.h"
+#include "app/DashboardControls.h"
+#include "app/ImageControl.h"
+#include "components/AngularGauge.h"
+#include "components/GVumetro.h"
+#include "components/ShadowLabel.h"
+#include "components/ThermometerBar.h"
+#include "platform/MessageText.h"
+#include "platform/Translation.h"
+#include "session/EcuSession.h"
+#include "session/PlatformPredicates.h"
+
+using namespace dash;
+
+namespace {
+
+constexpr int kSecondUnitFollowed = 0x0001;  // CNF item 19 bit 0
+constexpr int kMapStrategy = 0x0200;         // CNF item 19 bit 9: the manifold pressure dial is shown
+constexpr int kLinkStateOnLine = 2;
+const char* const kSubstitutionCaption = "Sustitucion [%]";
+
+// Gives the canvas lock back when a step ends, however it ends.
+class CanvasHold {
+ public:
+  explicit CanvasHold(CanvasLock& lock) : lock_(lock) {}
+  ~CanvasHold() { lock_.Unlock(); }
+  CanvasHold(const CanvasHold&) = delete;
+  CanvasHold& operator=(const CanvasHold&) = delete;
+
+ private:
+  CanvasLock& lock_;
+};
+
+QString MessageText(bool gas) {
+  return QString::fromStdString(gas ? LoadMessageText(1038) : LoadMessageText(1037));
+}
+
+}  // namespace
+
+void Dashboard::RefreshDashboard() {
+  Cnf19Copy = std::uint16_t(session_.CNF[19]);
+  EcuUnit1State& unit1 = session_.Unit1;
+  unit1.LiveFirmwareVersion = std::uint16_t(Vid(6));
+  unit1.StatusWord = std::uint16_t(Vid(4));
+  unit1.LockWord = std::uint16_t(Vid2(0x76));
+  unit1.ActiveErrors = ErrorSet(Vid(8), Vid(9));
+  unit1.StoredErrors = ErrorSet(Vid(12), Vid(13));
+  if (session_.ConnectInProgress) return;
+  // Held further up (a language switch): this tick keeps the picture as it is.
+  if (!canvasLock_.TryLock()) return;
+  CanvasHold hold(canvasLock_);
+
+  EcuUnit2State& unit2 = session_.Unit2;
+  if (link_ && link_->GetLinkState(1) == kLinkStateOnLine && (Cnf19Copy & kSecondUnitFollowed)) {
+    unit2.StatusWord = std::uint16_t(SecondVid(4));
+    unit2.ActiveErrors = ErrorSet(SecondVid(8), SecondVid(9));
+    unit2.StoredErrors = ErrorSet(SecondVid(12), SecondVid(13));
+  } else {
+    unit2 = EcuUnit2State{};
+  }
+  if (unit1.LiveFirmwareVersion < kFirstFirmwareWithCylinderCounts) {
+    unit1.StatusWord = WithCylinderCount(unit1.StatusWord, 6);
+    unit2.StatusWord = WithCylinderCount(unit2.StatusWord, 0);
+  }
+  session_.TotalCylinders = CylinderCount(unit1.StatusWord) + CylinderCount(unit2.StatusWord);
+
+  // Fuel lamp.
+  const int fuelMode = FuelMode(unit1.StatusWord);
+  const bool onGas = fuelMode == kFuelModeGas;
+  SetShown(host_.imLedGasVerde, onGas);
+  SetShown(host_.imLedGasRojo, !onGas);
+  SetShown(host_.imLedGasRojoOff, false);
+  iLedGas->SetCaption(MessageText(onGas));
+
+  RefreshInjectorPanel();
+
+  // Temperatures, engine speed, pressures.
+  ShowInteger(GETMPGAS2, Vid(1));
+  SGTMPGAS2->SetPosition(Vid(1));
+  ShowInteger(GETMPRED2, Vid(2));
+  SGTMPRED2->SetPosition(Vid(2));
+  const std::int16_t speed = Vid(32);
+  ShowInteger(GERPM2, speed);
+  AGRPM->SetPosition(speed * 0.001);
+  const double gasPressure = Vid(0) * 0.001;
+  SGPRSGAS2->SetPosition(gasPressure);
+  ShowReal(GEPRSGAS2, gasPressure);
+  if (Cnf19Copy & kMapStrategy) {
+    if (!IsShown(SGPRSMAP)) {
+      SGPRSMAP->setVisible(true);
+      GEPRSMAP->setVisible(true);
+      LBAR->setVisible(true);
+    }
+    const double manifold = Vid(35) * 0.001;
+    SGPRSMAP->SetPosition(manifold);
+    ShowReal(GEPRSMAP, manifold);
+  } else if (IsShown(SGPRSMAP)) {
+    SGPRSMAP->setVisible(false);
+    GEPRSMAP->setVisible(false);
+    LBAR->setVisible(false);
+  }
+
+  LayOutLambdaForRefresh(1);
+  LayOutLambdaForRefresh(2);
+  ShowLambdaValue(1);
+  ShowLambdaValue(2);
+
+  // Average injection times.
+  const double gasTime = (link_ ? link_->GetAverageGasTime() : 0) * 0.001;
+  ShowReal(GETIG, gasTime);
+  SGTIG->SetPosition(gasTime);
+  const double petrolTime = session_.CNF2[44] == 0 ? (link_ ? link_->GetAveragePetrolTime() : 0) * 0.001
+                                                   : std::uint16_t(Vid2(0x58)) * 0.001;
+  ShowReal(GETIN, petrolTime);
+  SGTIN->SetPosition(petrolTime);
+
+  // Add-on row: substitution on the ID platforms, add-on time where the ECU has it.
+  if (IsIdPlatform(session_.PlatformNumber)) {
+    if (LSGTINADDON->text() != kSubstitutionCaption) LSGTINADDON->setText(kSubstitutionCaption);
+    const double substitution = Vid2(0x59) * 0.1;
+    ShowReal(GETINADDON, substitution);
+    SGTINADDON->SetPosition(substitution * 30 * 0.01);
+  } else {
+    // An ID platform's caption is not left over for the next ECU of the run.
+    if (LSGTINADDON->text() == kSubstitutionCaption) LSGTINADDON->setText(plat::Translate(addOnCaption_));
+    if (HasAddOnInjection(session_.PlatformNumber, session_.FirmwareVersion)) {
+      const double addOn = Vid2(0x3D) * 0.001;
+      ShowReal(GETINADDON, addOn);
+      SGTINADDON->SetPosition(addOn);
+    } else {
+      Blank(GETINADDON);
+      SGTINADDON->SetPosition(SGTINADDON->PositionMin());
+    }
+  }
+
+  if (IsShown(GE_POSICION_TPS)) {
+    GE_POSICION_TPS->setVisible(false);
+    SG_POSICION_TPS->setVisible(false);
+    LTPS->setVisible(false);
+  }
+
+  // Error lamp: red for active errors of either unit, amber for stored ones only.
+  const bool active = (unit1.ActiveErrors | unit2.ActiveErrors) != 0;
+  const bool stored = (unit1.StoredErrors | unit2.StoredErrors) != 0;
+  SetShown(iLedError, active || stored);
+  SetShown(host_.imLedErrorRojo, active);
+  SetShown(host_.imLedErrorAmarillo, !active && stored);
+
+  ShowSwitchPicture(fuelMode);
+  ShowGasPressureLimits();
+  if (host_.MBAutocalibracion)
+    host_.MBAutocalibracion->setEnabled(HasAutoCalibration(session_.PlatformNumber));
+}
+
+void Dashboard::ShowSwitchPicture(int fuelMode) {
+  SetShown(host_.imFrenteApagado, false);
+  const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, Vid(3));
+  if (!picture) return;  // an unknown mode or level leaves the switch as it is
+  for (int i = 0; i < kSwitchPictures; ++i)
+    SetShown(host_.switchPictures[std::size_t(i)], i == int(*picture));
+}
+
+void Dashboard::ShowGasPressureLimits() {
+  SGPRSGAS2->SetSectionEnd(2, GasPressureSectionEnd(session_.CNF[27], SGPRSGAS2->SectionEnd(1)));
+  SGPRSGAS2->SetSectionEnd(3, GasPressureSectionEnd(session_.CNF[28], SGPRSGAS2->SectionEnd(4)));
+}
+
+void Dashboard::ResetLambdaLayout() {
+  ShownLambdaType1 = -1;
+  ShownLambdaType2 = -1;
+}
+
+namespace {
+
+struct LambdaGroup {
+  int& shownType;
+  std::int16_t sensorType;  // CNF item 17 or 18
+  TspSkinGEdit* readout;
+  TGVumetro* meter;
+  QLabel* label;
+};
+
+LambdaGroup GroupOf(Dashboard& board, const EcuSession& session, int input) {
+  if (input == 2)
+    return {board.ShownLambdaType2, session.CNF[18], board.GELAMBDA2, board.SGLAMBDA2, board.LLambda2};
+  return {board.ShownLambdaType1, session.CNF[17], board.GELAMBDA1, board.SGLAMBDA1, board.LLambda1};
+}
+
+}  // namespace
+
+void Dashboard::LayOutLambdaForRefresh(int input) {
+  LambdaGroup group = GroupOf(*this, session_, input);
+  if (group.sensorType == group.shownType) return;
+  group.shownType = group.sensorType;
+  const char* caption = LambdaCaption(group.sensorType, input);
+  group.readout->setVisible(caption != nullptr);
+  group.meter->setVisible(caption != nullptr);
+  group.label->setVisible(caption != nullptr);
+  if (caption) group.label->setText(QString::fromUtf8(caption));
+}
+
+void Dashboard::LayOutLambdaForBlank(int input) {
+  LambdaGroup group = GroupOf(*this, session_, input);
+  if (group.sensorType == group.shownType) return;
+  group.shownType = group.sensorType;
+  const bool shown = group.sensorType != 0;
+  group.readout->setVisible(shown);
+  group.meter->setVisible(shown);
+  group.label->setVisible(shown);
+  if (!shown) return;
+  Blank(group.readout);
+  group.meter->AjustarPropiedad(22, group.meter->Minimo());
+  if (const char* caption = LambdaCaption(group.sensorType, input))
+    group.label->setText(QString::fromUtf8(caption));
+  else
+    group.label->setVisible(false);
+}
+
+void Dashboard::ShowLambdaValue(int input) {
+  LambdaGroup group = GroupOf(*this, session_, input);
+  std::int16_t word = 0;
+  switch (LambdaSourceOf(group.shownType)) {
+    case LambdaSource::LambdaSensor:
+      word = input == 2 ? Vid(36) : Vid(34);
+      ShowReal(group.readout, word * 0.1);
+      break;
+    case LambdaSource::RailPressure:
+      word = Vid2(0x5C);
+      ShowReal(group.readout, word * 0.1);
+      break;
+    case LambdaSource::ExhaustTemperature:
+      word = Vid2(0x5B);
+      ShowInteger(group.readout, word);
+      break;
+    case LambdaSource::None:
+      return;
+  }
+  group.meter->AjustarPropiedad(22, word);
+}
+
+void Dashboard::ClearDashboard() {
+  if (session_.ConnectInProgress) return;
+  canvasLock_.Lock();
+  CanvasHold hold(canvasLock_);
+  Cnf19Copy = std::uint16_t(session_.CNF[19]);
+
+  Blank(GERPM2);
+  AGRPM->SetPosition(0);
+  for (TspSkinGEdit* readout : {GETIN, GETINADDON, GETIG, GETMPGAS2, GETMPRED2, GEPRSGAS2}) Blank(readout);
+  for (ThermometerBar* bar : {SGTIN, SGTINADDON, SGTIG, SGTMPGAS2, SGTMPRED2})
+    bar->SetPosition(bar->PositionMin());
+  SGPRSGAS2->SetPosition(SGPRSGAS2->PositionMin());
+  for (int row = 1; row <= kCylinderRows; ++row) BlankCylinder(row);
+
+  iLedGas->SetCaption(QString());
+  SetShown(host_.imLedGasVerde, false);
+  SetShown(host_.imLedGasRojo, false);
+  SetShown(host_.imLedGasRojoOff, true);
+
+  SetShown(iLedError, false);
+  SetShown(host_.imLedErrorAmarillo, false);
+  SetShown(host_.imLedErrorRojo, false);
+
+  SetShown(host_.imFrenteApagado, true);
+  for (ImageControl* picture : host_.switchPictures) SetShown(picture, false);
+
+  Blank(GECORRECCION);
+  Blank(GESUMATI);
+
+  LayOutLambdaForBlank(1);
+  LayOutLambdaForBlank(2);
+
+  if (IsShown(GE_POSICION_TPS)) {
+    GE_POSICION_TPS->setVisible(false);
+    SG_POSICION_TPS->setVisible(false);
+    LTPS->setVisible(false);
+  }
+
+  GasInjectorCut.fill(false);
+  PetrolInjectorOn.fill(false);
+
+  ShowGasPressureLimits();
+
+  if (Cnf19Copy & kMapStrategy) {
+    if (!IsShown(SGPRSMAP)) {
+      SGPRSMAP->setVisible(true);
+      GEPRSMAP->setVisible(true);
+      LBAR->setVisible(true);
+    }
+    Blank(GEPRSMAP);
+    SGPRSMAP->SetPosition(SGPRSMAP->PositionMin());
+  } else if (IsShown(SGPRSMAP)) {
+    SGPRSMAP->setVisible(false);
+    GEPRSMAP->setVisible(false);
+    LBAR->setVisible(false);
+  }
+
+  if (host_.MBAutocalibracion) host_.MBAutocalibracion->setEnabled(false);
+}
+
+void Dashboard::RefreshConfigurationControls() {
+  canvasLock_.Lock();
+  CanvasHold hold(canvasLock_);
+  ShowInteger(GECORRECCION, CorrectionPercent(session_.CNF[kCorrectionItem]));
+  ShowReal(GESUMATI, session_.CNF[kAddedTimeItem] * 0.001);
+  if (host_.MapadeCorreccin1) host_.MapadeCorreccin1->setEnabled(session_.CNF[26] != 0);
+  if (host_.MTablasdeSustitucion1) host_.MTablasdeSustitucion1->setEnabled(false);
+  if (host_.MotorenV1) host_.MotorenV1->setEnabled(session_.CNF[61] != 0);
+}
