@@ -3,7 +3,6 @@
 #include <atomic>
 #include <thread>
 
-#include "link/WordCrc32.h"
 #include "platform/Clock.h"
 #include "sim/SimBackend.h"
 #include "sim/SimHost.h"
