@@ -15,8 +15,9 @@ constexpr int kCloseDelayMs = 2000;
 
 }  // namespace
 
-TQzComm::TQzComm(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop)
-    : backend_(std::move(backend)), loop_(loop) {
+TQzComm::TQzComm(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop,
+                 std::unique_ptr<TQzSerialComm> serial)
+    : backend_(std::move(backend)), loop_(loop), serial_(std::move(serial)) {
   if (loop_) {
     pollTimer_ = loop_->createTimer();
     pollTimer_->setInterval(kPollPeriod);
@@ -57,6 +58,7 @@ void TQzComm::Stop() {
   } else {
     std::fprintf(stderr, "The link thread did not end in time; it is left to finish its transfer.\n");
   }
+  if (serial_) serial_->Stop();
 }
 
 // --- the worker

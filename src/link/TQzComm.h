@@ -28,6 +28,7 @@
 
 #include "link/EcuNodeRecord.h"
 #include "link/LinkTypes.h"
+#include "link/serial/TQzSerialComm.h"
 #include "link/usb/UsbTransfers.h"
 #include "link/usb/UsbTransport.h"
 #include "platform/EventLoop.h"
@@ -81,7 +82,10 @@ class TQzComm {
 
   // Starts the worker at once. The poll timer runs on `loop`'s thread; without a loop nothing posts
   // the poll or counts the watchdog, and only commands posted by hand reach the worker.
-  explicit TQzComm(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop = plat::EventLoop::current());
+  // `serial`, when given, is the serial link whose ECU the link serves while no USB link is open
+  // (the program passes one made on the same loop; tests of the USB path pass none).
+  explicit TQzComm(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop = plat::EventLoop::current(),
+                   std::unique_ptr<TQzSerialComm> serial = nullptr);
   ~TQzComm();  // Stop()
   TQzComm(const TQzComm&) = delete;
   TQzComm& operator=(const TQzComm&) = delete;
@@ -270,6 +274,8 @@ class TQzComm {
   std::condition_variable idleChanged_;
   std::uint64_t posted_ = 0;
   std::uint64_t handled_ = 0;
+
+  std::unique_ptr<TQzSerialComm> serial_;  // stopped after the worker
 
   plat::MessageQueue<Command> queue_;
   std::unique_ptr<plat::Timer> pollTimer_;

@@ -1,0 +1,122 @@
+#pragma once
+// The serial link: a worker thread that, while no USB link holds the interface device, tries the COM
+// ports COM1 to COM25 one per 50 ms tick, and on the first port from which the session protocol
+// arrives keeps one ECU session, mirrored in its own EcuNodeRecord. The device link copies that
+// record into its channel 0 and hands the serial link its writes, command frames and reads.
+//
+// A port that opens has 5 s to deliver a packet of the session, and then 2 s after each one; bytes
+// that make no such packet do not keep it open, so a device that talks but never speaks the
+// protocol does not hold the scan. A port that the system closes, a port write that fails, or the
+// USB link taking the device closes the port; scanning goes on with the next one.
+//
+// Threads: the worker opens, pumps and closes the port; the 50 ms timer and the port's received
+// bytes run on the event loop's thread; the device link's worker calls the requests. The record is
+// guarded by the record lock; the codec guards itself, and detaching the port from it before the
+// port closes keeps a send on another thread from writing to a closed port.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "link/EcuNodeRecord.h"
+#include "link/LinkTypes.h"
+#include "link/serial/SerialPack.h"
+#include "link/serial/SerialSession.h"
+#include "platform/EventLoop.h"
+#include "platform/MessageQueue.h"
+#include "platform/SerialPort.h"
+#include "platform/WorkerThread.h"
+
+class TQzSerialComm {
+ public:
+  static constexpr plat::Ms kPollPeriod{50};
+  static constexpr int kFirstPacketMs = 5000;  // after opening a port
+  static constexpr int kNextPacketMs = 2000;   // after each packet of the session
+  static constexpr plat::Ms kClosePause{200};  // after closing a port, before the next one
+  static constexpr plat::Ms kReadLimit{2000};  // a read waits this long for the ECU's answer
+  static constexpr plat::Ms kJoinLimit{3000};
+
+  // COM number (1-25) to device path; empty for a port that has no device.
+  using PortPath = std::function<std::string(int)>;
+
+  // The timer runs on `loop`'s thread, which also receives the port's bytes; without a loop the link
+  // never opens a port. Construct and stop on that thread.
+  explicit TQzSerialComm(
+      plat::EventLoop* loop = plat::EventLoop::current(),
+      PortPath portPath = [](int number) { return plat::ComPortPath(number); });
+  ~TQzSerialComm();  // Stop()
+  TQzSerialComm(const TQzSerialComm&) = delete;
+  TQzSerialComm& operator=(const TQzSerialComm&) = delete;
+
+  // Stops the timer, ends the worker and closes the port.
+  void Stop();
+
+  // --- what the device link reads
+  bool Connected() const;
+  void CopyRecord(EcuNodeRecord& record) const;
+  // The COM number being tried or used (1-25), and whether a port is open (state 1) or not (0).
+  int PortIndex() const { return portIndex_.load(); }
+  int State() const { return state_.load(); }
+
+  // --- requests, from the device link's worker. False when a packet did not go out.
+  bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words);
+  bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words);
+  bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map);
+  bool SendCommand8(const EcuCommandFrame& frame);
+  // Asks for CNF, CNF2 and the map block twice, and returns without waiting for the answers.
+  bool RefreshConfig();
+  // Asks for one block and waits (at most kReadLimit) until the ECU's whole answer to it has come
+  // into the record; false when it did not.
+  bool ReadBlock(SerialBlock block);
+
+  // Waits until the worker has handled every command posted so far; false after `limit`. For tests
+  // that step the timer on virtual time.
+  bool WaitIdle(plat::Ms limit);
+
+ private:
+  void Post(ThreadCommand command);
+  void Execute(std::stop_token stop);
+  void OnPollTimer();
+  void SetWatchdog(int milliseconds);
+  int WatchdogTicks() const;
+  void OpenNextPort(ThreadCommand command);
+  void PumpPackets(ThreadCommand command);
+  void ClosePort();
+  void NextPort();
+  void ResetRecord();
+  EcuNodeRecord RecordCopy() const;
+  plat::Ms Now() const;
+
+  plat::EventLoop* const loop_;
+  PortPath portPath_;
+
+  mutable std::mutex recordMutex_;
+  EcuNodeRecord record_;
+  serial_pack_t codec_;
+  SerialAnswerTracker answers_;
+
+  // Worker only.
+  std::unique_ptr<plat::SerialPort> port_;
+  SerialConnectReads connectReads_;
+
+  std::atomic<int> state_{0};
+  std::atomic<int> scanCounter_{0};
+  std::atomic<int> portIndex_{1};
+
+  mutable std::mutex watchdogMutex_;
+  int watchdogTicks_ = 0;  // 0: not armed
+
+  bool stopped_ = false;
+  std::mutex idleMutex_;
+  std::condition_variable idleChanged_;
+  std::uint64_t posted_ = 0;
+  std::uint64_t handled_ = 0;
+  bool finished_ = false;
+  plat::MessageQueue<ThreadCommand> queue_;
+  std::unique_ptr<plat::Timer> pollTimer_;
+  plat::WorkerThread worker_;  // last: joined before the members it uses go
+};
