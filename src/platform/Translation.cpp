@@ -160,32 +160,19 @@ void translateProperty(QObject* object, const char* property, const QString& dom
   if (meta.read(object).toString() != text) meta.write(object, text);
 }
 
-// Keeps the msgids of a list of item texts; a list whose length changed was refilled and starts over
-// from its present texts.
-QStringList listMsgids(QObject* object, const char* keyName, const QStringList& present) {
-  const QVariant stored = object->property(keyName);
-  if (stored.isValid()) {
-    QStringList msgids = stored.toStringList();
-    if (msgids.size() == present.size()) return msgids;
+// Translates a list of item texts (combo box items, tab texts) from the msgids the owner keeps; a list
+// whose length changed was refilled and starts over from its present texts.
+template <typename Owner, typename GetText, typename SetText>
+void translateItems(Owner* owner, const char* keyName, GetText text, SetText setText, const QString& domain) {
+  QStringList present;
+  for (int i = 0; i < owner->count(); ++i) present << (owner->*text)(i);
+  QStringList msgids = owner->property(keyName).toStringList();
+  if (!owner->property(keyName).isValid() || msgids.size() != present.size()) {
+    msgids = present;
+    owner->setProperty(keyName, present);
   }
-  object->setProperty(keyName, present);
-  return present;
-}
-
-void translateCombo(QComboBox* combo, const QString& domain) {
-  QStringList present;
-  for (int i = 0; i < combo->count(); ++i) present << combo->itemText(i);
-  const QStringList msgids = listMsgids(combo, kItemMsgids, present);
   for (int i = 0; i < msgids.size(); ++i)
-    if (!msgids[i].isEmpty()) combo->setItemText(i, lookUp(domain, msgids[i]));
-}
-
-void translateTabs(QTabBar* tabs, const QString& domain) {
-  QStringList present;
-  for (int i = 0; i < tabs->count(); ++i) present << tabs->tabText(i);
-  const QStringList msgids = listMsgids(tabs, kTabMsgids, present);
-  for (int i = 0; i < msgids.size(); ++i)
-    if (!msgids[i].isEmpty()) tabs->setTabText(i, lookUp(domain, msgids[i]));
+    if (!msgids[i].isEmpty()) (owner->*setText)(i, lookUp(domain, msgids[i]));
 }
 
 void translateTree(QObject* object, const QString& domain) {
@@ -201,8 +188,10 @@ void translateTree(QObject* object, const QString& domain) {
          {"text", "title", "windowTitle", "toolTip", "statusTip", "whatsThis", "placeholderText"})
       translateProperty(object, property, domain);
   }
-  if (auto* combo = qobject_cast<QComboBox*>(object)) translateCombo(combo, domain);
-  if (auto* tabs = qobject_cast<QTabBar*>(object)) translateTabs(tabs, domain);
+  if (auto* combo = qobject_cast<QComboBox*>(object))
+    translateItems(combo, kItemMsgids, &QComboBox::itemText, &QComboBox::setItemText, domain);
+  if (auto* tabs = qobject_cast<QTabBar*>(object))
+    translateItems(tabs, kTabMsgids, &QTabBar::tabText, &QTabBar::setTabText, domain);
   const QObjectList children = object->children();  // a copy: translation may add none, but be safe
   for (QObject* child : children) translateTree(child, domain);
 }

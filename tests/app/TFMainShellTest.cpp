@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -187,4 +188,33 @@ TEST_F(MainWindowShell, AboutWindowShowsItsPictureModelessAndOnce) {
   EXPECT_FALSE(about.isVisible());
   window.MenuItem5->trigger();  // shown again, the same window
   EXPECT_TRUE(about.isVisible());
+}
+
+TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentFile) {
+  const QString fixture =
+      QStringLiteral(MERVANE_SOURCE_FOLDER) + "/tests/session/fixtures/factory-generic.qzp";
+  const QString copy = temp_.path() + "/with space/car.qzp";
+  ASSERT_TRUE(QDir().mkpath(temp_.path() + "/with space"));
+  ASSERT_TRUE(QFile::copy(fixture, copy));
+  CmdLineFile = "\"" + copy + "\"";
+  {
+    TFMain window;
+    EXPECT_EQ(QString::fromStdString(window.Session.CurrentFilePath), copy);
+    EXPECT_EQ(window.statusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
+  }
+
+  // A path that cannot be loaded: the error box (answered here), and no file becomes current, so a
+  // later Save asks for a name instead of overwriting what failed to load.
+  CmdLineFile = temp_.path() + "/missing.qzp";
+  QString shownText;
+  QTimer::singleShot(0, [&shownText] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shownText = box->text();
+      box->accept();
+    }
+  });
+  TFMain window;
+  EXPECT_EQ(shownText, "Can not open selected file!! " + temp_.path() + "/missing.qzp");
+  EXPECT_TRUE(window.Session.CurrentFilePath.empty());
+  EXPECT_EQ(window.statusPanelText(StatusPanel::SPNombreArchivo), "");
 }
