@@ -93,6 +93,12 @@ struct VirtualRig {
     tick();
     ASSERT_EQ(serial->State(), 1);
   }
+  // Puts `ecu` at COM3, starts the link and scans to it.
+  void startAt3(const SerialEcu& ecu) {
+    ports.put(3, ecu.slavePath());
+    start();
+    openAt(3);
+  }
   // Ticks with real time between them, for what is on the line to come in.
   void settle(int count) {
     for (int i = 0; i < count; ++i) {
@@ -141,9 +147,7 @@ TEST(SerialLink, ConnectsToTheEcuAndLetsGoWhenItFallsSilent) {
   SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = {}});
   ASSERT_TRUE(ecu.start());
   VirtualRig rig;
-  rig.ports.put(3, ecu.slavePath());
-  rig.start();
-  rig.openAt(3);
+  rig.startAt3(ecu);
   EcuNodeRecord record;
   ASSERT_GE(rig.ticksUntil(
                 [&] {
@@ -190,9 +194,7 @@ TEST(SerialLink, APortWithoutTheProtocolIsLeftAfterFiveSeconds) {
     SerialEcu ecu(c.options);
     ASSERT_TRUE(ecu.start()) << c.name;
     VirtualRig rig;
-    rig.ports.put(3, ecu.slavePath());
-    rig.start();
-    rig.openAt(3);
+    rig.startAt3(ecu);
     const int ticks = rig.ticksUntil([&] { return rig.serial->State() == 0; }, 150);
     EXPECT_EQ(ticks, 5000 / 50) << c.name;
     EXPECT_EQ(rig.serial->PortIndex(), 4) << c.name;
@@ -204,9 +206,7 @@ TEST(SerialLink, GivesThePortUpToTheUsbLinkAndToAnUnplug) {
   SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = {}});
   ASSERT_TRUE(ecu.start());
   VirtualRig rig;
-  rig.ports.put(3, ecu.slavePath());
-  rig.start();
-  rig.openAt(3);
+  rig.startAt3(ecu);
   ASSERT_GE(rig.ticksUntil([&] { return rig.serial->Connected(); }, 100), 0);
 
   // The device link sends while the port goes away under it: no write may reach a closed port.

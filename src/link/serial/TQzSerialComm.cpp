@@ -226,34 +226,33 @@ EcuNodeRecord TQzSerialComm::RecordCopy() const {
   return record_;
 }
 
-bool TQzSerialComm::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words) {
+bool TQzSerialComm::StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
+                                 bool (*send)(serial_pack_t&, SerialRecordView)) {
   EcuNodeRecord sending;
   {
     std::lock_guard lock(recordMutex_);
-    std::copy(words.begin(), words.end(), record_.cnfOut.begin());
+    store(record_);
     sending = record_;
   }
-  return ConnectlsWriteCnf(codec_, View(sending));
+  return send(codec_, View(sending));
+}
+
+bool TQzSerialComm::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words) {
+  return StoreAndSend(
+      [&](EcuNodeRecord& record) { std::copy(words.begin(), words.end(), record.cnfOut.begin()); },
+      ConnectlsWriteCnf);
 }
 
 bool TQzSerialComm::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words) {
-  EcuNodeRecord sending;
-  {
-    std::lock_guard lock(recordMutex_);
-    std::copy(words.begin(), words.end(), record_.cnf2Out.begin());
-    sending = record_;
-  }
-  return ConnectlsWriteCnf2(codec_, View(sending));
+  return StoreAndSend(
+      [&](EcuNodeRecord& record) { std::copy(words.begin(), words.end(), record.cnf2Out.begin()); },
+      ConnectlsWriteCnf2);
 }
 
 bool TQzSerialComm::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map) {
-  EcuNodeRecord sending;
-  {
-    std::lock_guard lock(recordMutex_);
-    std::copy(map.begin(), map.end(), record_.mapOut.begin());
-    sending = record_;
-  }
-  return ConnectlsWriteMap(codec_, View(sending));
+  return StoreAndSend(
+      [&](EcuNodeRecord& record) { std::copy(map.begin(), map.end(), record.mapOut.begin()); },
+      ConnectlsWriteMap);
 }
 
 bool TQzSerialComm::SendCommand8(const EcuCommandFrame& frame) {

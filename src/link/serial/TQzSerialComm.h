@@ -89,6 +89,9 @@ class TQzSerialComm {
   void NextPort();
   void ResetRecord();
   EcuNodeRecord RecordCopy() const;
+  // Stores a block to write into the record, then sends it from a copy taken under the lock.
+  bool StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
+                    bool (*send)(serial_pack_t&, SerialRecordView));
   plat::Ms Now() const;
 
   plat::EventLoop* const loop_;
