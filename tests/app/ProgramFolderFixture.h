@@ -70,6 +70,7 @@ class ProgramFolderTest : public ::testing::Test {
     plat::ResetTranslations();
     plat::setMessageTranslator(nullptr);
     AppDir.clear();
+    CmdLineFile.clear();  // a later window must not open it again
   }
 
   void AddCatalogue(const QString& code, const Messages& messages) {
