@@ -1,19 +1,187 @@
 #include "session/ConfigSend.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "platform/EventLoop.h"
+#include "session/ConfigRead.h"
+#include "session/PlatformPredicates.h"
+
 namespace {
+
+using plat::Ms;
+
+constexpr Ms kConfigWaitStep{10};
+constexpr Ms kMapWaitStep{25};
+constexpr int kWaitSteps = 5;
+constexpr int kSlowWaitSteps = 25;
+constexpr int kVidFirmwareVersion = 6;
+constexpr std::int16_t kLastFirmwareWithoutCnf2 = 0x187;
+constexpr std::uint16_t kLockedBit = 0x1;
+
+enum class SendEnd {
+  Held,     // a counting read-back matched: the ECU holds the block
+  GaveUp,   // no counting read-back matched in all attempts
+  Stopped,  // a newer change arrived, or the ECU went off line
+};
 
 bool EcuOnLine(const EcuSession& session) {
   return session.LinkState(0) == 2;
+}
+
+// Lets the loop run for a while; a newer configuration change ends the wait at once.
+void SendWait(const EcuSession& session, Ms step) {
+  const int steps = IsSlowPlatform(session.PlatformNumber) ? kSlowWaitSteps : kWaitSteps;
+  for (int i = 0; i < steps; ++i) {
+    plat::pumpingSleep(step);
+    if (session.ConfigSendCountdown != 0) return;
+  }
+}
+
+// Claims the send for this block, or says why not. A locked ECU gets nothing; the user hears of it
+// once until the main timer re-arms the notice.
+bool BeginSend(EcuSession& session) {
+  if (session.SendInProgress) return false;
+  session.SendInProgress = true;
+  if (session.Unit1.LockWord & kLockedBit) {
+    if (session.LockNoticeArmed) {
+      session.LockNoticeArmed = false;
+      session.ShowMessageBox(session.mainWindow().WindowTitleText(), kLockedConfigurationText);
+    }
+    session.SendInProgress = false;
+    return false;
+  }
+  return true;
+}
+
+void EndSend(EcuSession& session, bool gaveUp, bool held) {
+  if (gaveUp)
+    session.SendFailed = true;
+  else if (held)
+    session.SendFailed = false;
+  session.SendInProgress = false;
+}
+
+// Writes one configuration block in attempts with read-back. `request` asks the ECU for its block,
+// `copy` takes what it answered, `write` sends the wanted block. A read-back that did not arrive
+// never counts as a match. Only the first stage stops before its first read for a pending change.
+template <typename Block, typename Request, typename Copy, typename Write>
+SendEnd SendBlock(EcuSession& session, const Block& wanted, bool stopOnPendingChange, Request request,
+                  Copy copy, Write write) {
+  for (int attempt = 0;;) {
+    if (!EcuOnLine(session) || (stopOnPendingChange && session.ConfigSendCountdown != 0))
+      return SendEnd::Stopped;
+    const LinkResult answered = request();
+    SendWait(session, kConfigWaitStep);
+    if (session.ConfigSendCountdown != 0) return SendEnd::Stopped;
+    Block readBack{};
+    copy(readBack);
+    if (answered == LinkResult::Done && readBack == wanted && attempt >= kFirstCountingAttempt)
+      return SendEnd::Held;
+    write(wanted);
+    SendWait(session, kConfigWaitStep);
+    if (session.ConfigSendCountdown != 0) return SendEnd::Stopped;
+    if (++attempt == kSendAttempts) return SendEnd::GaveUp;
+  }
 }
 
 }  // namespace
 
 void MarkConfigChanged(EcuSession& session) {
   session.MarkUnsaved();
-  if (EcuOnLine(session)) session.ConfigSendCountdown = kSendDelayTicks;
+  if (!EcuOnLine(session)) return;
+  session.ConfigSendCountdown = kSendDelayTicks;
+  if (session.MainTimerEnabled && !session.MainTimerEnabled() && session.MainTimerHandler)
+    session.MainTimerHandler();
 }
 
 void MarkMapChanged(EcuSession& session, int page) {
   session.MarkUnsaved();
   if (EcuOnLine(session) && page >= 0 && page < kMapPages) session.MapSendCountdown[page] = kSendDelayTicks;
+}
+
+namespace {
+
+bool CountDown(std::int32_t& countdown, const EcuSession& session) {
+  if (countdown == 0 || session.SendInProgress) return false;
+  return --countdown == 0;
+}
+
+}  // namespace
+
+bool IsConfigSendDue(EcuSession& session) {
+  return CountDown(session.ConfigSendCountdown, session);
+}
+
+bool IsMapSendDue(EcuSession& session, int page) {
+  if (page < 0 || page >= kMapPages) return false;
+  return CountDown(session.MapSendCountdown[page], session);
+}
+
+void SendConfiguration(EcuSession& session, TQzComm& comm) {
+  if (!EcuOnLine(session)) {
+    session.ClearModifiedFlags();
+    return;
+  }
+  if (!BeginSend(session)) return;
+
+  std::array<std::int16_t, kCnfWords> cnf;
+  std::copy(std::begin(session.CNF), std::end(session.CNF), cnf.begin());
+  const SendEnd cnfEnd = SendBlock(
+      session, cnf, true, [&] { return comm.ReadCnf(); }, [&](auto& block) { comm.CopyCnf(block); },
+      [&](const auto& block) { comm.WriteCnf(block); });
+
+  // The second block goes by the firmware the ECU reports now, not by what the connect read.
+  std::optional<SendEnd> cnf2End;
+  if (comm.GetVidWord(kVidFirmwareVersion) > kLastFirmwareWithoutCnf2) {
+    std::array<std::int16_t, kCnf2Words> cnf2;
+    std::copy(std::begin(session.CNF2), std::end(session.CNF2), cnf2.begin());
+    cnf2End = SendBlock(
+        session, cnf2, false, [&] { return comm.ReadCnf2(); }, [&](auto& block) { comm.CopyCnf2(block); },
+        [&](const auto& block) { comm.WriteCnf2(block); });
+  }
+
+  const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
+  const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
+  EndSend(session, gaveUp, held);
+}
+
+void SendMapPage(EcuSession& session, TQzComm& comm, int page) {
+  if (page < 0 || page >= kMapPages) return;
+  if (page != 0 && !HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) return;
+  if (!EcuOnLine(session)) {
+    session.ClearModifiedFlags();
+    return;
+  }
+  if (session.SendInProgress) {
+    // Called directly while another send waits: keep the change for a later turn, never drop it.
+    session.MapSendCountdown[page] = kSendDelayTicks;
+    return;
+  }
+  if (!BeginSend(session)) return;
+
+  const MapPage wanted = session.MapPages[static_cast<std::size_t>(page)];
+  std::int32_t& pageCountdown = session.MapSendCountdown[page];
+  SendEnd end = SendEnd::Stopped;
+  for (int attempt = 0; pageCountdown == 0 && EcuOnLine(session);) {
+    if (!SelectEcuMapPage(session, comm, page)) break;
+    MapPage readBack{};
+    const MapReadResult read = ReadMapPage(comm, readBack, pageCountdown);
+    if (pageCountdown != 0) break;
+    if (read == MapReadResult::Read && readBack == wanted && attempt >= kFirstCountingAttempt) {
+      end = SendEnd::Held;
+      break;
+    }
+    comm.WriteMap(wanted);
+    // A newer configuration change cuts the map send short; a newer change of the page is seen at
+    // the next read-back.
+    SendWait(session, kMapWaitStep);
+    if (session.ConfigSendCountdown != 0) break;
+    if (++attempt == kSendAttempts) {
+      end = SendEnd::GaveUp;
+      break;
+    }
+  }
+  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held);
 }

@@ -82,6 +82,15 @@ class EcuSession {
   LinkStateQuery LinkStateSource;
   int LinkState(int channel) const { return LinkStateSource ? LinkStateSource(channel) : 0; }
 
+  // The main timer as change marking sees it; whoever runs the timer sets both. A change made while
+  // the timer is stopped runs its handler once. Unset, the timer counts as running.
+  std::function<bool()> MainTimerEnabled;
+  std::function<void()> MainTimerHandler;
+
+  // The last send gave up without the ECU holding the block; the status bar says so until a later
+  // send gets through or the next connect starts.
+  bool SendFailed = false;
+
  private:
   MainWindowServices& mainWindow_;
 };

@@ -1,0 +1,158 @@
+#include "session/ConfigRead.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "platform/EventLoop.h"
+#include "session/PlatformPredicates.h"
+
+namespace {
+
+using plat::Ms;
+
+constexpr Ms kSelectPagePause{50};
+constexpr int kThreePageSelections = 20;
+constexpr int kMapRequestsPerRead = 3;
+constexpr Ms kMapArrivalPause{100};
+constexpr std::uint8_t kSendMapCode = 0x01;
+
+// The first read must never look like a repetition of the one before it.
+constexpr std::int16_t kWordSeed = static_cast<std::int16_t>(0xAAAA);
+constexpr std::uint8_t kByteSeed = 0xAA;
+
+bool EcuOnLine(const EcuSession& session) {
+  return session.LinkState(0) == 2;
+}
+
+// Reads a block until two successive reads agree from the fourth on. `read` fills the current copy
+// and says whether it brought a fresh block; `accept` takes the agreed block.
+template <typename Word, std::size_t N, typename Read, typename Accept>
+bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read read, Accept accept) {
+  std::unique_lock lock(session.ConfigReadLock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;  // another thread reads; the owner may read again
+  std::array<Word, N> previous;
+  previous.fill(seed);
+  std::array<Word, N> current{};
+  for (int n = 0; n < kStableReads; ++n) {
+    if (!EcuOnLine(session) || !read(current)) return false;
+    int differing = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (current[i] != previous[i]) {
+        ++differing;
+        previous[i] = current[i];
+      }
+    }
+    if (n >= kFirstAcceptedRead && differing == 0) {
+      accept(current);
+      return true;
+    }
+    comm.RefreshConfig();
+    plat::currentClock().sleep(pause);  // the ECU needs the time; nothing else may run meanwhile
+  }
+  return false;
+}
+
+}  // namespace
+
+Ms ConfigReadPause(std::int32_t platformNumber) {
+  return Ms(IsSlowPlatform(platformNumber) ? 350 : 100);
+}
+
+Ms MapReadPause(std::int32_t platformNumber) {
+  return Ms(IsSlowPlatform(platformNumber) ? 500 : 100);
+}
+
+bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm) {
+  const Ms pause = ConfigReadPause(session.PlatformNumber);
+  plat::currentClock().sleep(pause);
+  comm.RefreshConfig();
+  plat::currentClock().sleep(pause);
+  if (!ReadCnfStable(session, comm) || !ReadCnf2Stable(session, comm)) return false;
+  for (int page = 0; page < kMapPages; ++page)
+    if (!ReadMapPageStable(session, comm, page)) return false;
+  session.ClearModifiedFlags();
+  return true;
+}
+
+bool ReadCnfStable(EcuSession& session, TQzComm& comm) {
+  if (!EcuOnLine(session)) return false;
+  return StableRead<std::int16_t, kCnfWords>(
+      session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
+      [&](std::array<std::int16_t, kCnfWords>& words) {
+        if (comm.ReadCnf() != LinkResult::Done) return false;
+        comm.CopyCnf(words);
+        return true;
+      },
+      [&](const std::array<std::int16_t, kCnfWords>& words) {
+        std::copy(words.begin(), words.end(), session.CNF);
+        std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), false);
+      });
+}
+
+bool ReadCnf2Stable(EcuSession& session, TQzComm& comm) {
+  if (!EcuOnLine(session)) return false;
+  return StableRead<std::int16_t, kCnf2Words>(
+      session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
+      [&](std::array<std::int16_t, kCnf2Words>& words) {
+        if (comm.ReadCnf2() != LinkResult::Done) return false;
+        comm.CopyCnf2(words);
+        return true;
+      },
+      [&](const std::array<std::int16_t, kCnf2Words>& words) {
+        std::copy(words.begin(), words.end(), session.CNF2);
+        std::fill(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO), false);
+      });
+}
+
+bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
+  if (page < 0 || page >= kMapPages) return false;
+  if (page != 0 && !HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) {
+    session.MapPages[static_cast<std::size_t>(page)].fill(0);
+    return true;
+  }
+  const std::int32_t& pendingCountdown = session.MapSendCountdown[page];
+  return StableRead<std::uint8_t, kMapPageBytes>(
+      session, comm, kByteSeed, MapReadPause(session.PlatformNumber),
+      [&](MapPage& bytes) {
+        // A pending send of the page leaves the copy unread: it must not pass for the page.
+        return SelectEcuMapPage(session, comm, page) &&
+               ReadMapPage(comm, bytes, pendingCountdown) == MapReadResult::Read;
+      },
+      [&](const MapPage& bytes) { session.MapPages[static_cast<std::size_t>(page)] = bytes; });
+}
+
+MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown) {
+  for (int request = 0; request < kMapRequestsPerRead; ++request) {
+    if (comm.GetLinkState(0) != 2) return MapReadResult::Failed;
+    if (pendingCountdown != 0) return MapReadResult::SendPending;
+    RequestEcuMap(comm);
+    plat::pumpOnce();
+    plat::currentClock().sleep(kMapArrivalPause);
+    if (comm.ReadMap() != LinkResult::Done) return MapReadResult::Failed;
+  }
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 16; ++column)
+      out[static_cast<std::size_t>(16 * row + column)] = comm.GetMapByte(row, column);
+  return MapReadResult::Read;
+}
+
+void RequestEcuMap(TQzComm& comm) {
+  comm.SendEcuFrame(0, EcuCommandFrame{kSendMapCode});
+}
+
+bool SelectEcuMapPage(EcuSession& session, TQzComm& comm, int page) {
+  if (!HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) {
+    for (int i = 0; i < 2; ++i) {
+      comm.SelectMapPage(0, 0);
+      plat::pumpingSleep(kSelectPagePause);
+    }
+    return true;
+  }
+  for (int i = 0; i < kThreePageSelections; ++i) {
+    comm.SelectMapPage(0, page);
+    if (comm.GetMapPage(0) == page) return true;
+    plat::pumpingSleep(kSelectPagePause);
+  }
+  return false;
+}

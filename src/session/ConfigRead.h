@@ -1,0 +1,48 @@
+#pragma once
+// Reading the ECU's configuration into the session. A block is taken only when two successive reads
+// agree, from the fourth read on, so that a block caught in the middle of a transfer is never
+// taken. A read that fails leaves its block as it was: a lost link or an unanswered request never
+// puts the link's stale or emptied mirror into the working configuration.
+//
+// User-interface thread only. The link's requests and the page selection let the loop run while
+// they wait; the pauses between reads do not.
+
+#include <cstdint>
+
+#include "link/TQzComm.h"
+#include "platform/Clock.h"
+#include "session/EcuSession.h"
+
+// Reads of one block before the stable read gives up; the earliest read that may be taken.
+constexpr int kStableReads = 5;
+constexpr int kFirstAcceptedRead = 3;
+
+// Pauses of the stable reads: before and after the first refresh and between block reads, and
+// between page reads.
+plat::Ms ConfigReadPause(std::int32_t platformNumber);
+plat::Ms MapReadPause(std::int32_t platformNumber);
+
+// CNF, CNF2 and map pages 0-2; stops at the first block that cannot be read (the blocks read before
+// it keep their new contents). On success every modified flag is clear.
+bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm);
+
+bool ReadCnfStable(EcuSession& session, TQzComm& comm);
+bool ReadCnf2Stable(EcuSession& session, TQzComm& comm);
+// Page 0 is read from the ECU; pages 1 and 2 are exchanged by no platform and are cleared.
+bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page);
+
+enum class MapReadResult {
+  Read,         // `out` holds the link's fresh map
+  SendPending,  // a send of the page is pending: `out` untouched
+  Failed,       // the link left the ECU or did not answer: `out` untouched
+};
+// One read of the ECU's correction map into `out`. `pendingCountdown` is the send countdown of the
+// page being handled; it is looked at again while the read waits.
+MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown);
+
+// Asks the first ECU to send its current map page to the interface.
+void RequestEcuMap(TQzComm& comm);
+
+// Makes `page` the ECU's current map page. One-page platforms are told page 0 twice; platforms with
+// three pages are told until the ECU reports the page. False when it never did.
+bool SelectEcuMapPage(EcuSession& session, TQzComm& comm, int page);

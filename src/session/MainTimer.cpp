@@ -1,0 +1,245 @@
+#include "session/MainTimer.h"
+
+#include <cstdio>
+
+#include "platform/EventLoop.h"
+#include "platform/MessageText.h"
+#include "session/ConfigRead.h"
+#include "session/ConfigSend.h"
+#include "session/FactoryDefaults.h"
+#include "session/PlatformPredicates.h"
+#include "session/PlatformTable.h"
+
+namespace {
+
+using plat::Ms;
+
+constexpr Ms kInterfaceVersionPause{25};
+constexpr Ms kFirmwarePause{50};
+constexpr Ms kPlatformPause{100};
+
+constexpr int kVidStatusWord = 4;
+constexpr int kVidFirmwareVersion = 6;
+constexpr int kVid2PlatformNumber = 0x77;
+constexpr std::uint32_t kLastFirmwareWithoutIdentity = 0x100;
+constexpr std::uint32_t kFirstFirmwareWithPlatform = 0x226;
+// A serial link reports its COM port (1-25) where a USB interface reports its firmware version.
+constexpr std::uint32_t kFirstInterfaceVersion = 27;
+// Interface firmware from 0x1B to 0x251 is old enough to deserve the update notice.
+constexpr std::uint32_t kFirstOldInterfaceVersion = 0x1B;
+constexpr std::uint32_t kLastOldInterfaceVersion = 0x251;
+constexpr std::uint32_t kSerialNumberBase = 4000000;
+constexpr int kSlowPlatformFilledWords = 3;
+
+const char* const kConnecting = "Conectando";
+const char* const kIdentifying = "Identificando";
+const char* const kReadingConfiguration = "Obteniendo Configuración";
+const char* const kConfigurationReadFailed = "Error Leyendo Configuración";
+const char* const kSendingConfiguration = "Enviando Configuración";
+const char* const kNoEcuFirmware = "N.F.";
+
+// Up to kConnectTries times: wait, then ask `done`. False when it never said yes.
+template <typename Done>
+bool TryFor(Ms pause, Done done) {
+  for (int i = 0; i < kConnectTries; ++i) {
+    plat::pumpingSleep(pause);
+    if (done()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string FirmwareVersionText(std::uint32_t version) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%x.%2.2x", version >> 8, version & 0xFF);
+  return text;
+}
+
+std::string InterfaceVersionText(std::uint32_t version) {
+  return LoadMessageText(1027) + " " + LoadMessageText(1033) + " " + FirmwareVersionText(version);
+}
+
+std::string EcuModelText(std::int32_t platformNumber, std::uint16_t statusWord) {
+  const FirmwarePlatform* platform = FindPlatform(platformNumber);
+  if (!platform) return LoadMessageText(1028);
+  return platform->DisplayName((statusWord >> 5) & 0xF);
+}
+
+std::string SerialNumberText(std::uint32_t serialNumber) {
+  if (serialNumber == 0 || serialNumber == 0xFFFFFFFF) return {};
+  if (serialNumber > kSerialNumberBase) serialNumber -= kSerialNumberBase;
+  return " #" + std::to_string(serialNumber);
+}
+
+void MainTimer::Timer1Timer() {
+  if (session_.TimerBusy) return;
+  session_.TimerBusy = true;
+  switch (comm_.GetLinkState(0)) {
+    case 1:
+      HandleInterfaceOnly();
+      break;
+    case 2:
+      HandleOnLine();
+      break;
+    case 3:
+      HandleBootMode();
+      break;
+    default:
+      HandleOffLine();
+      break;
+  }
+  session_.TimerBusy = false;
+}
+
+void MainTimer::ShowStatus(const std::string& text) {
+  session_.mainWindow().SetStatusPanelText(StatusPanel::StatusComm, text);
+}
+
+std::string MainTimer::OnLineText() const {
+  return session_.SendFailed ? std::string(kSendFailedText) : LoadMessageText(1029);
+}
+
+void MainTimer::HandleOffLine() {
+  MainWindowServices& window = session_.mainWindow();
+  ShowStatus(LoadMessageText(1025));
+  window.SetStatusPanelText(StatusPanel::TrellikVersion, "");
+  window.SetStatusPanelText(StatusPanel::DolvexVersion, "");
+  window.ClearDashboard();
+  window.RefreshConfigurationControls();
+  window.ResetObdPanel();
+  session_.SessionLinkState = 0;
+  session_.PlatformNumber = 0;
+  session_.FirmwareVersion = 0;
+  session_.LockNoticeArmed = true;
+  window.ResetLambdaLayout();
+}
+
+void MainTimer::HandleInterfaceOnly() {
+  MainWindowServices& window = session_.mainWindow();
+  ShowStatus(LoadMessageText(1026));
+  const std::uint32_t version = comm_.GetInterfaceVersion();
+  window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(version));
+  window.SetStatusPanelText(StatusPanel::DolvexVersion, "");
+  window.ClearDashboard();
+  window.RefreshConfigurationControls();
+  window.UpdateObdPanel(true);
+  session_.PlatformNumber = 0;
+  session_.FirmwareVersion = 0;
+  session_.LockNoticeArmed = true;
+  window.ResetLambdaLayout();
+  // Once per arrival in this state, so the notice is not raised again on every tick.
+  if (session_.SessionLinkState != 1 && version >= kFirstOldInterfaceVersion &&
+      version <= kLastOldInterfaceVersion)
+    session_.InterfaceUpdateNeeded = true;
+  session_.SessionLinkState = 1;
+}
+
+void MainTimer::HandleBootMode() {
+  MainWindowServices& window = session_.mainWindow();
+  if (session_.SessionLinkState != 3) {
+    ShowStatus(LoadMessageText(4387));
+    window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(comm_.GetInterfaceVersion()));
+    window.SetStatusPanelText(StatusPanel::DolvexVersion, kNoEcuFirmware);
+    window.ClearDashboard();
+    window.RefreshConfigurationControls();
+  }
+  session_.SessionLinkState = 3;
+  window.UpdateObdPanel(true);
+  window.ResetLambdaLayout();
+}
+
+void MainTimer::HandleOnLine() {
+  MainWindowServices& window = session_.mainWindow();
+  ShowStatus(OnLineText());
+  if (session_.SessionLinkState != 2 && !RunConnectSequence()) return;
+  window.RefreshDashboard();
+  window.RefreshConfigurationControls();
+  // A due configuration send goes first; the map's turn comes on a later tick.
+  if (IsConfigSendDue(session_)) {
+    ShowStatus(kSendingConfiguration);
+    SendConfiguration(session_, comm_);
+  } else {
+    const int pages = HasThreeMapPages(session_.PlatformNumber, session_.FirmwareVersion) ? kMapPages : 1;
+    for (int page = 0; page < pages; ++page) {
+      if (!IsMapSendDue(session_, page)) continue;
+      ShowStatus(std::string(kSendingConfiguration) + " " + std::to_string(page));
+      SendMapPage(session_, comm_, page);
+    }
+  }
+  if (!session_.SendInProgress) ShowStatus(OnLineText());
+  window.UpdateObdPanel(true);
+  session_.SessionLinkState = 2;
+}
+
+bool MainTimer::RunConnectSequence() {
+  MainWindowServices& window = session_.mainWindow();
+  ShowStatus(kConnecting);
+  session_.ConnectInProgress = true;
+  window.ResetLambdaLayout();
+  session_.ClearCnf();
+  session_.ConfigSendCountdown = 0;
+  for (auto& countdown : session_.MapSendCountdown) countdown = 0;
+  session_.SendInProgress = false;
+  session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
+
+  std::uint32_t interfaceVersion = 0;
+  if (!TryFor(kInterfaceVersionPause, [&] { return (interfaceVersion = comm_.GetInterfaceVersion()) != 0; }))
+    return false;
+  char port[16];
+  std::snprintf(port, sizeof port, "COM %u", static_cast<unsigned>(interfaceVersion));
+  window.SetStatusPanelText(StatusPanel::TrellikVersion, interfaceVersion < kFirstInterfaceVersion
+                                                             ? std::string(port)
+                                                             : InterfaceVersionText(interfaceVersion));
+
+  session_.PlatformNumber = 0;
+  session_.FirmwareVersion = 0;
+  if (!TryFor(kFirmwarePause, [&] {
+        session_.FirmwareVersion = static_cast<std::uint16_t>(comm_.GetVidWord(kVidFirmwareVersion));
+        return session_.FirmwareVersion > kLastFirmwareWithoutIdentity;
+      }))
+    return false;
+
+  ShowStatus(kIdentifying);
+  session_.PlatformNumber = 0;
+  // Older firmware reports no platform; such an ECU never completes the sequence.
+  if (session_.FirmwareVersion >= kFirstFirmwareWithPlatform && !TryFor(kPlatformPause, [&] {
+        return (session_.PlatformNumber = comm_.GetVid2Word(kVid2PlatformNumber)) != 0;
+      }))
+    return false;
+  if (session_.PlatformNumber == 0) return false;
+
+  ShowStatus(kReadingConfiguration);
+  bool read = false;
+  for (int attempt = 0; attempt < kConnectTries && !read && comm_.GetLinkState(0) == 2; ++attempt)
+    read = ReadConfigurationFromEcu(session_, comm_) && !session_.IsCnfBlank();
+  if (!read) {
+    ShowStatus(kConfigurationReadFailed);
+    return false;
+  }
+
+  // These platforms may report the sensor words blank; they take the generic values.
+  if (IsSlowPlatform(session_.PlatformNumber)) {
+    for (int word = 0; word < kSlowPlatformFilledWords; ++word) {
+      if (session_.CNF[word] != 0) continue;
+      session_.CNF[word] = kGenericFactoryCnf[static_cast<std::size_t>(word)];
+      session_.CNF_MODIFICADO[word] = true;
+      MarkConfigChanged(session_);
+    }
+  }
+  if (comm_.GetLinkState(0) != 2) return false;
+
+  session_.Unit1.StatusWord = static_cast<std::uint16_t>(comm_.GetVidWord(kVidStatusWord));
+  window.SetStatusPanelText(StatusPanel::DolvexVersion,
+                            EcuModelText(session_.PlatformNumber, session_.Unit1.StatusWord) + " " +
+                                LoadMessageText(1033) + " " + FirmwareVersionText(session_.FirmwareVersion) +
+                                SerialNumberText(comm_.GetSerialNumber(0)));
+
+  if (SanitizeConfiguration2(session_)) MarkConfigChanged(session_);
+  if (SanitizeConfiguration(session_)) MarkConfigChanged(session_);
+  NormalizePwmPercentages(session_);
+
+  session_.ConnectInProgress = false;
+  ShowStatus(OnLineText());
+  return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The main loop of the session: on every tick of the main window's 50 ms timer it asks the link for
+// the state of the first ECU, shows it in the status bar and handles it. When an ECU comes on line
+// it runs the connect sequence (wait for the interface, identify the ECU, read its whole
+// configuration, sanitise it); afterwards every on-line tick refreshes the dashboard and starts the
+// debounced sends.
+//
+// User-interface thread only. A tick waits for the ECU while letting the loop run; a tick that
+// comes meanwhile finds the session's TimerBusy set and does nothing.
+
+#include <cstdint>
+#include <string>
+
+#include "link/TQzComm.h"
+#include "session/EcuSession.h"
+
+// Tries of each connect step.
+constexpr int kConnectTries = 25;
+
+// "%x.%2.2x" of the two bytes: 0x379 is "3.79", 0x1B is "0.1b".
+std::string FirmwareVersionText(std::uint32_t version);
+// The interface device's name, "V" and its firmware version.
+std::string InterfaceVersionText(std::uint32_t version);
+// The ECU's model name by platform and cylinder count (bits 5-8 of the status word); the generic
+// name for a number that names no platform.
+std::string EcuModelText(std::int32_t platformNumber, std::uint16_t statusWord);
+// " #" and the ECU's serial number, counted from 4,000,000 on; empty when the ECU reports none.
+std::string SerialNumberText(std::uint32_t serialNumber);
+
+class MainTimer {
+ public:
+  MainTimer(EcuSession& session, TQzComm& comm) : session_(session), comm_(comm) {}
+
+  // The handler of one tick.
+  void Timer1Timer();
+
+ private:
+  void HandleOffLine();
+  void HandleInterfaceOnly();
+  void HandleBootMode();
+  void HandleOnLine();
+  // True when the sequence completed; giving up ends the tick and the next one starts again.
+  bool RunConnectSequence();
+  void ShowStatus(const std::string& text);
+  std::string OnLineText() const;
+
+  EcuSession& session_;
+  TQzComm& comm_;
+};

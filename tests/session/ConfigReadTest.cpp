@@ -1,0 +1,169 @@
+// Stable reads of the ECU's configuration against the simulated interface device, on virtual time.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "session/ConfigRead.h"
+#include "session/SessionRig.h"
+
+using sessiontest::Ms;
+using sessiontest::SessionRig;
+
+namespace {
+
+void FillSession(EcuSession& session, std::int16_t word, std::uint8_t byte) {
+  std::fill(std::begin(session.CNF), std::end(session.CNF), word);
+  std::fill(std::begin(session.CNF2), std::end(session.CNF2), word);
+  std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), true);
+  std::fill(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO), true);
+  for (auto& page : session.MapPages) page.fill(byte);
+}
+
+}  // namespace
+
+TEST(ConfigRead, AConstantEcuIsTakenAtTheFourthReadOfEachBlockWithExactWaits) {
+  struct Case {
+    std::int32_t platform;
+    Ms elapsed;  // pauses before and after the first refresh, between block reads and page reads
+  };
+  for (const Case& c : {Case{0x16, Ms(2 * 100 + 3 * 100 + 3 * 100 + 4 * 400 + 3 * 100)},
+                        Case{0x35, Ms(2 * 350 + 3 * 350 + 3 * 350 + 4 * 400 + 3 * 500)}}) {
+    SCOPED_TRACE(c.platform);
+    SessionRig rig;
+    rig.device.attachEcu(0);
+    ASSERT_TRUE(rig.startLinkOnly());
+    FillSession(rig.session, 7, 7);
+    rig.session.PlatformNumber = c.platform;
+    rig.device.clearLog();
+
+    const Ms start = rig.now();
+    ASSERT_TRUE(ReadConfigurationFromEcu(rig.session, *rig.comm));
+    EXPECT_EQ(rig.now() - start, c.elapsed);
+
+    sim::SimEcu ecu;
+    EXPECT_TRUE(std::equal(ecu.cnf.begin(), ecu.cnf.end(), rig.session.CNF));
+    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.CNF2));
+    EXPECT_EQ(rig.session.MapPages[0], ecu.maps[0]);
+    EXPECT_EQ(rig.session.MapPages[1], MapPage{}) << "pages 1 and 2 are exchanged with no ECU";
+    EXPECT_EQ(rig.session.MapPages[2], MapPage{});
+    EXPECT_EQ(std::count(std::begin(rig.session.CNF_MODIFICADO), std::end(rig.session.CNF_MODIFICADO), true),
+              0);
+    EXPECT_EQ(
+        std::count(std::begin(rig.session.CNF2_MODIFICADO), std::end(rig.session.CNF2_MODIFICADO), true), 0);
+
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2), 4);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 12);
+    EXPECT_EQ(rig.frames(0x9A), 8);
+    EXPECT_EQ(rig.frames(0x01), 12);
+    EXPECT_EQ(rig.device.count(usb::kRequestEcuFrame), 20);
+    EXPECT_EQ(rig.device.count(usb::kRequestRefreshConfig), 10);
+  }
+}
+
+TEST(ConfigRead, ABlockIsTakenOnlyWhenTwoSuccessiveReadsAgreeFromTheFourthOn) {
+  struct Case {
+    const char* name;
+    std::function<void(int read, std::array<std::int16_t, usb::kCnfWords>&)> hook;
+    bool taken;
+    std::int16_t word5;  // CNF word 5 afterwards
+    int reads;
+    int refreshes;
+  };
+  const Case cases[] = {
+      {"changes between the third and fourth read",
+       [](int read, auto& words) {
+         if (read >= 4) words[5] = 555;
+       },
+       true, 555, 5, 4},
+      {"changes on every read", [](int read, auto& words) { words[5] = static_cast<std::int16_t>(read); },
+       false, -1, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.device.attachEcu(0);
+    ASSERT_TRUE(rig.startLinkOnly());
+    FillSession(rig.session, -1, 0);
+    rig.device.setCnfReadHook(c.hook);
+    rig.device.clearLog();
+
+    EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
+    EXPECT_EQ(rig.session.CNF[5], c.word5);
+    EXPECT_EQ(rig.session.CNF[6], c.taken ? 16 : -1) << "a block that never agreed leaves CNF as it was";
+    EXPECT_EQ(rig.session.CNF_MODIFICADO[0], !c.taken);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), c.reads);
+    EXPECT_EQ(rig.device.count(usb::kRequestRefreshConfig), c.refreshes);
+  }
+}
+
+TEST(ConfigRead, AReadThatLosesTheEcuLeavesTheWorkingConfigurationAsItWas) {
+  SessionRig rig;
+  rig.device.attachEcu(0);
+  ASSERT_TRUE(rig.startLinkOnly());
+  FillSession(rig.session, 1234, 0x55);
+  rig.session.PlatformNumber = 0x16;
+
+  // CNF is read at 200, 300, 400 and 500 ms. The fault arrives while the third read waits, so the
+  // fourth is refused and the link drops the ECU: its emptied mirror must not pass for two agreeing
+  // reads.
+  auto fault = rig.loop.createTimer();
+  fault->setInterval(Ms(350));
+  fault->setOnTimer([&] {
+    rig.device.injectFault(usb::kRequestReadCnf, sim::SimInterface::Fault::Stall, true);
+    fault->setEnabled(false);
+  });
+  fault->setEnabled(true);
+
+  EXPECT_FALSE(ReadConfigurationFromEcu(rig.session, *rig.comm));
+  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4);
+  EXPECT_EQ(rig.session.CNF[0], 1234);
+  EXPECT_EQ(rig.session.CNF[79], 1234);
+  EXPECT_EQ(rig.session.CNF2[0], 1234);
+  EXPECT_EQ(rig.session.MapPages[0][0], 0x55);
+  EXPECT_TRUE(rig.session.CNF_MODIFICADO[3]);
+}
+
+TEST(ConfigRead, APendingSendOfThePageFailsThePageReadInsteadOfTakingAnUnreadCopy) {
+  SessionRig rig;
+  rig.device.attachEcu(0);
+  ASSERT_TRUE(rig.startLinkOnly());
+  FillSession(rig.session, 0, 0x55);
+  rig.session.MapSendCountdown[0] = 3;
+  rig.device.clearLog();
+
+  EXPECT_FALSE(ReadMapPageStable(rig.session, *rig.comm, 0));
+  EXPECT_EQ(rig.session.MapPages[0][17], 0x55);
+  EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 0);
+  EXPECT_EQ(rig.session.MapSendCountdown[0], 3);
+}
+
+TEST(ConfigRead, TheReadLockKeepsOutOtherThreadsButNotItsOwner) {
+  SessionRig rig;
+  rig.device.attachEcu(0);
+  ASSERT_TRUE(rig.startLinkOnly());
+  rig.device.clearLog();
+
+  {  // a read nested in one of the same thread goes ahead
+    std::lock_guard held(rig.session.ConfigReadLock);
+    EXPECT_TRUE(ReadCnfStable(rig.session, *rig.comm));
+  }
+  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4);
+
+  std::promise<void> taken;
+  std::promise<void> release;
+  std::thread holder([&] {
+    std::lock_guard held(rig.session.ConfigReadLock);
+    taken.set_value();
+    release.get_future().wait();
+  });
+  taken.get_future().wait();
+  EXPECT_FALSE(ReadCnfStable(rig.session, *rig.comm));
+  EXPECT_FALSE(ReadMapPageStable(rig.session, *rig.comm, 0));
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4) << "refused before any request";
+  EXPECT_EQ(rig.device.count(usb::kRequestEcuFrame), 0);
+}

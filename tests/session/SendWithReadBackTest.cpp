@@ -1,0 +1,204 @@
+// Debounced sends with read-back, driven by the main timer against the simulated interface device,
+// on virtual time.
+
+#include <gtest/gtest.h>
+
+#include "session/ConfigRead.h"
+#include "session/SessionRig.h"
+
+using sessiontest::Ms;
+using sessiontest::SaneEcu;
+using sessiontest::SessionRig;
+using sessiontest::WordsOf;
+
+namespace {
+
+std::int16_t EcuCnfWord(sim::SimInterface& device, int word) {
+  std::int16_t value = 0;
+  device.withEcu(0, [&](sim::SimEcu& ecu) { value = ecu.cnf[static_cast<std::size_t>(word)]; });
+  return value;
+}
+
+void Edit(SessionRig& rig, int word, std::int16_t value) {
+  rig.session.CNF[word] = value;
+  rig.session.CNF_MODIFICADO[word] = true;
+  MarkConfigChanged(rig.session);
+}
+
+}  // namespace
+
+TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
+  struct Case {
+    std::uint16_t firmware;
+    int cnf2Reads;
+    int cnf2Writes;
+  };
+  for (const Case& c : {Case{0x188, 3, 2}, Case{0x187, 0, 0}}) {
+    SCOPED_TRACE(c.firmware);
+    SessionRig rig;
+    rig.device.attachEcu(0, SaneEcu());
+    ASSERT_TRUE(rig.startOnLine());
+    // Firmware this old never completes a connect; the second block goes by the firmware word the
+    // ECU reports live, so the ECU is switched after connecting.
+    rig.device.withEcu(0, [&](sim::SimEcu& ecu) {
+      ecu.setFirmwareVersion(c.firmware);
+      ecu.hasCnf2 = c.firmware > 0x187;
+    });
+    rig.loop.advance(Ms(1000));
+    ASSERT_EQ(rig.comm->GetVidWord(6), c.firmware);
+    ASSERT_EQ(rig.device.count(usb::kRequestWriteCnf), 0) << "a sane configuration is not sent back";
+    rig.device.clearLog();
+    rig.window.panelWrites.clear();
+
+    const Ms edited = rig.now();
+    Edit(rig, 5, 321);
+    rig.loop.advance(Ms(3000));
+
+    const auto writes = rig.entries(usb::kRequestWriteCnf);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_GE(writes[0].time - edited, Ms(350));
+    EXPECT_LE(writes[0].time - edited, Ms(600));
+    EXPECT_EQ((WordsOf<usb::kCnfWords>(writes[1].data)[5]), 321);
+    EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 3);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2), c.cnf2Reads);
+    EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf2), c.cnf2Writes);
+    EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Enviando Configuración"), 1);
+    EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
+    EXPECT_FALSE(rig.session.SendInProgress);
+    EXPECT_TRUE(rig.window.messages.empty());
+  }
+}
+
+TEST(SendWithReadBack, ABurstOfEditsIsSentOnceWithTheLastBlock) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  ASSERT_TRUE(rig.startOnLine());
+  rig.device.clearLog();
+
+  Edit(rig, 5, 1);
+  rig.loop.advance(Ms(100));
+  Edit(rig, 5, 2);
+  rig.loop.advance(Ms(100));
+  const Ms lastEdit = rig.now();
+  Edit(rig, 5, 3);
+  rig.loop.advance(Ms(3000));
+
+  const auto writes = rig.entries(usb::kRequestWriteCnf);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_GE(writes[0].time - lastEdit, Ms(350));
+  EXPECT_LE(writes[0].time - lastEdit, Ms(600));
+  for (const auto& write : writes) EXPECT_EQ((WordsOf<usb::kCnfWords>(write.data)[5]), 3);
+}
+
+TEST(SendWithReadBack, AnEcuThatNeverHoldsTheBlockGetsTenAttemptsAndTheFailureIsShown) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  ASSERT_TRUE(rig.startOnLine());
+  rig.device.clearLog();
+  rig.device.setIgnoreWrites(true);
+
+  Edit(rig, 5, 321);
+  rig.loop.advance(Ms(3000));
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 10);
+  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 10);
+  EXPECT_TRUE(rig.window.messages.empty()) << "no message box: the status bar says it";
+  EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText);
+  EXPECT_EQ(rig.session.CNF[5], 321) << "the working configuration keeps the edit";
+  EXPECT_TRUE(rig.session.ConfigUnsaved);
+  rig.loop.advance(Ms(500));
+  EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText) << "it stays until a send succeeds";
+
+  rig.device.setIgnoreWrites(false);
+  Edit(rig, 5, 322);
+  rig.loop.advance(Ms(3000));
+  EXPECT_EQ(EcuCnfWord(rig.device, 5), 322);
+  EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
+}
+
+TEST(SendWithReadBack, ALockedEcuGetsNothingAndTheMessageComesOncePerConnection) {
+  SessionRig rig;
+  sim::SimEcu ecu = SaneEcu();
+  ecu.setLocked(true);
+  rig.device.attachEcu(0, ecu);
+  ASSERT_TRUE(rig.startOnLine());
+  rig.device.clearLog();
+
+  Edit(rig, 5, 321);
+  rig.loop.advance(Ms(1000));
+  Edit(rig, 6, 300);
+  rig.loop.advance(Ms(1000));
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
+  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 0);
+  ASSERT_EQ(rig.window.messages.size(), 1u);
+  EXPECT_EQ(rig.window.messages[0].text, kLockedConfigurationText);
+  EXPECT_EQ(rig.window.messages[0].title, rig.window.windowTitle);
+  EXPECT_EQ(rig.window.messages[0].kind, MessageKind::Warning);
+
+  // The ECU leaves and comes back, still locked: a new connection, a new message.
+  rig.device.detachEcu(0);
+  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 1; }, Ms(2000)));
+  rig.device.attachEcu(0, ecu);
+  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(5000)));
+  Edit(rig, 5, 321);
+  rig.loop.advance(Ms(1000));
+  EXPECT_EQ(rig.window.messages.size(), 2u);
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
+}
+
+TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIsKept) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  ASSERT_TRUE(rig.startOnLine());
+  rig.device.clearLog();
+
+  MapPage page{};
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(200 - i % 50);
+  rig.session.MapPages[0] = page;
+  MarkMapChanged(rig.session, 0);
+  rig.loop.advance(Ms(5000));
+  MapPage held{};
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
+  EXPECT_EQ(held, page);
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
+  EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 9);
+  EXPECT_EQ(rig.frames(0x9A), 6);
+  EXPECT_EQ(rig.frames(0x01), 9);
+
+  // A window that clears the map while a configuration send waits: the page is sent afterwards.
+  rig.device.clearLog();
+  MapPage cleared{};
+  auto window = rig.loop.createTimer();
+  window->setInterval(Ms(30));
+  window->setOnTimer([&] {
+    if (!rig.session.SendInProgress) return;
+    rig.session.MapPages[0] = cleared;
+    SendMapPage(rig.session, *rig.comm, 0);
+    window->setEnabled(false);
+  });
+  Edit(rig, 5, 321);
+  window->setEnabled(true);
+  rig.loop.advance(Ms(6000));
+  EXPECT_FALSE(window->enabled()) << "the window ran during the send";
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
+  EXPECT_EQ(held, cleared);
+  EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
+}
+
+TEST(SendWithReadBack, AChangeWhileTheMainTimerIsStoppedRunsOneTick) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  ASSERT_TRUE(rig.startOnLine());
+  rig.timer1->setEnabled(false);
+  const int refreshes = rig.window.refreshDashboardCalls;
+
+  Edit(rig, 5, 321);
+  EXPECT_EQ(rig.window.refreshDashboardCalls, refreshes + 1);
+  EXPECT_EQ(rig.session.ConfigSendCountdown, kSendDelayTicks - 1);
+  EXPECT_FALSE(rig.session.TimerBusy);
+
+  rig.timer1->setEnabled(true);
+  Edit(rig, 5, 322);
+  EXPECT_EQ(rig.window.refreshDashboardCalls, refreshes + 1);
+  EXPECT_EQ(rig.session.ConfigSendCountdown, kSendDelayTicks);
+}
