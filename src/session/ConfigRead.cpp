@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <span>
 
 #include "platform/EventLoop.h"
 #include "session/PlatformPredicates.h"
@@ -75,34 +76,38 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm) {
   return true;
 }
 
-bool ReadCnfStable(EcuSession& session, TQzComm& comm) {
+namespace {
+
+// A block of configuration words: `request` asks the ECU for it, `copy` takes it from the link's
+// mirror; the agreed block goes into `block` with its modified flags cleared.
+template <std::size_t N>
+bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*request)(),
+                     void (TQzComm::*copy)(std::span<std::int16_t, N>) const, std::int16_t (&block)[N],
+                     bool (&modified)[N]) {
   if (!EcuOnLine(session)) return false;
-  return StableRead<std::int16_t, kCnfWords>(
+  return StableRead<std::int16_t, N>(
       session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
-      [&](std::array<std::int16_t, kCnfWords>& words) {
-        if (comm.ReadCnf() != LinkResult::Done) return false;
-        comm.CopyCnf(words);
+      [&](std::array<std::int16_t, N>& words) {
+        if ((comm.*request)() != LinkResult::Done) return false;
+        (comm.*copy)(words);
         return true;
       },
-      [&](const std::array<std::int16_t, kCnfWords>& words) {
-        std::copy(words.begin(), words.end(), session.CNF);
-        std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), false);
+      [&](const std::array<std::int16_t, N>& words) {
+        std::copy(words.begin(), words.end(), block);
+        std::fill(std::begin(modified), std::end(modified), false);
       });
 }
 
+}  // namespace
+
+bool ReadCnfStable(EcuSession& session, TQzComm& comm) {
+  return ReadWordsStable<kCnfWords>(session, comm, &TQzComm::ReadCnf, &TQzComm::CopyCnf, session.CNF,
+                                    session.CNF_MODIFICADO);
+}
+
 bool ReadCnf2Stable(EcuSession& session, TQzComm& comm) {
-  if (!EcuOnLine(session)) return false;
-  return StableRead<std::int16_t, kCnf2Words>(
-      session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
-      [&](std::array<std::int16_t, kCnf2Words>& words) {
-        if (comm.ReadCnf2() != LinkResult::Done) return false;
-        comm.CopyCnf2(words);
-        return true;
-      },
-      [&](const std::array<std::int16_t, kCnf2Words>& words) {
-        std::copy(words.begin(), words.end(), session.CNF2);
-        std::fill(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO), false);
-      });
+  return ReadWordsStable<kCnf2Words>(session, comm, &TQzComm::ReadCnf2, &TQzComm::CopyCnf2, session.CNF2,
+                                     session.CNF2_MODIFICADO);
 }
 
 bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
