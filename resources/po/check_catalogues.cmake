@@ -1,6 +1,7 @@
 # Checks the translation catalogues against the texts the program uses.
 #
-#   cmake -DTEMPLATE=<default.pot> -DPO_DIR=<resources/po> -DMSGCMP=<msgcmp> [-DSTRICT=ON] -P check_catalogues.cmake
+#   cmake -DTEMPLATE=<default.pot> -DPO_DIR=<resources/po> -DMSGCMP=<msgcmp> [-DMSGMERGE=<msgmerge>
+#         -DMSGATTRIB=<msgattrib>] [-DSTRICT=ON] -P check_catalogues.cmake
 #
 # TEMPLATE lists every text the program translates: the string table and the marked window texts.
 # A catalogue key that the program does not use is always an error (a misspelt or outdated key leaves
@@ -29,6 +30,15 @@ foreach(po ${catalogues})
   endif()
   execute_process(COMMAND ${MSGCMP} ${po} ${TEMPLATE}
                   RESULT_VARIABLE missing_result ERROR_VARIABLE missing_report OUTPUT_QUIET)
+  if(NOT missing_result EQUAL 0 AND MSGMERGE AND MSGATTRIB)
+    # Name the texts themselves: the catalogue merged with the template, its untranslated entries.
+    execute_process(COMMAND ${MSGMERGE} --quiet --no-fuzzy-matching --no-wrap ${po} ${TEMPLATE}
+                    COMMAND ${MSGATTRIB} --untranslated --no-obsolete --no-location --no-wrap
+                    OUTPUT_VARIABLE missing_report ERROR_QUIET)
+    string(REGEX MATCHALL "\nmsgid \"[^\"\n][^\n]*" missing_ids "${missing_report}")
+    list(TRANSFORM missing_ids REPLACE "^\nmsgid " "")
+    string(JOIN "\n" missing_report ${missing_ids})
+  endif()
   if(NOT missing_result EQUAL 0)
     if(STRICT)
       message(SEVERE_WARNING "Catalogue ${code}: texts without a translation:\n${missing_report}")

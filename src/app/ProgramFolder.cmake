@@ -8,6 +8,8 @@ find_program(MERVANE_MSGFMT msgfmt REQUIRED)
 find_program(MERVANE_MSGCMP msgcmp REQUIRED)
 find_program(MERVANE_XGETTEXT xgettext REQUIRED)
 find_program(MERVANE_MSGCAT msgcat REQUIRED)
+find_program(MERVANE_MSGMERGE msgmerge REQUIRED)
+find_program(MERVANE_MSGATTRIB msgattrib REQUIRED)
 
 set(MERVANE_PROGRAM_FOLDER ${CMAKE_CURRENT_BINARY_DIR})
 set(resources ${PROJECT_SOURCE_DIR}/resources)
@@ -43,7 +45,8 @@ add_custom_command(OUTPUT ${pot_dir}/default.pot
   COMMAND ${MERVANE_MSGCAT} --use-first -o ${pot_dir}/default.pot ${pot_dir}/strings.pot ${pot_dir}/windows.pot
   DEPENDS ${resources}/strings.def ${marked_sources}
   COMMENT "Texts the program translates" VERBATIM)
-set(check_arguments -DTEMPLATE=${pot_dir}/default.pot -DPO_DIR=${resources}/po -DMSGCMP=${MERVANE_MSGCMP})
+set(check_arguments -DTEMPLATE=${pot_dir}/default.pot -DPO_DIR=${resources}/po -DMSGCMP=${MERVANE_MSGCMP}
+    -DMSGMERGE=${MERVANE_MSGMERGE} -DMSGATTRIB=${MERVANE_MSGATTRIB})
 set(check_command ${CMAKE_COMMAND} ${check_arguments} -P ${resources}/po/check_catalogues.cmake)
 add_custom_command(OUTPUT ${pot_dir}/checked.stamp
   COMMAND ${check_command}
