@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -17,6 +18,7 @@
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFPresentacion.h"
+#include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/Translation.h"
 #include "session/FactoryDefaults.h"
@@ -49,12 +51,13 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
 
 }  // namespace
 
-TFMain::TFMain(QWidget* parent)
+TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend)
     : QMainWindow(parent),
       Session(*this),
       optionsStore_(plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup)),
       Options(*optionsStore_, StartupFolder()) {
   FMain = this;
+  linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
   setObjectName("FMain");
   resize(908, 565);
   for (auto& panel : statusPanels_) {
@@ -68,6 +71,7 @@ TFMain::TFMain(QWidget* parent)
 }
 
 TFMain::~TFMain() {
+  if (Comm) Comm->Stop();
   if (FMain == this) FMain = nullptr;
 }
 
@@ -76,6 +80,7 @@ void TFMain::FormCreate() {
   LoadWindowTexts();
   plat::TranslateComponent(this);
   LoadPanelImages();
+  StartLink();
   Session.ConnectInProgress = false;
   Session.InterfaceUpdateNeeded = false;
   Session.ConfigSendCountdown = 0;
@@ -105,6 +110,17 @@ void TFMain::FormCreate() {
   Session.PlatformNumber = 0;
   Timer1->start();
   Timer2->start();
+}
+
+void TFMain::StartLink() {
+  // The serial link scans the COM ports while the USB link has no interface device.
+  plat::EventLoop* loop = plat::EventLoop::current();
+  Comm = std::make_unique<TQzComm>(std::move(linkBackend_), loop, std::make_unique<TQzSerialComm>(loop));
+  QPointer<TFMain> window(this);
+  Comm->SetExceptionReporter([window](const std::string& text) {
+    if (window) window->MessageDialog(text, window->WindowTitleText(), MessageKind::Error, MbOk);
+  });
+  Session.LinkStateSource = [this](int channel) { return Comm ? Comm->GetLinkState(channel) : 0; };
 }
 
 void TFMain::LoadWindowTexts() {
@@ -181,6 +197,7 @@ std::optional<std::string> TFMain::SaveFileDialog(const FileDialogRequest& reque
 void TFMain::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
     FormClose();
+    if (Comm) Comm->Stop();
     event->accept();
   } else {
     event->ignore();

@@ -9,6 +9,7 @@
 
 #include "app/CanvasLock.h"
 
+#include "link/TQzComm.h"
 #include "platform/SettingsStore.h"
 #include "session/EcuSession.h"
 #include "session/FileCommands.h"
@@ -28,10 +29,14 @@ class TFMain : public QMainWindow, public MainWindowServices {
   Q_OBJECT
 
  public:
-  explicit TFMain(QWidget* parent = nullptr);
+  // The link talks to the interface device through `linkBackend`; without one, through libusb.
+  explicit TFMain(QWidget* parent = nullptr, std::unique_ptr<usb::Backend> linkBackend = nullptr);
   ~TFMain() override;
 
   EcuSession Session;
+  // The device link, started with the window and ended when it closes. Its poll timer runs on the
+  // event loop of the thread that creates the window (none in a test without a loop).
+  std::unique_ptr<TQzComm> Comm;
 
  private:
   std::unique_ptr<plat::SettingsStore> optionsStore_;  // before Options, which loads from it
@@ -159,10 +164,12 @@ class TFMain : public QMainWindow, public MainWindowServices {
 
  private:
   void FormCreate();
+  void StartLink();
   void CreateWindowControls();
   void BuildLanguageMenu();
 
   std::array<QLabel*, 5> statusPanels_{};
+  std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
 };
 
 // The one main window.

@@ -10,10 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/LinkTypes.h"  // EcuCommandFrame: byte 0 the command code, the rest its arguments
 #include "session/MainWindowServices.h"
-
-// Byte 0 is the command code, the rest its arguments; unused bytes are 0.
-using EcuCommandFrame = std::array<std::uint8_t, 8>;
 
 // Hands one frame to the link for an ECU channel; the link's SendEcuFrame is plugged in here. Empty,
 // frames go nowhere.

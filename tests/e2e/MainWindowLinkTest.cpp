@@ -1,0 +1,53 @@
+// The main window starts the device link with itself, the session reads the link state through it,
+// and closing the window ends the link thread and lets the interface device go.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/TFMain.h"
+#include "platform/ManualEventLoop.h"
+#include "sim/SimBackend.h"
+#include "sim/SimInterface.h"
+
+namespace {
+
+// No COM port has a device while it lives, so the serial link the window starts opens nothing.
+class NoComPorts {
+ public:
+  NoComPorts() {
+    std::string none;
+    for (int number = 1; number <= 25; ++number) none += std::to_string(number) + "=:";
+    setenv("MERVANE_COM_PORTS", none.c_str(), 1);
+  }
+  ~NoComPorts() { unsetenv("MERVANE_COM_PORTS"); }
+};
+
+}  // namespace
+
+TEST(MainWindowLink, TheWindowRunsTheLinkForTheSessionAndEndsItOnClose) {
+  NoComPorts noComPorts;
+  plat::ManualEventLoop loop;  // the loop of this thread: the link's poll timer runs on it
+  sim::SimInterface device;
+  device.attachEcu(0);
+  device.withEcu(0, [](sim::SimEcu& ecu) { ecu.setEngineSpeed(1730); });
+
+  TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
+  ASSERT_NE(FMain->Comm, nullptr);
+  FMain->Comm->SetLockstep(true);
+  EXPECT_EQ(window.Session.LinkState(0), 0);
+
+  loop.advance(TQzComm::kPollPeriod * 4);  // connect, the interface step, channel 0
+  EXPECT_EQ(window.Session.LinkState(0), 2);
+  EXPECT_EQ(window.Session.LinkState(kInterfaceChannel), 2);
+  EXPECT_EQ(FMain->Comm->GetVidWord(32), 1730);
+  EXPECT_EQ(device.openHandles(), 1);
+
+  ASSERT_TRUE(window.close());
+  EXPECT_TRUE(window.Comm->Finished());
+  EXPECT_EQ(device.openHandles(), 0);
+  const std::size_t requests = device.log().size();
+  loop.advance(TQzComm::kPollPeriod * 10);
+  EXPECT_EQ(device.log().size(), requests) << "no poll after the close";
+}
