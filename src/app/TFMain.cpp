@@ -81,6 +81,7 @@ void TFMain::FormCreate() {
   plat::TranslateComponent(this);
   LoadPanelImages();
   StartLink();
+  StartMainTimer();
   Session.ConnectInProgress = false;
   Session.InterfaceUpdateNeeded = false;
   Session.ConfigSendCountdown = 0;

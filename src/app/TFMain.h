@@ -13,6 +13,7 @@
 #include "platform/SettingsStore.h"
 #include "session/EcuSession.h"
 #include "session/FileCommands.h"
+#include "session/MainTimer.h"
 #include "session/MainWindowServices.h"
 #include "session/ProgramOptions.h"
 
@@ -37,6 +38,8 @@ class TFMain : public QMainWindow, public MainWindowServices {
   // The device link, started with the window and ended when it closes. Its poll timer runs on the
   // event loop of the thread that creates the window (none in a test without a loop).
   std::unique_ptr<TQzComm> Comm;
+  // The session's side of Timer1: the link states, the connect sequence and the sends.
+  std::unique_ptr<MainTimer> MainTick;
 
  private:
   std::unique_ptr<plat::SettingsStore> optionsStore_;  // before Options, which loads from it
@@ -54,6 +57,16 @@ class TFMain : public QMainWindow, public MainWindowServices {
   bool FormCloseQuery() { return Files.CloseQuery(); }
   // Opens the configuration file named on the command line.
   void OpenCommandLineFile(const std::string& path) { Files.OpenCommandLineFile(path); }
+
+  // Timer1's handler.
+  void Timer1Timer();
+  // Session commands: the factory defaults (asked first), the configuration key entry (Ctrl+Shift+F3
+  // through the key handler), and the calibration, log and clock commands to the first ECU.
+  void RestablecerConfiguracindeFbrica1Click();
+  void EnterKeytoEnableConfig1Click();
+  void SBEndWizardClick();
+  void SBClearLogsClick();
+  void SBSyncTimeClick();
 
   // MainWindowServices
   void ClearDashboard() override;
@@ -165,6 +178,7 @@ class TFMain : public QMainWindow, public MainWindowServices {
  private:
   void FormCreate();
   void StartLink();
+  void StartMainTimer();  // after StartLink
   void CreateWindowControls();
   void BuildLanguageMenu();
 

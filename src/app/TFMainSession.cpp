@@ -1,0 +1,54 @@
+// The main window's side of the session: the main timer's tick, and the commands that hand frames
+// to the first ECU through the link.
+#include <QAction>
+#include <QTimer>
+#include <ctime>
+
+#include "app/TFMain.h"
+#include "editors/TFConfigKeyInput.h"
+#include "session/EcuCommands.h"
+#include "session/FactoryDefaults.h"
+
+namespace {
+
+EcuFrameSender LinkSender(TFMain& window) {
+  return [&window](int channel, const EcuCommandFrame& frame) {
+    if (window.Comm) window.Comm->SendEcuFrame(channel, frame);
+  };
+}
+
+}  // namespace
+
+void TFMain::StartMainTimer() {
+  MainTick = std::make_unique<MainTimer>(Session, *Comm);
+  Session.MainTimerEnabled = [this] { return Timer1->isActive(); };
+  Session.MainTimerHandler = [this] { Timer1Timer(); };
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(RestablecerConfiguracindeFbrica1, &QAction::triggered, this,
+          [this] { RestablecerConfiguracindeFbrica1Click(); });
+  connect(EnterKeytoEnableConfig1, &QAction::triggered, this, [this] { EnterKeytoEnableConfig1Click(); });
+}
+
+void TFMain::Timer1Timer() {
+  if (MainTick) MainTick->Timer1Timer();
+}
+
+void TFMain::RestablecerConfiguracindeFbrica1Click() {
+  ConfirmFactoryDefaults(Session);
+}
+
+void TFMain::EnterKeytoEnableConfig1Click() {
+  if (FConfigKeyInput) RunConfigKeyEntry(*FConfigKeyInput, LinkSender(*this), *this);
+}
+
+void TFMain::SBEndWizardClick() {
+  EndCalibrationWizard(LinkSender(*this));
+}
+
+void TFMain::SBClearLogsClick() {
+  ClearEcuLogs(LinkSender(*this), 0x3FFC, 20);
+}
+
+void TFMain::SBSyncTimeClick() {
+  if (Comm) Comm->SyncTime(static_cast<std::uint32_t>(std::time(nullptr)));
+}

@@ -1,0 +1,87 @@
+// The whole program against the simulated interface device in real time: the main window's 50 ms
+// timer runs the connect sequence and the sends, the link thread talks to the simulator, and the
+// main window's commands reach the ECU.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <ctime>
+
+#include "app/TFMain.h"
+#include "platform/QtEventLoop.h"
+#include "session/ConfigSend.h"
+#include "session/PlatformTable.h"
+#include "sim/SimBackend.h"
+#include "sim/SimInterface.h"
+
+namespace {
+
+// Runs the Qt loop until `done` or until `limitMs` of real time have passed.
+template <typename Done>
+bool RunUntil(Done done, int limitMs) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
+  plat::QtEventLoop loop;
+  sim::SimInterface device;
+  sim::SimEcu ecu;  // serial 4,000,123, firmware 0x379, platform 0x16, four cylinders
+  ecu.cnf[9] = 20;  // an implausible PWM pair, put right when the ECU connects
+  ecu.cnf[10] = 30;
+  device.attachEcu(0, ecu);
+  TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
+
+  ASSERT_TRUE(RunUntil([&] { return window.Session.SessionLinkState == 2; }, 5000));
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::TrellikVersion), "Trellik V 3.00");
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::DolvexVersion),
+            std::string(PlatformTable[0x16].DisplayNameUpTo4) + " V 3.79 #123");
+  std::array<std::int16_t, kCnfWords> expected = ecu.cnf;
+  expected[6] = 200;
+  expected[7] = 1200;
+  expected[9] = 40;
+  expected[10] = 60;
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.Session.CNF));
+
+  const auto ecuHolds = [&](int word, std::int16_t value) {
+    bool holds = false;
+    device.withEcu(0, [&](sim::SimEcu& e) { holds = e.cnf[static_cast<std::size_t>(word)] == value; });
+    return holds;
+  };
+  EXPECT_TRUE(RunUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 2000))
+      << "the sanitised configuration goes back to the ECU";
+
+  window.Session.CNF[5] = 321;
+  MarkConfigChanged(window.Session);
+  EXPECT_TRUE(RunUntil([&] { return ecuHolds(5, 321); }, 2000));
+  EXPECT_TRUE(RunUntil([&] { return !window.Session.SendInProgress; }, 2000));
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
+
+  window.SBEndWizardClick();
+  window.SBClearLogsClick();
+  window.SBSyncTimeClick();
+  std::vector<sim::Frame> frames;
+  std::uint32_t clock = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        device.withEcu(0, [&](sim::SimEcu& e) {
+          frames = e.frames;
+          clock = e.clock;
+        });
+        return clock != 0 && frames.size() >= 2 && frames.back()[0] == 0x0F;
+      },
+      2000));
+  EXPECT_EQ(frames[frames.size() - 2], (sim::Frame{0x11, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(frames.back(), (sim::Frame{0x0F, 0x00, 0xFC, 0x3F, 20, 0, 0, 0}));
+  EXPECT_NEAR(static_cast<double>(clock), static_cast<double>(std::time(nullptr)), 5.0);
+}
