@@ -25,6 +25,16 @@ void Edit(SessionRig& rig, int word, std::int16_t value) {
   MarkConfigChanged(rig.session);
 }
 
+// The ECU got CNF written twice (the read-backs before the third never count), the first time 350 to
+// 600 ms after `edited`, each time with `word5` in word 5.
+void ExpectTwoWritesAfter(const SessionRig& rig, Ms edited, std::int16_t word5) {
+  const auto writes = rig.entries(usb::kRequestWriteCnf);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_GE(writes[0].time - edited, Ms(350));
+  EXPECT_LE(writes[0].time - edited, Ms(600));
+  for (const auto& write : writes) EXPECT_EQ((WordsOf<usb::kCnfWords>(write.data)[5]), word5);
+}
+
 }  // namespace
 
 TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
@@ -54,11 +64,7 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
     Edit(rig, 5, 321);
     rig.loop.advance(Ms(3000));
 
-    const auto writes = rig.entries(usb::kRequestWriteCnf);
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_GE(writes[0].time - edited, Ms(350));
-    EXPECT_LE(writes[0].time - edited, Ms(600));
-    EXPECT_EQ((WordsOf<usb::kCnfWords>(writes[1].data)[5]), 321);
+    ExpectTwoWritesAfter(rig, edited, 321);
     EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 3);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2), c.cnf2Reads);
@@ -84,11 +90,7 @@ TEST(SendWithReadBack, ABurstOfEditsIsSentOnceWithTheLastBlock) {
   Edit(rig, 5, 3);
   rig.loop.advance(Ms(3000));
 
-  const auto writes = rig.entries(usb::kRequestWriteCnf);
-  ASSERT_EQ(writes.size(), 2u);
-  EXPECT_GE(writes[0].time - lastEdit, Ms(350));
-  EXPECT_LE(writes[0].time - lastEdit, Ms(600));
-  for (const auto& write : writes) EXPECT_EQ((WordsOf<usb::kCnfWords>(write.data)[5]), 3);
+  ExpectTwoWritesAfter(rig, lastEdit, 3);
 }
 
 TEST(SendWithReadBack, AnEcuThatNeverHoldsTheBlockGetsTenAttemptsAndTheFailureIsShown) {
