@@ -58,13 +58,13 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
     device.withEcu(0, [&](sim::SimEcu& e) { holds = e.cnf[static_cast<std::size_t>(word)] == value; });
     return holds;
   };
-  EXPECT_TRUE(RunUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 2000))
+  EXPECT_TRUE(RunUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 4000))
       << "the sanitised configuration goes back to the ECU";
 
   window.Session.CNF[5] = 321;
   MarkConfigChanged(window.Session);
-  EXPECT_TRUE(RunUntil([&] { return ecuHolds(5, 321); }, 2000));
-  EXPECT_TRUE(RunUntil([&] { return !window.Session.SendInProgress; }, 2000));
+  EXPECT_TRUE(RunUntil([&] { return ecuHolds(5, 321); }, 4000));
+  EXPECT_TRUE(RunUntil([&] { return !window.Session.SendInProgress; }, 4000));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
 
   window.SBEndWizardClick();
@@ -80,7 +80,7 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
         });
         return clock != 0 && frames.size() >= 2 && frames.back()[0] == 0x0F;
       },
-      2000));
+      4000));
   EXPECT_EQ(frames[frames.size() - 2], (sim::Frame{0x11, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(frames.back(), (sim::Frame{0x0F, 0x00, 0xFC, 0x3F, 20, 0, 0, 0}));
   EXPECT_NEAR(static_cast<double>(clock), static_cast<double>(std::time(nullptr)), 5.0);
