@@ -70,10 +70,10 @@ std::int32_t GetCorrectionCell(const EcuSession& session, int i, int j) {
   return std::min(value, 200);
 }
 
-void ClearMapPage(EcuSession& session, int page) {
+void ClearMapPage(EcuSession& session, TQzComm& comm, int page) {
   if (page < 0 || page >= kMapPages) return;
   session.MapPages[static_cast<std::size_t>(page)].fill(0);
-  // The page differs from the file now, so closing must offer to save it. The page is sent through
-  // the regular schedule until an immediate page send exists.
-  MarkMapChanged(session, page);
+  // The page differs from the file now, so closing must offer to save it.
+  session.MarkUnsaved();
+  SendMapPage(session, comm, page);
 }

@@ -10,6 +10,8 @@
 
 #include "session/EcuSession.h"
 
+class TQzComm;
+
 using SubstitutionCurves = std::array<std::uint8_t, 32>;
 // Option bits, iterations per cell, correction update time, allowed correction percentage, learning
 // percentage limit, OBD-II short-term trim margin.
@@ -30,5 +32,6 @@ void WriteAfrLearningSettings(EcuSession& session, const AfrLearningSettings& se
 // 0-15: bytes 0-200 are themselves, 201-235 are 200, 236-255 are -20 to -1.
 std::int32_t GetCorrectionCell(const EcuSession& session, int i, int j);
 
-// Zeroes page 0, 1 or 2 and marks the configuration unsaved; any other page number does nothing.
-void ClearMapPage(EcuSession& session, int page);
+// Zeroes page 0, 1 or 2, marks the configuration unsaved and sends the page at once (only page 0
+// reaches the ECU); any other page number does nothing.
+void ClearMapPage(EcuSession& session, TQzComm& comm, int page);

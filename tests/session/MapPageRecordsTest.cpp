@@ -72,14 +72,3 @@ TEST_F(MapPageRecordsTest, CorrectionCellsReadAsPercentages) {
     EXPECT_EQ(GetCorrectionCell(session, i, j), 0);
 }
 
-TEST_F(MapPageRecordsTest, ClearingAPageMarksTheConfigurationUnsaved) {
-  session.MapPages[2].fill(9);
-  ClearMapPage(session, 2);
-  EXPECT_EQ(session.MapPages[2], MapPage{});
-  EXPECT_TRUE(session.ConfigUnsaved);
-
-  session.MapPages[0].fill(9);
-  ClearMapPage(session, 3);
-  ClearMapPage(session, -1);
-  EXPECT_EQ(session.MapPages[0][0], 9);
-}

@@ -115,7 +115,9 @@ TEST(PlatformTable, NumbersFromADeviceFindOnlyRealPlatforms) {
   for (const auto& [number, found] : cases) {
     const FirmwarePlatform* platform = FindPlatform(number);
     EXPECT_EQ(platform != nullptr, found) << number;
-    if (platform) EXPECT_EQ(platform, &PlatformTable[static_cast<std::size_t>(number)]);
+    if (platform) {
+      EXPECT_EQ(platform, &PlatformTable[static_cast<std::size_t>(number)]);
+    }
   }
 
   std::set<std::int64_t> interfaces;

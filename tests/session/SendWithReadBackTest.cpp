@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "session/ConfigRead.h"
+#include "session/MapPageRecords.h"
 #include "session/SessionRig.h"
 
 using sessiontest::Ms;
@@ -185,6 +186,34 @@ TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIs
   rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
   EXPECT_EQ(held, cleared);
   EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
+}
+
+TEST(SendWithReadBack, ClearingAPageSendsItAtOnceAndMarksTheConfigurationUnsaved) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  rig.device.withEcu(0, [](sim::SimEcu& ecu) { ecu.maps[0].fill(50); });
+  ASSERT_TRUE(rig.startOnLine());
+  rig.session.MarkSaved();
+  rig.device.clearLog();
+
+  ClearMapPage(rig.session, *rig.comm, 0);  // returns once the ECU holds the zero map
+  MapPage held{};
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
+  EXPECT_EQ(held, MapPage{});
+  EXPECT_EQ(rig.session.MapPages[0], MapPage{});
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
+  EXPECT_EQ(rig.session.MapSendCountdown[0], 0);
+  EXPECT_TRUE(rig.session.ConfigUnsaved);
+
+  // Pages 1 and 2 never reach the ECU; other page numbers change nothing.
+  rig.session.MapPages[2].fill(9);
+  rig.session.MapPages[0].fill(9);
+  ClearMapPage(rig.session, *rig.comm, 2);
+  ClearMapPage(rig.session, *rig.comm, 3);
+  ClearMapPage(rig.session, *rig.comm, -1);
+  EXPECT_EQ(rig.session.MapPages[2], MapPage{});
+  EXPECT_EQ(rig.session.MapPages[0][0], 9);
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
 }
 
 TEST(SendWithReadBack, AChangeWhileTheMainTimerIsStoppedRunsOneTick) {
