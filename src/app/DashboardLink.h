@@ -28,25 +28,29 @@ class DashboardLink {
   virtual void SendEcuFrame(int channel, const EcuCommandFrame& frame) = 0;
 };
 
-// The dashboard's view of a link object that has these operations under the same names.
-template <typename Link>
+// The dashboard's view of a link object that has these operations under the same names, reached
+// through a holder (a pointer or a smart pointer) that may still be empty: then every word reads 0
+// and frames go nowhere.
+template <typename Holder>
 class LinkOf final : public DashboardLink {
  public:
-  explicit LinkOf(Link& link) : link_(link) {}
+  explicit LinkOf(const Holder& holder) : holder_(holder) {}
 
-  int GetLinkState(int channel) const override { return link_.GetLinkState(channel); }
-  std::int16_t GetVidWord(int index) const override { return link_.GetVidWord(index); }
-  std::int16_t GetSecondVidWord(int index) const override { return link_.GetSecondVidWord(index); }
-  std::int16_t GetVid2Word(int index) const override { return link_.GetVid2Word(index); }
-  std::int32_t GetAveragePetrolTime() const override { return link_.GetAveragePetrolTime(); }
-  std::int32_t GetAverageGasTime() const override { return link_.GetAverageGasTime(); }
+  int GetLinkState(int channel) const override { return holder_ ? holder_->GetLinkState(channel) : 0; }
+  std::int16_t GetVidWord(int index) const override { return holder_ ? holder_->GetVidWord(index) : 0; }
+  std::int16_t GetSecondVidWord(int index) const override {
+    return holder_ ? holder_->GetSecondVidWord(index) : 0;
+  }
+  std::int16_t GetVid2Word(int index) const override { return holder_ ? holder_->GetVid2Word(index) : 0; }
+  std::int32_t GetAveragePetrolTime() const override { return holder_ ? holder_->GetAveragePetrolTime() : 0; }
+  std::int32_t GetAverageGasTime() const override { return holder_ ? holder_->GetAverageGasTime() : 0; }
   bool GetObdStatus(std::span<std::uint8_t, obd::kRecordSize> record) const override {
-    return link_.GetObdStatus(record);
+    return holder_ && holder_->GetObdStatus(record);
   }
   void SendEcuFrame(int channel, const EcuCommandFrame& frame) override {
-    link_.SendEcuFrame(channel, frame);
+    if (holder_) holder_->SendEcuFrame(channel, frame);
   }
 
  private:
-  Link& link_;
+  const Holder& holder_;
 };

@@ -67,6 +67,7 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend)
     statusBar()->addWidget(panel, 1);
   }
   CreateWindowControls();
+  CreateDashboard();
   FormCreate();
 }
 
@@ -139,14 +140,6 @@ void TFMain::LoadWindowTexts() {
   WindowTexts[10] = text(1042);
   if (!WindowTexts[0].isEmpty()) setWindowTitle(WindowTexts[0]);
 }
-
-// The dashboard is not built yet: these services have nothing to show.
-void TFMain::ClearDashboard() {}
-void TFMain::RefreshConfigurationControls() {}
-void TFMain::RefreshDashboard() {}
-void TFMain::ResetLambdaLayout() {}
-void TFMain::UpdateObdPanel(bool) {}
-void TFMain::ResetObdPanel() {}
 
 void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {
   statusPanels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/CanvasLock.h"
+#include "app/DashboardLink.h"
 
 #include "link/TQzComm.h"
 #include "platform/SettingsStore.h"
@@ -17,6 +18,7 @@
 #include "session/MainWindowServices.h"
 #include "session/ProgramOptions.h"
 
+class Dashboard;
 class ImageControl;
 class QAction;
 class QFrame;
@@ -67,6 +69,14 @@ class TFMain : public QMainWindow, public MainWindowServices {
   void SBEndWizardClick();
   void SBClearLogsClick();
   void SBSyncTimeClick();
+
+  // The live dashboard with its injector, correction and OBD-II panels, on the client area; it
+  // reads the live words through Comm.
+  Dashboard* Board = nullptr;
+  // The fuel toggle to the first ECU (fuel lamp, switch pictures, F10 here and in other windows).
+  void ToggleFuel();
+  // The lambda the OBD-II short-term trim stands for (the correction-map editor's fallback).
+  int GetLambdaFromObdTrim() const;
 
   // MainWindowServices
   void ClearDashboard() override;
@@ -180,10 +190,12 @@ class TFMain : public QMainWindow, public MainWindowServices {
   void StartLink();
   void StartMainTimer();  // after StartLink
   void CreateWindowControls();
+  void CreateDashboard();  // after CreateWindowControls, before FormCreate
   void BuildLanguageMenu();
 
   std::array<QLabel*, 5> statusPanels_{};
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
+  std::unique_ptr<DashboardLink> boardLink_;  // the dashboard's view of Comm
 };
 
 // The one main window.
