@@ -60,11 +60,15 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend)
   linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
   setObjectName("FMain");
   resize(908, 565);
-  for (auto& panel : statusPanels_) {
+  // The ECU panel carries model, version and serial number; it gets the room the others can spare.
+  constexpr int kPanelMinimumWidths[] = {110, 110, 330, 140, 120};
+  constexpr int kPanelStretches[] = {0, 0, 3, 1, 0};
+  for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+    QLabel*& panel = statusPanels_[i];
     panel = new QLabel(this);
     panel->setTextFormat(Qt::PlainText);
-    panel->setMinimumWidth(120);
-    statusBar()->addWidget(panel, 1);
+    panel->setMinimumWidth(kPanelMinimumWidths[i]);
+    statusBar()->addWidget(panel, kPanelStretches[i]);
   }
   CreateWindowControls();
   CreateDashboard();
