@@ -219,8 +219,8 @@ void AngularGauge::Paint() {
     canvas.TextOut(centre_.X - canvas.TextWidth(text) / 2,
                    RoundPixel(centre_.Y + offset - canvas.TextHeight(text) / 2.0), text);
   };
-  caption(label1_, halfDial ? -radius * 0.55 : -radius * 0.3);
-  caption(label2_, halfDial ? -radius * 0.3 : radius * 0.35);
+  caption(label1_, halfDial ? -radius * 0.38 : -radius * 0.3);
+  caption(label2_, halfDial ? -radius * 0.2 : radius * 0.35);
 
   // Pointer and hub.
   const TPoint tip = PointAt(AngleOf(position_), radius - band - 2);

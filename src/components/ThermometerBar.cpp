@@ -76,22 +76,21 @@ void ThermometerBar::Paint() {
   canvas.Font().SetColor(tickColor_);
   const int textHeight = canvas.TextHeight(QStringLiteral("0"));
   const int tickLength = 4;
-  const std::vector<double> ticks = showScale_ ? scale_.MajorTicks(majorStep_) : std::vector<double>{};
+  const std::vector<double> ticks = scale_.MajorTicks(majorStep_);
   int widestLabel = 0;
   for (double tick : ticks)
     widestLabel = std::max(widestLabel, canvas.TextWidth(InstrumentScale::TickLabel(tick)));
 
   // The channel leaves room for the scale: below a horizontal bar, right of a vertical one. Labels
-  // at the ends may stick out half their width (height), so the channel is inset by as much.
-  TRect channel{1, 1, Width() - 1, Height() - 1};
-  if (showScale_) {
-    if (vertical_) {
-      channel = {2, textHeight / 2 + 1, std::max(4, Width() - widestLabel - tickLength - 4),
-                 Height() - textHeight / 2 - 1};
-    } else {
-      channel = {widestLabel / 2 + 1, 1, Width() - widestLabel / 2 - 1,
-                 std::max(4, Height() - textHeight - tickLength - 2)};
-    }
+  // at the ends may stick out half their width (height), so the channel is inset by as much, also
+  // without the scale: bars of one column line up whether they show it or not.
+  TRect channel;
+  if (vertical_) {
+    const int right = showScale_ ? Width() - widestLabel - tickLength - 4 : Width() - 2;
+    channel = {2, textHeight / 2 + 1, std::max(4, right), Height() - textHeight / 2 - 1};
+  } else {
+    const int bottom = showScale_ ? Height() - textHeight - tickLength - 2 : Height() - 1;
+    channel = {widestLabel / 2 + 1, 1, Width() - widestLabel / 2 - 1, std::max(4, bottom)};
   }
   channel_ = channel;
 
@@ -119,19 +118,21 @@ void ThermometerBar::Paint() {
 
   canvas.Pen().SetStyle(TPenStyle::psSolid);
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
-  for (double tick : ticks) {
-    const QString label = InstrumentScale::TickLabel(tick);
-    const double f = scale_.Fraction(tick);
-    if (vertical_) {
-      const int y = channel.Bottom - 1 - RoundPixel((channel.Height() - 2) * f);
-      canvas.MoveTo(channel.Right, y);
-      canvas.LineTo(channel.Right + tickLength, y);
-      canvas.TextOut(channel.Right + tickLength + 2, y - textHeight / 2, label);
-    } else {
-      const int x = channel.Left + 1 + RoundPixel((channel.Width() - 2) * f);
-      canvas.MoveTo(x, channel.Bottom);
-      canvas.LineTo(x, channel.Bottom + tickLength);
-      canvas.TextOut(x - canvas.TextWidth(label) / 2, channel.Bottom + tickLength + 1, label);
+  if (showScale_) {
+    for (double tick : ticks) {
+      const QString label = InstrumentScale::TickLabel(tick);
+      const double f = scale_.Fraction(tick);
+      if (vertical_) {
+        const int y = channel.Bottom - 1 - RoundPixel((channel.Height() - 2) * f);
+        canvas.MoveTo(channel.Right, y);
+        canvas.LineTo(channel.Right + tickLength, y);
+        canvas.TextOut(channel.Right + tickLength + 2, y - textHeight / 2, label);
+      } else {
+        const int x = channel.Left + 1 + RoundPixel((channel.Width() - 2) * f);
+        canvas.MoveTo(x, channel.Bottom);
+        canvas.LineTo(x, channel.Bottom + tickLength);
+        canvas.TextOut(x - canvas.TextWidth(label) / 2, channel.Bottom + tickLength + 1, label);
+      }
     }
   }
   canvas.Unlock();
