@@ -228,7 +228,9 @@ TEST(Dashboard, LambdaLayoutByTypeOnRefreshAndBlank) {
     EXPECT_EQ(!d.GELAMBDA1->isHidden(), c.refreshShown);
     EXPECT_EQ(!d.SGLAMBDA1->isHidden(), c.refreshShown);
     EXPECT_EQ(!d.LLambda1->isHidden(), c.refreshShown);
-    if (c.refreshCaption) EXPECT_EQ(d.LLambda1->text(), c.refreshCaption);
+    if (c.refreshCaption) {
+      EXPECT_EQ(d.LLambda1->text(), c.refreshCaption);
+    }
 
     // Blanking lays out again only after the main timer forgot the layout.
     d.ClearDashboard();
