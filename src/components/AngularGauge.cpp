@@ -14,6 +14,8 @@ constexpr int kMargin = 3;
 }  // namespace
 
 AngularGauge::AngularGauge(QWidget* owner) : TPaintBox(owner) {
+  // The face covers every pixel: nothing under the control needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   scale_.SetRange(0, 100);
   SetColor(clBtnFace);
 }
@@ -31,7 +33,7 @@ void AngularGauge::SetPosition(double position) {
   const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
   position_ = position;
   // Beyond an end the pointer stays where it is: nothing to draw again.
-  if (moves) Changed();
+  if (moves) Invalidate();
 }
 
 void AngularGauge::SetArc(double startDegrees, double sweepDegrees) {
@@ -163,6 +165,29 @@ TPoint AngularGauge::PointAt(double angleDegrees, double radius) const {
 
 void AngularGauge::Paint() {
   TCanvas& canvas = Canvas();
+  FitArc(Width(), Height());
+  if (face_.Stale(*this)) DrawFace(face_.Canvas());
+  face_.CopyTo(canvas);
+
+  TCanvasState saved(canvas);
+  const double radius = radius_;
+  const int band = std::max(2, Trunc(radius / 9));
+  const TPoint tip = PointAt(AngleOf(position_), radius - band - 2);
+  canvas.Pen().SetStyle(TPenStyle::psSolid);
+  canvas.Pen().SetColor(pointerColor_);
+  canvas.Pen().SetWidth(std::max(2, Trunc(radius / 30)));
+  canvas.MoveTo(centre_.X, centre_.Y);
+  canvas.LineTo(tip.X, tip.Y);
+  const int hub = std::max(3, Trunc(radius / 12));
+  canvas.Pen().SetWidth(1);
+  canvas.Pen().SetColor(hubColor_);
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  canvas.Brush().SetColor(hubColor_);
+  canvas.Ellipse(centre_.X - hub, centre_.Y - hub, centre_.X + hub + 1, centre_.Y + hub + 1);
+}
+
+// Background, coloured sections, ticks with their labels and the captions.
+void AngularGauge::DrawFace(TCanvas& canvas) {
   TCanvasState saved(canvas);
   canvas.Lock();
   canvas.Pen().SetStyle(TPenStyle::psClear);
@@ -170,8 +195,6 @@ void AngularGauge::Paint() {
   canvas.Brush().SetColor(Color());
   canvas.Rectangle(0, 0, Width() + 1, Height() + 1);
   canvas.Pen().SetStyle(TPenStyle::psSolid);
-
-  FitArc(Width(), Height());
   const double radius = radius_;
 
   // Sections: a thick band just inside the rim.
@@ -222,17 +245,5 @@ void AngularGauge::Paint() {
   caption(label1_, halfDial ? -radius * 0.38 : -radius * 0.3);
   caption(label2_, halfDial ? -radius * 0.2 : radius * 0.35);
 
-  // Pointer and hub.
-  const TPoint tip = PointAt(AngleOf(position_), radius - band - 2);
-  canvas.Pen().SetColor(pointerColor_);
-  canvas.Pen().SetWidth(std::max(2, Trunc(radius / 30)));
-  canvas.MoveTo(centre_.X, centre_.Y);
-  canvas.LineTo(tip.X, tip.Y);
-  const int hub = std::max(3, Trunc(radius / 12));
-  canvas.Pen().SetWidth(1);
-  canvas.Pen().SetColor(hubColor_);
-  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-  canvas.Brush().SetColor(hubColor_);
-  canvas.Ellipse(centre_.X - hub, centre_.Y - hub, centre_.X + hub + 1, centre_.Y + hub + 1);
   canvas.Unlock();
 }

@@ -63,11 +63,13 @@ class AngularGauge : public plat::TPaintBox {
   int Radius() const { return radius_; }
 
  private:
-  void Changed();
+  void Changed();  // a setting of the face
+  void DrawFace(plat::TCanvas& canvas);
   void FitArc(int width, int height);
   plat::TPoint PointAt(double angleDegrees, double radius) const;
 
   InstrumentScale scale_;
+  InstrumentFace face_;
   double position_ = 0;
   double startDegrees_ = 225;
   double sweepDegrees_ = -270;

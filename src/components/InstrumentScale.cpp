@@ -87,3 +87,19 @@ std::vector<DrawnSpan> InstrumentScale::Spans(const std::vector<GaugeSection>& s
   }
   return spans;
 }
+
+bool InstrumentFace::Stale(const plat::TPaintBox& control) {
+  const plat::TFont& font = control.Font();
+  const Key key{control.Width(), control.Height(), control.Color(), font.Name(),
+                font.Size(),     font.Color(),     font.Style(),    control.isEnabled()};
+  if (!dirty_ && key == key_) return false;
+  key_ = key;
+  dirty_ = false;
+  picture_.SetSize(key.width, key.height);
+  return true;
+}
+
+void InstrumentFace::CopyTo(plat::TCanvas& canvas) {
+  const plat::TRect all{0, 0, picture_.Width(), picture_.Height()};
+  canvas.CopyRect(all, picture_.Canvas(), all);
+}

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/Graphics.h"
+#include "platform/GraphicsCanvas.h"
 #include "platform/IntConvert.h"
+#include "platform/PaintBox.h"
 
 // The nearest pixel, saturating like plat::Trunc.
 inline int RoundPixel(double value) {
@@ -60,4 +62,35 @@ class InstrumentScale {
  private:
   double min_ = 0;
   double max_ = 100;
+};
+
+// The part of an instrument that does not move with its value (background, scale, sections,
+// captions), kept as a picture: a new value then costs a copy and the moving part, not the text
+// and shapes of the whole face. The face is drawn again when a setting in it was changed, or when
+// the control's size, colour, font or enabled state no longer match the picture.
+class InstrumentFace {
+ public:
+  // A setting drawn into the face changed.
+  void Changed() { dirty_ = true; }
+  // Whether the face must be drawn again for the control as it stands; when so, the picture is
+  // sized for it and the caller draws it onto Canvas().
+  bool Stale(const plat::TPaintBox& control);
+  plat::TCanvas& Canvas() { return picture_.Canvas(); }
+  // Copies the face onto the control's canvas.
+  void CopyTo(plat::TCanvas& canvas);
+
+ private:
+  struct Key {
+    int width = -1, height = -1;
+    plat::TColor color = 0;
+    QString fontName;
+    int fontSize = 0;
+    plat::TColor fontColor = 0;
+    plat::TFontStyles fontStyle = 0;
+    bool enabled = true;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  plat::TBitmap picture_;
+  Key key_;
+  bool dirty_ = true;
 };

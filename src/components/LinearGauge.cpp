@@ -6,6 +6,8 @@
 using namespace plat;
 
 LinearGauge::LinearGauge(QWidget* owner) : TPaintBox(owner) {
+  // The face covers every pixel: nothing under the control needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   scale_.SetRange(0, 100);
   SetColor(clBtnFace);
 }
@@ -18,7 +20,7 @@ void LinearGauge::SetPosition(double position) {
   if (position == position_) return;
   const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
   position_ = position;
-  if (moves) Changed();
+  if (moves) Invalidate();
 }
 
 void LinearGauge::SetSections(const std::vector<GaugeSection>& sections) {
@@ -51,16 +53,31 @@ void LinearGauge::SetTickColor(TColor color) {
 void LinearGauge::SetPointerColor(TColor color) {
   if (color == pointerColor_) return;
   pointerColor_ = color;
-  Changed();
+  Invalidate();  // the pointer only
 }
 
 void LinearGauge::changeEvent(QEvent* event) {
   TPaintBox::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) Changed();
+  if (event->type() == QEvent::EnabledChange) Invalidate();
 }
 
 void LinearGauge::Paint() {
   TCanvas& canvas = Canvas();
+  if (face_.Stale(*this)) DrawFace(face_.Canvas());
+  face_.CopyTo(canvas);
+
+  TCanvasState saved(canvas);
+  pointerX_ = band_.Left + RoundPixel((band_.Width() - 1) * scale_.Fraction(position_));
+  canvas.Pen().SetStyle(TPenStyle::psSolid);
+  canvas.Pen().SetColor(isEnabled() ? pointerColor_ : clGray);
+  canvas.Pen().SetWidth(3);
+  canvas.MoveTo(pointerX_, 1);
+  canvas.LineTo(pointerX_, band_.Bottom);
+}
+
+// Background, the coloured band, ticks and labels.
+// Background, the coloured band, ticks and their labels.
+void LinearGauge::DrawFace(TCanvas& canvas) {
   TCanvasState saved(canvas);
   canvas.Lock();
   canvas.Pen().SetStyle(TPenStyle::psClear);
@@ -103,10 +120,5 @@ void LinearGauge::Paint() {
     }
   }
 
-  pointerX_ = xOf(position_);
-  canvas.Pen().SetColor(isEnabled() ? pointerColor_ : clGray);
-  canvas.Pen().SetWidth(3);
-  canvas.MoveTo(pointerX_, 1);
-  canvas.LineTo(pointerX_, band_.Bottom);
   canvas.Unlock();
 }

@@ -43,9 +43,15 @@ class LinearGauge : public plat::TPaintBox {
   void changeEvent(QEvent* event) override;
 
  private:
-  void Changed() { Invalidate(); }
+  // A setting of the face.
+  void Changed() {
+    face_.Changed();
+    Invalidate();
+  }
+  void DrawFace(plat::TCanvas& canvas);
 
   InstrumentScale scale_;
+  InstrumentFace face_;
   double position_ = 0;
   std::vector<GaugeSection> sections_;
   bool showTickLabels_ = true;

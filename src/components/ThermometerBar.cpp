@@ -6,6 +6,8 @@
 using namespace plat;
 
 ThermometerBar::ThermometerBar(QWidget* owner) : TPaintBox(owner) {
+  // The face covers every pixel: nothing under the control needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   scale_.SetRange(0, 100);
   SetColor(clBtnFace);
 }
@@ -24,13 +26,13 @@ void ThermometerBar::SetPosition(double position) {
   if (position == position_) return;
   const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
   position_ = position;
-  if (moves) Changed();
+  if (moves) Invalidate();
 }
 
 void ThermometerBar::SetIndicatorColor(TColor color) {
   if (color == indicatorColor_) return;
   indicatorColor_ = color;
-  Changed();
+  Invalidate();  // the fill only
 }
 
 void ThermometerBar::SetIndicatorBackgroundColor(TColor color) {
@@ -65,6 +67,30 @@ void ThermometerBar::mouseReleaseEvent(QMouseEvent* event) {
 
 void ThermometerBar::Paint() {
   TCanvas& canvas = Canvas();
+  if (face_.Stale(*this)) DrawFace(face_.Canvas());
+  face_.CopyTo(canvas);
+
+  TCanvasState saved(canvas);
+  const TRect channel = channel_;
+  // The fill, inside the outline.
+  const double fraction = scale_.Fraction(position_);
+  canvas.Pen().SetStyle(TPenStyle::psClear);
+  canvas.Brush().SetColor(indicatorColor_);
+  if (vertical_) {
+    const int span = channel.Height() - 2;
+    fillEnd_ = channel.Bottom - 1 - RoundPixel(span * fraction);
+    if (fillEnd_ < channel.Bottom - 1)
+      canvas.FillRect({channel.Left + 1, fillEnd_, channel.Right - 1, channel.Bottom - 1});
+  } else {
+    const int span = channel.Width() - 2;
+    fillEnd_ = channel.Left + 1 + RoundPixel(span * fraction);
+    if (fillEnd_ > channel.Left + 1)
+      canvas.FillRect({channel.Left + 1, channel.Top + 1, fillEnd_, channel.Bottom - 1});
+  }
+}
+
+// Background, the empty channel and the scale.
+void ThermometerBar::DrawFace(TCanvas& canvas) {
   TCanvasState saved(canvas);
   canvas.Lock();
   canvas.Pen().SetStyle(TPenStyle::psClear);
@@ -99,22 +125,6 @@ void ThermometerBar::Paint() {
   canvas.Pen().SetColor(tickColor_);
   canvas.Brush().SetColor(indicatorBackground_);
   canvas.Rectangle(channel.Left, channel.Top, channel.Right, channel.Bottom);
-
-  // The fill, inside the outline.
-  const double fraction = scale_.Fraction(position_);
-  canvas.Pen().SetStyle(TPenStyle::psClear);
-  canvas.Brush().SetColor(indicatorColor_);
-  if (vertical_) {
-    const int span = channel.Height() - 2;
-    fillEnd_ = channel.Bottom - 1 - RoundPixel(span * fraction);
-    if (fillEnd_ < channel.Bottom - 1)
-      canvas.FillRect({channel.Left + 1, fillEnd_, channel.Right - 1, channel.Bottom - 1});
-  } else {
-    const int span = channel.Width() - 2;
-    fillEnd_ = channel.Left + 1 + RoundPixel(span * fraction);
-    if (fillEnd_ > channel.Left + 1)
-      canvas.FillRect({channel.Left + 1, channel.Top + 1, fillEnd_, channel.Bottom - 1});
-  }
 
   canvas.Pen().SetStyle(TPenStyle::psSolid);
   canvas.Brush().SetStyle(TBrushStyle::bsClear);

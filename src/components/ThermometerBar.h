@@ -46,9 +46,15 @@ class ThermometerBar : public plat::TPaintBox {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void Changed() { Invalidate(); }
+  // A setting of the face.
+  void Changed() {
+    face_.Changed();
+    Invalidate();
+  }
+  void DrawFace(plat::TCanvas& canvas);
 
   InstrumentScale scale_;
+  InstrumentFace face_;
   double position_ = 0;
   bool vertical_ = false;
   bool showScale_ = true;

@@ -242,3 +242,64 @@ TEST(Instruments, ShadowLabelIsTransparentAroundItsCaption) {
   label.setProperty("text", "Gasolina");
   EXPECT_EQ(label.Caption(), "Gasolina");
 }
+
+TEST(Instruments, KeptFaceFollowsEverySettingDrawnInIt) {
+  // The dial keeps its face as a picture: a new position must not leave the old pointer behind, and
+  // a new colour, section or size must reach the screen.
+  AngularGauge dial;
+  dial.resize(159, 90);
+  dial.SetArc(180, -180);
+  dial.SetRange(0, 5);
+  dial.SetColor(clWhite);
+  dial.SetPointerColor(clRed);
+  dial.SetSectionEnd(1, 5);
+  dial.SetSectionColor(1, clBlue);
+  dial.SetPosition(1);
+  dial.Paint();
+  const auto at = [&](double value, double part) {
+    const double angle = dial.AngleOf(value) * std::numbers::pi / 180;
+    return PixelAt(dial, dial.Centre().X + int(std::lround(dial.Radius() * part * std::cos(angle))),
+                   dial.Centre().Y - int(std::lround(dial.Radius() * part * std::sin(angle))));
+  };
+  EXPECT_EQ(at(1, 0.5), clRed);
+  EXPECT_EQ(at(2.5, 0.95), clBlue);
+  dial.SetPosition(4);
+  dial.Paint();
+  EXPECT_EQ(at(1, 0.5), clWhite);  // the old pointer is gone
+  EXPECT_EQ(at(4, 0.5), clRed);
+  dial.SetSectionColor(1, clGreen);
+  dial.SetColor(clSilver);
+  dial.Paint();
+  EXPECT_EQ(at(2.5, 0.95), clGreen);
+  EXPECT_EQ(PixelAt(dial, 1, 1), clSilver);
+  dial.resize(200, 110);
+  dial.Paint();
+  EXPECT_EQ(dial.Surface().size(), QSize(200, 110));
+  EXPECT_EQ(at(2.5, 0.95), clGreen);
+
+  ThermometerBar bar;
+  bar.resize(200, 24);
+  bar.SetShowScale(false);
+  bar.SetRange(0, 30);
+  bar.SetIndicatorColor(clRed);
+  bar.SetIndicatorBackgroundColor(clWhite);
+  bar.SetPosition(30);
+  bar.Paint();
+  const int middle = (bar.Channel().Top + bar.Channel().Bottom) / 2;
+  EXPECT_EQ(PixelAt(bar, bar.Channel().Right - 3, middle), clRed);
+  bar.SetPosition(0);
+  bar.SetIndicatorBackgroundColor(clYellow);
+  bar.Paint();
+  EXPECT_EQ(PixelAt(bar, bar.Channel().Right - 3, middle), clYellow);
+
+  LinearGauge linear;
+  linear.resize(210, 32);
+  linear.SetRange(-50, 50);
+  linear.SetSections({{50, clBlue}});
+  linear.Paint();
+  const int y = (linear.Band().Top + linear.Band().Bottom) / 2;
+  EXPECT_EQ(PixelAt(linear, linear.Band().Left + 10, y), clBlue);
+  linear.SetSections({{50, clYellow}});
+  linear.Paint();
+  EXPECT_EQ(PixelAt(linear, linear.Band().Left + 10, y), clYellow);
+}
