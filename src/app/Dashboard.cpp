@@ -95,6 +95,7 @@ TGVumetro* NewMeter(QWidget* parent, const char* name, QRect geometry) {
   meter->AjustarColor(0, kGreen);
   meter->AjustarColor(1, kYellow);
   meter->AjustarColor(2, kRed);
+  meter->AjustarPropiedad(25, 1);  // thin LED outlines: the meters move on every tick
   meter->AjustarPropiedad(22, 0);
   return meter;
 }

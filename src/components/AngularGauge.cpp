@@ -13,45 +13,24 @@ constexpr int kMargin = 3;
 
 }  // namespace
 
-AngularGauge::AngularGauge(QWidget* owner) : TPaintBox(owner) {
-  // The face covers every pixel: nothing under the control needs painting first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  scale_.SetRange(0, 100);
-  SetColor(clBtnFace);
-}
-
-void AngularGauge::Changed() {
-  Invalidate();
-}
-
-void AngularGauge::SetRange(double min, double max) {
-  if (scale_.SetRange(min, max)) Changed();
-}
-
-void AngularGauge::SetPosition(double position) {
-  if (position == position_) return;
-  const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
-  position_ = position;
-  // Beyond an end the pointer stays where it is: nothing to draw again.
-  if (moves) Invalidate();
-}
+AngularGauge::AngularGauge(QWidget* owner) : ScaledInstrument(owner) {}
 
 void AngularGauge::SetArc(double startDegrees, double sweepDegrees) {
   if (startDegrees == startDegrees_ && sweepDegrees == sweepDegrees_) return;
   startDegrees_ = startDegrees;
   sweepDegrees_ = sweepDegrees;
-  Changed();
+  FaceChanged();
 }
 
 double AngularGauge::AngleOf(double value) const {
-  return startDegrees_ + sweepDegrees_ * scale_.Fraction(value);
+  return startDegrees_ + sweepDegrees_ * Scale().Fraction(value);
 }
 
 void AngularGauge::SetSectionCount(int count) {
   count = std::clamp(count, 0, 16);
   if (count == SectionCount()) return;
   sections_.resize(std::size_t(count));
-  Changed();
+  FaceChanged();
 }
 
 double AngularGauge::SectionEnd(int number) const {
@@ -66,7 +45,7 @@ void AngularGauge::SetSectionEnd(int number, double end) {
   GaugeSection& section = sections_[std::size_t(number - 1)];
   if (section.end == end && !grows) return;
   section.end = end;
-  Changed();
+  FaceChanged();
 }
 
 TColor AngularGauge::SectionColor(int number) const {
@@ -81,56 +60,56 @@ void AngularGauge::SetSectionColor(int number, TColor color) {
   GaugeSection& section = sections_[std::size_t(number - 1)];
   if (section.color == color && !grows) return;
   section.color = color;
-  Changed();
+  FaceChanged();
 }
 
 void AngularGauge::SetLabel1(const QString& text) {
   if (text == label1_) return;
   label1_ = text;
-  Changed();
+  FaceChanged();
 }
 
 void AngularGauge::SetLabel2(const QString& text) {
   if (text == label2_) return;
   label2_ = text;
-  Changed();
+  FaceChanged();
 }
 
 void AngularGauge::SetMajorTickStep(double step) {
   if (step == majorStep_) return;
   majorStep_ = step;
-  Changed();
+  FaceChanged();
 }
 
 void AngularGauge::SetMinorTickCount(int count) {
   count = std::clamp(count, 0, 10);
   if (count == minorCount_) return;
   minorCount_ = count;
-  Changed();
+  FaceChanged();
 }
 
 void AngularGauge::SetTextColor(TColor color) {
   if (color == textColor_) return;
   textColor_ = color;
-  Changed();
+  FaceChanged();
 }
 
 void AngularGauge::SetPointerColor(TColor color) {
   if (color == pointerColor_) return;
   pointerColor_ = color;
-  Changed();
+  Invalidate();  // drawn over the face
 }
 
 void AngularGauge::SetTickColor(TColor color) {
   if (color == tickColor_) return;
   tickColor_ = color;
-  Changed();
+  FaceChanged();
 }
 
 void AngularGauge::SetHubColor(TColor color) {
   if (color == hubColor_) return;
   hubColor_ = color;
-  Changed();
+  Invalidate();  // drawn over the face
 }
 
 // The largest arc (with its centre) that fits the control: the arc's extent on the unit circle is
@@ -163,16 +142,10 @@ TPoint AngularGauge::PointAt(double angleDegrees, double radius) const {
           RoundPixel(centre_.Y - radius * std::sin(angleDegrees * kDegrees))};
 }
 
-void AngularGauge::Paint() {
-  TCanvas& canvas = Canvas();
-  FitArc(Width(), Height());
-  if (face_.Stale(*this)) DrawFace(face_.Canvas());
-  face_.CopyTo(canvas);
-
-  TCanvasState saved(canvas);
+void AngularGauge::DrawMoving(TCanvas& canvas) {
   const double radius = radius_;
   const int band = std::max(2, Trunc(radius / 9));
-  const TPoint tip = PointAt(AngleOf(position_), radius - band - 2);
+  const TPoint tip = PointAt(AngleOf(Position()), radius - band - 2);
   canvas.Pen().SetStyle(TPenStyle::psSolid);
   canvas.Pen().SetColor(pointerColor_);
   canvas.Pen().SetWidth(std::max(2, Trunc(radius / 30)));
@@ -186,21 +159,18 @@ void AngularGauge::Paint() {
   canvas.Ellipse(centre_.X - hub, centre_.Y - hub, centre_.X + hub + 1, centre_.Y + hub + 1);
 }
 
-// Background, coloured sections, ticks with their labels and the captions.
 void AngularGauge::DrawFace(TCanvas& canvas) {
   TCanvasState saved(canvas);
   canvas.Lock();
-  canvas.Pen().SetStyle(TPenStyle::psClear);
-  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-  canvas.Brush().SetColor(Color());
-  canvas.Rectangle(0, 0, Width() + 1, Height() + 1);
+  FitArc(Width(), Height());
+  FillBackground(canvas);
   canvas.Pen().SetStyle(TPenStyle::psSolid);
   const double radius = radius_;
 
   // Sections: a thick band just inside the rim.
   const int band = std::max(2, Trunc(radius / 9));
   canvas.Pen().SetWidth(band);
-  for (const DrawnSpan& span : scale_.Spans(sections_)) {
+  for (const DrawnSpan& span : Scale().Spans(sections_)) {
     const double a0 = AngleOf(span.from), a1 = AngleOf(span.to);
     const int steps = std::max(2, Trunc(std::abs(a1 - a0) / 4) + 1);
     std::vector<TPoint> arc;
@@ -215,7 +185,7 @@ void AngularGauge::DrawFace(TCanvas& canvas) {
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   canvas.Font().Assign(&Font());
   canvas.Font().SetColor(textColor_);
-  const std::vector<double> ticks = scale_.MajorTicks(majorStep_);
+  const std::vector<double> ticks = Scale().MajorTicks(majorStep_);
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     const double angle = AngleOf(ticks[i]);
     const TPoint outer = PointAt(angle, radius), inner = PointAt(angle, radius - band - 4);

@@ -3,27 +3,15 @@
 // ticks with labels, a hub and two captions. The arc starts at an angle and sweeps by another
 // (degrees counter-clockwise from three o'clock; a negative sweep runs clockwise), and the dial
 // is fitted into the control whatever its proportions: a half arc fills a wide, low control.
-//
-// Setters repaint (on the next paint event) only when the value changes, so a value polled every
-// 50 ms costs nothing while it stands still. A position outside the range is kept as set and drawn
-// at the nearer end; section ends are drawn sorted and clamped into the range.
+// Section ends are drawn sorted and clamped into the range.
 
 #include <vector>
 
-#include "components/InstrumentScale.h"
-#include "platform/PaintBox.h"
+#include "components/ScaledInstrument.h"
 
-class AngularGauge : public plat::TPaintBox {
+class AngularGauge : public ScaledInstrument {
  public:
   explicit AngularGauge(QWidget* owner = nullptr);
-
-  void SetRange(double min, double max);
-  double PositionMin() const { return scale_.Min(); }
-  double PositionMax() const { return scale_.Max(); }
-  void SetPosition(double position);
-  double Position() const { return position_; }
-  // The position the pointer is drawn at.
-  double DrawnPosition() const { return scale_.Clamp(position_); }
 
   // Default: from 225 degrees (lower left) sweeping -270 (clockwise to the lower right).
   void SetArc(double startDegrees, double sweepDegrees);
@@ -56,21 +44,19 @@ class AngularGauge : public plat::TPaintBox {
   plat::TColor HubColor() const { return hubColor_; }
   void SetHubColor(plat::TColor color);
 
-  void Paint() override;
-
   // Centre and radius of the arc as last drawn (for tests that sample the picture).
   plat::TPoint Centre() const { return centre_; }
   int Radius() const { return radius_; }
 
+ protected:
+  // Background, sections, ticks with their labels and the captions; then the pointer and the hub.
+  void DrawFace(plat::TCanvas& canvas) override;
+  void DrawMoving(plat::TCanvas& canvas) override;
+
  private:
-  void Changed();  // a setting of the face
-  void DrawFace(plat::TCanvas& canvas);
   void FitArc(int width, int height);
   plat::TPoint PointAt(double angleDegrees, double radius) const;
 
-  InstrumentScale scale_;
-  InstrumentFace face_;
-  double position_ = 0;
   double startDegrees_ = 225;
   double sweepDegrees_ = -270;
   std::vector<GaugeSection> sections_;

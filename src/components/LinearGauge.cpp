@@ -5,23 +5,7 @@
 
 using namespace plat;
 
-LinearGauge::LinearGauge(QWidget* owner) : TPaintBox(owner) {
-  // The face covers every pixel: nothing under the control needs painting first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  scale_.SetRange(0, 100);
-  SetColor(clBtnFace);
-}
-
-void LinearGauge::SetRange(double min, double max) {
-  if (scale_.SetRange(min, max)) Changed();
-}
-
-void LinearGauge::SetPosition(double position) {
-  if (position == position_) return;
-  const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
-  position_ = position;
-  if (moves) Invalidate();
-}
+LinearGauge::LinearGauge(QWidget* owner) : ScaledInstrument(owner) {}
 
 void LinearGauge::SetSections(const std::vector<GaugeSection>& sections) {
   const bool same = std::equal(
@@ -29,25 +13,25 @@ void LinearGauge::SetSections(const std::vector<GaugeSection>& sections) {
       [](const GaugeSection& a, const GaugeSection& b) { return a.end == b.end && a.color == b.color; });
   if (same) return;
   sections_ = sections;
-  Changed();
+  FaceChanged();
 }
 
 void LinearGauge::SetShowTickLabels(bool show) {
   if (show == showTickLabels_) return;
   showTickLabels_ = show;
-  Changed();
+  FaceChanged();
 }
 
 void LinearGauge::SetMajorTickStep(double step) {
   if (step == majorStep_) return;
   majorStep_ = step;
-  Changed();
+  FaceChanged();
 }
 
 void LinearGauge::SetTickColor(TColor color) {
   if (color == tickColor_) return;
   tickColor_ = color;
-  Changed();
+  FaceChanged();
 }
 
 void LinearGauge::SetPointerColor(TColor color) {
@@ -61,13 +45,8 @@ void LinearGauge::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) Invalidate();
 }
 
-void LinearGauge::Paint() {
-  TCanvas& canvas = Canvas();
-  if (face_.Stale(*this)) DrawFace(face_.Canvas());
-  face_.CopyTo(canvas);
-
-  TCanvasState saved(canvas);
-  pointerX_ = band_.Left + RoundPixel((band_.Width() - 1) * scale_.Fraction(position_));
+void LinearGauge::DrawMoving(TCanvas& canvas) {
+  pointerX_ = band_.Left + RoundPixel((band_.Width() - 1) * Scale().Fraction(Position()));
   canvas.Pen().SetStyle(TPenStyle::psSolid);
   canvas.Pen().SetColor(isEnabled() ? pointerColor_ : clGray);
   canvas.Pen().SetWidth(3);
@@ -75,19 +54,14 @@ void LinearGauge::Paint() {
   canvas.LineTo(pointerX_, band_.Bottom);
 }
 
-// Background, the coloured band, ticks and labels.
-// Background, the coloured band, ticks and their labels.
 void LinearGauge::DrawFace(TCanvas& canvas) {
   TCanvasState saved(canvas);
   canvas.Lock();
-  canvas.Pen().SetStyle(TPenStyle::psClear);
-  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-  canvas.Brush().SetColor(Color());
-  canvas.Rectangle(0, 0, Width() + 1, Height() + 1);
+  FillBackground(canvas);
 
   canvas.Font().Assign(&Font());
   canvas.Font().SetColor(tickColor_);
-  const std::vector<double> ticks = scale_.MajorTicks(majorStep_);
+  const std::vector<double> ticks = Scale().MajorTicks(majorStep_);
   const int textHeight = showTickLabels_ ? canvas.TextHeight(QStringLiteral("0")) : 0;
   int widestLabel = 0;
   if (showTickLabels_)
@@ -98,10 +72,10 @@ void LinearGauge::DrawFace(TCanvas& canvas) {
   const int bandBottom = std::max(4, Height() - textHeight - tickLength - 3);
   band_ = {inset, std::max(1, bandBottom / 3), Width() - inset, bandBottom};
   const auto xOf = [&](double value) {
-    return band_.Left + RoundPixel((band_.Width() - 1) * scale_.Fraction(value));
+    return band_.Left + RoundPixel((band_.Width() - 1) * Scale().Fraction(value));
   };
 
-  for (const DrawnSpan& span : scale_.Spans(sections_)) {
+  for (const DrawnSpan& span : Scale().Spans(sections_)) {
     canvas.Brush().SetColor(span.color);
     canvas.FillRect({xOf(span.from), band_.Top, xOf(span.to) + 1, band_.Bottom});
   }

@@ -1,25 +1,15 @@
 #pragma once
 // A horizontal linear gauge: a band of coloured sections along a scale, ticks with optional
 // labels, and a pointer at the position. Disabled, it draws its pointer grey.
-//
-// Setters repaint (on the next paint event) only when the value changes. A position outside the
-// range is kept as set and drawn at the nearer end; section ends are drawn sorted and clamped.
+// Section ends are drawn sorted and clamped into the range.
 
 #include <vector>
 
-#include "components/InstrumentScale.h"
-#include "platform/PaintBox.h"
+#include "components/ScaledInstrument.h"
 
-class LinearGauge : public plat::TPaintBox {
+class LinearGauge : public ScaledInstrument {
  public:
   explicit LinearGauge(QWidget* owner = nullptr);
-
-  void SetRange(double min, double max);
-  double PositionMin() const { return scale_.Min(); }
-  double PositionMax() const { return scale_.Max(); }
-  void SetPosition(double position);
-  double Position() const { return position_; }
-  double DrawnPosition() const { return scale_.Clamp(position_); }
 
   const std::vector<GaugeSection>& Sections() const { return sections_; }
   void SetSections(const std::vector<GaugeSection>& sections);
@@ -33,26 +23,17 @@ class LinearGauge : public plat::TPaintBox {
   plat::TColor PointerColor() const { return pointerColor_; }
   void SetPointerColor(plat::TColor color);
 
-  void Paint() override;
-
   // The band as last drawn and the pointer's column (for tests that sample the picture).
   plat::TRect Band() const { return band_; }
   int PointerX() const { return pointerX_; }
 
  protected:
   void changeEvent(QEvent* event) override;
+  // Background, the coloured band, ticks and their labels; then the pointer.
+  void DrawFace(plat::TCanvas& canvas) override;
+  void DrawMoving(plat::TCanvas& canvas) override;
 
  private:
-  // A setting of the face.
-  void Changed() {
-    face_.Changed();
-    Invalidate();
-  }
-  void DrawFace(plat::TCanvas& canvas);
-
-  InstrumentScale scale_;
-  InstrumentFace face_;
-  double position_ = 0;
   std::vector<GaugeSection> sections_;
   bool showTickLabels_ = true;
   double majorStep_ = 0;

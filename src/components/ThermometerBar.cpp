@@ -5,28 +5,12 @@
 
 using namespace plat;
 
-ThermometerBar::ThermometerBar(QWidget* owner) : TPaintBox(owner) {
-  // The face covers every pixel: nothing under the control needs painting first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  scale_.SetRange(0, 100);
-  SetColor(clBtnFace);
-}
+ThermometerBar::ThermometerBar(QWidget* owner) : ScaledInstrument(owner) {}
 
 void ThermometerBar::SetVertical(bool vertical) {
   if (vertical == vertical_) return;
   vertical_ = vertical;
-  Changed();
-}
-
-void ThermometerBar::SetRange(double min, double max) {
-  if (scale_.SetRange(min, max)) Changed();
-}
-
-void ThermometerBar::SetPosition(double position) {
-  if (position == position_) return;
-  const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
-  position_ = position;
-  if (moves) Invalidate();
+  FaceChanged();
 }
 
 void ThermometerBar::SetIndicatorColor(TColor color) {
@@ -38,25 +22,25 @@ void ThermometerBar::SetIndicatorColor(TColor color) {
 void ThermometerBar::SetIndicatorBackgroundColor(TColor color) {
   if (color == indicatorBackground_) return;
   indicatorBackground_ = color;
-  Changed();
+  FaceChanged();
 }
 
 void ThermometerBar::SetTickColor(TColor color) {
   if (color == tickColor_) return;
   tickColor_ = color;
-  Changed();
+  FaceChanged();
 }
 
 void ThermometerBar::SetShowScale(bool show) {
   if (show == showScale_) return;
   showScale_ = show;
-  Changed();
+  FaceChanged();
 }
 
 void ThermometerBar::SetMajorTickStep(double step) {
   if (step == majorStep_) return;
   majorStep_ = step;
-  Changed();
+  FaceChanged();
 }
 
 void ThermometerBar::mouseReleaseEvent(QMouseEvent* event) {
@@ -65,15 +49,10 @@ void ThermometerBar::mouseReleaseEvent(QMouseEvent* event) {
     OnClick(this);
 }
 
-void ThermometerBar::Paint() {
-  TCanvas& canvas = Canvas();
-  if (face_.Stale(*this)) DrawFace(face_.Canvas());
-  face_.CopyTo(canvas);
-
-  TCanvasState saved(canvas);
+void ThermometerBar::DrawMoving(TCanvas& canvas) {
   const TRect channel = channel_;
   // The fill, inside the outline.
-  const double fraction = scale_.Fraction(position_);
+  const double fraction = Scale().Fraction(Position());
   canvas.Pen().SetStyle(TPenStyle::psClear);
   canvas.Brush().SetColor(indicatorColor_);
   if (vertical_) {
@@ -89,20 +68,16 @@ void ThermometerBar::Paint() {
   }
 }
 
-// Background, the empty channel and the scale.
 void ThermometerBar::DrawFace(TCanvas& canvas) {
   TCanvasState saved(canvas);
   canvas.Lock();
-  canvas.Pen().SetStyle(TPenStyle::psClear);
-  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-  canvas.Brush().SetColor(Color());
-  canvas.Rectangle(0, 0, Width() + 1, Height() + 1);
+  FillBackground(canvas);
 
   canvas.Font().Assign(&Font());
   canvas.Font().SetColor(tickColor_);
   const int textHeight = canvas.TextHeight(QStringLiteral("0"));
   const int tickLength = 4;
-  const std::vector<double> ticks = scale_.MajorTicks(majorStep_);
+  const std::vector<double> ticks = Scale().MajorTicks(majorStep_);
   int widestLabel = 0;
   for (double tick : ticks)
     widestLabel = std::max(widestLabel, canvas.TextWidth(InstrumentScale::TickLabel(tick)));
@@ -131,7 +106,7 @@ void ThermometerBar::DrawFace(TCanvas& canvas) {
   if (showScale_) {
     for (double tick : ticks) {
       const QString label = InstrumentScale::TickLabel(tick);
-      const double f = scale_.Fraction(tick);
+      const double f = Scale().Fraction(tick);
       if (vertical_) {
         const int y = channel.Bottom - 1 - RoundPixel((channel.Height() - 2) * f);
         canvas.MoveTo(channel.Right, y);

@@ -2,26 +2,15 @@
 // A bar indicator: a channel filled from the minimum up to the position, horizontal (filling to the
 // right) or vertical (filling upwards), with an optional scale of ticks and labels beside it. It
 // reports clicks, which the dashboard's cylinder bars use as switches.
-//
-// Setters repaint (on the next paint event) only when the value changes. A position outside the
-// range is kept as set and drawn at the nearer end.
 
-#include "components/InstrumentScale.h"
-#include "platform/PaintBox.h"
+#include "components/ScaledInstrument.h"
 
-class ThermometerBar : public plat::TPaintBox {
+class ThermometerBar : public ScaledInstrument {
  public:
   explicit ThermometerBar(QWidget* owner = nullptr);
 
   bool Vertical() const { return vertical_; }
   void SetVertical(bool vertical);
-  void SetRange(double min, double max);
-  double PositionMin() const { return scale_.Min(); }
-  double PositionMax() const { return scale_.Max(); }
-  void SetPosition(double position);
-  double Position() const { return position_; }
-  double DrawnPosition() const { return scale_.Clamp(position_); }
-
   plat::TColor IndicatorColor() const { return indicatorColor_; }
   void SetIndicatorColor(plat::TColor color);
   plat::TColor IndicatorBackgroundColor() const { return indicatorBackground_; }
@@ -36,26 +25,17 @@ class ThermometerBar : public plat::TPaintBox {
   // A click of the left button inside the bar.
   plat::TNotifyEvent OnClick;
 
-  void Paint() override;
-
   // The channel as last drawn, and the pixel the fill reaches (for tests that sample the picture).
   plat::TRect Channel() const { return channel_; }
   int FillEnd() const { return fillEnd_; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Background, the empty channel and the scale; then the fill.
+  void DrawFace(plat::TCanvas& canvas) override;
+  void DrawMoving(plat::TCanvas& canvas) override;
 
  private:
-  // A setting of the face.
-  void Changed() {
-    face_.Changed();
-    Invalidate();
-  }
-  void DrawFace(plat::TCanvas& canvas);
-
-  InstrumentScale scale_;
-  InstrumentFace face_;
-  double position_ = 0;
   bool vertical_ = false;
   bool showScale_ = true;
   double majorStep_ = 0;

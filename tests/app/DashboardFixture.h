@@ -103,6 +103,15 @@ struct DashboardRig {
     link.vid[4] = FakeDashboardLink::Status(2, 4);
   }
 
+  // Two ECUs on gas, with these cylinder counts, the second one on line and followed.
+  void TwoEcusOnGas(int cylinders1, int cylinders2) {
+    link.vid[6] = 0x379;
+    link.vid[4] = FakeDashboardLink::Status(2, cylinders1);
+    link.secondVid[4] = FakeDashboardLink::Status(2, cylinders2);
+    link.linkState[1] = 2;
+    session.CNF[19] = 0x0001;
+  }
+
   // The switch picture shown (index of dash::SwitchPicture), -1 for the off picture, -2 for none.
   int ShownSwitchPicture() const {
     int shown = host.imFrenteApagado->isHidden() ? -2 : -1;

@@ -117,10 +117,9 @@ TEST(Dashboard, AddOnRowFollowsThePlatformAndItsCaptionComesBack) {
 
 TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
   DashboardRig rig;
+  rig.OneEcuOnGas();
   Dashboard& d = *rig.board;
   auto& link = rig.link;
-  link.vid[6] = 0x379;
-  link.vid[4] = FakeDashboardLink::Status(2, 4);
   link.vid2[0x76] = 0x0003;
   link.vid[12] = 0x0001;  // stored errors only, unit 1
   link.secondVid[4] = FakeDashboardLink::Status(2, 4);
@@ -249,9 +248,9 @@ TEST(Dashboard, LambdaLayoutByTypeOnRefreshAndBlank) {
 
 TEST(Dashboard, FuelLampSwitchPicturesAndFuelToggle) {
   DashboardRig rig;
+  rig.OneEcuOnGas();
   Dashboard& d = *rig.board;
   auto& link = rig.link;
-  link.vid[6] = 0x379;
 
   struct Step {
     int fuelMode, level;

@@ -37,11 +37,7 @@ TEST(InjectorPanel, RowsShowTheWordsOfTheUnitThatRunsTheCylinder) {
     SCOPED_TRACE(testing::Message() << c.u1 << "/" << c.u2);
     DashboardRig rig;
     FillTimes(rig);
-    rig.link.vid[6] = 0x379;
-    rig.link.vid[4] = FakeDashboardLink::Status(2, c.u1);
-    rig.link.secondVid[4] = FakeDashboardLink::Status(2, c.u2);
-    rig.link.linkState[1] = c.u2 ? 2 : 1;
-    rig.session.CNF[19] = 0x0001;
+    rig.TwoEcusOnGas(c.u1, c.u2);
     Dashboard& d = *rig.board;
     d.RefreshDashboard();
     for (std::size_t i = 0; i < 8; ++i) {
@@ -64,11 +60,7 @@ TEST(InjectorPanel, FlagsOfBothUnitsAndPetrolBarColours) {
   DashboardRig rig;
   Dashboard& d = *rig.board;
   auto& link = rig.link;
-  link.vid[6] = 0x379;
-  link.vid[4] = FakeDashboardLink::Status(2, 4);
-  link.secondVid[4] = FakeDashboardLink::Status(2, 4);
-  link.linkState[1] = 2;
-  rig.session.CNF[19] = 0x0001;
+  rig.TwoEcusOnGas(4, 4);
   link.vid[10] = 0x00F2;        // cylinder 2 cut; bits above 3 are not unit 1's
   link.vid[11] = 0x0001;        // cylinder 1 on petrol
   link.secondVid[10] = 0x0002;  // unit 2's cylinder 2 (row 6) cut
@@ -108,11 +100,7 @@ TEST(InjectorPanel, BarClicksSendInjectorCommandsToTheFirstEcu) {
   DashboardRig rig;
   Dashboard& d = *rig.board;
   auto& link = rig.link;
-  link.vid[6] = 0x379;
-  link.vid[4] = FakeDashboardLink::Status(2, 4);
-  link.secondVid[4] = FakeDashboardLink::Status(2, 4);
-  link.linkState[1] = 2;
-  rig.session.CNF[19] = 0x0001;
+  rig.TwoEcusOnGas(4, 4);
   d.RefreshDashboard();
 
   const auto frame = [](std::uint8_t code, std::uint8_t injector) {

@@ -21,6 +21,13 @@ TColor PixelAt(TPaintBox& box, int x, int y) {
   return ColorFromQColor(box.Surface().pixelColor(x, y));
 }
 
+// The dial's pixel on the ray of `value`, at `part` of the radius from the centre.
+TColor DialPixel(AngularGauge& dial, double value, double part) {
+  const double angle = dial.AngleOf(value) * std::numbers::pi / 180;
+  return PixelAt(dial, dial.Centre().X + int(std::lround(dial.Radius() * part * std::cos(angle))),
+                 dial.Centre().Y - int(std::lround(dial.Radius() * part * std::sin(angle))));
+}
+
 void Release(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)), button, button,
                     Qt::NoModifier);
@@ -131,11 +138,7 @@ TEST(Instruments, PositionsOutsideTheRangeAreDrawnAtTheEnd) {
   dial.SetPosition(20);
   dial.Paint();
   EXPECT_EQ(dial.DrawnPosition(), 8);
-  const auto along = [&](double value, double part) {
-    const double angle = dial.AngleOf(value) * std::numbers::pi / 180;
-    return PixelAt(dial, dial.Centre().X + int(std::lround(dial.Radius() * part * std::cos(angle))),
-                   dial.Centre().Y - int(std::lround(dial.Radius() * part * std::sin(angle))));
-  };
+  const auto along = [&](double value, double part) { return DialPixel(dial, value, part); };
   EXPECT_EQ(along(8, 0.5), kPointer);
   EXPECT_EQ(along(0, 0.5), kBackground);
   EXPECT_EQ(along(4, 0.5), kBackground);
@@ -256,21 +259,19 @@ TEST(Instruments, KeptFaceFollowsEverySettingDrawnInIt) {
   dial.SetSectionColor(1, clBlue);
   dial.SetPosition(1);
   dial.Paint();
-  const auto at = [&](double value, double part) {
-    const double angle = dial.AngleOf(value) * std::numbers::pi / 180;
-    return PixelAt(dial, dial.Centre().X + int(std::lround(dial.Radius() * part * std::cos(angle))),
-                   dial.Centre().Y - int(std::lround(dial.Radius() * part * std::sin(angle))));
-  };
+  const auto at = [&](double value, double part) { return DialPixel(dial, value, part); };
   EXPECT_EQ(at(1, 0.5), clRed);
   EXPECT_EQ(at(2.5, 0.95), clBlue);
   dial.SetPosition(4);
   dial.Paint();
   EXPECT_EQ(at(1, 0.5), clWhite);  // the old pointer is gone
   EXPECT_EQ(at(4, 0.5), clRed);
+  // Each change by itself: a setting of the dial, then one of the control underneath.
   dial.SetSectionColor(1, clGreen);
-  dial.SetColor(clSilver);
   dial.Paint();
   EXPECT_EQ(at(2.5, 0.95), clGreen);
+  dial.SetColor(clSilver);
+  dial.Paint();
   EXPECT_EQ(PixelAt(dial, 1, 1), clSilver);
   dial.resize(200, 110);
   dial.Paint();
