@@ -61,7 +61,7 @@ struct DashboardRig {
     client.resize(908, 544);
     obdPanel = new QWidget(&client);
     obdPanel->setGeometry(620, 367, 280, 116);
-    const auto picture = [this](const char* name, QWidget* parent, bool visible) {
+    const auto picture = [](const char* name, QWidget* parent, bool visible) {
       auto* image = new ImageControl(name, QImage(8, 8, QImage::Format_RGB32), parent);
       image->setVisible(visible);
       return image;
