@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
   }
-  for (const auto& spec : kPanelPictures) {
-    const QString path = folder.filePath(QString::fromLatin1(spec.name) + ".png");
-    if (!DrawPanelPicture(spec.name).save(path, "PNG")) {
+  for (const auto& picture : kPanelPictures) {
+    const QString path = folder.filePath(QString::fromLatin1(picture.name) + ".png");
+    if (!DrawPanelPicture(picture.name).save(path, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;
     }

@@ -120,11 +120,11 @@ void drawAbout(QPainter& p, const QSize& size) {
 }  // namespace
 
 QImage DrawPanelPicture(const QString& name) {
-  const PanelPictureSpec* spec = nullptr;
+  const PanelPictureSpec* picture = nullptr;
   for (const auto& candidate : kPanelPictures)
-    if (name == QLatin1String(candidate.name)) spec = &candidate;
-  if (!spec) return {};
-  const QSize size(spec->width, spec->height);
+    if (name == QLatin1String(candidate.name)) picture = &candidate;
+  if (!picture) return {};
+  const QSize size(picture->width, picture->height);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
