@@ -1,10 +1,10 @@
 // The handle the program holds: it forwards to the shared state, and stopping it is bounded.
 
 #include "link/TQzComm.h"
-
 #include "link/TQzCommCore.h"
 
-TQzComm::TQzComm(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop, std::unique_ptr<TQzSerialComm> serial)
+TQzComm::TQzComm(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop,
+                 std::unique_ptr<TQzSerialComm> serial)
     : core_(std::make_shared<Core>(std::move(backend), loop, std::move(serial))) {
   core_->Start(core_);
 }
@@ -205,7 +205,8 @@ bool TQzComm::LeaveInterfaceBootMode() {
   return core_->LeaveInterfaceBootMode();
 }
 
-void TQzComm::WithBootExchange(const std::function<void(BootExchange&, std::span<EcuNodeRecord, kEcuChannels>)>& f) {
+void TQzComm::WithBootExchange(
+    const std::function<void(BootExchange&, std::span<EcuNodeRecord, kEcuChannels>)>& f) {
   core_->WithBootExchange(f);
 }
 

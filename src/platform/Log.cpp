@@ -24,8 +24,8 @@ const char* LevelName(LogLevel level) {
 }
 
 void WriteToStderr(std::string_view category, LogLevel level, std::string_view message) {
-  std::fprintf(stderr, "%.*s %s: %.*s\n", static_cast<int>(category.size()), category.data(), LevelName(level),
-               static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "%.*s %s: %.*s\n", static_cast<int>(category.size()), category.data(),
+               LevelName(level), static_cast<int>(message.size()), message.data());
 }
 
 }  // namespace

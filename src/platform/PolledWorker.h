@@ -137,7 +137,7 @@ class PolledWorker {
 
  private:
   struct Shared {
-    Hooks hooks;  // set before the worker starts, then only read
+    Hooks hooks;                                 // set before the worker starts, then only read
     MessageQueue<std::optional<Command>> queue;  // empty: quit
     std::atomic<std::thread::id> workerId{};
     std::atomic<bool> stopping{false};

@@ -1,5 +1,3 @@
-#include "platform/Log.h"
-
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/qt/QtLogSink.h"
 
 namespace {

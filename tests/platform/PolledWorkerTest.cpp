@@ -1,17 +1,16 @@
-#include "platform/PolledWorker.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/ManualEventLoop.h"
+#include "platform/PolledWorker.h"
 
 using namespace std::chrono_literals;
 using plat::Ms;
@@ -44,8 +43,11 @@ struct Seen {
 using Worker = plat::PolledWorker<int>;
 
 Worker::Settings Settings(Ms stopLimit = Ms(3000)) {
-  return {.pollPeriod = Ms(35), .priority = plat::WorkerThread::Priority::Normal, .stopLimit = stopLimit,
-          .tick = kTick, .elapsed = kElapsed};
+  return {.pollPeriod = Ms(35),
+          .priority = plat::WorkerThread::Priority::Normal,
+          .stopLimit = stopLimit,
+          .tick = kTick,
+          .elapsed = kElapsed};
 }
 
 // Command 0 blocks until released, ignoring the stop request; kThrow throws.
@@ -168,7 +170,7 @@ TEST(PolledWorker, AStopWhoseWorkerIsStuckReturnsAfterItsBound) {
     EXPECT_TRUE(seen->blocked);
     EXPECT_FALSE(worker.Finished());
     worker.Post(3);  // refused: the worker is stopping
-  }  // destroys the worker and the loop while the worker is still blocked
+  }                  // destroys the worker and the loop while the worker is still blocked
   EXPECT_TRUE(seen->blocked);
 
   seen->release = true;
