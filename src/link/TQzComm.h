@@ -9,6 +9,10 @@
 // connect. Requests that need an answer wait for it while the calling thread's loop keeps running,
 // and every such wait has a bound.
 //
+// The worker is a plat::PolledWorker. Its state lives in a block shared with it, so that a stop
+// that had to leave a stuck transfer behind returns within its bound and frees nothing the worker
+// still uses.
+//
 // Threads: the worker runs the USB exchanges only; the loop's thread runs the timer; any thread may
 // call the readers and the requests. The mirrors are guarded by the link's lock, which is never held
 // during a transfer.
