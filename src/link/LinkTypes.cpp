@@ -19,7 +19,9 @@ void SetPortInUse(int port) {
   portInUse = port;
 }
 
-void ReleaseUsbPortInUse() {
+bool CompareAndSetPortInUse(int expected, int desired) {
   std::lock_guard lock(portMutex);
-  if (portInUse == kPortUsb) portInUse = kPortNobody;
+  if (portInUse != expected) return false;
+  portInUse = desired;
+  return true;
 }

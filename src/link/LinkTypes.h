@@ -103,6 +103,7 @@ inline constexpr int kPortNobody = -1;
 inline constexpr int kPortUsb = 0;
 int GetPortInUse();
 void SetPortInUse(int port);
-// Gives the number back (-1) only while the USB link holds it, so that a COM port the serial link
-// took meanwhile stays taken.
-void ReleaseUsbPortInUse();
+// Sets the number to `desired` only while it is `expected`, in one locked step; true when it did.
+// Both links take and give back their claims this way, so that neither can overwrite a claim the
+// other made between a look and a write.
+bool CompareAndSetPortInUse(int expected, int desired);

@@ -9,21 +9,21 @@
 // connect. Requests that need an answer wait for it while the calling thread's loop keeps running,
 // and every such wait has a bound.
 //
+// The worker is a plat::PolledWorker. Its state lives in a block shared with it, so that a stop
+// that had to leave a stuck transfer behind returns within its bound and frees nothing the worker
+// still uses.
+//
 // Threads: the worker runs the USB exchanges only; the loop's thread runs the timer; any thread may
 // call the readers and the requests. The mirrors are guarded by the link's lock, which is never held
 // during a transfer.
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/EcuNodeRecord.h"
@@ -32,8 +32,6 @@
 #include "link/usb/UsbTransfers.h"
 #include "link/usb/UsbTransport.h"
 #include "platform/EventLoop.h"
-#include "platform/MessageQueue.h"
-#include "platform/WorkerThread.h"
 
 class TQzComm {
  public:
@@ -97,13 +95,13 @@ class TQzComm {
   // Stops the timer, ends the worker (aborting a transfer in progress) and closes the device. Call
   // on the loop's thread; waits at most kJoinLimit for the worker.
   void Stop();
-  bool Finished() const { return finished_.load(); }
+  bool Finished() const;
   // Waits until the worker has handled every command posted so far; false after `limit`.
   bool WaitIdle(plat::Ms limit);
   // For tests on virtual time: each poll tick and each post from another thread then waits (at most
   // 2 s) until the worker has handled everything queued, so that the real worker thread keeps step
   // with the virtual clock and every request takes effect before the caller goes on.
-  void SetLockstep(bool lockstep) { lockstep_ = lockstep; }
+  void SetLockstep(bool lockstep);
   // Where the message of an error inside the worker is shown; it runs on the loop's thread.
   void SetExceptionReporter(std::function<void(const std::string&)> reporter);
 
@@ -117,11 +115,11 @@ class TQzComm {
   // 0 interface off line, 1 interface on line without an ECU on the channel, 2 ECU on line, 3 ECU in
   // its boot loader; for channel 255: 2 interface on line, 3 interface in its boot loader.
   int GetLinkState(int channel) const;
-  LinkKind GetLinkKind() const { return linkKind_.load(); }
-  int GetInterfaceState() const { return interfaceState_.load(); }
-  int GetCurrentChannel() const { return currentChannel_.load(); }
-  bool IsPollDone() const { return pollDone_.load(); }
-  void ClearPollDone() { pollDone_ = false; }
+  LinkKind GetLinkKind() const;
+  int GetInterfaceState() const;
+  int GetCurrentChannel() const;
+  bool IsPollDone() const;
+  void ClearPollDone();
 
   // --- readers (ECU unit 1 is channel 0, unit 2 channel 1); indexes outside the block give 0
 
@@ -184,100 +182,8 @@ class TQzComm {
   bool TakeFrameBlockAnswer(std::span<std::uint8_t> answer) const;
 
  private:
-  // The worker loop and its dispatch by LinkKind.
-  void Execute(std::stop_token stop);
-  void Dispatch(const Command& command);
-  void CountHandled();
-  void OnWorkerError(const std::string& message);
-  void Enqueue(Command command);
-  void Post(Command command);  // Enqueue, and in lockstep wait for the worker
-  void OnPollTimer();
-
-  // Transport state changes.
-  void Connect(const Command& command);
-  void Reset();
-  void CloseUsb();
-  void CloseLink();
-  void Disconnect();
-  usb::ReadyStatus UsbReady();
-
-  // The poll cycle.
-  void PollInterface(const Command& command);
-  void PollEcu(const Command& command);
-  void InterfaceStep();
-  void ChannelStep(int channel);
-  bool ReadLiveFrame(int channel);
-  bool ReadVid2Frame(int channel);
-
-  // Commands.
-  void ExecuteUsbCommand(const Command& command);
-  bool ExecuteExchange(const Command& command);
-  void ExchangeFrameBlock(const Command& command);
-
-  // The serial branch (LinkKind 3).
-  bool SerialLinkConnected();
-  void PollSerial(const Command& command);
-  void ExecuteSerialCommand(const Command& command);
-
-  // One exchange step on the open device; false without a device.
-  bool Request(std::uint32_t code, std::uint32_t argument2, plat::Ms timeout);
-  bool CollectIn(std::span<std::uint8_t> out, plat::Ms timeout);
-  bool CollectRestIn(std::span<std::uint8_t> out, plat::Ms timeout);
-  bool ChunksIn(std::span<std::uint8_t> out, plat::Ms timeout);
-  bool ChunksOut(std::span<const std::uint8_t> data, plat::Ms timeout);
-  bool SingleOut(std::span<const std::uint8_t> data, plat::Ms timeout);
-  std::uint32_t StatusVersion() const;
-
-  // Request side helpers.
-  LinkResult ReadRequest(ThreadCommand code);
-
-  std::unique_ptr<usb::Backend> backend_;
-  plat::EventLoop* const loop_;
-
-  // Worker-only transport state (the device pointer is also read by Stop, under deviceMutex_).
-  std::mutex deviceMutex_;
-  std::unique_ptr<usb::Device> device_;
-  usb::Endpoints endpoints_;
-
-  std::atomic<LinkKind> linkKind_{LinkKind::NoLink};
-  std::atomic<int> interfaceState_{0};
-  std::atomic<int> currentChannel_{kNoChannel};
-  std::atomic<bool> pollDone_{false};
-  std::atomic<bool> finished_{false};
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> lockstep_{false};
-  std::thread::id workerId_;
-  bool stopped_ = false;
-
-  // Guarded by lock_.
-  mutable std::recursive_mutex lock_;
-  std::array<EcuNodeRecord, kEcuChannels> records_{};
-  InterfaceStatus status_;
-  InterfaceInfo info_;
-  ObdStatusRecord obd_{};
-  std::array<std::uint8_t, usb::kTimeAnswerSize> timeAnswer_{};  // kept, not interpreted
-  BootExchange boot_;
-  std::array<std::uint8_t, usb::kMaxFrameBlockSize> frameBlockIn_{};
-  bool blockDone_ = false;
-  LinkErrorCode lastError_ = LinkErrorCode::None;
-  std::shared_ptr<Completion> analysisRead_;  // the analysis block read in progress
-
-  // The watchdog, counted in poll ticks.
-  mutable std::mutex watchdogMutex_;
-  int watchdogTicks_ = 0;
-
-  std::mutex reporterMutex_;
-  std::function<void(const std::string&)> exceptionReporter_;
-
-  // Commands posted and handled, for WaitIdle.
-  std::mutex idleMutex_;
-  std::condition_variable idleChanged_;
-  std::uint64_t posted_ = 0;
-  std::uint64_t handled_ = 0;
-
-  std::unique_ptr<TQzSerialComm> serial_;  // stopped after the worker
-
-  plat::MessageQueue<Command> queue_;
-  std::unique_ptr<plat::Timer> pollTimer_;
-  plat::WorkerThread worker_;  // last: joined before the members it uses go
+  // Everything the worker uses lives here, shared with the worker so that it outlives a worker that
+  // a stop had to leave running.
+  class Core;
+  std::shared_ptr<Core> core_;
 };

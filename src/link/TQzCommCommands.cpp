@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "link/TQzComm.h"
+#include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
 
 namespace {
@@ -27,7 +27,7 @@ void StoreWords(std::array<std::int16_t, N>& words, std::span<const std::uint8_t
 
 }  // namespace
 
-void TQzComm::ExecuteUsbCommand(const Command& command) {
+void TQzComm::Core::ExecuteUsbCommand(const Command& command) {
   if (command.code == ThreadCommand::FrameBlock) {
     ExchangeFrameBlock(command);
     return;
@@ -36,7 +36,7 @@ void TQzComm::ExecuteUsbCommand(const Command& command) {
 }
 
 // True when the command was carried out (or, for a refresh, needed nothing).
-bool TQzComm::ExecuteExchange(const Command& command) {
+bool TQzComm::Core::ExecuteExchange(const Command& command) {
   const std::uint32_t version = StatusVersion();
   const auto& data = command.data;
 
@@ -161,7 +161,7 @@ bool TQzComm::ExecuteExchange(const Command& command) {
   }
 }
 
-void TQzComm::ExchangeFrameBlock(const Command& command) {
+void TQzComm::Core::ExchangeFrameBlock(const Command& command) {
   const int target = command.channel;
   const std::span<const std::uint8_t> frames = command.data;
   const std::size_t length = std::min(frames.size(), usb::kMaxFrameBlockSize);
@@ -188,7 +188,7 @@ void TQzComm::ExchangeFrameBlock(const Command& command) {
   if (IsEcuChannel(target)) std::this_thread::sleep_for(kEcuBlockPause);
 
   for (int poll = 0; poll < kReadyPolls; ++poll) {
-    if (stopping_) return fail(LinkErrorCode::InterfaceLost);
+    if (worker_.StopRequested()) return fail(LinkErrorCode::InterfaceLost);
     const usb::ReadyStatus ready = UsbReady();
     if (ready == usb::ReadyStatus::Ready) break;
     if (ready == usb::ReadyStatus::Failed) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "link/TQzComm.h"
+#include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
 
 namespace {
@@ -17,14 +17,14 @@ constexpr plat::Ms kLiveReadTimeout{100};
 
 }  // namespace
 
-void TQzComm::PollInterface(const Command& command) {
+void TQzComm::Core::PollInterface(const Command& command) {
   if (command.code == ThreadCommand::Poll)
     InterfaceStep();
   else
     ExecuteUsbCommand(command);
 }
 
-void TQzComm::PollEcu(const Command& command) {
+void TQzComm::Core::PollEcu(const Command& command) {
   const int channel = currentChannel_;
   if (!IsEcuChannel(channel)) {
     linkKind_ = LinkKind::UsbInterface;
@@ -36,7 +36,7 @@ void TQzComm::PollEcu(const Command& command) {
     ExecuteUsbCommand(command);
 }
 
-void TQzComm::InterfaceStep() {
+void TQzComm::Core::InterfaceStep() {
   if (!Request(usb::kRequestReadTime, 0, kTimeRequestTimeout)) {
     CloseLink();
     interfaceState_ = 0;
@@ -115,7 +115,7 @@ void TQzComm::InterfaceStep() {
   }
 }
 
-void TQzComm::ChannelStep(int channel) {
+void TQzComm::Core::ChannelStep(int channel) {
   if (!ReadLiveFrame(channel)) {
     Disconnect();
     return;
@@ -148,7 +148,7 @@ void TQzComm::ChannelStep(int channel) {
   linkKind_ = next < kEcuChannels ? LinkKind::UsbChannel : LinkKind::UsbInterface;
 }
 
-bool TQzComm::ReadLiveFrame(int channel) {
+bool TQzComm::Core::ReadLiveFrame(int channel) {
   if (!IsEcuChannel(channel)) return false;
   std::array<std::uint8_t, usb::kLiveFrameSize> frame{};
   if (!Request(usb::kRequestLiveFrame + static_cast<std::uint32_t>(channel), 0, kShortRequestTimeout) ||
@@ -171,7 +171,7 @@ bool TQzComm::ReadLiveFrame(int channel) {
   return true;
 }
 
-bool TQzComm::ReadVid2Frame(int channel) {
+bool TQzComm::Core::ReadVid2Frame(int channel) {
   if (!IsEcuChannel(channel)) return false;
   std::array<std::uint8_t, usb::kVid2FrameSize> frame{};
   if (!Request(usb::kRequestVid2Frame + static_cast<std::uint32_t>(channel), 0, kShortRequestTimeout) ||

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "link/TQzComm.h"
+#include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
 
 namespace {
@@ -66,69 +66,69 @@ auto WordAt(const Array& words, int index) -> typename Array::value_type {
 
 // --- readers
 
-std::int16_t TQzComm::GetVidWord(int index) const {
+std::int16_t TQzComm::Core::GetVidWord(int index) const {
   std::lock_guard lock(lock_);
   return WordAt(records_[0].VID, index);
 }
 
-std::int16_t TQzComm::GetSecondVidWord(int index) const {
+std::int16_t TQzComm::Core::GetSecondVidWord(int index) const {
   std::lock_guard lock(lock_);
   return WordAt(records_[1].VID, index);
 }
 
-std::int16_t TQzComm::GetVid2Word(int index) const {
+std::int16_t TQzComm::Core::GetVid2Word(int index) const {
   std::lock_guard lock(lock_);
   return WordAt(records_[0].VID2, index);
 }
 
-std::int16_t TQzComm::GetSecondVid2Word(int index) const {
+std::int16_t TQzComm::Core::GetSecondVid2Word(int index) const {
   std::lock_guard lock(lock_);
   return WordAt(records_[1].VID2, index);
 }
 
-std::int16_t TQzComm::GetCnf2Word(int index) const {
+std::int16_t TQzComm::Core::GetCnf2Word(int index) const {
   std::lock_guard lock(lock_);
   return WordAt(records_[0].cnf2In, index);
 }
 
-std::uint8_t TQzComm::GetMapByte(int row, int column) const {
+std::uint8_t TQzComm::Core::GetMapByte(int row, int column) const {
   if (row < 0 || row > 15 || column < 0 || column > 15) return 0;
   std::lock_guard lock(lock_);
   return records_[0].mapIn[static_cast<std::size_t>(row * 16 + column)];
 }
 
-std::uint16_t TQzComm::GetEcuTableWord(int, int) const {
+std::uint16_t TQzComm::Core::GetEcuTableWord(int, int) const {
   return 0;
 }
 
-void TQzComm::CopyCnf(std::span<std::int16_t, usb::kCnfWords> destination) const {
+void TQzComm::Core::CopyCnf(std::span<std::int16_t, usb::kCnfWords> destination) const {
   std::lock_guard lock(lock_);
   std::copy(records_[0].cnfIn.begin(), records_[0].cnfIn.end(), destination.begin());
 }
 
-void TQzComm::CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destination) const {
+void TQzComm::Core::CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destination) const {
   std::lock_guard lock(lock_);
   std::copy(records_[0].cnf2In.begin(), records_[0].cnf2In.end(), destination.begin());
 }
 
-bool TQzComm::GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const {
+bool TQzComm::Core::GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const {
   std::lock_guard lock(lock_);
   std::copy(obd_.begin(), obd_.end(), destination.begin());
   return true;
 }
 
-void TQzComm::GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfoSize> destination) const {
+void TQzComm::Core::GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfoSize> destination) const {
   std::fill(destination.begin(), destination.end(), std::uint8_t{0});
   std::lock_guard lock(lock_);
   if (GetLinkState(kInterfaceChannel) != 0)
     std::copy(info_.bytes.begin(), info_.bytes.end(), destination.begin());
 }
 
-std::uint16_t TQzComm::GetInterfaceVersion() const {
+std::uint16_t TQzComm::Core::GetInterfaceVersion() const {
   return static_cast<std::uint16_t>(StatusVersion());
 }
 
-int TQzComm::GetMapPage(int channel) const {
+int TQzComm::Core::GetMapPage(int channel) const {
   if (!IsEcuChannel(channel)) return kNoMapPage;
   std::lock_guard lock(lock_);
   const EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
@@ -136,7 +136,7 @@ int TQzComm::GetMapPage(int channel) const {
   return ((record.VID2[kVid2LockWord] & 0xFF) >> 2) & 0x1F;
 }
 
-std::uint32_t TQzComm::GetSerialNumber(int channel) const {
+std::uint32_t TQzComm::Core::GetSerialNumber(int channel) const {
   if (channel == kInterfaceChannel) {
     std::array<std::uint8_t, usb::kInterfaceInfoSize> info{};
     GetInterfaceInfo(info);
@@ -166,64 +166,64 @@ std::int32_t MeanOfNonZero(const Array& words, std::initializer_list<std::pair<i
 
 }  // namespace
 
-std::int32_t TQzComm::GetAveragePetrolTime() const {
+std::int32_t TQzComm::Core::GetAveragePetrolTime() const {
   std::lock_guard lock(lock_);
   return MeanOfNonZero(records_[0].VID, {{16, 19}, {24, 27}});
 }
 
-std::int32_t TQzComm::GetAverageGasTime() const {
+std::int32_t TQzComm::Core::GetAverageGasTime() const {
   std::lock_guard lock(lock_);
   return MeanOfNonZero(records_[0].VID, {{20, 23}});
 }
 
-LinkErrorCode TQzComm::GetLastError() const {
+LinkErrorCode TQzComm::Core::GetLastError() const {
   std::lock_guard lock(lock_);
   return lastError_;
 }
 
-void TQzComm::SetLastError(LinkErrorCode code) {
+void TQzComm::Core::SetLastError(LinkErrorCode code) {
   std::lock_guard lock(lock_);
   lastError_ = code;
 }
 
 // --- requests that return at once
 
-void TQzComm::SyncTime(std::uint32_t seconds) {
+void TQzComm::Core::SyncTime(std::uint32_t seconds) {
   Command command(ThreadCommand::SetClock);
   command.clock = seconds;
   Post(std::move(command));
 }
 
-void TQzComm::WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words) {
+void TQzComm::Core::WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words) {
   Command command(ThreadCommand::WriteCnf);
   command.data = WordBytes(words);
   Post(std::move(command));
 }
 
-void TQzComm::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words) {
+void TQzComm::Core::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words) {
   Command command(ThreadCommand::WriteCnf2);
   command.data = WordBytes(words);
   Post(std::move(command));
 }
 
-void TQzComm::SendEcuFrame(int channel, const EcuCommandFrame& frame) {
+void TQzComm::Core::SendEcuFrame(int channel, const EcuCommandFrame& frame) {
   Command command(ThreadCommand::SendEcuFrame);
   command.channel = channel;
   command.frame = frame;
   Post(std::move(command));
 }
 
-void TQzComm::ClearDtcs() {
+void TQzComm::Core::ClearDtcs() {
   Command command(ThreadCommand::ClearDtcs);
   command.frame = EcuCommandFrame{kClearDtcsCode};
   Post(std::move(command));
 }
 
-void TQzComm::SelectMapPage(int channel, int page) {
+void TQzComm::Core::SelectMapPage(int channel, int page) {
   SendEcuFrame(channel, EcuCommandFrame{kSelectMapPageCode, static_cast<std::uint8_t>(page)});
 }
 
-void TQzComm::WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block) {
+void TQzComm::Core::WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block) {
   Command command(ThreadCommand::WriteAnalysisBlock);
   command.data.assign(block.begin(), block.end());
   Post(std::move(command));
@@ -231,7 +231,7 @@ void TQzComm::WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlo
 
 // --- requests that wait
 
-LinkResult TQzComm::ReadRequest(ThreadCommand code) {
+LinkResult TQzComm::Core::ReadRequest(ThreadCommand code) {
   if (GetLinkState(0) != 2) return LinkResult::NotOnLine;
   auto completion = std::make_shared<Completion>();
   Command command(code);
@@ -246,20 +246,20 @@ LinkResult TQzComm::ReadRequest(ThreadCommand code) {
       .value_or(LinkResult::Timeout);
 }
 
-LinkResult TQzComm::ReadCnf() {
+LinkResult TQzComm::Core::ReadCnf() {
   return ReadRequest(ThreadCommand::ReadCnf);
 }
-LinkResult TQzComm::ReadCnf2() {
+LinkResult TQzComm::Core::ReadCnf2() {
   return ReadRequest(ThreadCommand::ReadCnf2);
 }
-LinkResult TQzComm::ReadMap() {
+LinkResult TQzComm::Core::ReadMap() {
   return ReadRequest(ThreadCommand::ReadMap);
 }
-LinkResult TQzComm::RefreshConfig() {
+LinkResult TQzComm::Core::RefreshConfig() {
   return ReadRequest(ThreadCommand::RefreshConfig);
 }
 
-LinkResult TQzComm::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map) {
+LinkResult TQzComm::Core::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map) {
   auto completion = std::make_shared<Completion>();
   Command command(ThreadCommand::WriteMap);
   command.data.assign(map.begin(), map.end());
@@ -275,7 +275,7 @@ LinkResult TQzComm::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map) {
   return ended.value_or(Outcome(*completion).value_or(LinkResult::Timeout));
 }
 
-bool TQzComm::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) {
+bool TQzComm::Core::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) {
   if (GetLinkState(kInterfaceChannel) != 2) return false;
   auto completion = std::make_shared<Completion>();
   {
@@ -296,7 +296,7 @@ bool TQzComm::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize>
   return true;
 }
 
-bool TQzComm::EnterInterfaceBootMode() {
+bool TQzComm::Core::EnterInterfaceBootMode() {
   const int state = GetLinkState(kInterfaceChannel);
   if (state == 3) return true;
   if (state != 2) return false;
@@ -309,7 +309,7 @@ bool TQzComm::EnterInterfaceBootMode() {
       .has_value();
 }
 
-bool TQzComm::LeaveInterfaceBootMode() {
+bool TQzComm::Core::LeaveInterfaceBootMode() {
   if (GetLinkState(kInterfaceChannel) != 3) return true;
   PostCommand(ThreadCommand::LeaveInterfaceBoot);
   return Await(kInterfaceBootRounds, kInterfaceBootPause,
@@ -322,13 +322,13 @@ bool TQzComm::LeaveInterfaceBootMode() {
 
 // --- boot-loader exchanges
 
-void TQzComm::WithBootExchange(
+void TQzComm::Core::WithBootExchange(
     const std::function<void(BootExchange&, std::span<EcuNodeRecord, kEcuChannels>)>& f) {
   std::lock_guard lock(lock_);
   f(boot_, records_);
 }
 
-bool TQzComm::PostFrameBlock(int target, std::span<const std::uint8_t> frames) {
+bool TQzComm::Core::PostFrameBlock(int target, std::span<const std::uint8_t> frames) {
   if (frames.empty() || frames.size() % usb::kFrameSize != 0 || frames.size() > usb::kMaxFrameBlockSize)
     return false;
   {
@@ -343,7 +343,7 @@ bool TQzComm::PostFrameBlock(int target, std::span<const std::uint8_t> frames) {
   return true;
 }
 
-bool TQzComm::TakeFrameBlockAnswer(std::span<std::uint8_t> answer) const {
+bool TQzComm::Core::TakeFrameBlockAnswer(std::span<std::uint8_t> answer) const {
   std::lock_guard lock(lock_);
   if (!blockDone_) return false;
   std::copy_n(frameBlockIn_.begin(), std::min(answer.size(), frameBlockIn_.size()), answer.begin());

@@ -4,7 +4,7 @@
 // serial protocol has go to the serial link. A read asks the ECU and completes with what the ECU
 // answered to it; the commands the serial protocol lacks fail at once.
 
-#include "link/TQzComm.h"
+#include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
 
 namespace {
@@ -18,11 +18,11 @@ bool WordsFrom(const std::vector<std::uint8_t>& bytes, std::array<std::int16_t, 
 
 }  // namespace
 
-bool TQzComm::SerialLinkConnected() {
+bool TQzComm::Core::SerialLinkConnected() {
   return serial_ && serial_->Connected();
 }
 
-void TQzComm::PollSerial(const Command& command) {
+void TQzComm::Core::PollSerial(const Command& command) {
   if (command.code != ThreadCommand::Poll) {
     ExecuteSerialCommand(command);
     return;
@@ -43,7 +43,7 @@ void TQzComm::PollSerial(const Command& command) {
   if (!connected) Disconnect();
 }
 
-void TQzComm::ExecuteSerialCommand(const Command& command) {
+void TQzComm::Core::ExecuteSerialCommand(const Command& command) {
   if (!SerialLinkConnected()) {
     Disconnect();
     return;

@@ -22,23 +22,19 @@ void applyPriority(WorkerThread::Priority priority) {
 }  // namespace
 
 WorkerThread::~WorkerThread() {
-  if (thread_.joinable()) {
-    thread_.request_stop();
-    thread_.join();
-  }
+  if (thread_.joinable() && !stopAndJoin(kDestructionLimit)) detach();
 }
 
 void WorkerThread::start(Body body, Priority priority) {
-  started_ = true;
-  finished_ = false;
-  thread_ = std::jthread([this, body = std::move(body), priority](std::stop_token stop) {
+  state_ = std::make_shared<State>();
+  thread_ = std::jthread([state = state_, body = std::move(body), priority](std::stop_token stop) {
     applyPriority(priority);
     body(stop);
     {
-      std::lock_guard lock(finishedMutex_);
-      finished_ = true;
+      std::lock_guard lock(state->mutex);
+      state->finished = true;
     }
-    finishedChanged_.notify_all();
+    state->changed.notify_all();
   });
 }
 
@@ -48,8 +44,8 @@ bool WorkerThread::stopRequested() const { return thread_.get_stop_token().stop_
 
 bool WorkerThread::joinFor(std::chrono::milliseconds timeout) {
   if (!thread_.joinable()) return true;
-  std::unique_lock lock(finishedMutex_);
-  if (!finishedChanged_.wait_for(lock, timeout, [this] { return finished_.load(); })) return false;
+  std::unique_lock lock(state_->mutex);
+  if (!state_->changed.wait_for(lock, timeout, [this] { return state_->finished.load(); })) return false;
   lock.unlock();
   thread_.join();
   return true;
@@ -58,6 +54,10 @@ bool WorkerThread::joinFor(std::chrono::milliseconds timeout) {
 bool WorkerThread::stopAndJoin(std::chrono::milliseconds timeout) {
   requestStop();
   return joinFor(timeout);
+}
+
+void WorkerThread::detach() {
+  if (thread_.joinable()) thread_.detach();
 }
 
 }  // namespace plat

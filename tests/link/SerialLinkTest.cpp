@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "link/TQzComm.h"
@@ -65,8 +66,9 @@ struct VirtualRig {
   plat::ManualEventLoop loop;
   Ports ports;
   std::unique_ptr<TQzSerialComm> serial;
+  plat::EventLoop* serialLoop = &loop;  // the loop the link is given: `loop`, or one wrapped round it
 
-  void start() { serial = std::make_unique<TQzSerialComm>(&loop, ports.resolver()); }
+  void start() { serial = std::make_unique<TQzSerialComm>(serialLoop, ports.resolver()); }
   void tick(int count = 1) {
     for (int i = 0; i < count; ++i) {
       loop.advance(TQzSerialComm::kPollPeriod);
@@ -106,6 +108,50 @@ struct VirtualRig {
       tick();
     }
   }
+};
+
+// `loop` as the link sees it, except that its clock runs a hook once, the first time after arm() that
+// another thread reads it: on the serial worker that is while it handles a new connection's first
+// packet, between its look at the port-in-use number and its claim.
+class HookedLoop final : public plat::EventLoop {
+ public:
+  explicit HookedLoop(plat::ManualEventLoop& loop) : loop_(loop), clock_(loop.clock()) {}
+
+  void arm(std::function<void()> hook) { clock_.arm(std::move(hook)); }
+
+  plat::Clock& clock() override { return clock_; }
+  void processMessages() override { loop_.processMessages(); }
+  std::unique_ptr<plat::Timer> createTimer() override { return loop_.createTimer(); }
+  void post(std::function<void()> call) override { loop_.post(std::move(call)); }
+
+ private:
+  class HookClock final : public plat::Clock {
+   public:
+    explicit HookClock(plat::Clock& inner) : inner_(inner), owner_(std::this_thread::get_id()) {}
+    void arm(std::function<void()> hook) {
+      std::lock_guard lock(mutex_);
+      hook_ = std::move(hook);
+    }
+    plat::Ms now() const override {
+      std::function<void()> hook;
+      if (std::this_thread::get_id() != owner_) {
+        std::lock_guard lock(mutex_);
+        hook = std::exchange(hook_, {});
+      }
+      if (hook) hook();
+      return inner_.now();
+    }
+    void sleep(plat::Ms duration) override { inner_.sleep(duration); }
+
+   private:
+    plat::Clock& inner_;
+    const std::thread::id owner_;
+    mutable std::mutex mutex_;
+    mutable std::function<void()> hook_;
+  };
+
+  plat::ManualEventLoop& loop_;
+  HookClock clock_;
 };
 
 template <class Done>
@@ -230,6 +276,45 @@ TEST(SerialLink, GivesThePortUpToTheUsbLinkAndToAnUnplug) {
   ecu.unplug();
   EXPECT_GE(rig.ticksUntil([&] { return rig.serial->State() == 0; }, 10), 0);
   EXPECT_FALSE(rig.serial->Connected());
+}
+
+// The USB link claims the device between the serial link's look at the port-in-use number and its
+// claim on the first packet: the serial link neither overwrites that claim nor clears it when it
+// then lets its port go.
+TEST(SerialLink, NeverTakesOrClearsAClaimTheUsbLinkMadeMeanwhile) {
+  SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = {}});
+  ASSERT_TRUE(ecu.start());
+  VirtualRig rig;
+  HookedLoop hooked(rig.loop);
+  rig.serialLoop = &hooked;
+  std::atomic<bool> usbClaimed{false};
+  hooked.arm([&] {
+    SetPortInUse(kPortUsb);
+    usbClaimed = true;
+  });
+  rig.startAt3(ecu);
+  ASSERT_GE(rig.ticksUntil([&] { return usbClaimed.load(); }, 100), 0);
+  EXPECT_EQ(GetPortInUse(), kPortUsb);
+  EXPECT_GE(rig.ticksUntil([&] { return rig.serial->State() == 0; }, 5), 0);
+  rig.tick(3);
+  EXPECT_EQ(GetPortInUse(), kPortUsb);
+  EXPECT_EQ(rig.serial->PortIndex(), 1);
+  rig.serial.reset();  // before the wrapped loop goes
+}
+
+// Stopping while the worker is closing a port (the watchdog of a silent port ran out on the tick
+// just posted, and nothing waited for it): the worker reads the stop flag meanwhile.
+TEST(SerialLink, StopsWhileTheWorkerClosesAPort) {
+  SerialEcu ecu(SerialEcu::Options{.streaming = false, .chatter = {}});
+  ASSERT_TRUE(ecu.start());
+  VirtualRig rig;
+  rig.startAt3(ecu);
+  rig.tick(5000 / 50 - 1);
+  ASSERT_EQ(rig.serial->State(), 1);
+  rig.loop.advance(TQzSerialComm::kPollPeriod);  // posts the expiry; the worker starts closing
+  rig.serial->Stop();
+  EXPECT_EQ(rig.serial->State(), 0);
+  EXPECT_EQ(GetPortInUse(), kPortNobody);
 }
 
 // The device link serves the serial ECU as channel 0: live words, reads that ask the ECU, writes

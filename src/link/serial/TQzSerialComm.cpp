@@ -1,7 +1,12 @@
 #include "link/serial/TQzSerialComm.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
+#include <mutex>
+
+#include "link/serial/SerialPack.h"
+#include "platform/Log.h"
+#include "platform/PolledWorker.h"
 
 namespace {
 
@@ -26,31 +31,86 @@ bool SessionPacket(const SerialParsed& parsed) {
 
 }  // namespace
 
-TQzSerialComm::TQzSerialComm(plat::EventLoop* loop, PortPath portPath)
-    : loop_(loop), portPath_(std::move(portPath)) {
+class TQzSerialComm::Core {
+ public:
+  Core(plat::EventLoop* loop, PortPath portPath);
+  void Start(const std::shared_ptr<Core>& self);
+  void Stop();
+
+  bool Connected() const;
+  void CopyRecord(EcuNodeRecord& record) const;
+  int PortIndex() const { return portIndex_.load(); }
+  int State() const { return state_.load(); }
+  bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words);
+  bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words);
+  bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map);
+  bool SendCommand8(const EcuCommandFrame& frame);
+  bool RefreshConfig();
+  bool ReadBlock(SerialBlock block);
+  bool WaitIdle(plat::Ms limit) { return worker_.WaitIdle(limit); }
+
+ private:
+  void Handle(ThreadCommand command);
+  void SetWatchdog(int milliseconds);
+  void OpenNextPort(ThreadCommand command);
+  void PumpPackets(ThreadCommand command);
+  void ClosePort();
+  void NextPort();
+  void ResetRecord();
+  EcuNodeRecord RecordCopy() const;
+  // Stores a block to write into the record, then sends it from a copy taken under the lock.
+  bool StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
+                    bool (*send)(serial_pack_t&, SerialRecordView));
+  plat::Ms Now() const;
+
+  plat::EventLoop* const loop_;
+  PortPath portPath_;
+
+  mutable std::mutex recordMutex_;
+  EcuNodeRecord record_;
+  serial_pack_t codec_;
+  SerialAnswerTracker answers_;
+
+  // Worker only.
+  std::unique_ptr<plat::SerialPort> port_;
+  SerialConnectReads connectReads_;
+
+  std::atomic<int> state_{0};
+  std::atomic<int> scanCounter_{0};
+  std::atomic<int> portIndex_{1};
+
+  plat::PolledWorker<ThreadCommand> worker_;  // last: stopped before the members it uses go
+};
+
+TQzSerialComm::Core::Core(plat::EventLoop* loop, PortPath portPath)
+    : loop_(loop),
+      portPath_(std::move(portPath)),
+      worker_(loop, {.pollPeriod = kPollPeriod,
+                     .priority = plat::WorkerThread::Priority::TimeCritical,
+                     .stopLimit = kJoinLimit,
+                     .tick = ThreadCommand::Poll,
+                     .elapsed = ThreadCommand::WatchdogExpired}) {
   scanCounter_ = instanceCounter.fetch_add(1) % kComPorts;
   portIndex_ = scanCounter_ + 1;
   ResetRecord();
-  if (loop_) {
-    pollTimer_ = loop_->createTimer();
-    pollTimer_->setInterval(kPollPeriod);
-    pollTimer_->setOnTimer([this] { OnPollTimer(); });
-  }
-  worker_.start([this](std::stop_token stop) { Execute(stop); }, plat::WorkerThread::Priority::TimeCritical);
-  if (pollTimer_) pollTimer_->setEnabled(true);
 }
 
-TQzSerialComm::~TQzSerialComm() {
-  Stop();
+void TQzSerialComm::Core::Start(const std::shared_ptr<Core>& self) {
+  worker_.Start({.handle = [this](ThreadCommand& command) { Handle(command); },
+                 .settle = {},
+                 .error =
+                     [](const std::exception* error) {
+                       if (error) plat::Log(plat::kLogLink, plat::LogLevel::Warning,
+                                            std::string("Serial link thread: ") + error->what());
+                     }},
+                self);
 }
 
-void TQzSerialComm::Stop() {
-  if (stopped_) return;
-  stopped_ = true;
-  pollTimer_.reset();
-  Post(ThreadCommand::Quit);
-  if (!worker_.stopAndJoin(kJoinLimit)) {
-    std::fprintf(stderr, "The serial link thread did not end in time.\n");
+void TQzSerialComm::Core::Stop() {
+  if (worker_.StopRequested()) return;
+  worker_.RequestStop();
+  if (!worker_.AwaitStop()) {
+    plat::Log(plat::kLogLink, plat::LogLevel::Warning, "The serial link thread did not end in time.");
     return;
   }
   if (port_) ClosePort();
@@ -58,82 +118,36 @@ void TQzSerialComm::Stop() {
 
 // --- the worker
 
-void TQzSerialComm::Post(ThreadCommand command) {
-  {
-    std::lock_guard lock(idleMutex_);
-    ++posted_;
-  }
-  queue_.post(command);
+void TQzSerialComm::Core::Handle(ThreadCommand command) {
+  if (state_ == 0)
+    OpenNextPort(command);
+  else
+    PumpPackets(command);
 }
 
-bool TQzSerialComm::WaitIdle(plat::Ms limit) {
-  std::unique_lock lock(idleMutex_);
-  return idleChanged_.wait_for(lock, limit, [this] { return handled_ >= posted_ || finished_; });
-}
-
-void TQzSerialComm::Execute(std::stop_token stop) {
-  for (;;) {
-    const std::optional<ThreadCommand> command = queue_.wait(stop);
-    if (!command || *command == ThreadCommand::Quit) break;
-    try {
-      if (state_ == 0)
-        OpenNextPort(*command);
-      else
-        PumpPackets(*command);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "Serial link thread: %s\n", error.what());
-    }
-    {
-      std::lock_guard lock(idleMutex_);
-      ++handled_;
-    }
-    idleChanged_.notify_all();
-  }
-  {
-    std::lock_guard lock(idleMutex_);
-    finished_ = true;
-  }
-  idleChanged_.notify_all();
-}
-
-void TQzSerialComm::OnPollTimer() {
-  // The count goes down before the poll is posted, so that an arming by that poll always counts
-  // from the next tick on.
-  bool expired = false;
-  {
-    std::lock_guard lock(watchdogMutex_);
-    if (watchdogTicks_ > 0) expired = --watchdogTicks_ == 0;
-  }
-  Post(ThreadCommand::Poll);
-  if (expired) Post(ThreadCommand::WatchdogExpired);
-}
-
-void TQzSerialComm::SetWatchdog(int milliseconds) {
-  std::lock_guard lock(watchdogMutex_);
+void TQzSerialComm::Core::SetWatchdog(int milliseconds) {
   // 0 disarms: an expiry left over from the port before must not close the next one.
-  watchdogTicks_ = milliseconds <= 0 ? 0 : std::max(1, milliseconds / static_cast<int>(kPollPeriod.count()));
+  if (milliseconds <= 0)
+    worker_.DisarmWatchdog();
+  else
+    worker_.ArmWatchdog(milliseconds);
 }
 
-int TQzSerialComm::WatchdogTicks() const {
-  std::lock_guard lock(watchdogMutex_);
-  return watchdogTicks_;
-}
-
-plat::Ms TQzSerialComm::Now() const {
+plat::Ms TQzSerialComm::Core::Now() const {
   return loop_ ? loop_->clock().now() : plat::SystemClock::instance().now();
 }
 
-void TQzSerialComm::NextPort() {
+void TQzSerialComm::Core::NextPort() {
   scanCounter_ = (scanCounter_ + 1) % kComPorts;
   portIndex_ = scanCounter_ + 1;
 }
 
-void TQzSerialComm::ResetRecord() {
+void TQzSerialComm::Core::ResetRecord() {
   std::lock_guard lock(recordMutex_);
   ResetNodeRecord(record_);
 }
 
-void TQzSerialComm::OpenNextPort(ThreadCommand command) {
+void TQzSerialComm::Core::OpenNextPort(ThreadCommand command) {
   if (command != ThreadCommand::Poll || !loop_) return;
   const int inUse = GetPortInUse();
   ResetRecord();
@@ -162,9 +176,9 @@ void TQzSerialComm::OpenNextPort(ThreadCommand command) {
   SetWatchdog(kFirstPacketMs);
 }
 
-void TQzSerialComm::PumpPackets(ThreadCommand command) {
+void TQzSerialComm::Core::PumpPackets(ThreadCommand command) {
   if (command == ThreadCommand::WatchdogExpired) {
-    if (WatchdogTicks() == 0) ClosePort();  // unless a packet re-armed it meanwhile
+    if (worker_.WatchdogTicks() == 0) ClosePort();  // unless a packet re-armed it meanwhile
     return;
   }
   if (command != ThreadCommand::Poll) return;
@@ -183,7 +197,8 @@ void TQzSerialComm::PumpPackets(ThreadCommand command) {
     if (parsed.newConnection) connectReads_.start(Now());
     // Only the session's own packets keep the port: other traffic does not hold the scan.
     if (SessionPacket(parsed)) {
-      SetPortInUse(portIndex_);
+      // Never over a claim the USB link made since the look above: the next poll then lets go.
+      CompareAndSetPortInUse(kPortNobody, portIndex_);
       SetWatchdog(kNextPacketMs);
     }
   }
@@ -193,16 +208,17 @@ void TQzSerialComm::PumpPackets(ThreadCommand command) {
   }
 }
 
-void TQzSerialComm::ClosePort() {
+void TQzSerialComm::Core::ClosePort() {
   codec_.SerialPackSetPort({});  // from here on no send reaches the port
   if (port_) {
     port_->abort();
     port_->close();
     port_.reset();
   }
-  if (!stopped_) plat::SystemClock::instance().sleep(kClosePause);
+  if (!worker_.StopRequested()) plat::SystemClock::instance().sleep(kClosePause);
+  const int closed = portIndex_;
   NextPort();
-  if (GetPortInUse() != kPortUsb) SetPortInUse(kPortNobody);
+  CompareAndSetPortInUse(closed, kPortNobody);  // only this port's own claim
   state_ = 0;
   SetWatchdog(0);
   connectReads_.cancel();
@@ -211,22 +227,22 @@ void TQzSerialComm::ClosePort() {
 
 // --- what the device link reads and asks
 
-bool TQzSerialComm::Connected() const {
+bool TQzSerialComm::Core::Connected() const {
   std::lock_guard lock(recordMutex_);
   return record_.connected == 1;
 }
 
-void TQzSerialComm::CopyRecord(EcuNodeRecord& record) const {
+void TQzSerialComm::Core::CopyRecord(EcuNodeRecord& record) const {
   std::lock_guard lock(recordMutex_);
   record = record_;
 }
 
-EcuNodeRecord TQzSerialComm::RecordCopy() const {
+EcuNodeRecord TQzSerialComm::Core::RecordCopy() const {
   std::lock_guard lock(recordMutex_);
   return record_;
 }
 
-bool TQzSerialComm::StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
+bool TQzSerialComm::Core::StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
                                  bool (*send)(serial_pack_t&, SerialRecordView)) {
   EcuNodeRecord sending;
   {
@@ -237,39 +253,98 @@ bool TQzSerialComm::StoreAndSend(const std::function<void(EcuNodeRecord&)>& stor
   return send(codec_, View(sending));
 }
 
-bool TQzSerialComm::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words) {
+bool TQzSerialComm::Core::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words) {
   return StoreAndSend(
       [&](EcuNodeRecord& record) { std::copy(words.begin(), words.end(), record.cnfOut.begin()); },
       ConnectlsWriteCnf);
 }
 
-bool TQzSerialComm::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words) {
+bool TQzSerialComm::Core::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words) {
   return StoreAndSend(
       [&](EcuNodeRecord& record) { std::copy(words.begin(), words.end(), record.cnf2Out.begin()); },
       ConnectlsWriteCnf2);
 }
 
-bool TQzSerialComm::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map) {
+bool TQzSerialComm::Core::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map) {
   return StoreAndSend(
       [&](EcuNodeRecord& record) { std::copy(map.begin(), map.end(), record.mapOut.begin()); },
       ConnectlsWriteMap);
 }
 
-bool TQzSerialComm::SendCommand8(const EcuCommandFrame& frame) {
+bool TQzSerialComm::Core::SendCommand8(const EcuCommandFrame& frame) {
   EcuNodeRecord sending = RecordCopy();
   return ConnectlsSendCommand8(codec_, View(sending), frame);
 }
 
-bool TQzSerialComm::RefreshConfig() {
+bool TQzSerialComm::Core::RefreshConfig() {
   EcuNodeRecord sending = RecordCopy();
   const bool first = ConnectlsRequestConfiguration(codec_, View(sending));
   const bool second = ConnectlsRequestConfiguration(codec_, View(sending));
   return first && second;
 }
 
-bool TQzSerialComm::ReadBlock(SerialBlock block) {
+bool TQzSerialComm::Core::ReadBlock(SerialBlock block) {
   EcuNodeRecord sending = RecordCopy();
   // The answer comes over a real line in real time, whatever clock the user interface runs on.
   return ConnectlsReadBlock(codec_, View(sending), answers_, block, plat::SystemClock::instance(),
                             kReadLimit);
+}
+
+// --- the handle the program holds
+
+TQzSerialComm::TQzSerialComm(plat::EventLoop* loop, PortPath portPath)
+    : core_(std::make_shared<Core>(loop, std::move(portPath))) {
+  core_->Start(core_);
+}
+
+TQzSerialComm::~TQzSerialComm() {
+  Stop();
+}
+
+void TQzSerialComm::Stop() {
+  core_->Stop();
+}
+
+bool TQzSerialComm::Connected() const {
+  return core_->Connected();
+}
+
+void TQzSerialComm::CopyRecord(EcuNodeRecord& record) const {
+  core_->CopyRecord(record);
+}
+
+int TQzSerialComm::PortIndex() const {
+  return core_->PortIndex();
+}
+
+int TQzSerialComm::State() const {
+  return core_->State();
+}
+
+bool TQzSerialComm::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words) {
+  return core_->WriteCnf(words);
+}
+
+bool TQzSerialComm::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words) {
+  return core_->WriteCnf2(words);
+}
+
+bool TQzSerialComm::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map) {
+  return core_->WriteMap(map);
+}
+
+bool TQzSerialComm::SendCommand8(const EcuCommandFrame& frame) {
+  return core_->SendCommand8(frame);
+}
+
+bool TQzSerialComm::RefreshConfig() {
+  return core_->RefreshConfig();
+}
+
+bool TQzSerialComm::ReadBlock(SerialBlock block) {
+  return core_->ReadBlock(block);
+}
+
+bool TQzSerialComm::WaitIdle(plat::Ms limit) {
+  return core_->WaitIdle(limit);
 }

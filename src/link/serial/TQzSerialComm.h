@@ -14,22 +14,16 @@
 // guarded by the record lock; the codec guards itself, and detaching the port from it before the
 // port closes keeps a send on another thread from writing to a closed port.
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 
 #include "link/EcuNodeRecord.h"
 #include "link/LinkTypes.h"
-#include "link/serial/SerialPack.h"
 #include "link/serial/SerialSession.h"
 #include "platform/EventLoop.h"
-#include "platform/MessageQueue.h"
 #include "platform/SerialPort.h"
-#include "platform/WorkerThread.h"
 
 class TQzSerialComm {
  public:
@@ -59,8 +53,8 @@ class TQzSerialComm {
   bool Connected() const;
   void CopyRecord(EcuNodeRecord& record) const;
   // The COM number being tried or used (1-25), and whether a port is open (state 1) or not (0).
-  int PortIndex() const { return portIndex_.load(); }
-  int State() const { return state_.load(); }
+  int PortIndex() const;
+  int State() const;
 
   // --- requests, from the device link's worker. False when a packet did not go out.
   bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words);
@@ -78,48 +72,8 @@ class TQzSerialComm {
   bool WaitIdle(plat::Ms limit);
 
  private:
-  void Post(ThreadCommand command);
-  void Execute(std::stop_token stop);
-  void OnPollTimer();
-  void SetWatchdog(int milliseconds);
-  int WatchdogTicks() const;
-  void OpenNextPort(ThreadCommand command);
-  void PumpPackets(ThreadCommand command);
-  void ClosePort();
-  void NextPort();
-  void ResetRecord();
-  EcuNodeRecord RecordCopy() const;
-  // Stores a block to write into the record, then sends it from a copy taken under the lock.
-  bool StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
-                    bool (*send)(serial_pack_t&, SerialRecordView));
-  plat::Ms Now() const;
-
-  plat::EventLoop* const loop_;
-  PortPath portPath_;
-
-  mutable std::mutex recordMutex_;
-  EcuNodeRecord record_;
-  serial_pack_t codec_;
-  SerialAnswerTracker answers_;
-
-  // Worker only.
-  std::unique_ptr<plat::SerialPort> port_;
-  SerialConnectReads connectReads_;
-
-  std::atomic<int> state_{0};
-  std::atomic<int> scanCounter_{0};
-  std::atomic<int> portIndex_{1};
-
-  mutable std::mutex watchdogMutex_;
-  int watchdogTicks_ = 0;  // 0: not armed
-
-  bool stopped_ = false;
-  std::mutex idleMutex_;
-  std::condition_variable idleChanged_;
-  std::uint64_t posted_ = 0;
-  std::uint64_t handled_ = 0;
-  bool finished_ = false;
-  plat::MessageQueue<ThreadCommand> queue_;
-  std::unique_ptr<plat::Timer> pollTimer_;
-  plat::WorkerThread worker_;  // last: joined before the members it uses go
+  // What the worker uses lives here, shared with the worker so that it outlives a worker that a
+  // stop had to leave running.
+  class Core;
+  std::shared_ptr<Core> core_;
 };

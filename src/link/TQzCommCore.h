@@ -1,0 +1,187 @@
+#pragma once
+// The device link's state and worker, shared between the TQzComm handle and the worker thread (see
+// TQzComm.h). Only the link's own sources include this.
+
+#include <mutex>
+#include <optional>
+
+#include "link/TQzComm.h"
+#include "platform/PolledWorker.h"
+
+class TQzComm::Core {
+ public:
+  Core(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop, std::unique_ptr<TQzSerialComm> serial);
+  // Starts the worker, which keeps `self` alive until it ends.
+  void Start(const std::shared_ptr<Core>& self);
+
+  // --- the worker
+
+  void PostCommand(ThreadCommand command);  // a command without data; any thread
+  void PostQuit();                          // ends the worker after the command it is running
+  // Stops the timer, ends the worker (aborting a transfer in progress) and closes the device. Call
+  // on the loop's thread; waits at most kJoinLimit for the worker.
+  void Stop();
+  bool Finished() const { return worker_.Finished(); }
+  // Waits until the worker has handled every command posted so far; false after `limit`.
+  bool WaitIdle(plat::Ms limit);
+  // For tests on virtual time: each poll tick and each post from another thread then waits (at most
+  // 2 s) until the worker has handled everything queued, so that the real worker thread keeps step
+  // with the virtual clock and every request takes effect before the caller goes on.
+  void SetLockstep(bool lockstep) { worker_.SetLockstep(lockstep); }
+  // Where the message of an error inside the worker is shown; it runs on the loop's thread.
+  void SetExceptionReporter(std::function<void(const std::string&)> reporter);
+
+  // Arms the one-shot watchdog: milliseconds / 35 poll ticks, at least one. A later arming replaces
+  // an earlier one.
+  void SetTimeout(int milliseconds);
+  int WatchdogTicks() const;
+
+  // --- link state
+
+  // 0 interface off line, 1 interface on line without an ECU on the channel, 2 ECU on line, 3 ECU in
+  // its boot loader; for channel 255: 2 interface on line, 3 interface in its boot loader.
+  int GetLinkState(int channel) const;
+  LinkKind GetLinkKind() const { return linkKind_.load(); }
+  int GetInterfaceState() const { return interfaceState_.load(); }
+  int GetCurrentChannel() const { return currentChannel_.load(); }
+  bool IsPollDone() const { return pollDone_.load(); }
+  void ClearPollDone() { pollDone_ = false; }
+
+  // --- readers (ECU unit 1 is channel 0, unit 2 channel 1); indexes outside the block give 0
+
+  std::int16_t GetVidWord(int index) const;
+  std::int16_t GetSecondVidWord(int index) const;
+  std::int16_t GetVid2Word(int index) const;
+  std::int16_t GetSecondVid2Word(int index) const;
+  std::int16_t GetCnf2Word(int index) const;
+  std::uint8_t GetMapByte(int row, int column) const;
+  std::uint16_t GetEcuTableWord(int row, int column) const;  // no exchange fills this table: 0
+  void CopyCnf(std::span<std::int16_t, usb::kCnfWords> destination) const;
+  void CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destination) const;
+  bool GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const;
+  // Zeros while the interface is off line.
+  void GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfoSize> destination) const;
+  std::uint16_t GetInterfaceVersion() const;
+  // The map page (0-31) the channel's ECU reports; 9 for a channel outside 0-3 or in its boot loader.
+  int GetMapPage(int channel) const;
+  // Channel 255: the interface's serial number; channel 0 or 1 on line: the ECU's; otherwise 0.
+  std::uint32_t GetSerialNumber(int channel) const;
+  // Mean of the non-zero petrol (gas) injection times of channel 0, truncated; 0 when all are 0.
+  std::int32_t GetAveragePetrolTime() const;
+  std::int32_t GetAverageGasTime() const;
+  LinkErrorCode GetLastError() const;
+  void SetLastError(LinkErrorCode code);
+
+  // --- requests that post and return at once (dropped by the worker while no link is open)
+
+  void SyncTime(std::uint32_t seconds);
+  void WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words);
+  void WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words);
+  void SendEcuFrame(int channel, const EcuCommandFrame& frame);
+  void ClearDtcs();
+  void SelectMapPage(int channel, int page);
+  void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block);
+
+  // --- requests that wait, letting the calling thread's loop run meanwhile
+
+  // Only while channel 0 is on line; the block then is in channel 0's mirror (CopyCnf, CopyCnf2,
+  // GetCnf2Word, GetMapByte). A result other than Done means the mirror holds no new block.
+  LinkResult ReadCnf();
+  LinkResult ReadCnf2();
+  LinkResult ReadMap();
+  LinkResult RefreshConfig();
+  // Waits at least six rounds of 5 ms and at most a hundred.
+  LinkResult WriteMap(std::span<const std::uint8_t, usb::kMapSize> map);
+  // True only with the block the ECU sent; `destination` is not touched otherwise.
+  bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination);
+  bool EnterInterfaceBootMode();
+  bool LeaveInterfaceBootMode();
+
+  // --- what the boot-loader exchanges build on
+
+  // Runs `f` under the link's lock with the shared boot-loader state and the four channel mirrors.
+  void WithBootExchange(const std::function<void(BootExchange&, std::span<EcuNodeRecord, kEcuChannels>)>& f);
+  // Posts a frame block (1 to 256 frames of 8 bytes) for `target` (0-3 or 255) and makes it the
+  // boot target; false, and nothing posted, for another length.
+  bool PostFrameBlock(int target, std::span<const std::uint8_t> frames);
+  // Copies the answer of the last frame block once it has arrived; false before.
+  bool TakeFrameBlockAnswer(std::span<std::uint8_t> answer) const;
+
+ private:
+  // The worker's dispatch by LinkKind, and what happens to every command once it is done with.
+  void Dispatch(const Command& command);
+  void Settle(Command& command, bool handled);
+  void OnWorkerError(const std::string& message);
+  void Post(Command command);  // in lockstep, waits for the worker
+
+  // Transport state changes.
+  void Connect(const Command& command);
+  void Reset();
+  void CloseUsb();
+  void CloseLink();
+  void Disconnect();
+  usb::ReadyStatus UsbReady();
+
+  // The poll cycle.
+  void PollInterface(const Command& command);
+  void PollEcu(const Command& command);
+  void InterfaceStep();
+  void ChannelStep(int channel);
+  bool ReadLiveFrame(int channel);
+  bool ReadVid2Frame(int channel);
+
+  // Commands.
+  void ExecuteUsbCommand(const Command& command);
+  bool ExecuteExchange(const Command& command);
+  void ExchangeFrameBlock(const Command& command);
+
+  // The serial branch (LinkKind 3).
+  bool SerialLinkConnected();
+  void PollSerial(const Command& command);
+  void ExecuteSerialCommand(const Command& command);
+
+  // One exchange step on the open device; false without a device.
+  bool Request(std::uint32_t code, std::uint32_t argument2, plat::Ms timeout);
+  bool CollectIn(std::span<std::uint8_t> out, plat::Ms timeout);
+  bool CollectRestIn(std::span<std::uint8_t> out, plat::Ms timeout);
+  bool ChunksIn(std::span<std::uint8_t> out, plat::Ms timeout);
+  bool ChunksOut(std::span<const std::uint8_t> data, plat::Ms timeout);
+  bool SingleOut(std::span<const std::uint8_t> data, plat::Ms timeout);
+  std::uint32_t StatusVersion() const;
+
+  // Request side helpers.
+  LinkResult ReadRequest(ThreadCommand code);
+
+  std::unique_ptr<usb::Backend> backend_;
+  plat::EventLoop* const loop_;
+
+  // Worker-only transport state (the device pointer is also read by Stop, under deviceMutex_).
+  std::mutex deviceMutex_;
+  std::unique_ptr<usb::Device> device_;
+  usb::Endpoints endpoints_;
+
+  std::atomic<LinkKind> linkKind_{LinkKind::NoLink};
+  std::atomic<int> interfaceState_{0};
+  std::atomic<int> currentChannel_{kNoChannel};
+  std::atomic<bool> pollDone_{false};
+
+  // Guarded by lock_.
+  mutable std::recursive_mutex lock_;
+  std::array<EcuNodeRecord, kEcuChannels> records_{};
+  InterfaceStatus status_;
+  InterfaceInfo info_;
+  ObdStatusRecord obd_{};
+  std::array<std::uint8_t, usb::kTimeAnswerSize> timeAnswer_{};  // kept, not interpreted
+  BootExchange boot_;
+  std::array<std::uint8_t, usb::kMaxFrameBlockSize> frameBlockIn_{};
+  bool blockDone_ = false;
+  LinkErrorCode lastError_ = LinkErrorCode::None;
+  std::shared_ptr<Completion> analysisRead_;  // the analysis block read in progress
+
+  std::mutex reporterMutex_;
+  std::function<void(const std::string&)> exceptionReporter_;
+
+  std::unique_ptr<TQzSerialComm> serial_;  // stopped after the worker
+
+  plat::PolledWorker<Command> worker_;  // last: stopped before the members it uses go
+};
