@@ -11,14 +11,21 @@ int KeyCodeOf(const QKeyEvent& event) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
   switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return keys::kEnter;
-    case Qt::Key_Escape: return keys::kEscape;
+    case Qt::Key_Enter:
+      return keys::kEnter;
+    case Qt::Key_Escape:
+      return keys::kEscape;
     // The main keyboard's plus and minus keys, whatever the layout puts on them with Shift.
-    case Qt::Key_Plus: return keypad ? keys::kKeypadPlus : keys::kPlus;
-    case Qt::Key_Equal: return keys::kPlus;
-    case Qt::Key_Minus: return keypad ? keys::kKeypadMinus : keys::kMinus;
-    case Qt::Key_Underscore: return keys::kMinus;
-    default: return keys::kNone;
+    case Qt::Key_Plus:
+      return keypad ? keys::kKeypadPlus : keys::kPlus;
+    case Qt::Key_Equal:
+      return keys::kPlus;
+    case Qt::Key_Minus:
+      return keypad ? keys::kKeypadMinus : keys::kMinus;
+    case Qt::Key_Underscore:
+      return keys::kMinus;
+    default:
+      return keys::kNone;
   }
 }
 

@@ -60,7 +60,11 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .label = "Ctrl+F8",
        .place = "MConfiguracion",
        .window = "FAjustesEnFrio"},
-      {.name = "OBDII1", .caption = N_("OBD-II"), .label = "Ctrl+F9", .place = "MConfiguracion", .window = "FOBD2Settings"},
+      {.name = "OBDII1",
+       .caption = N_("OBD-II"),
+       .label = "Ctrl+F9",
+       .place = "MConfiguracion",
+       .window = "FOBD2Settings"},
       {.name = "MotorenV1",
        .caption = N_("Ajustes Motor en &V"),
        .label = "Ctrl+F10",
@@ -82,7 +86,10 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .place = "MConfiguracion",
        .separatorBefore = true,
        .command = &TFMain::RestablecerConfiguracindeFbrica1Click},
-      {.kind = Kind::Menu, .name = "SMFirmwareUpgrade", .caption = N_("Firmware Upgrade"), .place = "MConfiguracion"},
+      {.kind = Kind::Menu,
+       .name = "SMFirmwareUpgrade",
+       .caption = N_("Firmware Upgrade"),
+       .place = "MConfiguracion"},
       {.name = "SM_UPDATE_DOLVEX", .caption = N_("DOLVEX"), .place = "SMFirmwareUpgrade"},
       {.name = "SM_UPDATE_TRELLIK", .caption = N_("TRELLIK"), .place = "SMFirmwareUpgrade"},
       // Hidden, yet reached by its key.
@@ -98,7 +105,10 @@ std::vector<MainWindowEntry> ProgramEntries() {
       {.kind = Kind::Menu, .name = "SMLanguage", .caption = N_("&Language"), .place = "MAyuda"},
       {.name = "Manual1", .caption = N_("&Manual"), .place = "MAyuda"},
       {.name = "CheckforUpgrades1", .caption = N_("Check for &Updates"), .place = "MAyuda"},
-      {.name = "MenuItem5", .caption = N_("&About ..."), .place = "MAyuda", .command = &TFMain::MenuItem5Click},
+      {.name = "MenuItem5",
+       .caption = N_("&About ..."),
+       .place = "MAyuda",
+       .command = &TFMain::MenuItem5Click},
 
       // --- Tools
       {.kind = Kind::Menu, .name = "MTools", .caption = N_("&Tools")},
@@ -107,9 +117,17 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .label = "F3",
        .place = "MTools",
        .window = "FOsciloscopio"},
-      {.name = "MDiagnosis1", .caption = N_("&Diagnosis"), .label = "F9", .place = "MTools", .window = "FDiagnosis"},
+      {.name = "MDiagnosis1",
+       .caption = N_("&Diagnosis"),
+       .label = "F9",
+       .place = "MTools",
+       .window = "FDiagnosis"},
       // Does nothing.
-      {.name = "Angulos1", .caption = N_("&Angulos"), .label = "F5", .place = "MTools", .start = Start::HiddenDisabled},
+      {.name = "Angulos1",
+       .caption = N_("&Angulos"),
+       .label = "F5",
+       .place = "MTools",
+       .start = Start::HiddenDisabled},
 
       // --- Auto calibration: its entries start nothing
       {.kind = Kind::Menu, .name = "MAutocalibracion", .caption = N_("&Auto Calibración")},
@@ -136,7 +154,10 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .window = "FAutocalibracion"},
 
       // --- keys without an entry
-      {.kind = Kind::Keys, .name = "ToggleFuel", .command = &TFMain::ToggleFuel, .keys = {PlainKey(keys::kF10)}},
+      {.kind = Kind::Keys,
+       .name = "ToggleFuel",
+       .command = &TFMain::ToggleFuel,
+       .keys = {PlainKey(keys::kF10)}},
       {.kind = Kind::Keys,
        .name = "IncreaseCorrection",
        .command = [](TFMain& window) { window.Board()->IncreaseCorrection(); },
@@ -187,4 +208,6 @@ std::vector<WindowRow> ProgramWindowRows() {
 
 }  // namespace
 
-MainWindowTable ProgramTable() { return {ProgramEntries(), ProgramWindowRows()}; }
+MainWindowTable ProgramTable() {
+  return {ProgramEntries(), ProgramWindowRows()};
+}

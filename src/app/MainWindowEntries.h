@@ -32,7 +32,9 @@ struct KeyBinding {
 constexpr KeyBinding PlainKey(int key) {
   return {key, 0, kShiftHeld | kCtrlHeld | kAltHeld | kMouseButtonHeld};
 }
-constexpr KeyBinding CtrlShiftKey(int key) { return {key, kShiftHeld | kCtrlHeld, 0}; }
+constexpr KeyBinding CtrlShiftKey(int key) {
+  return {key, kShiftHeld | kCtrlHeld, 0};
+}
 constexpr KeyBinding CtrlKey(int key, bool onlyWhenEnabled = false) {
   return {key, kCtrlHeld, kShiftHeld, onlyWhenEnabled};
 }
@@ -48,10 +50,10 @@ enum class StartState { Shown, Disabled, Hidden, HiddenDisabled };
 
 struct MainWindowEntry {
   EntryKind kind = EntryKind::Action;
-  std::string name{};               // the control's object name, by which the entry is found
+  std::string name{};             // the control's object name, by which the entry is found
   const char* caption = nullptr;  // marked N_: translated with the window
   const char* label = nullptr;    // shortcut label shown after the caption; it acts only as a key row
-  std::string place{};              // the menu that holds it; empty for top-level menus, buttons, keys
+  std::string place{};            // the menu that holds it; empty for top-level menus, buttons, keys
   bool separatorBefore = false;
   StartState start = StartState::Shown;
   std::string popup{};            // a button: the menu its click opens

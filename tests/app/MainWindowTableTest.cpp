@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "support/FakeMainWindow.h"
 #include "ProgramFolderFixture.h"
 #include "app/Dashboard.h"
 #include "app/DashboardLogic.h"
@@ -26,6 +25,7 @@
 #include "editors/TFConfigKeyInput.h"
 #include "platform/Translation.h"
 #include "session/FactoryDefaults.h"
+#include "support/FakeMainWindow.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
         created.push_back(name);
         return build();
       };
-  table.windows.push_back({"FExtra", [&] {
+  table.windows.push_back({"FExtra",
+                           [&] {
                              created.push_back("FExtra");
                              mainWindowFirst = FMain != nullptr;
                              auto window = std::make_unique<QWidget>();
@@ -79,8 +80,11 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
                            .window = "FExtra",
                            .keys = {CtrlKey(keys::kF12)}});
   // An entry whose window is not written yet.
-  table.entries.push_back(
-      {.name = "MLater1", .caption = "Later", .place = "MTools", .window = "FLater", .keys = {PlainKey(keys::kF12)}});
+  table.entries.push_back({.name = "MLater1",
+                           .caption = "Later",
+                           .place = "MTools",
+                           .window = "FLater",
+                           .keys = {PlainKey(keys::kF12)}});
 
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created, (std::vector<std::string>{"FPresentacion", "FConfigKeyInput", "FExtra"}));
@@ -145,11 +149,20 @@ TEST_F(MainWindowTableTest, PlusAndMinusKeysStepTheCorrectionAndTheAddedTimeBefo
     window.Session.CNF[dash::kAddedTimeItem] = 100;
     std::int16_t correction = 100, addedTime = 100;
     switch (c.step) {
-      case Step::None: break;
-      case Step::CorrectionUp: ASSERT_TRUE(dash::IncreaseCorrectionStep(correction)); break;
-      case Step::CorrectionDown: ASSERT_TRUE(dash::DecreaseCorrectionStep(correction)); break;
-      case Step::AddedTimeUp: ASSERT_TRUE(dash::IncreaseAddedTimeStep(addedTime)); break;
-      case Step::AddedTimeDown: ASSERT_TRUE(dash::DecreaseAddedTimeStep(addedTime)); break;
+      case Step::None:
+        break;
+      case Step::CorrectionUp:
+        ASSERT_TRUE(dash::IncreaseCorrectionStep(correction));
+        break;
+      case Step::CorrectionDown:
+        ASSERT_TRUE(dash::DecreaseCorrectionStep(correction));
+        break;
+      case Step::AddedTimeUp:
+        ASSERT_TRUE(dash::IncreaseAddedTimeStep(addedTime));
+        break;
+      case Step::AddedTimeDown:
+        ASSERT_TRUE(dash::DecreaseAddedTimeStep(addedTime));
+        break;
     }
     edit->clear();
     const bool taken = Press(edit, c.key, c.modifiers, c.key == Qt::Key_Minus ? "-" : "+");
