@@ -58,8 +58,8 @@ void DashboardTick(benchmark::State& state) {
   device.attachEcu(0);
   TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
   // The services are called here, one tick per iteration, not by the window's own timers.
-  window.Timer1->stop();
-  window.Timer2->stop();
+  window.SessionTimer()->stop();
+  window.NoticesTimer()->stop();
   window.Comm->SetLockstep(true);
   loop.advance(TQzComm::kPollPeriod * 4);
   if (window.Comm->GetLinkState(0) != 2) {

@@ -20,6 +20,7 @@
 #include "app/DashboardLink.h"
 #include "app/DashboardLogic.h"
 #include "app/ObdStatus.h"
+#include "app/PanelPictures.h"
 #include "app/ProgramPalette.h"
 
 class AngularGauge;
@@ -41,22 +42,10 @@ class TspSkinGEdit;
 struct DashboardHost {
   QWidget* client = nullptr;    // the instruments are placed on it
   QWidget* obdPanel = nullptr;  // the OBD-II panel, holding the icons below
-  ImageControl* imFrenteApagado = nullptr;
+  // The window's image controls; the dashboard shows and hides them.
+  PanelImageSet images;
   // The eleven on-line switch pictures, in the order of dash::SwitchPicture.
   std::array<ImageControl*, dash::kSwitchPictures> switchPictures{};
-  ImageControl* imLedGasVerde = nullptr;
-  ImageControl* imLedGasRojo = nullptr;
-  ImageControl* imLedGasRojoOff = nullptr;
-  ImageControl* imLedErrorRojo = nullptr;
-  ImageControl* imLedErrorAmarillo = nullptr;
-  ImageControl* imNoOBD2 = nullptr;
-  ImageControl* imCAN = nullptr;
-  ImageControl* imISO = nullptr;
-  ImageControl* imNoLA = nullptr;
-  ImageControl* imLA = nullptr;
-  ImageControl* imLC = nullptr;
-  ImageControl* imCHECK = nullptr;
-  ImageControl* imNOCHECK = nullptr;
   QAction* MapadeCorreccin1 = nullptr;
   QAction* MotorenV1 = nullptr;
   QAction* MTablasdeSustitucion1 = nullptr;

@@ -49,18 +49,18 @@ void Dashboard::UpdateObdPanel(bool readFresh) {
 
   const std::uint16_t protocol = obd::ProtocolCode(ObdStatus);
   if (protocol == 0) {
-    Hide(host_.imCHECK, true);
-    Show(host_.imNOCHECK, Text(obd::kNoCodesTextId));
-    if (host_.imNoOBD2 && host_.imNoOBD2->isHidden()) {
+    Hide(host_.images[PanelImage::imCHECK], true);
+    Show(host_.images[PanelImage::imNOCHECK], Text(obd::kNoCodesTextId));
+    if (host_.images[PanelImage::imNoOBD2] && host_.images[PanelImage::imNoOBD2]->isHidden()) {
       // The panel was showing OBD-II data: back to the no-data picture.
-      Show(host_.imNoOBD2, Text(obd::kNotConnectedTextId));
-      Hide(host_.imISO, true);
-      Hide(host_.imCAN, true);
+      Show(host_.images[PanelImage::imNoOBD2], Text(obd::kNotConnectedTextId));
+      Hide(host_.images[PanelImage::imISO], true);
+      Hide(host_.images[PanelImage::imCAN], true);
       ShowTrim(false, 0, GEShortTermFuel, LGShortTermFuel);
       ShowTrim(false, 0, GELongTermFuel, LGLongTermFuel);
-      Show(host_.imNoLA);
-      Hide(host_.imLA);
-      Hide(host_.imLC);
+      Show(host_.images[PanelImage::imNoLA]);
+      Hide(host_.images[PanelImage::imLA]);
+      Hide(host_.images[PanelImage::imLC]);
     }
     LastDtcs.fill(0);
     return;
@@ -70,14 +70,14 @@ void Dashboard::UpdateObdPanel(bool readFresh) {
   const std::uint16_t connection = obd::ConnectionKind(ObdStatus);
   if (connection == obd::kConnectionCan) {
     hint += ", " + Text(obd::kCanTextId);
-    Hide(host_.imNoOBD2, true);
-    Show(host_.imCAN, hint);
-    Hide(host_.imISO, true);
+    Hide(host_.images[PanelImage::imNoOBD2], true);
+    Show(host_.images[PanelImage::imCAN], hint);
+    Hide(host_.images[PanelImage::imISO], true);
   } else if (connection == obd::kConnectionIso) {
     hint += ", " + Text(obd::kIsoTextId);
-    Hide(host_.imNoOBD2, true);
-    Show(host_.imISO, hint);
-    Hide(host_.imCAN, true);
+    Hide(host_.images[PanelImage::imNoOBD2], true);
+    Show(host_.images[PanelImage::imISO], hint);
+    Hide(host_.images[PanelImage::imCAN], true);
   }
   // Another connection kind has no icon of its own: the icons stay as they are.
 
@@ -85,9 +85,9 @@ void Dashboard::UpdateObdPanel(bool readFresh) {
            LGShortTermFuel);
   ShowTrim(obd::LongTermTrimValid(ObdStatus), obd::LongTermTrim(ObdStatus), GELongTermFuel, LGLongTermFuel);
 
-  ImageControl* const loopIcons[] = {host_.imNoLA, host_.imLA, host_.imLC};
-  ImageControl* loop = host_.imNoLA;
-  if (obd::LoopStateValid(ObdStatus)) loop = obd::ClosedLoop(ObdStatus) ? host_.imLC : host_.imLA;
+  ImageControl* const loopIcons[] = {host_.images[PanelImage::imNoLA], host_.images[PanelImage::imLA], host_.images[PanelImage::imLC]};
+  ImageControl* loop = host_.images[PanelImage::imNoLA];
+  if (obd::LoopStateValid(ObdStatus)) loop = obd::ClosedLoop(ObdStatus) ? host_.images[PanelImage::imLC] : host_.images[PanelImage::imLA];
   for (ImageControl* icon : loopIcons)
     if (icon != loop) Hide(icon);
   Show(loop);
@@ -95,7 +95,7 @@ void Dashboard::UpdateObdPanel(bool readFresh) {
   const obd::DtcList codes = obd::TroubleCodes(ObdStatus);
   if (codes != LastDtcs) {
     LastDtcs = codes;
-    if (ImageControl* check = host_.imCHECK) {
+    if (ImageControl* check = host_.images[PanelImage::imCHECK]) {
       if (codes[0] == 0) {
         check->setToolTip(Text(obd::kNoCodesTextId));
         check->setCursor(Qt::ArrowCursor);
@@ -107,13 +107,13 @@ void Dashboard::UpdateObdPanel(bool readFresh) {
   }
   const bool anyCode = LastDtcs != obd::DtcList{};
   if (anyCode) {
-    if (host_.imCHECK && host_.imCHECK->isHidden()) {
-      Show(host_.imCHECK);
-      Hide(host_.imNOCHECK);
+    if (host_.images[PanelImage::imCHECK] && host_.images[PanelImage::imCHECK]->isHidden()) {
+      Show(host_.images[PanelImage::imCHECK]);
+      Hide(host_.images[PanelImage::imNOCHECK]);
     }
-  } else if (host_.imCHECK && !host_.imCHECK->isHidden()) {
-    Hide(host_.imCHECK);
-    Show(host_.imNOCHECK);
+  } else if (host_.images[PanelImage::imCHECK] && !host_.images[PanelImage::imCHECK]->isHidden()) {
+    Hide(host_.images[PanelImage::imCHECK]);
+    Show(host_.images[PanelImage::imNOCHECK]);
   }
 }
 

@@ -72,9 +72,9 @@ void Dashboard::RefreshDashboard() {
   // Fuel lamp.
   const int fuelMode = FuelMode(unit1.StatusWord);
   const bool onGas = fuelMode == kFuelModeGas;
-  SetShown(host_.imLedGasVerde, onGas);
-  SetShown(host_.imLedGasRojo, !onGas);
-  SetShown(host_.imLedGasRojoOff, false);
+  SetShown(host_.images[PanelImage::imLedGasVerde], onGas);
+  SetShown(host_.images[PanelImage::imLedGasRojo], !onGas);
+  SetShown(host_.images[PanelImage::imLedGasRojoOff], false);
   iLedGas->SetCaption(MessageText(onGas));
 
   RefreshInjectorPanel();
@@ -148,8 +148,8 @@ void Dashboard::RefreshDashboard() {
   const bool active = (unit1.ActiveErrors | unit2.ActiveErrors) != 0;
   const bool stored = (unit1.StoredErrors | unit2.StoredErrors) != 0;
   SetShown(iLedError, active || stored);
-  SetShown(host_.imLedErrorRojo, active);
-  SetShown(host_.imLedErrorAmarillo, !active && stored);
+  SetShown(host_.images[PanelImage::imLedErrorRojo], active);
+  SetShown(host_.images[PanelImage::imLedErrorAmarillo], !active && stored);
 
   ShowSwitchPicture(fuelMode);
   ShowGasPressureLimits();
@@ -158,7 +158,7 @@ void Dashboard::RefreshDashboard() {
 }
 
 void Dashboard::ShowSwitchPicture(int fuelMode) {
-  SetShown(host_.imFrenteApagado, false);
+  SetShown(host_.images[PanelImage::imFrenteApagado], false);
   const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, Vid(3));
   if (!picture) return;  // an unknown mode or level leaves the switch as it is
   for (int i = 0; i < kSwitchPictures; ++i)
@@ -258,15 +258,15 @@ void Dashboard::ClearDashboard() {
   for (int row = 1; row <= kCylinderRows; ++row) BlankCylinder(row);
 
   iLedGas->SetCaption(QString());
-  SetShown(host_.imLedGasVerde, false);
-  SetShown(host_.imLedGasRojo, false);
-  SetShown(host_.imLedGasRojoOff, true);
+  SetShown(host_.images[PanelImage::imLedGasVerde], false);
+  SetShown(host_.images[PanelImage::imLedGasRojo], false);
+  SetShown(host_.images[PanelImage::imLedGasRojoOff], true);
 
   SetShown(iLedError, false);
-  SetShown(host_.imLedErrorAmarillo, false);
-  SetShown(host_.imLedErrorRojo, false);
+  SetShown(host_.images[PanelImage::imLedErrorAmarillo], false);
+  SetShown(host_.images[PanelImage::imLedErrorRojo], false);
 
-  SetShown(host_.imFrenteApagado, true);
+  SetShown(host_.images[PanelImage::imFrenteApagado], true);
   for (ImageControl* picture : host_.switchPictures) SetShown(picture, false);
 
   Blank(GECORRECCION);

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 
 namespace {
 
@@ -119,10 +120,26 @@ void drawAbout(QPainter& p, const QSize& size) {
 
 }  // namespace
 
+std::vector<PictureFileSpec> PictureFiles() {
+  std::vector<PictureFileSpec> files;
+  const auto add = [&files](const PictureFileSpec& file) {
+    for (const PictureFileSpec& known : files)
+      if (QLatin1String(known.name) == QLatin1String(file.name)) return;
+    files.push_back(file);
+  };
+  for (const PanelImageSpec& image : kPanelImageTable) add({image.file, image.width, image.height});
+#define MERVANE_PANEL_IMAGE(...)
+#define MERVANE_WINDOW_PICTURE(file, width, height) add({file, width, height});
+#include "app/PanelPictures.def"
+#undef MERVANE_PANEL_IMAGE
+#undef MERVANE_WINDOW_PICTURE
+  return files;
+}
+
 QImage DrawPanelPicture(const QString& name) {
-  const PanelPictureSpec* picture = nullptr;
-  for (const auto& candidate : kPanelPictures)
-    if (name == QLatin1String(candidate.name)) picture = &candidate;
+  std::optional<PictureFileSpec> picture;
+  for (const PictureFileSpec& candidate : PictureFiles())
+    if (name == QLatin1String(candidate.name)) picture = candidate;
   if (!picture) return {};
   const QSize size(picture->width, picture->height);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);

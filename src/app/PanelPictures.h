@@ -1,27 +1,69 @@
 #pragma once
 // The pictures of the dashboard, the OBD-II panel and the About window, drawn from code. The build
 // writes them into the program folder's "custom/" (where a user may replace them); the windows use
-// the same drawings as their design pictures when a file there cannot be loaded.
+// the same drawings as their design pictures when a file there cannot be loaded. PanelPictures.def
+// lists them.
 
 #include <QImage>
 #include <QString>
 #include <array>
+#include <cstddef>
+#include <vector>
 
-struct PanelPictureSpec {
-  const char* name;  // file name without ".png", case as spelled
+class ImageControl;
+
+// The main window's image controls, in loading order.
+enum class PanelImage : std::size_t {
+#define MERVANE_PANEL_IMAGE(control, ...) control,
+#define MERVANE_WINDOW_PICTURE(...)
+#include "app/PanelPictures.def"
+#undef MERVANE_PANEL_IMAGE
+#undef MERVANE_WINDOW_PICTURE
+};
+
+// The area of the main window that holds an image control.
+enum class PictureArea { Client, ObdPanel };
+
+struct PanelImageSpec {
+  PanelImage id;
+  const char* control;  // the control's object name
+  const char* file;     // file name without ".png", case as spelled
+  int width;
+  int height;
+  PictureArea area;
+  int x;
+  int y;
+  bool shownAtStart;
+};
+
+inline constexpr PanelImageSpec kPanelImageTable[] = {
+#define MERVANE_PANEL_IMAGE(control, file, width, height, area, x, y, shown) \
+  {PanelImage::control, #control, file, width, height, PictureArea::area, x, y, shown},
+#define MERVANE_WINDOW_PICTURE(...)
+#include "app/PanelPictures.def"
+#undef MERVANE_PANEL_IMAGE
+#undef MERVANE_WINDOW_PICTURE
+};
+inline constexpr std::size_t kPanelImages = std::size(kPanelImageTable);
+
+// The image controls of the main window, by their row.
+class PanelImageSet {
+ public:
+  ImageControl*& operator[](PanelImage id) { return images_[static_cast<std::size_t>(id)]; }
+  ImageControl* operator[](PanelImage id) const { return images_[static_cast<std::size_t>(id)]; }
+
+ private:
+  std::array<ImageControl*, kPanelImages> images_{};
+};
+
+struct PictureFileSpec {
+  const char* name;  // file name without ".png"
   int width;
   int height;
 };
 
-inline constexpr std::array<PanelPictureSpec, 26> kPanelPictures{{
-    {"FOff", 91, 91},      {"FN", 91, 91},       {"FN1-4", 91, 91},   {"FN2-4", 91, 91},
-    {"FN3-4", 91, 91},     {"FN4-4", 91, 91},    {"FNR", 91, 91},     {"FR", 91, 91},
-    {"F1-4", 91, 91},      {"F2-4", 91, 91},     {"F3-4", 91, 91},    {"F4-4", 91, 91},
-    {"BTG", 91, 36},       {"BTR", 91, 36},      {"BTROff", 91, 36},  {"BTY", 91, 36},
-    {"IMNoOBD2", 40, 40},  {"IMCAN", 40, 40},    {"IMISO", 40, 40},   {"imLC", 40, 40},
-    {"imLA", 40, 40},      {"imNoLA", 40, 40},   {"IMCHECK", 40, 40}, {"IMNoCHECK", 40, 40},
-    {"IMWSmall", 232, 60}, {"IAbout", 365, 186},
-}};
+// Every picture file the build draws, each once: the image controls' files, then the windows'.
+std::vector<PictureFileSpec> PictureFiles();
 
 // The picture of that name at its size; a null image for a name not in the table.
 QImage DrawPanelPicture(const QString& name);

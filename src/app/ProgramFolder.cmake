@@ -62,16 +62,24 @@ set_property(GLOBAL PROPERTY MERVANE_CATALOGUE_CHECK
 add_executable(mervane_gen_pictures ${resources}/tools/gen_pictures.cpp ${CMAKE_CURRENT_SOURCE_DIR}/PanelPictures.cpp)
 target_include_directories(mervane_gen_pictures PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(mervane_gen_pictures PRIVATE Qt6::Gui)
-set(picture_names
-    F1-4 F2-4 F3-4 F4-4 FOff FN FN1-4 FN2-4 FN3-4 FN4-4 FNR FR BTY BTR BTROff BTG
-    IMWSmall IMNoOBD2 IMISO IMCAN IMCHECK IMNoCHECK imLC imLA imNoLA IAbout)
+# The picture table names the files the generator draws.
+set(picture_table ${CMAKE_CURRENT_SOURCE_DIR}/PanelPictures.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${picture_table})
+file(STRINGS ${picture_table} picture_rows REGEX "^MERVANE_(PANEL_IMAGE|WINDOW_PICTURE)\\(")
+set(picture_names)
+foreach(row ${picture_rows})
+  string(REGEX MATCH "\"[^\"]+\"" quoted "${row}")
+  string(REPLACE "\"" "" name "${quoted}")
+  list(APPEND picture_names ${name})
+endforeach()
+list(REMOVE_DUPLICATES picture_names)
 set(pictures)
 foreach(name ${picture_names})
   list(APPEND pictures ${MERVANE_PROGRAM_FOLDER}/custom/${name}.png)
 endforeach()
 add_custom_command(OUTPUT ${pictures}
   COMMAND ${tools_env} $<TARGET_FILE:mervane_gen_pictures> ${MERVANE_PROGRAM_FOLDER}/custom
-  DEPENDS mervane_gen_pictures COMMENT "Drawing the panel pictures" VERBATIM)
+  DEPENDS mervane_gen_pictures ${picture_table} COMMENT "Drawing the panel pictures" VERBATIM)
 list(APPEND outputs ${pictures})
 
 # --- manuals ---

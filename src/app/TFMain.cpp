@@ -1,9 +1,12 @@
 #include "app/TFMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +18,7 @@
 #include <filesystem>
 
 #include "app/ImageControl.h"
+#include "app/KeyCodes.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFPresentacion.h"
@@ -22,8 +26,6 @@
 #include "platform/MessageText.h"
 #include "platform/Translation.h"
 #include "session/FactoryDefaults.h"
-
-TFMain* FMain = nullptr;
 
 namespace {
 
@@ -51,11 +53,14 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
 
 }  // namespace
 
-TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend)
+TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainWindowTable table)
     : QMainWindow(parent),
-      Session(*this),
+      MainWindowAccess(session_, comm_, options_),
+      session_(*this),
       optionsStore_(plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup)),
-      Options(*optionsStore_, StartupFolder()) {
+      options_(*optionsStore_, StartupFolder()),
+      entries_(std::move(table.entries)),
+      windowRows_(std::move(table.windows)) {
   FMain = this;
   linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
   setObjectName("FMain");
@@ -73,9 +78,14 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend)
   CreateWindowControls();
   CreateDashboard();
   FormCreate();
+  // The other windows come after the main window's creation, while the link already runs.
+  windows_.Create(windowRows_);
+  windowRows_.clear();
+  QApplication::instance()->installEventFilter(this);
 }
 
 TFMain::~TFMain() {
+  windows_.DestroyAll();
   if (Comm) Comm->Stop();
   if (FMain == this) FMain = nullptr;
 }
@@ -103,16 +113,6 @@ void TFMain::FormCreate() {
   if (!CmdLineFile.isEmpty()) OpenCommandLineFile(CmdLineFile.toStdString());
 
   // Entries whose windows are reached by keys only, or not offered at all.
-  for (QAction* entry : {Angulos1, ModifeAdvencedIDDieselSettings1}) {
-    entry->setEnabled(false);
-    entry->setVisible(false);
-  }
-  for (QAction* entry : {EnterKeytoEnableConfig1, MTablasdeSustitucion1, AutoaprendizajeporOBDII1})
-    entry->setVisible(false);
-  // The notices timer decides their state from its first tick on.
-  SM_UPDATE_DOLVEX->setEnabled(true);
-  SM_UPDATE_TRELLIK->setEnabled(true);
-
   Session.PlatformNumber = 0;
   Timer1->start();
   Timer2->start();
@@ -173,6 +173,19 @@ int TFMain::MessageDialog(const std::string& text, const std::string& title, Mes
   if (buttons & MbNo) standard |= QMessageBox::No;
   if (buttons & MbCancel) standard |= QMessageBox::Cancel;
   box.setStandardButtons(standard);
+  // The buttons speak the program's language, not the system's.
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* text;
+  } captions[] = {
+      {QMessageBox::Ok, N_("OK")},
+      {QMessageBox::Yes, N_("&Yes")},
+      {QMessageBox::No, N_("&No")},
+      {QMessageBox::Cancel, N_("Cancel")},
+  };
+  for (const auto& caption : captions)
+    if (QAbstractButton* button = box.button(caption.button))
+      button->setText(plat::Translate(QString::fromUtf8(caption.text)));
   switch (box.exec()) {
     case QMessageBox::Ok: return MrOk;
     case QMessageBox::Yes: return MrYes;

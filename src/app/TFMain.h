@@ -1,21 +1,28 @@
 #pragma once
 // The main window: holds the session with the ECU and shows the link state, the live data and the
-// file state. Every other window reaches the session through FMain.
+// file state. Every other window reaches it through FMain (session/MainWindowAccess.h).
 
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/CanvasLock.h"
 #include "app/DashboardLink.h"
+#include "app/MainWindowEntries.h"
+#include "app/PanelPictures.h"
+#include "app/WindowSet.h"
 
 #include "link/TQzComm.h"
 #include "platform/SettingsStore.h"
 #include "session/EcuSession.h"
 #include "session/FileCommands.h"
 #include "session/MainTimer.h"
-#include "session/MainWindowServices.h"
+#include "session/MainWindowAccess.h"
 #include "session/ProgramOptions.h"
 
 class Dashboard;
@@ -28,28 +35,27 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 
-class TFMain : public QMainWindow, public MainWindowServices {
+class TFMain : public QMainWindow, public MainWindowAccess {
   Q_OBJECT
 
  public:
-  // The link talks to the interface device through `linkBackend`; without one, through libusb.
-  explicit TFMain(QWidget* parent = nullptr, std::unique_ptr<usb::Backend> linkBackend = nullptr);
+  // The link talks to the interface device through `linkBackend`; without one, through libusb. The
+  // menus, tool bar, keys and the other windows come from `table`.
+  explicit TFMain(QWidget* parent = nullptr, std::unique_ptr<usb::Backend> linkBackend = nullptr,
+                  MainWindowTable table = ProgramTable());
   ~TFMain() override;
 
-  EcuSession Session;
-  // The device link, started with the window and ended when it closes. Its poll timer runs on the
-  // event loop of the thread that creates the window (none in a test without a loop).
-  std::unique_ptr<TQzComm> Comm;
+ private:
+  // Reached through MainWindowAccess as Session, Comm and Options.
+  EcuSession session_;
+  std::unique_ptr<TQzComm> comm_;
+  std::unique_ptr<plat::SettingsStore> optionsStore_;  // before options_, which loads from it
+  TOpcionesAvanzadas options_;
   // The session's side of Timer1: the link states, the connect sequence and the sends.
   std::unique_ptr<MainTimer> MainTick;
-
- private:
-  std::unique_ptr<plat::SettingsStore> optionsStore_;  // before Options, which loads from it
-
- public:
-  TOpcionesAvanzadas Options;
   FileCommands Files{Session, Options};
 
+ public:
   // File menu commands, and the close query they end in.
   void Abrir1Click() { Files.Open(); }
   void OpenReferenceConfiguration1Click() { Files.OpenReference(); }
@@ -72,11 +78,12 @@ class TFMain : public QMainWindow, public MainWindowServices {
 
   // The live dashboard with its injector, correction and OBD-II panels, on the client area; it
   // reads the live words through Comm.
-  Dashboard* Board = nullptr;
-  // The fuel toggle to the first ECU (fuel lamp, switch pictures, F10 here and in other windows).
-  void ToggleFuel();
-  // The lambda the OBD-II short-term trim stands for (the correction-map editor's fallback).
-  int GetLambdaFromObdTrim() const;
+  Dashboard* Board() const { return board_; }
+
+  // MainWindowAccess
+  void ToggleFuel() override;
+  void FormKeyDown(int& key, KeyShift shift) override;
+  int GetLambdaFromObdTrim() const override;
 
   // MainWindowServices
   void ClearDashboard() override;
@@ -95,6 +102,19 @@ class TFMain : public QMainWindow, public MainWindowServices {
 
   QString statusPanelText(StatusPanel panel) const;
 
+  // --- the window's parts, by the names of its table and picture table
+  // A menu entry or a popup menu; none for a name the window does not have.
+  QAction* Entry(std::string_view name) const;
+  QMenu* Menu(std::string_view name) const;
+  QToolBar* ToolBar() const { return spSkinToolBar1; }
+  ImageControl* Picture(PanelImage id) const { return pictures_[id]; }
+  QTimer* SessionTimer() const { return Timer1; }  // 50 ms
+  QTimer* NoticesTimer() const { return Timer2; }  // 1 s
+  // One of the program's other windows, or none when it does not exist (yet).
+  QWidget* Window(std::string_view name) const { return windows_.Find(name); }
+  // Shows that window modeless and brings it to the front, when it exists.
+  void ShowWindow(std::string_view name);
+
   // --- window, menus, texts and languages ---
   // Title and message texts in the current language; entry 0 is also the window title.
   std::array<QString, 11> WindowTexts;
@@ -103,72 +123,6 @@ class TFMain : public QMainWindow, public MainWindowServices {
   CanvasLock Canvas;
   // The firmware version the interface upgrade entry shows; -1: set its caption again.
   int InterfaceEntryShownVersion = -1;
-
-  QTimer* Timer1 = nullptr;  // 50 ms session timer
-  QTimer* Timer2 = nullptr;  // 1 s notices timer
-
-  QToolBar* spSkinToolBar1 = nullptr;
-  QToolButton* MBBasicConfiguration = nullptr;
-  QToolButton* MBAutocalibracion = nullptr;
-  QMenu* MArchivo = nullptr;
-  QMenu* MConfiguracion = nullptr;
-  QMenu* MAyuda = nullptr;
-  QMenu* MTools = nullptr;
-  QMenu* MAutocalibracion = nullptr;
-  QMenu* SMLanguage = nullptr;
-  QMenu* SMFirmwareUpgrade = nullptr;
-  QAction* Abrir1 = nullptr;
-  QAction* OpenReferenceConfiguration1 = nullptr;
-  QAction* Guardar2 = nullptr;
-  QAction* GuardarComo2 = nullptr;
-  QAction* Salir1 = nullptr;
-  QAction* ConfiguracinAvanzada1 = nullptr;
-  QAction* ModifeAdvencedIDDieselSettings1 = nullptr;
-  QAction* MapadeCorreccin1 = nullptr;
-  QAction* ModifieColdSettings1 = nullptr;
-  QAction* OBDII1 = nullptr;
-  QAction* MotorenV1 = nullptr;
-  QAction* MTablasdeSustitucion1 = nullptr;
-  QAction* AutoaprendizajeporOBDII1 = nullptr;
-  QAction* RestablecerConfiguracindeFbrica1 = nullptr;
-  QAction* SM_UPDATE_DOLVEX = nullptr;
-  QAction* SM_UPDATE_TRELLIK = nullptr;
-  QAction* EnterKeytoEnableConfig1 = nullptr;
-  QAction* Manual1 = nullptr;
-  QAction* CheckforUpgrades1 = nullptr;
-  QAction* MenuItem5 = nullptr;
-  QAction* MOscilloscope1 = nullptr;
-  QAction* MDiagnosis1 = nullptr;
-  QAction* Angulos1 = nullptr;
-
-  // Dashboard and OBD-II panel pictures.
-  QFrame* spSkinPanel2 = nullptr;
-  ImageControl* imFrente14 = nullptr;
-  ImageControl* imFrente24 = nullptr;
-  ImageControl* imFrente34 = nullptr;
-  ImageControl* imFrente44 = nullptr;
-  ImageControl* imFrenteApagado = nullptr;
-  ImageControl* imFrenteNafta = nullptr;
-  ImageControl* imFrenteNafta14 = nullptr;
-  ImageControl* imFrenteNafta24 = nullptr;
-  ImageControl* imFrenteNafta34 = nullptr;
-  ImageControl* imFrenteNafta44 = nullptr;
-  ImageControl* imFrenteNaftaReserva = nullptr;
-  ImageControl* imFrenteReserva = nullptr;
-  ImageControl* imLedErrorAmarillo = nullptr;
-  ImageControl* imLedErrorRojo = nullptr;
-  ImageControl* imLedGasRojo = nullptr;
-  ImageControl* imLedGasRojoOff = nullptr;
-  ImageControl* imLedGasVerde = nullptr;
-  ImageControl* imMWSmall = nullptr;
-  ImageControl* imNoOBD2 = nullptr;
-  ImageControl* imISO = nullptr;
-  ImageControl* imCAN = nullptr;
-  ImageControl* imCHECK = nullptr;
-  ImageControl* imNOCHECK = nullptr;
-  ImageControl* imLC = nullptr;
-  ImageControl* imLA = nullptr;
-  ImageControl* imNoLA = nullptr;
 
   // Loads the pictures of "custom/" in the program folder; the first that cannot be loaded ends the
   // loading, and it and the rest keep their design pictures.
@@ -184,19 +138,36 @@ class TFMain : public QMainWindow, public MainWindowServices {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The window sees its keys before its controls do.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
   void StartLink();
   void StartMainTimer();  // after StartLink
   void CreateWindowControls();
+  void CreateEntries();
+  void CreatePictures(QWidget* client);
   void CreateDashboard();  // after CreateWindowControls, before FormCreate
   void BuildLanguageMenu();
+  // What a click on the entry of that row does: show its window or run its command.
+  void RunEntry(const MainWindowEntry& entry);
+
+  std::vector<MainWindowEntry> entries_;
+  std::vector<WindowRow> windowRows_;  // until the windows are created
+  std::map<std::string, QAction*, std::less<>> actions_;
+  std::map<std::string, QMenu*, std::less<>> menus_;
+  std::map<std::string, QToolButton*, std::less<>> buttons_;
+  WindowSet windows_;
+
+  QTimer* Timer1 = nullptr;  // 50 ms session timer
+  QTimer* Timer2 = nullptr;  // 1 s notices timer
+  QToolBar* spSkinToolBar1 = nullptr;
+  QFrame* spSkinPanel2 = nullptr;  // the OBD-II panel
+  PanelImageSet pictures_;
+  Dashboard* board_ = nullptr;
 
   std::array<QLabel*, 5> statusPanels_{};
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
   std::unique_ptr<DashboardLink> boardLink_;  // the dashboard's view of Comm
 };
-
-// The one main window.
-extern TFMain* FMain;

@@ -10,54 +10,44 @@ void TFMain::CreateDashboard() {
   DashboardHost host;
   host.client = centralWidget();
   host.obdPanel = spSkinPanel2;
-  host.imFrenteApagado = imFrenteApagado;
-  host.switchPictures = {imFrenteNafta,   imFrenteNaftaReserva, imFrenteNafta14, imFrenteNafta24,
-                         imFrenteNafta34, imFrenteNafta44,      imFrenteReserva, imFrente14,
-                         imFrente24,      imFrente34,           imFrente44};
-  host.imLedGasVerde = imLedGasVerde;
-  host.imLedGasRojo = imLedGasRojo;
-  host.imLedGasRojoOff = imLedGasRojoOff;
-  host.imLedErrorRojo = imLedErrorRojo;
-  host.imLedErrorAmarillo = imLedErrorAmarillo;
-  host.imNoOBD2 = imNoOBD2;
-  host.imCAN = imCAN;
-  host.imISO = imISO;
-  host.imNoLA = imNoLA;
-  host.imLA = imLA;
-  host.imLC = imLC;
-  host.imCHECK = imCHECK;
-  host.imNOCHECK = imNOCHECK;
-  host.MapadeCorreccin1 = MapadeCorreccin1;
-  host.MotorenV1 = MotorenV1;
-  host.MTablasdeSustitucion1 = MTablasdeSustitucion1;
-  host.MBAutocalibracion = MBAutocalibracion;
-  Board = new Dashboard(Session, Canvas, host);
+  host.images = pictures_;
+  using enum PanelImage;
+  const PanelImage switchPictures[] = {imFrenteNafta,   imFrenteNaftaReserva, imFrenteNafta14, imFrenteNafta24,
+                                       imFrenteNafta34, imFrenteNafta44,      imFrenteReserva, imFrente14,
+                                       imFrente24,      imFrente34,           imFrente44};
+  static_assert(std::size(switchPictures) == dash::kSwitchPictures);
+  for (std::size_t i = 0; i < dash::kSwitchPictures; ++i) host.switchPictures[i] = pictures_[switchPictures[i]];
+  host.MapadeCorreccin1 = Entry("MapadeCorreccin1");
+  host.MotorenV1 = Entry("MotorenV1");
+  host.MTablasdeSustitucion1 = Entry("MTablasdeSustitucion1");
+  host.MBAutocalibracion = buttons_.at("MBAutocalibracion");
+  board_ = new Dashboard(Session, Canvas, host);
   // The link starts later, in FormCreate: the view reads Comm as it stands at each call.
   boardLink_ = std::make_unique<LinkOf<std::unique_ptr<TQzComm>>>(Comm);
-  Board->SetLink(boardLink_.get());
+  board_->SetLink(boardLink_.get());
 }
 
 void TFMain::ClearDashboard() {
-  Board->ClearDashboard();
+  board_->ClearDashboard();
 }
 void TFMain::RefreshConfigurationControls() {
-  Board->RefreshConfigurationControls();
+  board_->RefreshConfigurationControls();
 }
 void TFMain::RefreshDashboard() {
-  Board->RefreshDashboard();
+  board_->RefreshDashboard();
 }
 void TFMain::ResetLambdaLayout() {
-  Board->ResetLambdaLayout();
+  board_->ResetLambdaLayout();
 }
 void TFMain::UpdateObdPanel(bool readFresh) {
-  Board->UpdateObdPanel(readFresh);
+  board_->UpdateObdPanel(readFresh);
 }
 void TFMain::ResetObdPanel() {
-  Board->ResetObdPanel();
+  board_->ResetObdPanel();
 }
 void TFMain::ToggleFuel() {
-  Board->ToggleFuel();
+  board_->ToggleFuel();
 }
 int TFMain::GetLambdaFromObdTrim() const {
-  return Board->GetLambdaFromObdTrim();
+  return board_->GetLambdaFromObdTrim();
 }

@@ -1,6 +1,5 @@
 // The main window's side of the session: the main timer's tick, and the commands that hand frames
 // to the first ECU through the link.
-#include <QAction>
 #include <QTimer>
 #include <ctime>
 
@@ -24,9 +23,6 @@ void TFMain::StartMainTimer() {
   Session.MainTimerEnabled = [this] { return Timer1->isActive(); };
   Session.MainTimerHandler = [this] { Timer1Timer(); };
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  connect(RestablecerConfiguracindeFbrica1, &QAction::triggered, this,
-          [this] { RestablecerConfiguracindeFbrica1Click(); });
-  connect(EnterKeytoEnableConfig1, &QAction::triggered, this, [this] { EnterKeytoEnableConfig1Click(); });
 }
 
 void TFMain::Timer1Timer() {
@@ -38,7 +34,8 @@ void TFMain::RestablecerConfiguracindeFbrica1Click() {
 }
 
 void TFMain::EnterKeytoEnableConfig1Click() {
-  if (FConfigKeyInput) RunConfigKeyEntry(*FConfigKeyInput, LinkSender(*this), *this);
+  if (auto* dialog = windows_.Find<TFConfigKeyInput>("FConfigKeyInput"))
+    RunConfigKeyEntry(*dialog, LinkSender(*this), *this);
 }
 
 void TFMain::SBEndWizardClick() {

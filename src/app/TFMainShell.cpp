@@ -1,7 +1,8 @@
-// The main window's shell: its tool bar and menus, the dashboard pictures, the timers, the language
-// menu and switch, the About command and the close handler.
+// The main window's shell: its tool bar and menus built from its entry table, the key handler, the
+// dashboard pictures, the timers, the language menu and switch, and the About command.
 #include <QAction>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/ImageControl.h"
+#include "app/KeyCodes.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
@@ -52,177 +54,140 @@ void TFMain::CreateWindowControls() {
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(1000);
 
-  // --- menus ---
-  MArchivo = NewMenu(this, "MArchivo", N_("&File"));
-  Abrir1 = NewEntry(MArchivo, "Abrir1", N_("&Open"));
-  OpenReferenceConfiguration1 =
-      NewEntry(MArchivo, "OpenReferenceConfiguration1", N_("Open &Reference Configuration"));
-  Guardar2 = NewEntry(MArchivo, "Guardar2", N_("&Save"));
-  GuardarComo2 = NewEntry(MArchivo, "GuardarComo2", N_("Save &As"));
-  MArchivo->addSeparator();
-  Salir1 = NewEntry(MArchivo, "Salir1", N_("E&xit"));
+  CreateEntries();
+  CreatePictures(client);
+}
 
-  MConfiguracion = NewMenu(this, "MConfiguracion", N_("&Config"));
-  ConfiguracinAvanzada1 =
-      NewEntry(MConfiguracion, "ConfiguracinAvanzada1", N_("Modifie &Advanced Parameters"), "Ctrl+F5");
-  ModifeAdvencedIDDieselSettings1 = NewEntry(MConfiguracion, "ModifeAdvencedIDDieselSettings1",
-                                             N_("Modife Advanced &ID and Diesel Settings"), "Ctrl+F6");
-  MapadeCorreccin1 = NewEntry(MConfiguracion, "MapadeCorreccin1", N_("Modifie Correction &Map"), "Ctrl+F7");
-  ModifieColdSettings1 =
-      NewEntry(MConfiguracion, "ModifieColdSettings1", N_("Modifie &Cold Settings"), "Ctrl+F8");
-  OBDII1 = NewEntry(MConfiguracion, "OBDII1", N_("OBD-II"), "Ctrl+F9");
-  MotorenV1 = NewEntry(MConfiguracion, "MotorenV1", N_("Ajustes Motor en &V"), "Ctrl+F10");
-  MTablasdeSustitucion1 =
-      NewEntry(MConfiguracion, "MTablasdeSustitucion1", N_("Modificar Tablas de Sustitución"), "Ctrl+F11");
-  AutoaprendizajeporOBDII1 =
-      NewEntry(MConfiguracion, "AutoaprendizajeporOBDII1", N_("Autoaprendizaje por OBDII"));
-  MConfiguracion->addSeparator();
-  RestablecerConfiguracindeFbrica1 = NewEntry(MConfiguracion, "RestablecerConfiguracindeFbrica1",
-                                              N_("Re-establish &Default Factory Settings"));
-  SMFirmwareUpgrade = NewMenu(MConfiguracion, "SMFirmwareUpgrade", N_("Firmware Upgrade"));
-  MConfiguracion->addMenu(SMFirmwareUpgrade);
-  SM_UPDATE_DOLVEX = NewEntry(SMFirmwareUpgrade, "SM_UPDATE_DOLVEX", N_("DOLVEX"));
-  SM_UPDATE_TRELLIK = NewEntry(SMFirmwareUpgrade, "SM_UPDATE_TRELLIK", N_("TRELLIK"));
-  EnterKeytoEnableConfig1 =
-      NewEntry(MConfiguracion, "EnterKeytoEnableConfig1", N_("Enter Key to Enable Config"));
-  // The window resource's states; the configuration read-outs and the notices timer change them later.
-  ModifeAdvencedIDDieselSettings1->setEnabled(false);
-  MapadeCorreccin1->setEnabled(false);
-  MTablasdeSustitucion1->setEnabled(false);
-  EnterKeytoEnableConfig1->setEnabled(false);
-
-  MAyuda = NewMenu(this, "MAyuda", N_("&Help"));
-  SMLanguage = NewMenu(MAyuda, "SMLanguage", N_("&Language"));
-  MAyuda->addMenu(SMLanguage);
-  Manual1 = NewEntry(MAyuda, "Manual1", N_("&Manual"));
-  CheckforUpgrades1 = NewEntry(MAyuda, "CheckforUpgrades1", N_("Check for &Updates"));
-  MenuItem5 = NewEntry(MAyuda, "MenuItem5", N_("&About ..."));
-
-  MTools = NewMenu(this, "MTools", N_("&Tools"));
-  MOscilloscope1 = NewEntry(MTools, "MOscilloscope1", N_("&Oscilloscope"), "F3");
-  MDiagnosis1 = NewEntry(MTools, "MDiagnosis1", N_("&Diagnosis"), "F9");
-  Angulos1 = NewEntry(MTools, "Angulos1", N_("&Angulos"), "F5");
-  Angulos1->setEnabled(false);
-  Angulos1->setVisible(false);
-
-  // Its entries start nothing.
-  MAutocalibracion = NewMenu(this, "MAutocalibracion", N_("&Auto Calibración"));
-  NewEntry(MAutocalibracion, "IniciarAutoCalibracindelMAP1", N_("Iniciar Auto-Calibración del MAP"));
-  NewEntry(MAutocalibracion, "IniciarAutoCalibracinGeneral1", N_("&Iniciar Auto-Calibración General"));
-
-  connect(Abrir1, &QAction::triggered, this, [this] { Abrir1Click(); });
-  connect(OpenReferenceConfiguration1, &QAction::triggered, this,
-          [this] { OpenReferenceConfiguration1Click(); });
-  connect(Guardar2, &QAction::triggered, this, [this] { Guardar2Click(); });
-  connect(GuardarComo2, &QAction::triggered, this, [this] { GuardarComo2Click(); });
-  connect(Salir1, &QAction::triggered, this, [this] { Salir1Click(); });
-  connect(MenuItem5, &QAction::triggered, this, [this] { MenuItem5Click(); });
-
-  // --- tool bar ---
-  spSkinToolBar1 = new QToolBar(client);
+void TFMain::CreateEntries() {
+  spSkinToolBar1 = new QToolBar(centralWidget());
   spSkinToolBar1->setObjectName("spSkinToolBar1");
   spSkinToolBar1->setGeometry(8, 1, 592, 24);
   spSkinToolBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  for (std::size_t row = 0; row < entries_.size(); ++row) {
+    const MainWindowEntry& entry = entries_[row];
+    QMenu* place = entry.place.empty() ? nullptr : menus_.at(entry.place);
+    if (place && entry.separatorBefore) place->addSeparator();
+    const auto run = [this, row] { RunEntry(entries_[row]); };
+    switch (entry.kind) {
+      case EntryKind::Menu: {
+        QMenu* menu = NewMenu(place ? static_cast<QWidget*>(place) : this, entry.name.c_str(), entry.caption);
+        if (place) place->addMenu(menu);
+        menus_.emplace(entry.name, menu);
+        break;
+      }
+      case EntryKind::Action: {
+        QAction* action = NewEntry(place, entry.name.c_str(), entry.caption, entry.label);
+        action->setVisible(entry.start == StartState::Shown || entry.start == StartState::Disabled);
+        action->setEnabled(entry.start == StartState::Shown || entry.start == StartState::Hidden);
+        if (entry.command || !entry.window.empty()) connect(action, &QAction::triggered, this, run);
+        actions_.emplace(entry.name, action);
+        break;
+      }
+      case EntryKind::Button: {
+        auto* button = new QToolButton(spSkinToolBar1);
+        button->setObjectName(QString::fromStdString(entry.name));
+        button->setText(QString::fromUtf8(entry.caption));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        QMenu* popup = entry.popup.empty() ? nullptr : menus_.at(entry.popup);
+        if (popup) {
+          button->setMenu(popup);
+          button->setPopupMode(QToolButton::InstantPopup);
+        } else if (entry.command || !entry.window.empty()) {
+          connect(button, &QToolButton::clicked, this, run);
+        }
+        if (QMenu* menu = popup ? popup : entry.rightClickPopup.empty() ? nullptr : menus_.at(entry.rightClickPopup)) {
+          button->setContextMenuPolicy(Qt::CustomContextMenu);
+          connect(button, &QWidget::customContextMenuRequested, button,
+                  [button, menu](const QPoint& at) { menu->popup(button->mapToGlobal(at)); });
+        }
+        spSkinToolBar1->addWidget(button);
+        buttons_.emplace(entry.name, button);
+        break;
+      }
+      case EntryKind::Keys: break;
+    }
+  }
+
+  QMenu* fileMenu = menus_.at("MArchivo");
   connect(spSkinToolBar1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { MArchivo->popup(spSkinToolBar1->mapToGlobal(at)); });
-  const auto addButton = [this](const char* name, const char* text, QMenu* popup, QMenu* rightClickPopup) {
-    auto* button = new QToolButton(spSkinToolBar1);
-    button->setObjectName(name);
-    button->setText(QString::fromUtf8(text));
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setAutoRaise(true);
-    if (popup) {
-      button->setMenu(popup);
-      button->setPopupMode(QToolButton::InstantPopup);
-    }
-    if (QMenu* menu = popup ? popup : rightClickPopup) {
-      button->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(button, &QWidget::customContextMenuRequested, button,
-              [button, menu](const QPoint& at) { menu->popup(button->mapToGlobal(at)); });
-    }
-    spSkinToolBar1->addWidget(button);
-    return button;
-  };
-  addButton("TBFile", N_("&File"), MArchivo, nullptr);
-  addButton("TBConfig", N_("&Config"), MConfiguracion, nullptr);
-  addButton("TBHelp", N_("&Help"), MAyuda, nullptr);
-  MBBasicConfiguration = addButton("MBBasicConfiguration", N_("&Basic Configuration"), nullptr, nullptr);
-  addButton("TBTools", N_("&Tools"), MTools, nullptr);
-  MBAutocalibracion = addButton("MBAutocalibracion", N_("&Auto Calibración"), nullptr, MAutocalibracion);
+          [this, fileMenu](const QPoint& at) { fileMenu->popup(spSkinToolBar1->mapToGlobal(at)); });
+}
 
-  // --- pictures: the blank dashboard as designed ---
-  const auto addImage = [](const char* name, const char* picture, QWidget* parent, int x, int y,
-                           bool visible) {
-    auto* image = new ImageControl(name, DrawPanelPicture(picture), parent);
-    image->move(x, y);
-    image->setVisible(visible);
-    return image;
-  };
-  imFrenteApagado = addImage("imFrenteApagado", "FOff", client, 811, 1, true);
-  imFrenteNafta = addImage("imFrenteNafta", "FN", client, 811, 1, false);
-  imFrenteNaftaReserva = addImage("imFrenteNaftaReserva", "FNR", client, 811, 1, false);
-  imFrenteNafta14 = addImage("imFrenteNafta14", "FN1-4", client, 811, 1, false);
-  imFrenteNafta24 = addImage("imFrenteNafta24", "FN2-4", client, 811, 1, false);
-  imFrenteNafta34 = addImage("imFrenteNafta34", "FN3-4", client, 811, 1, false);
-  imFrenteNafta44 = addImage("imFrenteNafta44", "FN4-4", client, 811, 1, false);
-  imFrenteReserva = addImage("imFrenteReserva", "FR", client, 811, 1, false);
-  imFrente14 = addImage("imFrente14", "F1-4", client, 811, 1, false);
-  imFrente24 = addImage("imFrente24", "F2-4", client, 811, 1, false);
-  imFrente34 = addImage("imFrente34", "F3-4", client, 811, 1, false);
-  imFrente44 = addImage("imFrente44", "F4-4", client, 811, 1, false);
-  imLedGasVerde = addImage("imLedGasVerde", "BTG", client, 811, 93, false);
-  imLedGasRojo = addImage("imLedGasRojo", "BTR", client, 811, 93, false);
-  imLedGasRojoOff = addImage("imLedGasRojoOff", "BTROff", client, 811, 93, true);
-  imLedErrorRojo = addImage("imLedErrorRojo", "BTR", client, 811, 131, false);
-  imLedErrorAmarillo = addImage("imLedErrorAmarillo", "BTY", client, 811, 131, false);
-  imMWSmall = addImage("imMWSmall", "IMWSmall", client, 669, 484, true);
-
+void TFMain::CreatePictures(QWidget* client) {
+  // The blank dashboard as designed.
   spSkinPanel2 = new QFrame(client);
   spSkinPanel2->setObjectName("spSkinPanel2");
   spSkinPanel2->setFrameShape(QFrame::StyledPanel);
   spSkinPanel2->setGeometry(620, 367, 280, 116);
-  imNoOBD2 = addImage("imNoOBD2", "IMNoOBD2", spSkinPanel2, 8, 8, true);
-  imCAN = addImage("imCAN", "IMCAN", spSkinPanel2, 8, 8, false);
-  imISO = addImage("imISO", "IMISO", spSkinPanel2, 8, 8, false);
-  imNoLA = addImage("imNoLA", "imNoLA", spSkinPanel2, 54, 8, true);
-  imLC = addImage("imLC", "imLC", spSkinPanel2, 54, 8, false);
-  imLA = addImage("imLA", "imLA", spSkinPanel2, 54, 8, false);
-  imNOCHECK = addImage("imNOCHECK", "IMNoCHECK", spSkinPanel2, 100, 8, true);
-  imCHECK = addImage("imCHECK", "IMCHECK", spSkinPanel2, 100, 8, false);
+  for (const PanelImageSpec& spec : kPanelImageTable) {
+    QWidget* area = spec.area == PictureArea::ObdPanel ? spSkinPanel2 : client;
+    auto* image = new ImageControl(QString::fromLatin1(spec.control), DrawPanelPicture(spec.file), area);
+    image->move(spec.x, spec.y);
+    image->setVisible(spec.shownAtStart);
+    pictures_[spec.id] = image;
+  }
 }
 
 void TFMain::LoadPanelImages() {
-  const std::pair<const char*, ImageControl*> pictures[] = {
-      {"F1-4.png", imFrente14},
-      {"F2-4.png", imFrente24},
-      {"F3-4.png", imFrente34},
-      {"F4-4.png", imFrente44},
-      {"FOff.png", imFrenteApagado},
-      {"FN.png", imFrenteNafta},
-      {"FN1-4.png", imFrenteNafta14},
-      {"FN2-4.png", imFrenteNafta24},
-      {"FN3-4.png", imFrenteNafta34},
-      {"FN4-4.png", imFrenteNafta44},
-      {"FNR.png", imFrenteNaftaReserva},
-      {"FR.png", imFrenteReserva},
-      {"BTY.png", imLedErrorAmarillo},
-      {"BTR.png", imLedErrorRojo},
-      {"BTR.png", imLedGasRojo},
-      {"BTROff.png", imLedGasRojoOff},
-      {"BTG.png", imLedGasVerde},
-      {"IMWSmall.png", imMWSmall},
-      {"IMNoOBD2.png", imNoOBD2},
-      {"IMISO.png", imISO},
-      {"IMCAN.png", imCAN},
-      {"IMCHECK.png", imCHECK},
-      {"IMNoCHECK.png", imNOCHECK},
-      {"imLC.png", imLC},
-      {"imLA.png", imLA},
-      {"imNoLA.png", imNoLA},
-  };
   if (AppDir.isEmpty()) return;
-  for (const auto& [file, image] : pictures)
-    if (!image->loadPicture(AppDir + "custom/" + file)) return;
+  for (const PanelImageSpec& spec : kPanelImageTable)
+    if (!pictures_[spec.id]->loadPicture(AppDir + "custom/" + spec.file + ".png")) return;
+}
+
+QAction* TFMain::Entry(std::string_view name) const {
+  if (const auto action = actions_.find(name); action != actions_.end()) return action->second;
+  if (const QMenu* menu = Menu(name)) return menu->menuAction();
+  return nullptr;
+}
+
+QMenu* TFMain::Menu(std::string_view name) const {
+  const auto menu = menus_.find(name);
+  return menu == menus_.end() ? nullptr : menu->second;
+}
+
+void TFMain::ShowWindow(std::string_view name) {
+  QWidget* window = windows_.Find(name);
+  if (!window) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void TFMain::RunEntry(const MainWindowEntry& entry) {
+  if (!entry.window.empty()) ShowWindow(entry.window);
+  if (entry.command) entry.command(*this);
+}
+
+void TFMain::FormKeyDown(int& key, KeyShift shift) {
+  for (const MainWindowEntry& entry : entries_)
+    for (const KeyBinding& binding : entry.keys) {
+      if (!binding.Matches(key, shift)) continue;
+      key = keys::kNone;
+      const QAction* action = Entry(entry.name);
+      if (binding.onlyWhenEnabled && action && !action->isEnabled()) return;
+      RunEntry(entry);
+      return;
+    }
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+  // A key that no entry takes goes on to the control; it may pass here again on its way up to the
+  // window, and then again finds no entry.
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    int key = KeyCodeOf(*keyEvent);
+    if (key != keys::kNone) {
+      FormKeyDown(key, KeyShiftOf(*keyEvent));
+      if (key == keys::kNone) {
+        keyEvent->accept();
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TFMain::BuildLanguageMenu() {
@@ -233,20 +198,22 @@ void TFMain::BuildLanguageMenu() {
   if (!Options.LangCode().empty()) plat::UseLanguage(QString::fromStdString(Options.LangCode()));
 
   const QString current = plat::GetCurrentLanguage().toLower();
+  QMenu* languageMenu = Menu("SMLanguage");
   for (qsizetype i = 0; i < LanguageNames.size(); ++i) {
-    auto* item = new QAction(LanguageNames[i], SMLanguage);
+    auto* item = new QAction(LanguageNames[i], languageMenu);
     item->setObjectName("MI" + LanguageCodes[i]);
     item->setData(LanguageCodes[i]);  // the code travels with the item, whatever its name
     item->setCheckable(true);
     item->setChecked(LanguageCodes[i] == current);
     plat::ExcludeFromTranslation(item);  // language names stay in their own language
     connect(item, &QAction::triggered, this, [this, item] { MILanguageSelect(item); });
-    SMLanguage->addAction(item);
+    languageMenu->addAction(item);
   }
 }
 
 void TFMain::MILanguageSelect(QAction* item) {
-  for (QAction* other : SMLanguage->actions()) other->setChecked(false);
+  QMenu* languageMenu = Menu("SMLanguage");
+  for (QAction* other : languageMenu->actions()) other->setChecked(false);
   const QString code = item->data().toString();
   Canvas.Lock();
   InterfaceEntryShownVersion = -1;
@@ -254,6 +221,7 @@ void TFMain::MILanguageSelect(QAction* item) {
   Options.SetLangCode(code.toStdString());
   plat::UseLanguage(code);
   plat::RetranslateComponent(this);
+  for (QWidget* window : windows_.RetranslationOrder()) plat::RetranslateComponent(window);
   // The lambda captions and the unsaved-state text were set at run time: show them again.
   ResetLambdaLayout();
   LoadWindowTexts();
@@ -263,12 +231,11 @@ void TFMain::MILanguageSelect(QAction* item) {
 }
 
 void TFMain::MenuItem5Click() {
-  if (!FPresentacion) return;
-  FPresentacion->SBAceptar->setEnabled(true);
-  FPresentacion->SBAceptar->setVisible(true);
-  FPresentacion->show();
-  FPresentacion->raise();
-  FPresentacion->activateWindow();
+  auto* about = windows_.Find<TFPresentacion>("FPresentacion");
+  if (!about) return;
+  about->SBAceptar->setEnabled(true);
+  about->SBAceptar->setVisible(true);
+  ShowWindow("FPresentacion");
 }
 
 void TFMain::FormClose() {

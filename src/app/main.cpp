@@ -9,8 +9,6 @@
 #include "app/SingleInstance.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
-#include "app/TFPresentacion.h"
-#include "editors/TFConfigKeyInput.h"
 #include "platform/QtEventLoop.h"
 #include "platform/Translation.h"
 
@@ -38,18 +36,12 @@ int main(int argc, char* argv[]) {
   plat::QtEventLoop eventLoop;
 
   {
-    // Created in order, the main window first; it starts the link thread while the others are made.
+    // The main window first; it starts the link thread, then creates the other windows in order. At
+    // the end it destroys them in reverse order and takes its worker threads with it.
     auto mainWindow = std::make_unique<TFMain>();
-    auto presentation = std::make_unique<TFPresentacion>();
-    auto configKeyInput = std::make_unique<TFConfigKeyInput>();
-
-    instance.listen([] { BringToFront(FMain); });
+    instance.listen([window = mainWindow.get()] { BringToFront(window); });
     mainWindow->show();
     QApplication::exec();
-
-    // The windows go in reverse order; the main window takes its worker threads with it.
-    configKeyInput.reset();
-    presentation.reset();
     mainWindow.reset();
   }
 

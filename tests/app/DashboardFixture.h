@@ -68,26 +68,26 @@ struct DashboardRig {
     };
     host.client = &client;
     host.obdPanel = obdPanel;
-    host.imFrenteApagado = picture("imFrenteApagado", &client, true);
+    host.images[PanelImage::imFrenteApagado] = picture("imFrenteApagado", &client, true);
     const char* switchNames[] = {
         "imFrenteNafta",   "imFrenteNaftaReserva", "imFrenteNafta14", "imFrenteNafta24",
         "imFrenteNafta34", "imFrenteNafta44",      "imFrenteReserva", "imFrente14",
         "imFrente24",      "imFrente34",           "imFrente44"};
     for (std::size_t i = 0; i < host.switchPictures.size(); ++i)
       host.switchPictures[i] = picture(switchNames[i], &client, false);
-    host.imLedGasVerde = picture("imLedGasVerde", &client, false);
-    host.imLedGasRojo = picture("imLedGasRojo", &client, false);
-    host.imLedGasRojoOff = picture("imLedGasRojoOff", &client, true);
-    host.imLedErrorRojo = picture("imLedErrorRojo", &client, false);
-    host.imLedErrorAmarillo = picture("imLedErrorAmarillo", &client, false);
-    host.imNoOBD2 = picture("imNoOBD2", obdPanel, true);
-    host.imCAN = picture("imCAN", obdPanel, false);
-    host.imISO = picture("imISO", obdPanel, false);
-    host.imNoLA = picture("imNoLA", obdPanel, true);
-    host.imLA = picture("imLA", obdPanel, false);
-    host.imLC = picture("imLC", obdPanel, false);
-    host.imCHECK = picture("imCHECK", obdPanel, false);
-    host.imNOCHECK = picture("imNOCHECK", obdPanel, true);
+    host.images[PanelImage::imLedGasVerde] = picture("imLedGasVerde", &client, false);
+    host.images[PanelImage::imLedGasRojo] = picture("imLedGasRojo", &client, false);
+    host.images[PanelImage::imLedGasRojoOff] = picture("imLedGasRojoOff", &client, true);
+    host.images[PanelImage::imLedErrorRojo] = picture("imLedErrorRojo", &client, false);
+    host.images[PanelImage::imLedErrorAmarillo] = picture("imLedErrorAmarillo", &client, false);
+    host.images[PanelImage::imNoOBD2] = picture("imNoOBD2", obdPanel, true);
+    host.images[PanelImage::imCAN] = picture("imCAN", obdPanel, false);
+    host.images[PanelImage::imISO] = picture("imISO", obdPanel, false);
+    host.images[PanelImage::imNoLA] = picture("imNoLA", obdPanel, true);
+    host.images[PanelImage::imLA] = picture("imLA", obdPanel, false);
+    host.images[PanelImage::imLC] = picture("imLC", obdPanel, false);
+    host.images[PanelImage::imCHECK] = picture("imCHECK", obdPanel, false);
+    host.images[PanelImage::imNOCHECK] = picture("imNOCHECK", obdPanel, true);
     host.MapadeCorreccin1 = new QAction("Modifie Correction &Map", &client);
     host.MotorenV1 = new QAction("Ajustes Motor en &V", &client);
     host.MTablasdeSustitucion1 = new QAction("Modificar Tablas de Sustitución", &client);
@@ -114,7 +114,7 @@ struct DashboardRig {
 
   // The switch picture shown (index of dash::SwitchPicture), -1 for the off picture, -2 for none.
   int ShownSwitchPicture() const {
-    int shown = host.imFrenteApagado->isHidden() ? -2 : -1;
+    int shown = host.images[PanelImage::imFrenteApagado]->isHidden() ? -2 : -1;
     for (std::size_t i = 0; i < host.switchPictures.size(); ++i)
       if (!host.switchPictures[i]->isHidden()) {
         if (shown != -2) return 99;  // more than one

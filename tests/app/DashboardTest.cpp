@@ -135,16 +135,16 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
   EXPECT_EQ(rig.session.Unit2.ActiveErrors, 0u);
   EXPECT_EQ(rig.session.TotalCylinders, 4);
   EXPECT_FALSE(d.iLedError->isHidden());
-  EXPECT_FALSE(rig.host.imLedErrorAmarillo->isHidden());
-  EXPECT_TRUE(rig.host.imLedErrorRojo->isHidden());
+  EXPECT_FALSE(rig.host.images[PanelImage::imLedErrorAmarillo]->isHidden());
+  EXPECT_TRUE(rig.host.images[PanelImage::imLedErrorRojo]->isHidden());
 
   // Followed: unit 2's active error alone makes the lamp red.
   rig.session.CNF[19] = 0x0001;
   d.RefreshDashboard();
   EXPECT_EQ(rig.session.Unit2.ActiveErrors, 0x00010004u);
   EXPECT_EQ(rig.session.TotalCylinders, 8);
-  EXPECT_FALSE(rig.host.imLedErrorRojo->isHidden());
-  EXPECT_TRUE(rig.host.imLedErrorAmarillo->isHidden());
+  EXPECT_FALSE(rig.host.images[PanelImage::imLedErrorRojo]->isHidden());
+  EXPECT_TRUE(rig.host.images[PanelImage::imLedErrorAmarillo]->isHidden());
 
   // Channel 1 not on line: not followed, whatever CNF item 19 says.
   link.linkState[1] = 1;
@@ -152,7 +152,7 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
   d.RefreshDashboard();
   EXPECT_EQ(rig.session.Unit2.StatusWord, 0);
   EXPECT_TRUE(d.iLedError->isHidden());
-  EXPECT_TRUE(rig.host.imLedErrorRojo->isHidden());
+  EXPECT_TRUE(rig.host.images[PanelImage::imLedErrorRojo]->isHidden());
 
   // Firmware below 0x116: six cylinders on unit 1, none on unit 2, whatever the status words say.
   link.linkState[1] = 2;
@@ -191,7 +191,7 @@ TEST(Dashboard, LockedCanvasOrConnectingKeepsThePictureButTakesTheIdentity) {
   d.ClearDashboard();
   EXPECT_EQ(rig.session.Unit1.LiveFirmwareVersion, 0x381);
   EXPECT_EQ(Text(d.GERPM2), "");
-  EXPECT_FALSE(rig.host.imFrenteApagado->isHidden());
+  EXPECT_FALSE(rig.host.images[PanelImage::imFrenteApagado]->isHidden());
   rig.session.ConnectInProgress = false;
   d.RefreshDashboard();
   EXPECT_EQ(Text(d.GERPM2), "2000");
@@ -271,18 +271,18 @@ TEST(Dashboard, FuelLampSwitchPicturesAndFuelToggle) {
     link.vid[3] = std::int16_t(s.level);
     d.RefreshDashboard();
     EXPECT_EQ(rig.ShownSwitchPicture(), s.picture);
-    EXPECT_EQ(!rig.host.imLedGasVerde->isHidden(), s.green);
-    EXPECT_EQ(!rig.host.imLedGasRojo->isHidden(), !s.green);
-    EXPECT_TRUE(rig.host.imLedGasRojoOff->isHidden());
+    EXPECT_EQ(!rig.host.images[PanelImage::imLedGasVerde]->isHidden(), s.green);
+    EXPECT_EQ(!rig.host.images[PanelImage::imLedGasRojo]->isHidden(), !s.green);
+    EXPECT_TRUE(rig.host.images[PanelImage::imLedGasRojoOff]->isHidden());
     EXPECT_EQ(d.iLedGas->Caption(), s.caption);
   }
 
   // Blanking: the off picture and the dark lamp.
   d.ClearDashboard();
   EXPECT_EQ(rig.ShownSwitchPicture(), -1);
-  EXPECT_FALSE(rig.host.imLedGasRojoOff->isHidden());
-  EXPECT_TRUE(rig.host.imLedGasVerde->isHidden());
-  EXPECT_TRUE(rig.host.imLedGasRojo->isHidden());
+  EXPECT_FALSE(rig.host.images[PanelImage::imLedGasRojoOff]->isHidden());
+  EXPECT_TRUE(rig.host.images[PanelImage::imLedGasVerde]->isHidden());
+  EXPECT_TRUE(rig.host.images[PanelImage::imLedGasRojo]->isHidden());
   EXPECT_EQ(d.iLedGas->Caption(), "");
   // Right after a blanking, gas with an unknown level leaves the switch area empty.
   link.vid[4] = FakeDashboardLink::Status(2, 4);
@@ -294,7 +294,7 @@ TEST(Dashboard, FuelLampSwitchPicturesAndFuelToggle) {
   link.sent.clear();
   d.ToggleFuel();
   emit rig.host.switchPictures[3]->clicked();
-  emit rig.host.imFrenteApagado->clicked();
+  emit rig.host.images[PanelImage::imFrenteApagado]->clicked();
   ASSERT_EQ(link.sent.size(), 3u);
   for (const auto& [channel, frame] : link.sent) {
     EXPECT_EQ(channel, 0);

@@ -37,14 +37,14 @@ TEST(ObdPanel, ConnectionIconsHintsAndTrims) {
   Dashboard& d = *rig.board;
   const DashboardHost& h = rig.host;
   // All icons start hidden; the first update without data shows the no-data picture.
-  EXPECT_FALSE(Shown(h.imNoOBD2));
-  EXPECT_FALSE(Shown(h.imNOCHECK));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imNoOBD2]));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imNOCHECK]));
   d.ResetObdPanel();
-  EXPECT_TRUE(Shown(h.imNoOBD2));
-  EXPECT_EQ(h.imNoOBD2->toolTip(), "Not Connected");
-  EXPECT_TRUE(Shown(h.imNOCHECK));
-  EXPECT_EQ(h.imNOCHECK->toolTip(), "(Non DTCs Detected)");
-  EXPECT_TRUE(Shown(h.imNoLA));
+  EXPECT_TRUE(Shown(h.images[PanelImage::imNoOBD2]));
+  EXPECT_EQ(h.images[PanelImage::imNoOBD2]->toolTip(), "Not Connected");
+  EXPECT_TRUE(Shown(h.images[PanelImage::imNOCHECK]));
+  EXPECT_EQ(h.images[PanelImage::imNOCHECK]->toolTip(), "(Non DTCs Detected)");
+  EXPECT_TRUE(Shown(h.images[PanelImage::imNoLA]));
   EXPECT_FALSE(d.GEShortTermFuel->isEnabled());
   EXPECT_FALSE(d.LGLongTermFuel->isEnabled());
   EXPECT_EQ(rig.link.obdReads, 0);  // a reset does not ask the link
@@ -53,12 +53,12 @@ TEST(ObdPanel, ConnectionIconsHintsAndTrims) {
   SetRecord(rig.link.obdRecord, 13, 1, 0x07, 0x40, 0, 200);
   d.UpdateObdPanel(true);
   EXPECT_EQ(rig.link.obdReads, 1);
-  EXPECT_FALSE(Shown(h.imNoOBD2));
-  EXPECT_EQ(h.imNoOBD2->toolTip(), "");
-  EXPECT_TRUE(Shown(h.imCAN));
-  EXPECT_EQ(h.imCAN->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
-  EXPECT_TRUE(Shown(h.imLC));
-  EXPECT_FALSE(Shown(h.imNoLA));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imNoOBD2]));
+  EXPECT_EQ(h.images[PanelImage::imNoOBD2]->toolTip(), "");
+  EXPECT_TRUE(Shown(h.images[PanelImage::imCAN]));
+  EXPECT_EQ(h.images[PanelImage::imCAN]->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
+  EXPECT_TRUE(Shown(h.images[PanelImage::imLC]));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imNoLA]));
   EXPECT_EQ(d.GEShortTermFuel->Text(), "-100");
   EXPECT_TRUE(d.GEShortTermFuel->isEnabled());
   EXPECT_EQ(d.LGShortTermFuel->Position(), -100);  // kept as set; drawn at the -50 end
@@ -73,37 +73,37 @@ TEST(ObdPanel, ConnectionIconsHintsAndTrims) {
     EXPECT_EQ(d.GELongTermFuel->Text(), "");
     EXPECT_FALSE(d.GELongTermFuel->isEnabled());
     EXPECT_EQ(d.LGLongTermFuel->Position(), 0);
-    EXPECT_TRUE(Shown(h.imLA));
+    EXPECT_TRUE(Shown(h.images[PanelImage::imLA]));
   }
   // Another protocol while the CAN icon stays shown keeps its hint.
-  EXPECT_EQ(h.imCAN->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
+  EXPECT_EQ(h.images[PanelImage::imCAN]->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
 
   // ISO: the icons swap and the new icon gets the hint of the protocol now reported.
   SetRecord(rig.link.obdRecord, 3, 2, 0x00, 0x40, 128, 128);
   d.UpdateObdPanel(true);
-  EXPECT_TRUE(Shown(h.imISO));
-  EXPECT_FALSE(Shown(h.imCAN));
-  EXPECT_EQ(h.imCAN->toolTip(), "");
-  EXPECT_EQ(h.imISO->toolTip(), "Magnetti Marelli, through ISO ( Pins 7 & 15 )");
-  EXPECT_TRUE(Shown(h.imNoLA));
-  EXPECT_FALSE(Shown(h.imLC));
+  EXPECT_TRUE(Shown(h.images[PanelImage::imISO]));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imCAN]));
+  EXPECT_EQ(h.images[PanelImage::imCAN]->toolTip(), "");
+  EXPECT_EQ(h.images[PanelImage::imISO]->toolTip(), "Magnetti Marelli, through ISO ( Pins 7 & 15 )");
+  EXPECT_TRUE(Shown(h.images[PanelImage::imNoLA]));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imLC]));
 
   // An unknown connection keeps the icons as they are.
   SetRecord(rig.link.obdRecord, 3, 9, 0x00, 0x00, 128, 128);
   d.UpdateObdPanel(true);
-  EXPECT_TRUE(Shown(h.imISO));
-  EXPECT_FALSE(Shown(h.imNoOBD2));
+  EXPECT_TRUE(Shown(h.images[PanelImage::imISO]));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imNoOBD2]));
 
   // The link has nothing to give: the panel stays as it was.
   rig.link.obdAvailable = false;
   SetRecord(rig.link.obdRecord, 0, 0, 0, 0, 0, 0);
   d.UpdateObdPanel(true);
-  EXPECT_TRUE(Shown(h.imISO));
+  EXPECT_TRUE(Shown(h.images[PanelImage::imISO]));
 
   // Interface off line: back to "Not Connected", read-outs emptied and disabled.
   d.ResetObdPanel();
-  EXPECT_TRUE(Shown(h.imNoOBD2));
-  EXPECT_FALSE(Shown(h.imISO));
+  EXPECT_TRUE(Shown(h.images[PanelImage::imNoOBD2]));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imISO]));
   EXPECT_EQ(d.GEShortTermFuel->Text(), "");
   EXPECT_FALSE(d.LGShortTermFuel->isEnabled());
   EXPECT_EQ(d.GetLambdaFromObdTrim(), 500);
@@ -117,27 +117,27 @@ TEST(ObdPanel, TroubleCodesAndTheirHint) {
 
   SetRecord(rig.link.obdRecord, 12, 1, 0x02, 0, 64, 0, {0x0133, 0xC100});
   d.UpdateObdPanel(true);
-  EXPECT_TRUE(Shown(h.imCHECK));
-  EXPECT_FALSE(Shown(h.imNOCHECK));
-  EXPECT_EQ(h.imCHECK->toolTip(), "P0133, U0100");
-  EXPECT_EQ(h.imCHECK->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(Shown(h.images[PanelImage::imCHECK]));
+  EXPECT_FALSE(Shown(h.images[PanelImage::imNOCHECK]));
+  EXPECT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "P0133, U0100");
+  EXPECT_EQ(h.images[PanelImage::imCHECK]->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(d.LastDtcs[1], std::int16_t(0xC100));
   EXPECT_EQ(d.GetLambdaFromObdTrim(), 1000);
 
   // The same list again: the hint is not rebuilt (a hint set meanwhile stays).
-  h.imCHECK->setToolTip("kept");
+  h.images[PanelImage::imCHECK]->setToolTip("kept");
   d.UpdateObdPanel(true);
-  EXPECT_EQ(h.imCHECK->toolTip(), "kept");
+  EXPECT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "kept");
 
   SetRecord(rig.link.obdRecord, 12, 1, 0x02, 0, 64, 0, {0x0133, 0xC100, 0x8001});
   d.UpdateObdPanel(true);
-  EXPECT_EQ(h.imCHECK->toolTip(), "P0133, U0100, B0001");
+  EXPECT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "P0133, U0100, B0001");
 
   // The list shrinks to none: the no-code icon, and the code icon's hint says so.
   SetRecord(rig.link.obdRecord, 12, 1, 0x02, 0, 64, 0);
   d.UpdateObdPanel(true);
-  EXPECT_FALSE(Shown(h.imCHECK));
-  EXPECT_TRUE(Shown(h.imNOCHECK));
-  EXPECT_EQ(h.imCHECK->toolTip(), "(Non DTCs Detected)");
-  EXPECT_EQ(h.imCHECK->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_FALSE(Shown(h.images[PanelImage::imCHECK]));
+  EXPECT_TRUE(Shown(h.images[PanelImage::imNOCHECK]));
+  EXPECT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "(Non DTCs Detected)");
+  EXPECT_EQ(h.images[PanelImage::imCHECK]->cursor().shape(), Qt::ArrowCursor);
 }

@@ -29,14 +29,14 @@ Messages Bracketed(std::initializer_list<const char*> ids) {
 }
 
 QAction* LanguageItem(TFMain& window, const QString& code) {
-  for (QAction* item : window.SMLanguage->actions())
+  for (QAction* item : window.Menu("SMLanguage")->actions())
     if (item->data().toString() == code) return item;
   return nullptr;
 }
 
 QStringList CheckedLanguages(TFMain& window) {
   QStringList codes;
-  for (QAction* item : window.SMLanguage->actions())
+  for (QAction* item : window.Menu("SMLanguage")->actions())
     if (item->isChecked()) codes << item->data().toString();
   return codes;
 }
@@ -53,18 +53,18 @@ TEST_F(MainWindowShell, MenusStartInTheirDesignedStatesAndTheTimersRunUntilClose
     bool visible;
     bool enabled;
   } states[] = {
-      {window.Abrir1, true, true},
-      {window.ConfiguracinAvanzada1, true, true},
-      {window.ModifeAdvencedIDDieselSettings1, false, false},
-      {window.MapadeCorreccin1, true, false},
-      {window.MTablasdeSustitucion1, false, false},
-      {window.AutoaprendizajeporOBDII1, false, false},  // a hidden entry cannot be chosen
-      {window.EnterKeytoEnableConfig1, false, false},
-      {window.SM_UPDATE_DOLVEX, true, true},
-      {window.SM_UPDATE_TRELLIK, true, true},
-      {window.MenuItem5, true, true},
-      {window.MOscilloscope1, true, true},
-      {window.Angulos1, false, false},
+      {window.Entry("Abrir1"), true, true},
+      {window.Entry("ConfiguracinAvanzada1"), true, true},
+      {window.Entry("ModifeAdvencedIDDieselSettings1"), false, false},
+      {window.Entry("MapadeCorreccin1"), true, false},
+      {window.Entry("MTablasdeSustitucion1"), false, false},
+      {window.Entry("AutoaprendizajeporOBDII1"), false, false},  // a hidden entry cannot be chosen
+      {window.Entry("EnterKeytoEnableConfig1"), false, false},
+      {window.Entry("SM_UPDATE_DOLVEX"), true, true},
+      {window.Entry("SM_UPDATE_TRELLIK"), true, true},
+      {window.Entry("MenuItem5"), true, true},
+      {window.Entry("MOscilloscope1"), true, true},
+      {window.Entry("Angulos1"), false, false},
   };
   for (const auto& state : states) {
     SCOPED_TRACE(state.entry->objectName().toStdString());
@@ -72,18 +72,18 @@ TEST_F(MainWindowShell, MenusStartInTheirDesignedStatesAndTheTimersRunUntilClose
     EXPECT_EQ(state.entry->isEnabled(), state.enabled);
   }
   // Shortcut labels are shown, never bound: the key handler alone acts on keys.
-  EXPECT_EQ(window.ConfiguracinAvanzada1->text(), "Modifie &Advanced Parameters\tCtrl+F5");
-  EXPECT_TRUE(window.ConfiguracinAvanzada1->shortcut().isEmpty());
-  EXPECT_EQ(window.spSkinToolBar1->actions().size(), 6);
+  EXPECT_EQ(window.Entry("ConfiguracinAvanzada1")->text(), "Modifie &Advanced Parameters\tCtrl+F5");
+  EXPECT_TRUE(window.Entry("ConfiguracinAvanzada1")->shortcut().isEmpty());
+  EXPECT_EQ(window.ToolBar()->actions().size(), 6);
 
-  EXPECT_TRUE(window.Timer1->isActive());
-  EXPECT_EQ(window.Timer1->interval(), 50);
-  EXPECT_TRUE(window.Timer2->isActive());
-  EXPECT_EQ(window.Timer2->interval(), 1000);
+  EXPECT_TRUE(window.SessionTimer()->isActive());
+  EXPECT_EQ(window.SessionTimer()->interval(), 50);
+  EXPECT_TRUE(window.NoticesTimer()->isActive());
+  EXPECT_EQ(window.NoticesTimer()->interval(), 1000);
   window.show();
   EXPECT_TRUE(window.close());
-  EXPECT_FALSE(window.Timer1->isActive());
-  EXPECT_FALSE(window.Timer2->isActive());
+  EXPECT_FALSE(window.SessionTimer()->isActive());
+  EXPECT_FALSE(window.NoticesTimer()->isActive());
 }
 
 TEST_F(MainWindowShell, PanelPicturesComeFromTheProgramFolderUntilTheFirstMissingOne) {
@@ -93,15 +93,15 @@ TEST_F(MainWindowShell, PanelPicturesComeFromTheProgramFolderUntilTheFirstMissin
     ASSERT_EQ(images.size(), 26);
     for (const ImageControl* image : images)
       EXPECT_FALSE(image->pictureSource().isEmpty()) << image->objectName().toStdString();
-    EXPECT_EQ(window.imLedGasRojo->pictureSource(), folder_ + "custom/BTR.png");
+    EXPECT_EQ(window.Picture(PanelImage::imLedGasRojo)->pictureSource(), folder_ + "custom/BTR.png");
   }
   ASSERT_TRUE(QFile::remove(folder_ + "custom/FN.png"));
   TFMain window;
   for (ImageControl* loaded :
-       {window.imFrente14, window.imFrente24, window.imFrente34, window.imFrente44, window.imFrenteApagado})
+       {window.Picture(PanelImage::imFrente14), window.Picture(PanelImage::imFrente24), window.Picture(PanelImage::imFrente34), window.Picture(PanelImage::imFrente44), window.Picture(PanelImage::imFrenteApagado)})
     EXPECT_FALSE(loaded->pictureSource().isEmpty()) << loaded->objectName().toStdString();
   for (ImageControl* kept :
-       {window.imFrenteNafta, window.imFrenteNafta14, window.imLedGasVerde, window.imNoLA}) {
+       {window.Picture(PanelImage::imFrenteNafta), window.Picture(PanelImage::imFrenteNafta14), window.Picture(PanelImage::imLedGasVerde), window.Picture(PanelImage::imNoLA)}) {
     EXPECT_TRUE(kept->pictureSource().isEmpty()) << kept->objectName().toStdString();
     EXPECT_FALSE(kept->pixmap().isNull());  // the design picture
   }
@@ -127,9 +127,9 @@ TEST_F(MainWindowShell, LanguageMenuSwitchesTextsAndRemembersTheChoice) {
     pseudo->trigger();
     EXPECT_EQ(window.windowTitle(), "[Dolvex Tunning Tool Version] 1.6.58.0");
     EXPECT_EQ(window.WindowTitleText(), "[Dolvex Tunning Tool Version] 1.6.58.0");
-    EXPECT_EQ(window.MArchivo->title(), "[&File]");
-    EXPECT_EQ(window.Abrir1->text(), "[&Open]");
-    EXPECT_EQ(window.ConfiguracinAvanzada1->text(), "[Modifie &Advanced Parameters]\tCtrl+F5");
+    EXPECT_EQ(window.Menu("MArchivo")->title(), "[&File]");
+    EXPECT_EQ(window.Entry("Abrir1")->text(), "[&Open]");
+    EXPECT_EQ(window.Entry("ConfiguracinAvanzada1")->text(), "[Modifie &Advanced Parameters]\tCtrl+F5");
     EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "[Settings Not Saved]");
     EXPECT_EQ(pseudo->text(), "Pseudo");  // language names are never translated
     EXPECT_EQ(CheckedLanguages(window), QStringList{"xx"});
@@ -144,11 +144,11 @@ TEST_F(MainWindowShell, LanguageMenuSwitchesTextsAndRemembersTheChoice) {
   TFMain restarted;
   EXPECT_EQ(CheckedLanguages(restarted), QStringList{"xx"});
   EXPECT_EQ(restarted.windowTitle(), "[Dolvex Tunning Tool Version] 1.6.58.0");
-  EXPECT_EQ(restarted.MAyuda->title(), "[&Help]");
+  EXPECT_EQ(restarted.Menu("MAyuda")->title(), "[&Help]");
 
   LanguageItem(restarted, "en")->trigger();
   EXPECT_EQ(restarted.windowTitle(), "Dolvex Tunning Tool Version 1.6.58.0");
-  EXPECT_EQ(restarted.MAyuda->title(), "&Help");
+  EXPECT_EQ(restarted.Menu("MAyuda")->title(), "&Help");
 }
 
 TEST_F(MainWindowShell, RegionalSystemLanguageDoesNotCheckTheLanguageItem) {
@@ -156,7 +156,7 @@ TEST_F(MainWindowShell, RegionalSystemLanguageDoesNotCheckTheLanguageItem) {
   AddCatalogue("es", {{"&File", "&Archivo"}});
   plat::UseLanguage("es_ES");
   TFMain window;
-  EXPECT_EQ(window.MArchivo->title(), "&Archivo");  // translated through "es"
+  EXPECT_EQ(window.Menu("MArchivo")->title(), "&Archivo");  // translated through "es"
   EXPECT_TRUE(CheckedLanguages(window).isEmpty());
 }
 
@@ -168,26 +168,30 @@ TEST_F(MainWindowShell, AboutWindowShowsItsPictureModelessAndOnce) {
   ASSERT_TRUE(QFile::remove(folder_ + "custom/IAbout.png"));
   ASSERT_TRUE(WriteFile(folder_ + "custom/IAbout.png", "not a picture"));
   TFMain window;
-  TFPresentacion about;
-  EXPECT_TRUE(about.pictureSource().isEmpty());  // the design picture stays
-  EXPECT_EQ(about.Image1->pixmap().size(), QSize(365, 186));
-  EXPECT_EQ(about.size(), QSize(365, 186));
-  EXPECT_FALSE(about.isVisible());
-  EXPECT_FALSE(about.SBAceptar->isVisibleTo(&about));
-  EXPECT_EQ(about.windowTitle(), "Mervane Presentation");
+  // The main window made it, through its window table.
+  auto* about = qobject_cast<TFPresentacion*>(window.Window("FPresentacion"));
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(FPresentacion, about);
+  EXPECT_TRUE(about->pictureSource().isEmpty());  // the design picture stays
+  EXPECT_EQ(about->Image1->pixmap().size(), QSize(365, 186));
+  EXPECT_EQ(about->size(), QSize(365, 186));
+  EXPECT_FALSE(about->isVisible());
+  EXPECT_FALSE(about->SBAceptar->isVisibleTo(about));
+  EXPECT_EQ(about->windowTitle(), "Mervane Presentation");
 
   window.show();
-  window.MenuItem5->trigger();
-  window.MenuItem5->trigger();
-  EXPECT_TRUE(about.isVisible());
-  EXPECT_FALSE(about.isModal());
+  window.Entry("MenuItem5")->trigger();
+  window.Entry("MenuItem5")->trigger();
+  EXPECT_TRUE(about->isVisible());
+  EXPECT_FALSE(about->isModal());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_TRUE(about.SBAceptar->isVisibleTo(&about));
-  EXPECT_TRUE(about.SBAceptar->isEnabled());
-  about.SBAceptar->click();
-  EXPECT_FALSE(about.isVisible());
-  window.MenuItem5->trigger();  // shown again, the same window
-  EXPECT_TRUE(about.isVisible());
+  EXPECT_TRUE(about->SBAceptar->isVisibleTo(about));
+  EXPECT_TRUE(about->SBAceptar->isEnabled());
+  about->SBAceptar->click();
+  EXPECT_FALSE(about->isVisible());
+  window.Entry("MenuItem5")->trigger();  // shown again, the same window
+  EXPECT_TRUE(about->isVisible());
+  EXPECT_EQ(window.Window("FPresentacion"), about);
 }
 
 TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentFile) {

@@ -67,7 +67,7 @@ class DashboardEndToEnd : public testing::Test {
 
   void Start() {
     window = std::make_unique<TFMain>(nullptr, std::make_unique<sim::SimBackend>(device));
-    board = window->Board;
+    board = window->Board();
   }
 
   bool OnLine() {
@@ -200,7 +200,7 @@ TEST_F(DashboardEndToEnd, FuelAndInjectorCommandsReachTheEcuByteForByte) {
   // The ECU runs on petrol now, and the lamp shows what it reports.
   EXPECT_TRUE(RunUntil([&] { return board->iLedGas->Caption() == "Petrol"; }));
   // Fuel mode 1 with the gas level 3 the simulated ECU reports: the petrol switch at three quarters.
-  EXPECT_TRUE(RunUntil([&] { return !window->imFrenteNafta34->isHidden(); }));
+  EXPECT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imFrenteNafta34)->isHidden(); }));
 
   // Gas bar of row 3: cut; once the ECU reports the cut, the next click restores it.
   board->SGTIGn[2]->OnClick(board->SGTIGn[2]);
@@ -285,7 +285,7 @@ TEST_F(DashboardEndToEnd, TwoEcusShareTheCylinderRows) {
   }
   EXPECT_TRUE(board->GasInjectorCut[5]);
   EXPECT_EQ(window->Session.Unit1.ActiveErrors, 0u);
-  EXPECT_FALSE(window->imLedErrorRojo->isHidden());  // unit 2's error alone lights the red lamp
+  EXPECT_FALSE(window->Picture(PanelImage::imLedErrorRojo)->isHidden());  // unit 2's error alone lights the red lamp
 
   // Row 6 is unit 2's cylinder 2; its command still goes to the first ECU as injector 0x19.
   board->SGTIGn[5]->OnClick(board->SGTIGn[5]);
@@ -308,12 +308,12 @@ TEST_F(DashboardEndToEnd, ObdPanelFollowsTheInterfaceRecord) {
   device.attachEcu(0, ecu);
   Start();
   ASSERT_TRUE(OnLine());
-  ASSERT_TRUE(RunUntil([&] { return !window->imCAN->isHidden(); }));
-  EXPECT_EQ(window->imCAN->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
-  EXPECT_TRUE(window->imNoOBD2->isHidden());
-  EXPECT_FALSE(window->imLC->isHidden());
-  EXPECT_FALSE(window->imCHECK->isHidden());
-  EXPECT_EQ(window->imCHECK->toolTip(), "P0133, U0100");
+  ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imCAN)->isHidden(); }));
+  EXPECT_EQ(window->Picture(PanelImage::imCAN)->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
+  EXPECT_TRUE(window->Picture(PanelImage::imNoOBD2)->isHidden());
+  EXPECT_FALSE(window->Picture(PanelImage::imLC)->isHidden());
+  EXPECT_FALSE(window->Picture(PanelImage::imCHECK)->isHidden());
+  EXPECT_EQ(window->Picture(PanelImage::imCHECK)->toolTip(), "P0133, U0100");
   EXPECT_EQ(board->GEShortTermFuel->Text(), "-100");
   EXPECT_EQ(board->LGShortTermFuel->DrawnPosition(), -50);
   EXPECT_EQ(board->GELongTermFuel->Text(), "99");
@@ -322,12 +322,12 @@ TEST_F(DashboardEndToEnd, ObdPanelFollowsTheInterfaceRecord) {
   // The codes go away; then the interface leaves the bus.
   record[20] = record[21] = record[22] = record[23] = 0;
   device.setObdStatus(record);
-  ASSERT_TRUE(RunUntil([&] { return window->imCHECK->isHidden(); }));
-  EXPECT_FALSE(window->imNOCHECK->isHidden());
-  EXPECT_EQ(window->imCHECK->toolTip(), "(Non DTCs Detected)");
+  ASSERT_TRUE(RunUntil([&] { return window->Picture(PanelImage::imCHECK)->isHidden(); }));
+  EXPECT_FALSE(window->Picture(PanelImage::imNOCHECK)->isHidden());
+  EXPECT_EQ(window->Picture(PanelImage::imCHECK)->toolTip(), "(Non DTCs Detected)");
   device.unplug();
-  ASSERT_TRUE(RunUntil([&] { return !window->imNoOBD2->isHidden(); }));
-  EXPECT_EQ(window->imNoOBD2->toolTip(), "Not Connected");
+  ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imNoOBD2)->isHidden(); }));
+  EXPECT_EQ(window->Picture(PanelImage::imNoOBD2)->toolTip(), "Not Connected");
   EXPECT_EQ(board->GEShortTermFuel->Text(), "");
   EXPECT_EQ(window->GetLambdaFromObdTrim(), 500);
 }
@@ -339,9 +339,9 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
   RunUntil([] { return false; }, 200);
   Picture("dashboard-off-line.png");
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "Trellik Offline");
-  EXPECT_FALSE(window->imFrenteApagado->isHidden());
-  EXPECT_FALSE(window->imLedGasRojoOff->isHidden());
-  EXPECT_FALSE(window->imNoOBD2->isHidden());
+  EXPECT_FALSE(window->Picture(PanelImage::imFrenteApagado)->isHidden());
+  EXPECT_FALSE(window->Picture(PanelImage::imLedGasRojoOff)->isHidden());
+  EXPECT_FALSE(window->Picture(PanelImage::imNoOBD2)->isHidden());
   device.replug();
 
   // On line on petrol: a running engine.
@@ -359,7 +359,7 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
   device.attachEcu(0, ecu);
   ASSERT_TRUE(OnLine());
   ASSERT_TRUE(RunUntil([&] { return board->GERPM2->Text() == "2450"; }));
-  EXPECT_FALSE(window->imFrenteNafta->isHidden());
+  EXPECT_FALSE(window->Picture(PanelImage::imFrenteNafta)->isHidden());
   EXPECT_EQ(board->SGTINn[0]->IndicatorColor(), dash::kPetrolBarRed);
   Picture("dashboard-on-petrol.png");
 
@@ -382,8 +382,8 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
     e.vid[10] = 0x0008;  // cylinder 4 cut
   });
   window->Session.CNF[19] = 0x0200;
-  ASSERT_TRUE(RunUntil([&] { return !window->imFrente24->isHidden() && !window->imCHECK->isHidden(); }));
-  EXPECT_FALSE(window->imLedErrorRojo->isHidden());
+  ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imFrente24)->isHidden() && !window->Picture(PanelImage::imCHECK)->isHidden(); }));
+  EXPECT_FALSE(window->Picture(PanelImage::imLedErrorRojo)->isHidden());
   EXPECT_FALSE(board->iLedError->isHidden());
   EXPECT_EQ(board->SGTINn[3]->IndicatorColor(), dash::kPetrolBarRed);
   EXPECT_EQ(board->SGTINn[0]->IndicatorColor(), dash::kPetrolBarNormal);

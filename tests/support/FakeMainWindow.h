@@ -1,6 +1,7 @@
 #pragma once
-// A main window for tests of the session logic: records what the logic shows and answers message
-// dialogs from a script.
+// Main windows for tests: FakeMainWindow for the session logic records what the logic shows and
+// answers message dialogs from a script; FakeProgramWindow does the same for a window that reaches the
+// main window through FMain, with a session and options of its own and no link.
 
 #include <deque>
 #include <map>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SettingsStore.h"
+#include "session/MainWindowAccess.h"
 #include "session/MainWindowServices.h"
 
 struct ShownMessage {
@@ -17,8 +20,11 @@ struct ShownMessage {
   int buttons;
 };
 
-class FakeMainWindow : public MainWindowServices {
+template <class Services>
+class RecordingMainWindow : public Services {
  public:
+  using Services::Services;
+
   void ClearDashboard() override { ++clearDashboardCalls; }
   void RefreshConfigurationControls() override { ++refreshConfigurationControlsCalls; }
   void RefreshDashboard() override { ++refreshDashboardCalls; }
@@ -79,4 +85,34 @@ class FakeMainWindow : public MainWindowServices {
     script.pop_front();
     return answer;
   }
+};
+
+class FakeMainWindow : public RecordingMainWindow<MainWindowServices> {};
+
+class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
+ public:
+  FakeProgramWindow() : RecordingMainWindow(session_, comm_, options_) { FMain = this; }
+  ~FakeProgramWindow() override {
+    if (FMain == this) FMain = nullptr;
+  }
+
+  void ToggleFuel() override { ++toggleFuelCalls; }
+  // Records the key and takes it when it is in `takenKeys`.
+  void FormKeyDown(int& key, KeyShift shift) override {
+    passedKeys.push_back({key, shift});
+    for (const int taken : takenKeys)
+      if (key == taken) key = keys::kNone;
+  }
+  int GetLambdaFromObdTrim() const override { return lambdaFromObdTrim; }
+
+  int toggleFuelCalls = 0;
+  std::vector<std::pair<int, KeyShift>> passedKeys;
+  std::vector<int> takenKeys;
+  int lambdaFromObdTrim = 0;
+  plat::MemorySettingsStore optionsStore;
+
+ private:
+  EcuSession session_{*this};
+  std::unique_ptr<TQzComm> comm_;
+  TOpcionesAvanzadas options_{optionsStore, "/tmp"};
 };

@@ -1,0 +1,213 @@
+#include "app/MainWindowEntries.h"
+
+#include "app/Dashboard.h"
+#include "app/TFMain.h"
+#include "app/TFPresentacion.h"
+#include "editors/TFConfigKeyInput.h"
+#include "platform/Translation.h"
+
+namespace {
+
+using Kind = EntryKind;
+using Start = StartState;
+
+template <class Window>
+std::function<std::unique_ptr<QWidget>()> Factory() {
+  return [] { return std::make_unique<Window>(); };
+}
+
+std::vector<MainWindowEntry> ProgramEntries() {
+  return {
+      // --- File
+      {.kind = Kind::Menu, .name = "MArchivo", .caption = N_("&File")},
+      {.name = "Abrir1", .caption = N_("&Open"), .place = "MArchivo", .command = &TFMain::Abrir1Click},
+      {.name = "OpenReferenceConfiguration1",
+       .caption = N_("Open &Reference Configuration"),
+       .place = "MArchivo",
+       .command = &TFMain::OpenReferenceConfiguration1Click},
+      {.name = "Guardar2", .caption = N_("&Save"), .place = "MArchivo", .command = &TFMain::Guardar2Click},
+      {.name = "GuardarComo2",
+       .caption = N_("Save &As"),
+       .place = "MArchivo",
+       .command = &TFMain::GuardarComo2Click},
+      {.name = "Salir1",
+       .caption = N_("E&xit"),
+       .place = "MArchivo",
+       .separatorBefore = true,
+       .command = &TFMain::Salir1Click},
+
+      // --- Config
+      {.kind = Kind::Menu, .name = "MConfiguracion", .caption = N_("&Config")},
+      {.name = "ConfiguracinAvanzada1",
+       .caption = N_("Modifie &Advanced Parameters"),
+       .label = "Ctrl+F5",
+       .place = "MConfiguracion",
+       .window = "FConfiguracionAvanzada"},
+      {.name = "ModifeAdvencedIDDieselSettings1",
+       .caption = N_("Modife Advanced &ID and Diesel Settings"),
+       .label = "Ctrl+F6",
+       .place = "MConfiguracion",
+       .start = Start::HiddenDisabled,
+       .window = "FAdvancedIDSettings"},
+      {.name = "MapadeCorreccin1",
+       .caption = N_("Modifie Correction &Map"),
+       .label = "Ctrl+F7",
+       .place = "MConfiguracion",
+       .start = Start::Disabled,
+       .window = "FMapeo"},
+      {.name = "ModifieColdSettings1",
+       .caption = N_("Modifie &Cold Settings"),
+       .label = "Ctrl+F8",
+       .place = "MConfiguracion",
+       .window = "FAjustesEnFrio"},
+      {.name = "OBDII1",
+       .caption = N_("OBD-II"),
+       .label = "Ctrl+F9",
+       .place = "MConfiguracion",
+       .window = "FOBD2Settings"},
+      {.name = "MotorenV1",
+       .caption = N_("Ajustes Motor en &V"),
+       .label = "Ctrl+F10",
+       .place = "MConfiguracion",
+       .window = "FAjusteMotorEnV"},
+      {.name = "MTablasdeSustitucion1",
+       .caption = N_("Modificar Tablas de Sustitución"),
+       .label = "Ctrl+F11",
+       .place = "MConfiguracion",
+       .start = Start::HiddenDisabled,
+       .window = "FMapeoCurva"},
+      {.name = "AutoaprendizajeporOBDII1",
+       .caption = N_("Autoaprendizaje por OBDII"),
+       .place = "MConfiguracion",
+       .start = Start::Hidden,
+       .window = "FConfiguracionAFRLearning"},
+      {.name = "RestablecerConfiguracindeFbrica1",
+       .caption = N_("Re-establish &Default Factory Settings"),
+       .place = "MConfiguracion",
+       .separatorBefore = true,
+       .command = &TFMain::RestablecerConfiguracindeFbrica1Click},
+      {.kind = Kind::Menu,
+       .name = "SMFirmwareUpgrade",
+       .caption = N_("Firmware Upgrade"),
+       .place = "MConfiguracion"},
+      {.name = "SM_UPDATE_DOLVEX", .caption = N_("DOLVEX"), .place = "SMFirmwareUpgrade"},
+      {.name = "SM_UPDATE_TRELLIK", .caption = N_("TRELLIK"), .place = "SMFirmwareUpgrade"},
+      // Hidden, yet reached by its key.
+      {.name = "EnterKeytoEnableConfig1",
+       .caption = N_("Enter Key to Enable Config"),
+       .place = "MConfiguracion",
+       .start = Start::HiddenDisabled,
+       .command = &TFMain::EnterKeytoEnableConfig1Click,
+       .keys = {CtrlShiftKey(keys::kF3)}},
+
+      // --- Help
+      {.kind = Kind::Menu, .name = "MAyuda", .caption = N_("&Help")},
+      {.kind = Kind::Menu, .name = "SMLanguage", .caption = N_("&Language"), .place = "MAyuda"},
+      {.name = "Manual1", .caption = N_("&Manual"), .place = "MAyuda"},
+      {.name = "CheckforUpgrades1", .caption = N_("Check for &Updates"), .place = "MAyuda"},
+      {.name = "MenuItem5",
+       .caption = N_("&About ..."),
+       .place = "MAyuda",
+       .command = &TFMain::MenuItem5Click},
+
+      // --- Tools
+      {.kind = Kind::Menu, .name = "MTools", .caption = N_("&Tools")},
+      {.name = "MOscilloscope1",
+       .caption = N_("&Oscilloscope"),
+       .label = "F3",
+       .place = "MTools",
+       .window = "FOsciloscopio"},
+      {.name = "MDiagnosis1",
+       .caption = N_("&Diagnosis"),
+       .label = "F9",
+       .place = "MTools",
+       .window = "FDiagnosis"},
+      // Does nothing.
+      {.name = "Angulos1",
+       .caption = N_("&Angulos"),
+       .label = "F5",
+       .place = "MTools",
+       .start = Start::HiddenDisabled},
+
+      // --- Auto calibration: its entries start nothing
+      {.kind = Kind::Menu, .name = "MAutocalibracion", .caption = N_("&Auto Calibración")},
+      {.name = "IniciarAutoCalibracindelMAP1",
+       .caption = N_("Iniciar Auto-Calibración del MAP"),
+       .place = "MAutocalibracion"},
+      {.name = "IniciarAutoCalibracinGeneral1",
+       .caption = N_("&Iniciar Auto-Calibración General"),
+       .place = "MAutocalibracion"},
+
+      // --- tool bar, left to right
+      {.kind = Kind::Button, .name = "TBFile", .caption = N_("&File"), .popup = "MArchivo"},
+      {.kind = Kind::Button, .name = "TBConfig", .caption = N_("&Config"), .popup = "MConfiguracion"},
+      {.kind = Kind::Button, .name = "TBHelp", .caption = N_("&Help"), .popup = "MAyuda"},
+      {.kind = Kind::Button,
+       .name = "MBBasicConfiguration",
+       .caption = N_("&Basic Configuration"),
+       .window = "FConfiguracion"},
+      {.kind = Kind::Button, .name = "TBTools", .caption = N_("&Tools"), .popup = "MTools"},
+      {.kind = Kind::Button,
+       .name = "MBAutocalibracion",
+       .caption = N_("&Auto Calibración"),
+       .rightClickPopup = "MAutocalibracion",
+       .window = "FAutocalibracion"},
+
+      // --- keys without an entry
+      {.kind = Kind::Keys,
+       .name = "ToggleFuel",
+       .command = &TFMain::ToggleFuel,
+       .keys = {PlainKey(keys::kF10)}},
+      {.kind = Kind::Keys,
+       .name = "IncreaseCorrection",
+       .command = [](TFMain& window) { window.Board()->IncreaseCorrection(); },
+       .keys = {PlainKey(keys::kPlus)}},
+      {.kind = Kind::Keys,
+       .name = "DecreaseCorrection",
+       .command = [](TFMain& window) { window.Board()->DecreaseCorrection(); },
+       .keys = {PlainKey(keys::kMinus)}},
+      {.kind = Kind::Keys,
+       .name = "IncreaseAddedTime",
+       .command = [](TFMain& window) { window.Board()->IncreaseAddedTime(); },
+       .keys = {CtrlKey(keys::kPlus)}},
+      {.kind = Kind::Keys,
+       .name = "DecreaseAddedTime",
+       .command = [](TFMain& window) { window.Board()->DecreaseAddedTime(); },
+       .keys = {CtrlKey(keys::kMinus)}},
+  };
+}
+
+std::vector<WindowRow> ProgramWindowRows() {
+  return {
+      {"FPresentacion", Factory<TFPresentacion>()},
+      {"FConfiguracionInyector", {}, 4},
+      {"FErrores", {}, 7},
+      {"FMapeo", {}, 10},
+      {"FConfiguracion", {}, 2},
+      {"FConfiguracionAvanzada", {}, 3},
+      {"FConfiguracionMAP", {}, 5},
+      {"FUpgrade", {}, 12},
+      {"FInternetUpgrade", {}, 8},
+      {"FDiagnosis", {}, 6},
+      {"FAjustesEnFrio", {}, 1},
+      {"FOsciloscopio", {}, 11},
+      {"FLevelSensorConf", {}, 9},
+      {"FConfigKeyInput", Factory<TFConfigKeyInput>()},
+      {"FAdvancedIDSettings", {}, 13},
+      {"FOBD2Settings", {}, 16},
+      {"FOBD2DTCS", {}, 15},
+      {"FDiagnosisAutoCalib", {}, 17},
+      {"FRegistros", {}, 18},
+      {"FAngulos", {}, 19},
+      {"FAutocalibracion", {}, 14},
+      {"FAjusteMotorEnV", {}},
+      {"FMapeoCurva", {}},
+      {"FConfiguracionAFRLearning", {}},
+  };
+}
+
+}  // namespace
+
+MainWindowTable ProgramTable() {
+  return {ProgramEntries(), ProgramWindowRows()};
+}

@@ -1,0 +1,28 @@
+#include "app/WindowSet.h"
+
+#include <algorithm>
+
+void WindowSet::Create(const std::vector<WindowRow>& rows) {
+  for (const WindowRow& row : rows)
+    if (row.factory) windows_.push_back({row.name, row.retranslation, row.factory()});
+}
+
+void WindowSet::DestroyAll() {
+  while (!windows_.empty()) windows_.pop_back();
+}
+
+QWidget* WindowSet::Find(std::string_view name) const {
+  for (const Created& created : windows_)
+    if (created.name == name) return created.window.get();
+  return nullptr;
+}
+
+std::vector<QWidget*> WindowSet::RetranslationOrder() const {
+  std::vector<const Created*> translated;
+  for (const Created& created : windows_)
+    if (created.retranslation > 0) translated.push_back(&created);
+  std::ranges::sort(translated, {}, &Created::retranslation);
+  std::vector<QWidget*> order;
+  for (const Created* created : translated) order.push_back(created->window.get());
+  return order;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// What the program's other windows reach of the main window, through FMain: the session, the link,
+// the options, the fuel toggle, the shortcut keys, the OBD-II lambda and (from MainWindowServices) the
+// message and file dialogs. The main window implements it; tests fake it. Nothing here names a widget,
+// so a window folder can include it without the main window's headers.
+
+#include <memory>
+
+#include "link/TQzComm.h"
+#include "session/EcuSession.h"
+#include "session/MainWindowServices.h"
+#include "session/ProgramOptions.h"
+
+// Key codes as the key handlers compare them, whatever the window system calls the keys.
+namespace keys {
+constexpr int kNone = 0;  // a consumed key
+constexpr int kLineFeed = 10;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+constexpr int kF1 = 0x70;  // F1 to F12 follow in order
+constexpr int kF3 = kF1 + 2;
+constexpr int kF10 = kF1 + 9;
+constexpr int kF12 = kF1 + 11;
+constexpr int kKeypadPlus = 0x6B;
+constexpr int kKeypadMinus = 0x6D;
+constexpr int kPlus = 0xBB;   // the plus key of the main keyboard
+constexpr int kMinus = 0xBD;  // the minus key of the main keyboard
+}  // namespace keys
+
+// The modifier and mouse-button states that come with a key, combinable.
+enum KeyShiftState : unsigned { kShiftHeld = 1, kCtrlHeld = 2, kAltHeld = 4, kMouseButtonHeld = 8 };
+using KeyShift = unsigned;
+
+class MainWindowAccess : public MainWindowServices {
+ public:
+  MainWindowAccess(const MainWindowAccess&) = delete;
+  MainWindowAccess& operator=(const MainWindowAccess&) = delete;
+
+  EcuSession& Session;
+  // The device link; empty before the main window has started it and in tests without one.
+  std::unique_ptr<TQzComm>& Comm;
+  TOpcionesAvanzadas& Options;
+
+  // The fuel toggle to the first ECU.
+  virtual void ToggleFuel() = 0;
+  // The program's shortcut keys; a window passes on the keys it does not handle itself. A key acted on
+  // is set to keys::kNone.
+  virtual void FormKeyDown(int& key, KeyShift shift) = 0;
+  // The lambda the OBD-II short-term trim stands for.
+  virtual int GetLambdaFromObdTrim() const = 0;
+
+ protected:
+  // The implementation owns the three; they may still be under construction when this runs.
+  MainWindowAccess(EcuSession& session, std::unique_ptr<TQzComm>& comm, TOpcionesAvanzadas& options)
+      : Session(session), Comm(comm), Options(options) {}
+  ~MainWindowAccess() override = default;
+};
+
+// The one main window, while it exists.
+inline MainWindowAccess* FMain = nullptr;
