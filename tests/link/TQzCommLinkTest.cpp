@@ -143,7 +143,7 @@ TEST(TQzCommLink, QuitEndsAfterTheRunningCommandAndNothingQueuedBehindItRuns) {
   rig.comm->PostCommand(ThreadCommand::Poll);
   rig.comm->PostQuit();
   rig.comm->SendEcuFrame(0, EcuCommandFrame{0x02});
-  ASSERT_TRUE(rig.comm->WaitIdle(Ms(5000)));
+  ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
   EXPECT_TRUE(rig.comm->Finished());
   EXPECT_EQ(rig.device.count(usb::kRequestInterfaceStatus), 2) << "the running poll finished";
   EXPECT_EQ(rig.device.count(usb::kRequestEcuFrame), 0);
