@@ -11,6 +11,7 @@
 #include "app/DashboardControls.h"
 #include "app/ImageControl.h"
 #include "components/AngularGauge.h"
+#include "components/FittedCaption.h"
 #include "components/GVumetro.h"
 #include "components/LinearGauge.h"
 #include "components/ShadowLabel.h"
@@ -263,8 +264,9 @@ void Dashboard::BuildAdjustmentPanels() {
     frame->setObjectName(name);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setGeometry(x, 5, 86, 156);
-    QLabel* label = NewLabel(frame, "", QString::fromUtf8(caption), {3, 3, 80, 50}, Qt::AlignCenter);
-    label->setWordWrap(true);
+    // A caption (or its translation) that needs more lines than the box holds is drawn smaller.
+    auto* label = new FittedCaption(QString::fromUtf8(caption), frame);
+    label->setGeometry(3, 3, 80, 50);
     upButton = NewButton(frame, upName, up, {3, 55, 80, 27});
     readout = NewReadout(frame, readoutName, {3, 86, 80, 28}, Qt::AlignHCenter);
     downButton = NewButton(frame, downName, down, {3, 120, 80, 27});

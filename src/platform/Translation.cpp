@@ -136,8 +136,13 @@ QByteArray msgidProperty(const char* property) {
   return QByteArray("_mvMsgid_") + property;
 }
 
+QByteArray writtenProperty(const char* property) {
+  return QByteArray("_mvWritten_") + property;
+}
+
 // The text of one property in the current language, looked up by the text it had when first
-// translated.
+// translated. A text the program set since the last translation (it is no longer the one written
+// then) is never overwritten: it becomes the property's new original.
 void translateProperty(QObject* object, const char* property, const QString& domain) {
   const int index = object->metaObject()->indexOfProperty(property);
   if (index < 0) return;
@@ -145,19 +150,26 @@ void translateProperty(QObject* object, const char* property, const QString& dom
   if (!meta.isWritable() || meta.metaType().id() != QMetaType::QString) return;
   if (propertyIgnored(object, property)) return;
   const QByteArray keyName = msgidProperty(property);
+  const QByteArray writtenName = writtenProperty(property);
+  const QString present = meta.read(object).toString();
   QString msgid;
   const QVariant stored = object->property(keyName.constData());
-  if (stored.isValid()) {
+  if (stored.isValid() && object->property(writtenName.constData()).toString() == present) {
     msgid = stored.toString();
   } else {
-    msgid = meta.read(object).toString();
-    if (msgid.isEmpty()) return;
+    msgid = present;
+    if (msgid.isEmpty()) {
+      object->setProperty(keyName.constData(), QVariant());
+      object->setProperty(writtenName.constData(), QVariant());
+      return;
+    }
     object->setProperty(keyName.constData(), msgid);
   }
   // A menu entry's shortcut label follows a tab and is not part of the text.
   const qsizetype tab = msgid.indexOf('\t');
   const QString text = tab < 0 ? lookUp(domain, msgid) : lookUp(domain, msgid.left(tab)) + msgid.mid(tab);
-  if (meta.read(object).toString() != text) meta.write(object, text);
+  if (present != text) meta.write(object, text);
+  object->setProperty(writtenName.constData(), meta.read(object).toString());
 }
 
 // Translates a list of item texts (combo box items, tab texts) from the msgids the owner keeps; a list

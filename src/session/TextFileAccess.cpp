@@ -55,6 +55,16 @@ std::string TemporaryName(const std::string& fileName) {
          std::to_string(ticks % 1000000007ULL) + ".tmp";
 }
 
+// Whether the file at target may be replaced: a file that is not there may be created, and one that is
+// there must be writable. Root opens a write-protected file all the same, so a file without any write
+// permission bit counts as protected as well: the user took the permission away on purpose.
+bool MayReplace(const char* target, const struct stat& existing) {
+  if (!S_ISREG(existing.st_mode)) return true;  // a folder in the way fails at the rename
+  if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  const FileDescriptor probe(::open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return probe.get() >= 0;
+}
+
 }  // namespace
 
 int ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents) {
@@ -102,11 +112,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string temporary = (folder / TemporaryName(target.filename().string())).string();
 
+  struct stat existing {};
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
+  if (replacing && !MayReplace(target.c_str(), existing)) return false;
+
   // The mode argument passes through the umask, as for any new file of the user's.
   FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (file.get() < 0) return false;
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+  if (replacing && S_ISREG(existing.st_mode))
     ::fchmod(file.get(), existing.st_mode & 07777);  // a replaced file keeps its permissions
 
   const bool written = WriteAll(file.get(), contents) && ::fsync(file.get()) == 0;

@@ -2,6 +2,7 @@
 // trouble-code hint, and the panel without data.
 #include <gtest/gtest.h>
 
+#include "ProgramFolderFixture.h"
 #include "app/DashboardFixture.h"
 #include "components/LinearGauge.h"
 #include "components/spSkinGEdit.h"
@@ -140,4 +141,40 @@ TEST(ObdPanel, TroubleCodesAndTheirHint) {
   EXPECT_TRUE(Shown(h.images[PanelImage::imNOCHECK]));
   EXPECT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "(Non DTCs Detected)");
   EXPECT_EQ(h.images[PanelImage::imCHECK]->cursor().shape(), Qt::ArrowCursor);
+}
+
+class ObdPanelLanguage : public ProgramFolderTest {};
+
+TEST_F(ObdPanelLanguage, HintsSetWhileInAnotherLanguageSurviveTheSwitchBack) {
+  AddCatalogue("es", {{"OBD-II (Extended Can)", "OBD-II (Can Extendido)"},
+                      {"Toyota", "Toyota-ES"},
+                      {"through CAN ( Pins 6 & 14 )", "por CAN ( Pines 6 y 14 )"},
+                      {"(Non DTCs Detected)", "(Sin DTCs)"}});
+  DashboardRig rig;
+  Dashboard& d = *rig.board;
+  const DashboardHost& h = rig.host;
+  plat::TranslateComponent(&rig.client);  // as the main window does at start
+  d.ResetObdPanel();
+
+  SetRecord(rig.link.obdRecord, 13, 1, 0x02, 0, 64, 0, {0x0133});
+  d.UpdateObdPanel(true);
+  ASSERT_EQ(h.imCHECK->toolTip(), "P0133");
+  ASSERT_EQ(h.imCAN->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
+
+  plat::UseLanguage("es");
+  plat::RetranslateComponent(&rig.client);
+  // New codes, and the CAN icon shown again (after ISO) with the hint of another protocol.
+  SetRecord(rig.link.obdRecord, 3, 2, 0x02, 0, 64, 0, {0x0420});
+  d.UpdateObdPanel(true);
+  SetRecord(rig.link.obdRecord, 6, 1, 0x02, 0, 64, 0, {0x0420});
+  d.UpdateObdPanel(true);
+  ASSERT_EQ(h.imCHECK->toolTip(), "P0420");
+  ASSERT_EQ(h.imCAN->toolTip(), "Toyota-ES, por CAN ( Pines 6 y 14 )");
+  ASSERT_EQ(h.imNOCHECK->toolTip(), "(Sin DTCs)");
+
+  plat::UseLanguage("en");
+  plat::RetranslateComponent(&rig.client);
+  EXPECT_EQ(h.imCHECK->toolTip(), "P0420");
+  EXPECT_EQ(h.imCAN->toolTip(), "Toyota-ES, por CAN ( Pines 6 y 14 )");  // as set; the next change renews it
+  EXPECT_EQ(h.imNOCHECK->toolTip(), "(Non DTCs Detected)");              // a translated text still goes back
 }

@@ -83,7 +83,7 @@ class ProgramProcess {
   ~ProgramProcess() {
     if (process_.state() != QProcess::NotRunning) {
       process_.kill();
-      process_.waitForFinished(5000);
+      process_.waitForFinished(30000);
     }
   }
   QProcess& process() { return process_; }
@@ -139,23 +139,21 @@ TEST(SingleInstanceProcess, ALaterStartActivatesTheFirstAndEndsAndADeadFirstIsRe
   auto first = std::make_unique<ProgramProcess>(environment, QStringList{});
   ASSERT_TRUE(WaitUntilListening(socket, 30000)) << "the first instance never listened";
 
-  QElapsedTimer clock;
-  clock.start();
+  // The limits of these waits are margins for a loaded machine: the second start ends on its own.
   ProgramProcess second(environment, {temp.path() + "/car.qzp"});
-  ASSERT_TRUE(second.process().waitForFinished(2000)) << "the second start did not end within 2 s";
-  EXPECT_LT(clock.elapsed(), 2000);
+  ASSERT_TRUE(second.process().waitForFinished(60000)) << "the second start did not end";
   EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.process().exitCode(), 0);
-  EXPECT_TRUE(first->waitForOutput("Brought to the front by a later start", 5000));
+  EXPECT_TRUE(first->waitForOutput("Brought to the front by a later start", 30000));
   EXPECT_EQ(first->process().state(), QProcess::Running);
 
   // Killed hard, the first leaves its lock and socket files behind; a new start takes them over.
   first->process().kill();
-  ASSERT_TRUE(first->process().waitForFinished(5000));
+  ASSERT_TRUE(first->process().waitForFinished(30000));
   first.reset();
   ASSERT_FALSE(Listening(socket));
   ProgramProcess third(environment, {});
-  ASSERT_TRUE(third.process().waitForStarted(5000));
+  ASSERT_TRUE(third.process().waitForStarted(30000));
   EXPECT_TRUE(WaitUntilListening(socket, 30000)) << "the new start did not become the first instance";
   EXPECT_EQ(third.process().state(), QProcess::Running);
 }

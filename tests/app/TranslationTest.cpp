@@ -184,3 +184,29 @@ TEST_F(TranslationLayer, WidgetTreesTranslateAndTranslateBack) {
   EXPECT_EQ(combo->itemText(0), "Nafta");
   EXPECT_EQ(combo->count(), 1);
 }
+
+TEST_F(TranslationLayer, TextsSetAtRunTimeSurviveLanguageSwitches) {
+  AddCatalogue("es", {{"Petrol", "Nafta"}, {"Tip", "Consejo"}, {"Gas", "GAS-ES"}});
+  QWidget window;
+  auto* reading = new QLabel("Petrol", &window);
+  reading->setToolTip("Tip");
+  auto* later = new QLabel(&window);
+  plat::TranslateComponent(&window);
+
+  reading->setText("42 km");  // the program writes its read-out
+  plat::UseLanguage("es");
+  plat::RetranslateComponent(&window);
+  EXPECT_EQ(reading->text(), "42 km");
+  EXPECT_EQ(reading->toolTip(), "Consejo");
+
+  reading->setText("43 km");
+  later->setText("Gas");  // a text that appears at run time is translated from what it is
+  plat::UseLanguage("en");
+  plat::RetranslateComponent(&window);
+  EXPECT_EQ(reading->text(), "43 km");
+  EXPECT_EQ(reading->toolTip(), "Tip");
+  plat::UseLanguage("es");
+  plat::RetranslateComponent(&window);
+  EXPECT_EQ(reading->text(), "43 km");
+  EXPECT_EQ(later->text(), "GAS-ES");
+}

@@ -18,7 +18,8 @@
 
 namespace {
 
-// Runs the Qt loop until `done` or until `limitMs` of real time have passed.
+// Runs the Qt loop until `done` or until `limitMs` of real time have passed (a margin for a loaded
+// machine: a wait ends as soon as `done`).
 template <typename Done>
 bool RunUntil(Done done, int limitMs) {
   QElapsedTimer elapsed;
@@ -41,7 +42,7 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   device.attachEcu(0, ecu);
   TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
 
-  ASSERT_TRUE(RunUntil([&] { return window.Session.SessionLinkState == 2; }, 5000));
+  ASSERT_TRUE(RunUntil([&] { return window.Session.SessionLinkState == 2; }, 30000));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
   EXPECT_EQ(window.StatusPanelText(StatusPanel::TrellikVersion), "Trellik V 3.00");
   EXPECT_EQ(window.StatusPanelText(StatusPanel::DolvexVersion),
@@ -58,13 +59,13 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
     device.withEcu(0, [&](sim::SimEcu& e) { holds = e.cnf[static_cast<std::size_t>(word)] == value; });
     return holds;
   };
-  EXPECT_TRUE(RunUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 4000))
+  EXPECT_TRUE(RunUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 30000))
       << "the sanitised configuration goes back to the ECU";
 
   window.Session.CNF[5] = 321;
   MarkConfigChanged(window.Session);
-  EXPECT_TRUE(RunUntil([&] { return ecuHolds(5, 321); }, 4000));
-  EXPECT_TRUE(RunUntil([&] { return !window.Session.SendInProgress; }, 4000));
+  EXPECT_TRUE(RunUntil([&] { return ecuHolds(5, 321); }, 30000));
+  EXPECT_TRUE(RunUntil([&] { return !window.Session.SendInProgress; }, 30000));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
 
   window.SBEndWizardClick();
@@ -80,7 +81,7 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
         });
         return clock != 0 && frames.size() >= 2 && frames.back()[0] == 0x0F;
       },
-      4000));
+      30000));
   EXPECT_EQ(frames[frames.size() - 2], (sim::Frame{0x11, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(frames.back(), (sim::Frame{0x0F, 0x00, 0xFC, 0x3F, 20, 0, 0, 0}));
   EXPECT_NEAR(static_cast<double>(clock), static_cast<double>(std::time(nullptr)), 5.0);

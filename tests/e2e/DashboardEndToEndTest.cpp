@@ -55,7 +55,7 @@ class DashboardEndToEnd : public testing::Test {
   }
 
   // Runs the program's loop until `done` or until `limitMs` of real time have passed.
-  static bool RunUntil(const std::function<bool()>& done, int limitMs = 3000) {
+  static bool RunUntil(const std::function<bool()>& done, int limitMs = 30000) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done()) {
@@ -71,7 +71,7 @@ class DashboardEndToEnd : public testing::Test {
   }
 
   bool OnLine() {
-    return RunUntil([this] { return window->Session.SessionLinkState == 2; }, 8000);
+    return RunUntil([this] { return window->Session.SessionLinkState == 2; }, 30000);
   }
 
   void Ecu(int channel, const std::function<void(sim::SimEcu&)>& change) {
@@ -237,7 +237,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   board->spSkinButton12->click();  // + 1 %
   EXPECT_EQ(session.CNF[4], 110);
   EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
-  ASSERT_TRUE(RunUntil([&] { return ecuHolds(4, 110); }, 3000));
+  ASSERT_TRUE(RunUntil([&] { return ecuHolds(4, 110); }));
   EXPECT_GE(sinceClick.elapsed(), 350) << "the send waits for 400 ms without a further change";
   EXPECT_TRUE(RunUntil([&] { return !session.SendInProgress; }));
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");  // the read-back matched

@@ -1,33 +1,15 @@
 // The main window starts the device link with itself, the session reads the link state through it,
-// and closing the window ends the link thread and lets the interface device go.
+// and closing the window ends the link thread and lets the interface device go. The test main maps no
+// COM port, so the serial link the window starts as well opens nothing.
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "app/TFMain.h"
 #include "platform/ManualEventLoop.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
 
-namespace {
-
-// No COM port has a device while it lives, so the serial link the window starts opens nothing.
-class NoComPorts {
- public:
-  NoComPorts() {
-    std::string none;
-    for (int number = 1; number <= 25; ++number) none += std::to_string(number) + "=:";
-    setenv("MERVANE_COM_PORTS", none.c_str(), 1);
-  }
-  ~NoComPorts() { unsetenv("MERVANE_COM_PORTS"); }
-};
-
-}  // namespace
-
 TEST(MainWindowLink, TheWindowRunsTheLinkForTheSessionAndEndsItOnClose) {
-  NoComPorts noComPorts;
   plat::ManualEventLoop loop;  // the loop of this thread: the link's poll timer runs on it
   sim::SimInterface device;
   device.attachEcu(0);

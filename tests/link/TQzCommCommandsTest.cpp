@@ -84,7 +84,7 @@ TEST(TQzCommCommands, EachWriteIsOneRequestWithItsBlockLittleEndian) {
     LinkRig rig;
     OnLine(rig);
     c.post(*rig.comm);
-    ASSERT_TRUE(rig.comm->WaitIdle(Ms(2000)));
+    ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
     const auto sent = rig.entries(c.code);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].argument2, c.argument2);
@@ -99,7 +99,7 @@ TEST(TQzCommCommands, WrittenConfigurationReachesTheEcu) {
   OnLine(rig);
   const auto cnf = Words<usb::kCnfWords>(222);
   rig.comm->WriteCnf(cnf);
-  ASSERT_TRUE(rig.comm->WaitIdle(Ms(2000)));
+  ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
   rig.device.withEcu(0, [&](sim::SimEcu& ecu) { EXPECT_EQ(ecu.cnf, cnf); });
   ASSERT_EQ(rig.comm->ReadCnf(), LinkResult::Done);
   std::array<std::int16_t, usb::kCnfWords> read{};
@@ -122,7 +122,7 @@ TEST(TQzCommCommands, RequestsPostedBackToBackAllArriveInOrder) {
   rig.comm->SendEcuFrame(0, a);
   rig.comm->SendEcuFrame(0, b);
   rig.comm->ClearDtcs();
-  ASSERT_TRUE(rig.comm->WaitIdle(Ms(5000)));
+  ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
 
   std::vector<std::pair<int, std::vector<std::uint8_t>>> commands;
   const auto log = rig.device.log();
@@ -187,7 +187,7 @@ TEST(TQzCommCommands, InterfaceVersionGatesTheCommands) {
     OnLine(rig, c.version);
     block.fill(0xEE);
     EXPECT_EQ(c.run(*rig.comm), c.result);
-    ASSERT_TRUE(rig.comm->WaitIdle(Ms(2000)));
+    ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
     EXPECT_EQ(rig.device.count(static_cast<std::uint8_t>(c.code)), c.sent);
     EXPECT_EQ(rig.comm->GetLinkState(0), 2);
   }
@@ -230,7 +230,7 @@ TEST(TQzCommCommands, FailedWritesCloseAndFailedReadsDisconnect) {
     const std::size_t attempts = rig.backend->times().size();
     rig.device.injectFault(static_cast<std::uint8_t>(c.stalled), sim::SimInterface::Fault::Stall);
     c.run(*rig.comm);
-    ASSERT_TRUE(rig.comm->WaitIdle(Ms(2000)));
+    ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
     const int failedAt = rig.tickNow();
     EXPECT_EQ(rig.comm->GetLinkKind(), LinkKind::NoLink);
     EXPECT_EQ(rig.comm->GetLinkState(0), 1) << "records reset";
@@ -257,7 +257,7 @@ TEST(TQzCommCommands, FrameBlockGoesOutInChunksAndItsAnswerComesBack) {
   std::iota(frames.begin(), frames.end(), std::uint8_t{1});
   const std::size_t from = rig.logSize();
   ASSERT_TRUE(rig.comm->PostFrameBlock(0, frames));
-  ASSERT_TRUE(rig.comm->WaitIdle(Ms(2000)));
+  ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
 
   const auto log = rig.device.log();
   ASSERT_GE(log.size(), from + 3);
@@ -302,7 +302,7 @@ TEST(TQzCommCommands, FrameBlockFailuresNameTheStepThatFailed) {
     rig.comm->SetLastError(LinkErrorCode::BootModeLost);
     c.fault(rig.device);
     ASSERT_TRUE(rig.comm->PostFrameBlock(0, std::vector<std::uint8_t>(16, 0x5A)));
-    ASSERT_TRUE(rig.comm->WaitIdle(Ms(10000)));
+    ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
     std::vector<std::uint8_t> answer(16);
     EXPECT_FALSE(rig.comm->TakeFrameBlockAnswer(answer));
     EXPECT_EQ(rig.comm->GetLinkKind(), LinkKind::NoLink);
@@ -319,7 +319,7 @@ TEST(TQzCommCommands, FrameBlockWithoutATargetAnswersZerosAtOnce) {
   OnLine(rig);
   const std::size_t from = rig.logSize();
   ASSERT_TRUE(rig.comm->PostFrameBlock(7, std::vector<std::uint8_t>(8, 1)));
-  ASSERT_TRUE(rig.comm->WaitIdle(Ms(2000)));
+  ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
   EXPECT_EQ(rig.logSize(), from);
   std::vector<std::uint8_t> answer(8, 0xFF);
   ASSERT_TRUE(rig.comm->TakeFrameBlockAnswer(answer));

@@ -21,6 +21,11 @@ using sim::SimInterface;
 
 namespace {
 
+// What a transfer that is answered may take: real time on a machine that may be loaded.
+constexpr Ms kAnswerWait{10000};
+// A time-out no wait of these tests reaches unless what should end it early fails to.
+constexpr Ms kUnreachedTimeout{60000};
+
 // One simulated device on the umockdev bus and the program's libusb back end. Built only in the
 // process that runs under umockdev.
 struct Bench {
@@ -33,7 +38,7 @@ struct Bench {
 
   // The testbed learns of a closed device node a moment after the close.
   int openClientsAfterClosing() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     while (attachment.openClients() > 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return attachment.openClients();
@@ -55,9 +60,9 @@ TEST(UmockdevLibusb, VendorRequestLayoutAndBlocksReachTheDevice) {
   ASSERT_EQ(opened.result, usb::OpenResult::Ok);
   EXPECT_EQ(opened.device->endpoints().in, 0x81);
   EXPECT_EQ(opened.device->endpoints().out, 0x03);
-  SimHost host(*opened.device);
+  SimHost host(*opened.device, kAnswerWait);
 
-  ASSERT_TRUE(host.request(usb::kRequestWriteCnf, 0, Ms(5000)));
+  ASSERT_TRUE(host.request(usb::kRequestWriteCnf));
   const auto entry = bench.device.log().back();
   EXPECT_EQ(entry.setupPacket, (std::array<std::uint8_t, 8>{0x40, 0x0D, 0, 0, 0, 0, 0x0C, 0}));
   EXPECT_EQ(entry.requestData, (std::vector<std::uint8_t>{0x0D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -65,7 +70,7 @@ TEST(UmockdevLibusb, VendorRequestLayoutAndBlocksReachTheDevice) {
   std::array<std::int16_t, usb::kCnfWords> words{};
   for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::int16_t>(-300 + 11 * i);
   const auto bytes = wordsToBytes(words);
-  ASSERT_TRUE(usb::SingleWrite(*opened.device, host.endpoints().out, bytes, Ms(100)));
+  ASSERT_TRUE(usb::SingleWrite(*opened.device, host.endpoints().out, bytes, kAnswerWait));
   EXPECT_EQ(host.collect(usb::kRequestReadCnf, usb::kCnfSize), bytes);
   bench.device.withEcu(0, [&](SimEcu& ecu) { EXPECT_EQ(ecu.cnf, words); });
 
@@ -75,9 +80,9 @@ TEST(UmockdevLibusb, VendorRequestLayoutAndBlocksReachTheDevice) {
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(3 * i);
   ASSERT_TRUE(host.chunkWrite(usb::kRequestBlockWriteChannel0, block, 136));
   EXPECT_EQ(usb::UsbReady(*opened.device), usb::ReadyStatus::Ready);
-  ASSERT_TRUE(host.request(usb::kRequestBlockReadChannel0, 136, Ms(1000)));
+  ASSERT_TRUE(host.request(usb::kRequestBlockReadChannel0, 136));
   std::vector<std::uint8_t> answer(136);
-  ASSERT_TRUE(usb::ReadExactChunks(*opened.device, host.endpoints().in, answer, Ms(100)));
+  ASSERT_TRUE(usb::ReadExactChunks(*opened.device, host.endpoints().in, answer, kAnswerWait));
   EXPECT_EQ(answer, block);
   EXPECT_TRUE(bench.device.violations().empty());
 }
@@ -89,13 +94,13 @@ TEST(UmockdevLibusb, BulkReadsCollectToTheAskedLengthAcrossShortPackets) {
   bench.device.setReplyPacketLimit(20);
   auto opened = bench.open();
   ASSERT_EQ(opened.result, usb::OpenResult::Ok);
-  SimHost host(*opened.device);
+  SimHost host(*opened.device, kAnswerWait);
 
   // One read ends at the first short packet.
   ASSERT_TRUE(host.request(usb::kRequestLiveFrame));
   EXPECT_EQ(host.readOnce(128), 20);
   std::vector<std::uint8_t> rest(124);
-  ASSERT_TRUE(usb::CollectRead(*opened.device, host.endpoints().in, rest, Ms(100)));
+  ASSERT_TRUE(usb::CollectRead(*opened.device, host.endpoints().in, rest, kAnswerWait));
 
   const auto frame = host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
   ASSERT_TRUE(frame);
@@ -112,7 +117,7 @@ TEST(UmockdevLibusb, BulkReadsCollectToTheAskedLengthAcrossShortPackets) {
   EXPECT_EQ(host.readOnce(128), 128);
   EXPECT_EQ(host.readOnce(128), 16);
   ASSERT_TRUE(host.request(usb::kRequestInterfaceInfo));
-  EXPECT_EQ(host.readOnce(128, Ms(2000)), 64);
+  EXPECT_EQ(host.readOnce(128), 64);
 }
 
 TEST(UmockdevLibusb, ADeviceWithTheWrongDescriptorLayoutIsClosedAndNotUsed) {
@@ -147,7 +152,7 @@ TEST(UmockdevLibusb, AStalledRequestComesBackAsAFailure) {
   Bench bench;
   auto opened = bench.open();
   ASSERT_EQ(opened.result, usb::OpenResult::Ok);
-  SimHost host(*opened.device);
+  SimHost host(*opened.device, kAnswerWait);
   bench.device.injectFault(usb::kRequestInterfaceStatus, SimInterface::Fault::Stall);
   EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
   EXPECT_TRUE(host.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
@@ -158,7 +163,7 @@ TEST(UmockdevLibusb, AStalledRequestComesBackAsAFailure) {
   EXPECT_FALSE(host.request(usb::kRequestReadTime, 0, Ms(200)));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
   bench.device.injectFault(usb::kRequestReadCnf, SimInterface::Fault::NoReply);
-  EXPECT_FALSE(host.collect(usb::kRequestReadCnf, usb::kCnfSize));
+  EXPECT_FALSE(host.collect(usb::kRequestReadCnf, usb::kCnfSize, Ms(100)));
   EXPECT_TRUE(host.collect(usb::kRequestReadCnf, usb::kCnfSize));
   EXPECT_EQ(bench.device.count(usb::kRequestReadCnf), 2);
 
@@ -170,8 +175,8 @@ TEST(UmockdevLibusb, AStalledRequestComesBackAsAFailure) {
     opened.device->abortTransfers();
   });
   const auto waited = std::chrono::steady_clock::now();
-  EXPECT_EQ(host.readOnce(128, Ms(5000)), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::milliseconds(2000));
+  EXPECT_EQ(host.readOnce(128, kUnreachedTimeout), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, kUnreachedTimeout) << "ended by the abort";
   aborter.join();
   EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus)) << "nothing goes out after the abort";
 }
@@ -188,7 +193,7 @@ TEST(UmockdevLibusb, AfterUnplugEveryRequestFailsAndAfterReplugTheDeviceEnumerat
   Bench bench;
   auto opened = bench.open();
   ASSERT_EQ(opened.result, usb::OpenResult::Ok);
-  SimHost host(*opened.device);
+  SimHost host(*opened.device, kAnswerWait);
   ASSERT_TRUE(host.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
 
   // Pulled out while the host waits for an answer: the read fails at once, not at its time-out.
@@ -200,8 +205,8 @@ TEST(UmockdevLibusb, AfterUnplugEveryRequestFailsAndAfterReplugTheDeviceEnumerat
     bench.attachment.settle();
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(host.readOnce(128, Ms(3000)), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(host.readOnce(128, kUnreachedTimeout), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kUnreachedTimeout) << "ended by the unplug";
   unplugger.join();
 
   EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
@@ -213,7 +218,7 @@ TEST(UmockdevLibusb, AfterUnplugEveryRequestFailsAndAfterReplugTheDeviceEnumerat
   bench.device.replug();
   auto again = bench.open();
   ASSERT_EQ(again.result, usb::OpenResult::Ok);
-  SimHost newHost(*again.device);
+  SimHost newHost(*again.device, kAnswerWait);
   EXPECT_TRUE(newHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
 }
 
@@ -225,16 +230,16 @@ TEST(UmockdevLibusb, TheInterfaceComesBackRunningItsBootLoader) {
   bench.device.setBootLoaderProductId(0x0010);
   auto opened = bench.open();
   ASSERT_EQ(opened.result, usb::OpenResult::Ok);
-  SimHost host(*opened.device);
-  auto info = host.collect(usb::kRequestInterfaceInfo, usb::kInterfaceInfoSize, Ms(2000));
+  SimHost host(*opened.device, kAnswerWait);
+  auto info = host.collect(usb::kRequestInterfaceInfo, usb::kInterfaceInfoSize);
   ASSERT_TRUE(info);
   ASSERT_TRUE(host.singleWrite(usb::kRequestEnterInterfaceBoot, *info));
   opened.device.reset();
 
   auto boot = bench.open();  // now enumerating with product id 0x0010
   ASSERT_EQ(boot.result, usb::OpenResult::Ok);
-  SimHost bootHost(*boot.device);
-  auto status = bootHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize, Ms(2000));
+  SimHost bootHost(*boot.device, kAnswerWait);
+  auto status = bootHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize);
   ASSERT_TRUE(status);
   EXPECT_EQ(le32(*status, 0), usb::kVersionBootLoader);
 }

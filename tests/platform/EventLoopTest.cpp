@@ -108,13 +108,15 @@ TEST(QtEventLoop, TimerFiresOnTheLoopThreadAndPumpingRunsIt) {
   timer->setEnabled(true);
   QElapsedTimer elapsed;
   elapsed.start();
-  while (ticks < 3 && elapsed.elapsed() < 5000) plat::pumpingSleep(5ms);
+  // Generous limits: they only keep a broken loop from hanging the test.
+  while (ticks < 3 && elapsed.elapsed() < 30000) plat::pumpingSleep(5ms);
   EXPECT_GE(ticks, 3);
   EXPECT_EQ(tickThread, std::this_thread::get_id());
   EXPECT_EQ(plat::EventLoop::current(), &loop);
 
   int posted = 0;
   std::jthread([&] { loop.post([&] { ++posted; }); }).join();
-  for (int i = 0; i < 100 && posted == 0; ++i) plat::pumpingSleep(1ms);
+  elapsed.restart();
+  while (posted == 0 && elapsed.elapsed() < 30000) plat::pumpingSleep(1ms);
   EXPECT_EQ(posted, 1);
 }

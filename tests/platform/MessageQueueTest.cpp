@@ -27,7 +27,7 @@ TEST(MessageQueue, ManyProducersArriveCompleteAndInPerProducerOrder) {
   std::vector<int> nextExpected(kProducers, 0);
   std::stop_source never;
   for (int received = 0; received < kProducers * kPerProducer; ++received) {
-    auto message = queue.waitFor(never.get_token(), std::chrono::seconds(10));
+    auto message = queue.waitFor(never.get_token(), std::chrono::seconds(60));  // a margin
     ASSERT_TRUE(message.has_value()) << "only " << received << " messages arrived";
     ASSERT_EQ(message->sequence, nextExpected[message->producer]) << "producer " << message->producer;
     ++nextExpected[message->producer];

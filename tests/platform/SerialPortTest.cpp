@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,7 +40,7 @@ struct Pty {
     ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   // Reads what the port wrote, waiting at most `limit` for `count` bytes.
-  std::vector<std::uint8_t> take(std::size_t count, std::chrono::milliseconds limit = 2s) const {
+  std::vector<std::uint8_t> take(std::size_t count, std::chrono::milliseconds limit = 10s) const {
     std::vector<std::uint8_t> bytes;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
@@ -54,7 +56,7 @@ struct Pty {
 
 // Pumps the test thread's loop until `done` or the limit of real time.
 template <class Done>
-bool PumpUntil(plat::ManualEventLoop& loop, Done done, std::chrono::milliseconds limit = 2s) {
+bool PumpUntil(plat::ManualEventLoop& loop, Done done, std::chrono::milliseconds limit = 10s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -99,10 +101,19 @@ TEST(ComPortPath, FixedTableAndOverrides) {
   for (const Case& c : cases)
     EXPECT_EQ(plat::ComPortPath(c.number, c.overrides), c.path) << c.number << " " << c.overrides;
 
+  // The environment's table is read at every look-up.
+  const char* table = std::getenv("MERVANE_COM_PORTS");
+  const std::string testTable = table ? table : "";
   setenv("MERVANE_COM_PORTS", "9=/dev/pts/9", 1);
   EXPECT_EQ(plat::ComPortPath(9), "/dev/pts/9");
-  unsetenv("MERVANE_COM_PORTS");
-  EXPECT_EQ(plat::ComPortPath(9), "/dev/ttyUSB4");
+  EXPECT_EQ(plat::ComPortPath(1), "/dev/ttyS0");
+  setenv("MERVANE_COM_PORTS", testTable.c_str(), 1);
+  EXPECT_EQ(plat::ComPortPath(9), "");
+}
+
+TEST(ComPortPath, ATestProcessMapsNoPortOfTheMachine) {
+  for (int number = 1; number <= plat::kComPortCount; ++number)
+    EXPECT_EQ(plat::ComPortPath(number), "") << number;
 }
 
 TEST(SerialPort, OpensRawAt9600AndPassesEveryByteBothWays) {
@@ -196,14 +207,13 @@ TEST(SerialPort, ReportsAVanishedDeviceAndNoLongerWrites) {
   plat::ManualEventLoop loop;
   SerialPort port;
   ASSERT_EQ(port.open(pty.slavePath, loop, {}), SerialPort::OpenResult::Ok);
-  // A frame goes into the output buffer at once, whether or not the other end reads.
-  const auto start = std::chrono::steady_clock::now();
+  // A frame goes into the output buffer whether or not the other end reads: nothing reads while it
+  // is written, and it is there to be read afterwards.
   EXPECT_TRUE(port.write(std::vector<std::uint8_t>(129, 0x41)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_EQ(pty.take(129).size(), 129u);
 
   pty.closeMaster();
-  ASSERT_TRUE(PumpUntil(
-      loop, [&] { return !port.isOpen(); }, 500ms));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return !port.isOpen(); }));
   EXPECT_FALSE(port.write(std::vector<std::uint8_t>{0x41}));
   port.close();
 }

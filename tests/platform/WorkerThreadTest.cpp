@@ -9,7 +9,10 @@
 
 using namespace std::chrono_literals;
 
-TEST(WorkerThread, BlockedInGetStopsAndJoins) {
+// Bounds of the waits below: far beyond what a loaded machine needs, so only a fault reaches them.
+constexpr auto kMargin = 30s;
+
+TEST(WorkerThread, BlockedInGetStopsAndJoinsWhenAsked) {
   plat::MessageQueue<int> queue;
   std::atomic<int> handled{0};
   plat::WorkerThread worker;
@@ -18,11 +21,12 @@ TEST(WorkerThread, BlockedInGetStopsAndJoins) {
   });
   queue.post(5);
   // Let the worker take the message and block in wait() again.
-  for (int i = 0; i < 1000 && handled.load() != 5; ++i) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + kMargin;
+  while (handled.load() != 5 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(handled.load(), 5);
 
-  // The stop wakes the wait at once; the bound is only a margin for a loaded machine.
-  EXPECT_TRUE(worker.stopAndJoin(5s));
+  // A worker that stayed blocked would keep the join waiting to its bound and fail it.
+  EXPECT_TRUE(worker.stopAndJoin(kMargin));
   EXPECT_TRUE(worker.finished());
 }
 
@@ -35,7 +39,7 @@ TEST(WorkerThread, JoinForReportsABodyThatDoesNotEndInTime) {
   EXPECT_FALSE(worker.stopAndJoin(30ms));
   EXPECT_TRUE(worker.running());
   release = true;
-  EXPECT_TRUE(worker.joinFor(1s));
+  EXPECT_TRUE(worker.joinFor(kMargin));
 }
 
 TEST(WorkerThread, DestructionStopsAndJoinsARunningWorker) {

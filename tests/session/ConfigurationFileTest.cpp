@@ -316,6 +316,27 @@ TEST_F(ConfigurationFileTest, AReplacedFileKeepsItsPermissionsAndItsLink) {
   EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
+TEST_F(ConfigurationFileTest, AWriteProtectedFileIsNotReplaced) {
+  // Whoever runs the program, root included: the user took the write permission away on purpose.
+  Edit();
+  const SessionState before(session);
+  const std::string real = folder.File("protected.qzp");
+  const std::string link = folder.File("link-to-protected.qzp");
+  WriteBytes(real, "old contents\n");
+  ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+  std::filesystem::create_symlink(real, link);
+
+  for (const std::string& path : {real, link}) {
+    EXPECT_EQ(SaveConfigurationFile(session, path), kFileCannotOpen) << path;
+    EXPECT_EQ(ReadBytes(real), "old contents\n") << path;
+    struct stat status {};
+    ASSERT_EQ(::stat(real.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u) << path;
+    EXPECT_EQ(folder.EntryCount(), 2u) << "no temporary file is left: " << path;
+    EXPECT_TRUE(SessionState(session) == before) << path;
+  }
+}
+
 TEST_F(ConfigurationFileTest, ReadsOnTwoThreadsAtOnceBothSucceed) {
   const std::string fixture = FixturePath("factory-generic.qzp");
   FakeMainWindow windowA, windowB;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -139,6 +140,28 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAFile) {
   files.Save();
   EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
   EXPECT_TRUE(session.ConfigUnsaved);
+}
+
+TEST_F(FileCommandsTest, SavingOverAWriteProtectedFileIsRefused) {
+  const std::string locked = folder.File("locked.qzp");
+  WriteBytes(locked, "keep me");
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+
+  Change();
+  session.CurrentFilePath = locked;
+  files.Save();
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(ReadBytes(locked), "keep me");
+  EXPECT_TRUE(session.ConfigUnsaved);
+
+  // Replacing it through "save as" is refused the same way, after the user agreed to replace it.
+  mainWindow.scriptedSavePaths = {locked};
+  mainWindow.scriptedAnswers = {MrYes};
+  files.SaveAs();
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(ReadBytes(locked), "keep me");
+  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
 }
 
 TEST_F(FileCommandsTest, ACurrentPathOfOneCharacterCountsAsNone) {

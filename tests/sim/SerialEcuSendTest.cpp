@@ -27,7 +27,7 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
   TQzComm comm(nullptr, &loop, std::make_unique<TQzSerialComm>(&loop, [path](int number) {
                  return number == 3 ? path : std::string();
                }));
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;  // a margin, not a bound
   while (comm.GetLinkState(0) != 2 && std::chrono::steady_clock::now() < deadline) {
     loop.processMessages();
     std::this_thread::sleep_for(1ms);

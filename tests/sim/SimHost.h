@@ -17,47 +17,54 @@ using usb::Ms;
 
 class SimHost {
  public:
-  explicit SimHost(usb::Device& device) : device_(device) { endpoints_.takeFrom(device.endpoints()); }
+  // `wait`: how long a transfer waits when the call names no time-out. On the virtual clock the short
+  // default costs nothing; a host on real time gives a margin that a loaded machine meets.
+  explicit SimHost(usb::Device& device, Ms wait = Ms(100)) : device_(device), wait_(wait) {
+    endpoints_.takeFrom(device.endpoints());
+  }
 
   usb::Device& device() { return device_; }
   const usb::Endpoints& endpoints() const { return endpoints_; }
 
-  bool request(std::uint8_t code, std::uint32_t argument2 = 0, Ms timeout = Ms(100)) {
-    return usb::VendorRequest(device_, code, argument2, timeout);
+  bool request(std::uint8_t code, std::uint32_t argument2 = 0, std::optional<Ms> timeout = {}) {
+    return usb::VendorRequest(device_, code, argument2, timeout.value_or(wait_));
   }
 
   // A request followed by "collect N" in reads of 128.
   std::optional<std::vector<std::uint8_t>> collect(std::uint8_t code, std::size_t size,
-                                                   Ms timeout = Ms(100)) {
+                                                   std::optional<Ms> timeout = {}) {
     std::vector<std::uint8_t> block(size);
-    if (!request(code) || !usb::CollectRead(device_, endpoints_.in, block, timeout)) return std::nullopt;
+    if (!request(code) || !usb::CollectRead(device_, endpoints_.in, block, timeout.value_or(wait_)))
+      return std::nullopt;
     return block;
   }
 
   // A request followed by "collect the rest".
   std::optional<std::vector<std::uint8_t>> collectRest(std::uint8_t code, std::size_t size,
-                                                       Ms timeout = Ms(100)) {
+                                                       std::optional<Ms> timeout = {}) {
     std::vector<std::uint8_t> block(size);
-    if (!request(code) || !usb::CollectRest(device_, endpoints_.in, block, timeout)) return std::nullopt;
+    if (!request(code) || !usb::CollectRest(device_, endpoints_.in, block, timeout.value_or(wait_)))
+      return std::nullopt;
     return block;
   }
 
   bool singleWrite(std::uint8_t code, std::span<const std::uint8_t> data, std::uint32_t argument2 = 0) {
-    return request(code, argument2) && usb::SingleWrite(device_, endpoints_.out, data, Ms(100));
+    return request(code, argument2) && usb::SingleWrite(device_, endpoints_.out, data, wait_);
   }
 
   bool chunkWrite(std::uint8_t code, std::span<const std::uint8_t> data, std::uint32_t argument2 = 0) {
-    return request(code, argument2) && usb::WriteExactChunks(device_, endpoints_.out, data, Ms(100));
+    return request(code, argument2) && usb::WriteExactChunks(device_, endpoints_.out, data, wait_);
   }
 
   // One bulk read of `size` bytes, as for the time answer; the byte count or -1.
-  int readOnce(std::size_t size, Ms timeout = Ms(100)) {
+  int readOnce(std::size_t size, std::optional<Ms> timeout = {}) {
     std::vector<std::uint8_t> buffer(size);
-    return device_.bulkRead(endpoints_.in, buffer, timeout);
+    return device_.bulkRead(endpoints_.in, buffer, timeout.value_or(wait_));
   }
 
  private:
   usb::Device& device_;
+  Ms wait_;
   usb::Endpoints endpoints_;
 };
 

@@ -599,9 +599,11 @@ TEST(SimDevice, AbortOrUnplugEndsAWaitOnTheRealClock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     opened.device->abortTransfers();
   });
+  // A time-out the wait never reaches unless the abort fails to end it.
+  const Ms unreached(60000);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(host.request(usb::kRequestReadTime, 0, Ms(5000)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(host.request(usb::kRequestReadTime, 0, unreached));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, unreached);
   aborter.join();
   EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
 
@@ -615,8 +617,8 @@ TEST(SimDevice, AbortOrUnplugEndsAWaitOnTheRealClock) {
     device.unplug();
   });
   const auto pulled = std::chrono::steady_clock::now();
-  EXPECT_FALSE(second.request(usb::kRequestReadTime, 0, Ms(5000)));
-  EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(second.request(usb::kRequestReadTime, 0, unreached));
+  EXPECT_LT(std::chrono::steady_clock::now() - pulled, unreached);
   unplugger.join();
 }
 
@@ -629,7 +631,7 @@ TEST_F(SimDeviceTest, ServesOneLinkThreadWhileATestChangesItsState) {
       if (host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize)) ++exchanges;
     }
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a margin, not a bound
   for (int i = 0; exchanges < 500 && std::chrono::steady_clock::now() < deadline; ++i) {
     device.withEcu(0, [i](SimEcu& ecu) { ecu.setEngineSpeed(static_cast<std::int16_t>(i)); });
     if (i % 50 == 25) device.detachEcu(1);

@@ -1,13 +1,24 @@
 // Test main: every test executable has a Qt application (offscreen unless told otherwise), so that
 // tests of windows and of the Qt event loop need no set-up of their own. Options and runtime files
-// go to a private temporary home, so that tests never touch the user's own settings.
+// go to a private temporary home, so that tests never touch the user's own settings, and every COM
+// port is taken away, so that no test opens the machine's own serial ports: a test that wants a port
+// maps one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <string>
+
+#include "platform/SerialPort.h"
 
 int main(int argc, char** argv) {
+  // First of all: nothing may look a port up before the table is empty.
+  std::string noPorts;
+  for (int number = 1; number <= plat::kComPortCount; ++number)
+    noPorts += (number > 1 ? ":" : "") + std::to_string(number) + "=";
+  setenv("MERVANE_COM_PORTS", noPorts.c_str(), 1);
+
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QTemporaryDir privateHome;
   if (privateHome.isValid()) {
