@@ -137,10 +137,10 @@ void Dashboard::ShowSwitchPicture(int fuelMode) {
 }
 
 void Dashboard::ShowGasPressureLimits() {
-  SGPRSGAS2->SetSectionEnd(2,
-                            GasPressureSectionEnd(session_.CNF[kCnfMinimumGasPressure], SGPRSGAS2->SectionEnd(1)));
-  SGPRSGAS2->SetSectionEnd(3,
-                            GasPressureSectionEnd(session_.CNF[kCnfMaximumGasPressure], SGPRSGAS2->SectionEnd(4)));
+  SGPRSGAS2->SetSectionEnd(
+      2, GasPressureSectionEnd(session_.CNF[kCnfMinimumGasPressure], SGPRSGAS2->SectionEnd(1)));
+  SGPRSGAS2->SetSectionEnd(
+      3, GasPressureSectionEnd(session_.CNF[kCnfMaximumGasPressure], SGPRSGAS2->SectionEnd(4)));
 }
 
 void Dashboard::ResetLambdaLayout() {
@@ -160,8 +160,10 @@ struct LambdaGroup {
 
 LambdaGroup GroupOf(Dashboard& board, const EcuSession& session, int input) {
   if (input == 2)
-    return {board.ShownLambdaType2, session.CNF[kCnfLambda2Type], board.GELAMBDA2, board.SGLAMBDA2, board.LLambda2};
-  return {board.ShownLambdaType1, session.CNF[kCnfLambda1Type], board.GELAMBDA1, board.SGLAMBDA1, board.LLambda1};
+    return {board.ShownLambdaType2, session.CNF[kCnfLambda2Type], board.GELAMBDA2, board.SGLAMBDA2,
+            board.LLambda2};
+  return {board.ShownLambdaType1, session.CNF[kCnfLambda1Type], board.GELAMBDA1, board.SGLAMBDA1,
+          board.LLambda1};
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ void ConfigChangeNotice::Publish(const ConfigChange& change) {
   std::vector<int> ids;
   for (const auto& entry : listeners_) ids.push_back(entry.first);
   for (const int id : ids) {
-    const auto found =
-        std::find_if(listeners_.begin(), listeners_.end(), [id](const auto& entry) { return entry.first == id; });
+    const auto found = std::find_if(listeners_.begin(), listeners_.end(),
+                                    [id](const auto& entry) { return entry.first == id; });
     if (found == listeners_.end()) continue;
     const Listener listener = found->second;  // a copy: the list may change while it runs
     listener(change);

@@ -14,7 +14,8 @@ constexpr int kIdentifyingCnfWords = 20;
 }  // namespace
 
 bool EcuSession::IsCnfBlank() const {
-  return std::all_of(CNF.begin(), CNF.begin() + kIdentifyingCnfWords, [](std::int16_t word) { return word == 0; });
+  return std::all_of(CNF.begin(), CNF.begin() + kIdentifyingCnfWords,
+                     [](std::int16_t word) { return word == 0; });
 }
 
 void EcuSession::ClearCnf() {

@@ -28,7 +28,8 @@ using Cnf2Block = std::array<std::int16_t, kCnf2Words>;
 struct EcuUnit1State {
   std::uint16_t LiveFirmwareVersion = 0;  // kVidFirmwareVersion
   std::uint16_t StatusWord = 0;           // bits 1-3 fuel mode (2 = gas), bits 5-8 cylinder count
-  std::uint16_t LockWord = 0;      // kVid2LockWord: bit 0 configuration locked, bit 1 emulations off, 2-6 map page
+  std::uint16_t LockWord =
+      0;  // kVid2LockWord: bit 0 configuration locked, bit 1 emulations off, 2-6 map page
   std::uint32_t ActiveErrors = 0;  // kVidActiveErrorsLow and High
   std::uint32_t StoredErrors = 0;  // kVidStoredErrorsLow and High
 };

@@ -20,10 +20,19 @@ constexpr Table WithItems(Table table, std::initializer_list<ItemValue> items) {
 }
 
 // The variants differ from the generic tables only in the items listed.
-constexpr CnfTable kGroupFactoryCnf =
-    WithItems(kGenericFactoryCnf, {{kCnfInjectorVoltagePercent, 30}, {kCnfInjectorVoltageComplement, 70}, {kCnfChangeOverMode, 2}, {kCnfMapType, 1}, {kCnfMapSensor, 3}, {kCnfMapSensorRange, 2500}, {kCnfTnaftaInyeccionMinimo, 150}});
-constexpr CnfTable kAlternateFactoryCnf = WithItems(kGenericFactoryCnf, {{kCnfIgnitionSystem, 8}, {kCnfLambda1Type, 7}, {kCnfLambda2Type, 8}, {kCnfMapType, 3}});
-constexpr CnfTable kIdFactoryCnf = WithItems(kGenericFactoryCnf, {{kCnfIgnitionSystem, 8}, {kCnfLambda1Type, 6}, {kCnfLambda2Type, 7}, {kCnfGasInjectorType, 5}});
+constexpr CnfTable kGroupFactoryCnf = WithItems(kGenericFactoryCnf, {{kCnfInjectorVoltagePercent, 30},
+                                                                     {kCnfInjectorVoltageComplement, 70},
+                                                                     {kCnfChangeOverMode, 2},
+                                                                     {kCnfMapType, 1},
+                                                                     {kCnfMapSensor, 3},
+                                                                     {kCnfMapSensorRange, 2500},
+                                                                     {kCnfTnaftaInyeccionMinimo, 150}});
+constexpr CnfTable kAlternateFactoryCnf =
+    WithItems(kGenericFactoryCnf,
+              {{kCnfIgnitionSystem, 8}, {kCnfLambda1Type, 7}, {kCnfLambda2Type, 8}, {kCnfMapType, 3}});
+constexpr CnfTable kIdFactoryCnf = WithItems(
+    kGenericFactoryCnf,
+    {{kCnfIgnitionSystem, 8}, {kCnfLambda1Type, 6}, {kCnfLambda2Type, 7}, {kCnfGasInjectorType, 5}});
 // clang-format off
 constexpr Cnf2Table kIdFactoryCnf2 = WithItems(kGenericFactoryCnf2, {
     {kCnf2TransitionCorrectionSum, 1250}, {kCnf2TransitionCorrectionHalf, 625}, {kCnf2PresionDieselEntradaMinima, 0}, {kCnf2PresionDieselEntradaMaxima, 1000}, {kCnf2TinyeccionNaftaInicial, 150}, {kCnf2RelacionTinPde, 8800},
@@ -106,7 +115,8 @@ bool SanitizeConfiguration(EcuSession& session) {
 bool SanitizeConfiguration2(EcuSession& session) {
   if (session.PlatformNumber != 0x35 || session.FirmwareVersion >= 0x450) return false;
   bool changed = false;
-  for (int item : {kCnf2AporteTinInicial, kCnf2AporteTinMaximo, kCnf2AporteRpmInicial, kCnf2AporteRpmFinal}) changed |= Store(session.CNF2[item], session.CNF2_MODIFICADO[item], 0);
+  for (int item : {kCnf2AporteTinInicial, kCnf2AporteTinMaximo, kCnf2AporteRpmInicial, kCnf2AporteRpmFinal})
+    changed |= Store(session.CNF2[item], session.CNF2_MODIFICADO[item], 0);
   return changed;
 }
 

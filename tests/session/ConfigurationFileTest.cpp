@@ -242,7 +242,8 @@ TEST_F(ConfigurationFileTest, CompactHandWrittenFileSetsOnlyCnf2) {
 TEST_F(ConfigurationFileTest, LoadedSectionsAreAppliedSanitisedAndScheduled) {
   StartUp();
   std::string cnf = "{ STANDARTCONF";
-  for (int i = 0; i < int(kCnfWords); ++i) cnf += " " + std::to_string(i == 7 ? 9000 : i == 4 ? 65535 : 100 + i);
+  for (int i = 0; i < int(kCnfWords); ++i)
+    cnf += " " + std::to_string(i == 7 ? 9000 : i == 4 ? 65535 : 100 + i);
   std::string page1 = "{ MAPINGCONF1 300" + Numbers(255, 1);
   const auto before = SessionState(session);
 
