@@ -35,8 +35,11 @@ constexpr CnfTable kIdFactoryCnf = WithItems(
     {{kCnfIgnitionSystem, 8}, {kCnfLambda1Type, 6}, {kCnfLambda2Type, 7}, {kCnfGasInjectorType, 5}});
 // clang-format off
 constexpr Cnf2Table kIdFactoryCnf2 = WithItems(kGenericFactoryCnf2, {
-    {kCnf2TransitionCorrectionSum, 1250}, {kCnf2TransitionCorrectionHalf, 625}, {kCnf2PresionDieselEntradaMinima, 0}, {kCnf2PresionDieselEntradaMaxima, 1000}, {kCnf2TinyeccionNaftaInicial, 150}, {kCnf2RelacionTinPde, 8800},
-    {kCnf2Reference, 1}, {kCnf2VelocidadCambioSustitucion, 100}, {kCnf2ReduccionSustititucionAumentoCarga, 122}, {kCnf2TaporteNaftaMinimo, 500}, {kCnf2PosicionTpsMinMax, 0}});
+    {kCnf2TransitionCorrectionSum, 1250}, {kCnf2TransitionCorrectionHalf, 625},
+    {kCnf2PresionDieselEntradaMinima, 0}, {kCnf2PresionDieselEntradaMaxima, 1000},
+    {kCnf2TinyeccionNaftaInicial, 150}, {kCnf2RelacionTinPde, 8800}, {kCnf2Reference, 1},
+    {kCnf2VelocidadCambioSustitucion, 100}, {kCnf2ReduccionSustititucionAumentoCarga, 122},
+    {kCnf2TaporteNaftaMinimo, 500}, {kCnf2PosicionTpsMinMax, 0}});
 // clang-format on
 
 bool IsGroupPlatform(std::int32_t platform) {
