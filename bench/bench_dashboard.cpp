@@ -22,6 +22,8 @@
 #include "app/TFMain.h"
 #include "platform/ManualEventLoop.h"
 #include "platform/QtEventLoop.h"
+#include "session/ConfigItems.h"
+#include "session/LiveState.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
 
@@ -33,9 +35,9 @@ void OnLineSession(TFMain& window, sim::SimInterface& device) {
   window.Session.PlatformNumber = 0x16;
   window.Session.FirmwareVersion = 0x379;
   window.Session.SessionLinkState = 2;
-  window.Session.CNF[17] = 1;
-  window.Session.CNF[18] = 7;
-  window.Session.CNF[19] = 0x0200;
+  window.Session.CNF[kCnfLambda1Type] = 1;
+  window.Session.CNF[kCnfLambda2Type] = 7;
+  window.Session.CNF[kCnfOptions] = kCnfOptionMapStrategy;
   std::array<std::uint8_t, usb::kObdStatusSize> record{};
   record[0] = 12;
   record[2] = 1;
@@ -45,7 +47,9 @@ void OnLineSession(TFMain& window, sim::SimInterface& device) {
   device.setObdStatus(record);
 }
 
+// The session's copy of the live words comes first, as in the main timer's on-line step.
 void Tick(TFMain& window) {
+  CopyLiveWords(window.Session, *window.Comm);
   window.RefreshDashboard();
   window.RefreshConfigurationControls();
   window.UpdateObdPanel(true);

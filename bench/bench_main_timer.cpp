@@ -1,8 +1,8 @@
 // One on-line tick of the main timer with no send due, against the in-process simulated interface
 // device and the real link thread: the link state, the dashboard refresh, the configuration
-// controls, the due-send checks, the status text and the OBD-II panel. The main window here only
-// keeps the live words the sends rely on; the dashboard's drawing has a benchmark of its own
-// (bench_dashboard), so this figure is the session's share of the tick.
+// controls, the due-send checks, the status text and the OBD-II panel. The main window here draws
+// nothing; the dashboard's drawing has a benchmark of its own (bench_dashboard), so this figure is
+// the session's share of the tick.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,15 +21,10 @@ namespace {
 class QuietMainWindow : public MainWindowServices {
  public:
   TQzComm* comm = nullptr;
-  EcuSession* session = nullptr;
 
   void ClearDashboard() override {}
   void RefreshConfigurationControls() override {}
-  void RefreshDashboard() override {
-    session->Unit1.LiveFirmwareVersion = static_cast<std::uint16_t>(comm->GetVidWord(6));
-    session->Unit1.StatusWord = static_cast<std::uint16_t>(comm->GetVidWord(4));
-    session->Unit1.LockWord = static_cast<std::uint16_t>(comm->GetVid2Word(0x76));
-  }
+  void RefreshDashboard() override {}
   void ResetLambdaLayout() override {}
   void UpdateObdPanel(bool) override {
     std::array<std::uint8_t, usb::kObdStatusSize> record;
@@ -58,7 +53,6 @@ void OnLineTick(benchmark::State& state) {
   TQzComm comm(std::make_unique<sim::SimBackend>(device), &loop);
   comm.SetLockstep(true);
   window.comm = &comm;
-  window.session = &session;
   session.LinkStateSource = [&](int channel) { return comm.GetLinkState(channel); };
   MainTimer mainTimer(session, comm);
 

@@ -91,7 +91,7 @@ class Dashboard : public QObject {
   void ApplySkinColours(const SkinColours& colours);
 
   // --- state the dashboard keeps; other windows read it
-  std::uint16_t Cnf19Copy = 0;  // CNF item 19 as the last refresh or blanking began
+  std::uint16_t Cnf19Copy = 0;  // kCnfOptions as the last refresh or blanking began
   int ShownLambdaType1 = -1;    // sensor type the lambda group was laid out for; -1: lay out again
   int ShownLambdaType2 = -1;
   std::array<bool, dash::kInjectorFlags> GasInjectorCut{};

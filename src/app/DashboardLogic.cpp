@@ -25,19 +25,24 @@ InjectorStates MergeInjectorBits(std::uint16_t gasCut1, std::uint16_t petrol1, s
 }
 
 CylinderSource CylinderRowSource(int row, int cylinders1, int totalCylinders) {
-  if (row >= 1 && row <= 4) return {1, 16 + row - 1, 20 + row - 1};
+  // Cylinder k (0-7) of a unit: petrol and gas time in the words of cylinders 1-4 or 5-8.
+  const auto cylinder = [](int unit, int k) {
+    return k < 4 ? CylinderSource{unit, kVidPetrolTimeCylinder1 + k, kVidGasTimeCylinder1 + k}
+                 : CylinderSource{unit, kVidPetrolTimeCylinder5 + k - 4, kVidGasTimeCylinder5 + k - 4};
+  };
+  if (row >= 1 && row <= 4) return cylinder(1, row - 1);
   if (row == 5 || row == 6) {
     if (totalCylinders <= 4) return {};
     const int i = row - 5;
-    if (cylinders1 > 4) return {1, 24 + i, 28 + i};
-    return {2, 16 + i, 20 + i};
+    if (cylinders1 > 4) return cylinder(1, 4 + i);
+    return cylinder(2, i);
   }
   if (row == 7 || row == 8) {
     if (totalCylinders <= 6) return {};
     const int i = row - 7;
-    if (cylinders1 > 6) return {1, 26 + i, 30 + i};
-    if (cylinders1 >= 5) return {2, 16 + i, 20 + i};
-    return {2, 18 + i, 22 + i};
+    if (cylinders1 > 6) return cylinder(1, 6 + i);
+    if (cylinders1 >= 5) return cylinder(2, i);
+    return cylinder(2, 2 + i);
   }
   return {};
 }

@@ -8,32 +8,20 @@
 #include <cstdint>
 #include <optional>
 
+#include "link/LiveWords.h"
 #include "platform/Graphics.h"
 
 namespace dash {
 
-// --- status word of an ECU unit: bits 1-3 fuel mode, bits 5-8 cylinder count
+// --- status word of an ECU unit: how the live words read (link/LiveWords.h)
 
-constexpr int kFuelModePetrol = 0;
-constexpr int kFuelModePetrolWithLevel = 1;
-constexpr int kFuelModeGas = 2;
-
-constexpr int FuelMode(std::uint16_t status) {
-  return (status >> 1) & 0x7;
-}
-constexpr int CylinderCount(std::uint16_t status) {
-  return (status >> 5) & 0xF;
-}
-constexpr std::uint16_t WithCylinderCount(std::uint16_t status, int count) {
-  return std::uint16_t((status & ~0x1E0u) | ((unsigned(count) & 0xFu) << 5));
-}
-// Firmware older than this reports no cylinder counts: it runs six cylinders on unit 1 alone.
-constexpr std::uint16_t kFirstFirmwareWithCylinderCounts = 0x116;
-
-// A 32-bit error set from its two live words.
-constexpr std::uint32_t ErrorSet(std::int16_t low, std::int16_t high) {
-  return std::uint32_t(std::uint16_t(low)) | (std::uint32_t(std::uint16_t(high)) << 16);
-}
+using ::CylinderCount;
+using ::ErrorSet;
+using ::FuelMode;
+using ::kFuelModeGas;
+using ::kFuelModePetrol;
+using ::kFuelModePetrolWithLevel;
+using ::WithCylinderCount;
 
 // --- cylinder injector panel
 
@@ -106,10 +94,8 @@ std::optional<SwitchPicture> SwitchPictureFor(int fuelMode, int gasLevel);
 // A limit in millibar as a section end in bar; a negative limit (none) keeps `fallback`.
 double GasPressureSectionEnd(std::int16_t limitMillibar, double fallback);
 
-// --- correction (CNF item 4, tenths of a percent) and added time (CNF item 3, microseconds)
+// --- correction (kCnfCorrection, tenths of a percent) and added time (kCnfAddedTime, microseconds)
 
-constexpr int kCorrectionItem = 4;
-constexpr int kAddedTimeItem = 3;
 // Each tests its limit first and leaves the item alone when it fails; true when it stepped.
 bool IncreaseCorrectionStep(std::int16_t& item);
 bool DecreaseCorrectionStep(std::int16_t& item);

@@ -2,6 +2,8 @@
 #include "app/Dashboard.h"
 #include "app/DashboardControls.h"
 #include "components/ThermometerBar.h"
+#include "link/LiveWords.h"
+#include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 #include "session/EcuSession.h"
 
@@ -12,8 +14,9 @@ void Dashboard::RefreshInjectorPanel() {
   const int cylinders2 = CylinderCount(session_.Unit2.StatusWord);
   // Unit 2's words are only read while it has cylinders, that is while it is followed.
   const InjectorStates states = MergeInjectorBits(
-      std::uint16_t(Vid(10)), std::uint16_t(Vid(11)), cylinders2 ? std::uint16_t(SecondVid(10)) : 0,
-      cylinders2 ? std::uint16_t(SecondVid(11)) : 0, cylinders1, cylinders2);
+      std::uint16_t(Vid(kVidGasInjectorCuts)), std::uint16_t(Vid(kVidPetrolInjectorCuts)),
+      cylinders2 ? std::uint16_t(SecondVid(kVidGasInjectorCuts)) : 0,
+      cylinders2 ? std::uint16_t(SecondVid(kVidPetrolInjectorCuts)) : 0, cylinders1, cylinders2);
   GasInjectorCut = states.gasCut;
   PetrolInjectorOn = states.petrolOn;
 
@@ -90,14 +93,14 @@ void Dashboard::StepConfigItem(int item, bool (*step)(std::int16_t&)) {
 }
 
 void Dashboard::IncreaseCorrection() {
-  StepConfigItem(kCorrectionItem, IncreaseCorrectionStep);
+  StepConfigItem(kCnfCorrection, IncreaseCorrectionStep);
 }
 void Dashboard::DecreaseCorrection() {
-  StepConfigItem(kCorrectionItem, DecreaseCorrectionStep);
+  StepConfigItem(kCnfCorrection, DecreaseCorrectionStep);
 }
 void Dashboard::IncreaseAddedTime() {
-  StepConfigItem(kAddedTimeItem, IncreaseAddedTimeStep);
+  StepConfigItem(kCnfAddedTime, IncreaseAddedTimeStep);
 }
 void Dashboard::DecreaseAddedTime() {
-  StepConfigItem(kAddedTimeItem, DecreaseAddedTimeStep);
+  StepConfigItem(kCnfAddedTime, DecreaseAddedTimeStep);
 }

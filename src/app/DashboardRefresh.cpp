@@ -10,8 +10,10 @@
 #include "components/GVumetro.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
+#include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/Translation.h"
+#include "session/ConfigItems.h"
 #include "session/EcuSession.h"
 #include "session/PlatformPredicates.h"
 
@@ -19,22 +21,7 @@ using namespace dash;
 
 namespace {
 
-constexpr int kSecondUnitFollowed = 0x0001;  // CNF item 19 bit 0
-constexpr int kMapStrategy = 0x0200;         // CNF item 19 bit 9: the manifold pressure dial is shown
-constexpr int kLinkStateOnLine = 2;
 const char* const kSubstitutionCaption = "Sustitucion [%]";
-
-// Gives the canvas lock back when a step ends, however it ends.
-class CanvasHold {
- public:
-  explicit CanvasHold(CanvasLock& lock) : lock_(lock) {}
-  ~CanvasHold() { lock_.Unlock(); }
-  CanvasHold(const CanvasHold&) = delete;
-  CanvasHold& operator=(const CanvasHold&) = delete;
-
- private:
-  CanvasLock& lock_;
-};
 
 QString MessageText(bool gas) {
   return QString::fromStdString(gas ? LoadMessageText(1038) : LoadMessageText(1037));
@@ -42,32 +29,15 @@ QString MessageText(bool gas) {
 
 }  // namespace
 
+// Unit 1's and unit 2's words come from the session, where the main timer copied them this tick.
 void Dashboard::RefreshDashboard() {
-  Cnf19Copy = std::uint16_t(session_.CNF[19]);
-  EcuUnit1State& unit1 = session_.Unit1;
-  unit1.LiveFirmwareVersion = std::uint16_t(Vid(6));
-  unit1.StatusWord = std::uint16_t(Vid(4));
-  unit1.LockWord = std::uint16_t(Vid2(0x76));
-  unit1.ActiveErrors = ErrorSet(Vid(8), Vid(9));
-  unit1.StoredErrors = ErrorSet(Vid(12), Vid(13));
+  Cnf19Copy = std::uint16_t(session_.CNF[kCnfOptions]);
   if (session_.ConnectInProgress) return;
   // Held further up (a language switch): this tick keeps the picture as it is.
-  if (!canvasLock_.TryLock()) return;
-  CanvasHold hold(canvasLock_);
-
-  EcuUnit2State& unit2 = session_.Unit2;
-  if (link_ && link_->GetLinkState(1) == kLinkStateOnLine && (Cnf19Copy & kSecondUnitFollowed)) {
-    unit2.StatusWord = std::uint16_t(SecondVid(4));
-    unit2.ActiveErrors = ErrorSet(SecondVid(8), SecondVid(9));
-    unit2.StoredErrors = ErrorSet(SecondVid(12), SecondVid(13));
-  } else {
-    unit2 = EcuUnit2State{};
-  }
-  if (unit1.LiveFirmwareVersion < kFirstFirmwareWithCylinderCounts) {
-    unit1.StatusWord = WithCylinderCount(unit1.StatusWord, 6);
-    unit2.StatusWord = WithCylinderCount(unit2.StatusWord, 0);
-  }
-  session_.TotalCylinders = CylinderCount(unit1.StatusWord) + CylinderCount(unit2.StatusWord);
+  const CanvasHold hold = CanvasHold::Try(canvasLock_);
+  if (!hold) return;
+  const EcuUnit1State& unit1 = session_.Unit1;
+  const EcuUnit2State& unit2 = session_.Unit2;
 
   // Fuel lamp.
   const int fuelMode = FuelMode(unit1.StatusWord);
@@ -80,23 +50,23 @@ void Dashboard::RefreshDashboard() {
   RefreshInjectorPanel();
 
   // Temperatures, engine speed, pressures.
-  ShowInteger(GETMPGAS2, Vid(1));
-  SGTMPGAS2->SetPosition(Vid(1));
-  ShowInteger(GETMPRED2, Vid(2));
-  SGTMPRED2->SetPosition(Vid(2));
-  const std::int16_t speed = Vid(32);
+  ShowInteger(GETMPGAS2, Vid(kVidGasTemperature));
+  SGTMPGAS2->SetPosition(Vid(kVidGasTemperature));
+  ShowInteger(GETMPRED2, Vid(kVidReducerTemperature));
+  SGTMPRED2->SetPosition(Vid(kVidReducerTemperature));
+  const std::int16_t speed = Vid(kVidEngineSpeed);
   ShowInteger(GERPM2, speed);
   AGRPM->SetPosition(speed * 0.001);
-  const double gasPressure = Vid(0) * 0.001;
+  const double gasPressure = Vid(kVidGasPressure) * 0.001;
   SGPRSGAS2->SetPosition(gasPressure);
   ShowReal(GEPRSGAS2, gasPressure);
-  if (Cnf19Copy & kMapStrategy) {
+  if (Cnf19Copy & kCnfOptionMapStrategy) {
     if (!IsShown(SGPRSMAP)) {
       SGPRSMAP->setVisible(true);
       GEPRSMAP->setVisible(true);
       LBAR->setVisible(true);
     }
-    const double manifold = Vid(35) * 0.001;
+    const double manifold = Vid(kVidManifoldPressure) * 0.001;
     SGPRSMAP->SetPosition(manifold);
     ShowReal(GEPRSMAP, manifold);
   } else if (IsShown(SGPRSMAP)) {
@@ -114,22 +84,23 @@ void Dashboard::RefreshDashboard() {
   const double gasTime = (link_ ? link_->GetAverageGasTime() : 0) * 0.001;
   ShowReal(GETIG, gasTime);
   SGTIG->SetPosition(gasTime);
-  const double petrolTime = session_.CNF2[44] == 0 ? (link_ ? link_->GetAveragePetrolTime() : 0) * 0.001
-                                                   : std::uint16_t(Vid2(0x58)) * 0.001;
+  const double petrolTime = session_.CNF2[kCnf2Reference] == 0
+                                ? (link_ ? link_->GetAveragePetrolTime() : 0) * 0.001
+                                : std::uint16_t(Vid2(kVid2ReferencePetrolTime)) * 0.001;
   ShowReal(GETIN, petrolTime);
   SGTIN->SetPosition(petrolTime);
 
   // Add-on row: substitution on the ID platforms, add-on time where the ECU has it.
   if (IsIdPlatform(session_.PlatformNumber)) {
     if (LSGTINADDON->text() != kSubstitutionCaption) LSGTINADDON->setText(kSubstitutionCaption);
-    const double substitution = Vid2(0x59) * 0.1;
+    const double substitution = Vid2(kVid2Substitution) * 0.1;
     ShowReal(GETINADDON, substitution);
     SGTINADDON->SetPosition(substitution * 30 * 0.01);
   } else {
     // An ID platform's caption is not left over for the next ECU of the run.
     if (LSGTINADDON->text() == kSubstitutionCaption) LSGTINADDON->setText(plat::Translate(addOnCaption_));
     if (HasAddOnInjection(session_.PlatformNumber, session_.FirmwareVersion)) {
-      const double addOn = Vid2(0x3D) * 0.001;
+      const double addOn = Vid2(kVid2AddOnTime) * 0.001;
       ShowReal(GETINADDON, addOn);
       SGTINADDON->SetPosition(addOn);
     } else {
@@ -159,15 +130,17 @@ void Dashboard::RefreshDashboard() {
 
 void Dashboard::ShowSwitchPicture(int fuelMode) {
   SetShown(host_.images[PanelImage::imFrenteApagado], false);
-  const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, Vid(3));
+  const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, Vid(kVidGasLevel));
   if (!picture) return;  // an unknown mode or level leaves the switch as it is
   for (int i = 0; i < kSwitchPictures; ++i)
     SetShown(host_.switchPictures[std::size_t(i)], i == int(*picture));
 }
 
 void Dashboard::ShowGasPressureLimits() {
-  SGPRSGAS2->SetSectionEnd(2, GasPressureSectionEnd(session_.CNF[27], SGPRSGAS2->SectionEnd(1)));
-  SGPRSGAS2->SetSectionEnd(3, GasPressureSectionEnd(session_.CNF[28], SGPRSGAS2->SectionEnd(4)));
+  SGPRSGAS2->SetSectionEnd(
+      2, GasPressureSectionEnd(session_.CNF[kCnfMinimumGasPressure], SGPRSGAS2->SectionEnd(1)));
+  SGPRSGAS2->SetSectionEnd(
+      3, GasPressureSectionEnd(session_.CNF[kCnfMaximumGasPressure], SGPRSGAS2->SectionEnd(4)));
 }
 
 void Dashboard::ResetLambdaLayout() {
@@ -179,7 +152,7 @@ namespace {
 
 struct LambdaGroup {
   int& shownType;
-  std::int16_t sensorType;  // CNF item 17 or 18
+  std::int16_t sensorType;  // kCnfLambda1Type or kCnfLambda2Type
   TspSkinGEdit* readout;
   TGVumetro* meter;
   QLabel* label;
@@ -187,8 +160,10 @@ struct LambdaGroup {
 
 LambdaGroup GroupOf(Dashboard& board, const EcuSession& session, int input) {
   if (input == 2)
-    return {board.ShownLambdaType2, session.CNF[18], board.GELAMBDA2, board.SGLAMBDA2, board.LLambda2};
-  return {board.ShownLambdaType1, session.CNF[17], board.GELAMBDA1, board.SGLAMBDA1, board.LLambda1};
+    return {board.ShownLambdaType2, session.CNF[kCnfLambda2Type], board.GELAMBDA2, board.SGLAMBDA2,
+            board.LLambda2};
+  return {board.ShownLambdaType1, session.CNF[kCnfLambda1Type], board.GELAMBDA1, board.SGLAMBDA1,
+          board.LLambda1};
 }
 
 }  // namespace
@@ -226,15 +201,15 @@ void Dashboard::ShowLambdaValue(int input) {
   std::int16_t word = 0;
   switch (LambdaSourceOf(group.shownType)) {
     case LambdaSource::LambdaSensor:
-      word = input == 2 ? Vid(36) : Vid(34);
+      word = input == 2 ? Vid(kVidLambda2) : Vid(kVidLambda1);
       ShowReal(group.readout, word * 0.1);
       break;
     case LambdaSource::RailPressure:
-      word = Vid2(0x5C);
+      word = Vid2(kVid2RailPressure);
       ShowReal(group.readout, word * 0.1);
       break;
     case LambdaSource::ExhaustTemperature:
-      word = Vid2(0x5B);
+      word = Vid2(kVid2ExhaustTemperature);
       ShowInteger(group.readout, word);
       break;
     case LambdaSource::None:
@@ -245,9 +220,8 @@ void Dashboard::ShowLambdaValue(int input) {
 
 void Dashboard::ClearDashboard() {
   if (session_.ConnectInProgress) return;
-  canvasLock_.Lock();
-  CanvasHold hold(canvasLock_);
-  Cnf19Copy = std::uint16_t(session_.CNF[19]);
+  const CanvasHold hold(canvasLock_);
+  Cnf19Copy = std::uint16_t(session_.CNF[kCnfOptions]);
 
   Blank(GERPM2);
   AGRPM->SetPosition(0);
@@ -286,7 +260,7 @@ void Dashboard::ClearDashboard() {
 
   ShowGasPressureLimits();
 
-  if (Cnf19Copy & kMapStrategy) {
+  if (Cnf19Copy & kCnfOptionMapStrategy) {
     if (!IsShown(SGPRSMAP)) {
       SGPRSMAP->setVisible(true);
       GEPRSMAP->setVisible(true);
@@ -304,11 +278,10 @@ void Dashboard::ClearDashboard() {
 }
 
 void Dashboard::RefreshConfigurationControls() {
-  canvasLock_.Lock();
-  CanvasHold hold(canvasLock_);
-  ShowInteger(GECORRECCION, CorrectionPercent(session_.CNF[kCorrectionItem]));
-  ShowReal(GESUMATI, session_.CNF[kAddedTimeItem] * 0.001);
-  if (host_.MapadeCorreccin1) host_.MapadeCorreccin1->setEnabled(session_.CNF[26] != 0);
+  const CanvasHold hold(canvasLock_);
+  ShowInteger(GECORRECCION, CorrectionPercent(session_.CNF[kCnfCorrection]));
+  ShowReal(GESUMATI, session_.CNF[kCnfAddedTime] * 0.001);
+  if (host_.MapadeCorreccin1) host_.MapadeCorreccin1->setEnabled(session_.CNF[kCnfMapType] != 0);
   if (host_.MTablasdeSustitucion1) host_.MTablasdeSustitucion1->setEnabled(false);
-  if (host_.MotorenV1) host_.MotorenV1->setEnabled(session_.CNF[61] != 0);
+  if (host_.MotorenV1) host_.MotorenV1->setEnabled(session_.CNF[kCnfEngineType] != 0);
 }

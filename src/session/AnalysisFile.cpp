@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "session/ConfigItems.h"
 #include "session/KeywordTable.h"
 #include "session/MapAxes.h"
 #include "session/TextFileAccess.h"
@@ -59,7 +60,7 @@ int ReadAnalysisSection(TextTokenizer& tokenizer, AnalysisBlock& block) {
 }  // namespace
 
 int SaveAnalysisFile(const EcuSession& session, const std::string& path, const AnalysisBlock& block) {
-  const int mapType = session.CNF[kMapTypeItem];
+  const int mapType = session.CNF[kCnfMapType];
   const RpmAxis& rpm = RpmAxisOf(mapType);
   const LoadAxis& load = LoadAxisOf(mapType);
 

@@ -69,10 +69,14 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm) {
   plat::currentClock().sleep(pause);
   comm.RefreshConfig();
   plat::currentClock().sleep(pause);
+  // A read that stops half-way still tells of the blocks it changed.
+  EcuSession::ConfigOperation operation(session);
   if (!ReadCnfStable(session, comm) || !ReadCnf2Stable(session, comm)) return false;
   for (int page = 0; page < kMapPages; ++page)
     if (!ReadMapPageStable(session, comm, page)) return false;
   session.ClearModifiedFlags();
+  session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
+                        ConfigBlock::MapPage2});
   return true;
 }
 
@@ -82,8 +86,8 @@ namespace {
 // mirror; the agreed block goes into `block` with its modified flags cleared.
 template <std::size_t N>
 bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*request)(),
-                     void (TQzComm::*copy)(std::span<std::int16_t, N>) const, std::int16_t (&block)[N],
-                     bool (&modified)[N]) {
+                     void (TQzComm::*copy)(std::span<std::int16_t, N>) const,
+                     std::array<std::int16_t, N>& block, std::array<bool, N>& modified) {
   if (!EcuOnLine(session)) return false;
   return StableRead<std::int16_t, N>(
       session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
@@ -93,8 +97,8 @@ bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*r
         return true;
       },
       [&](const std::array<std::int16_t, N>& words) {
-        std::copy(words.begin(), words.end(), block);
-        std::fill(std::begin(modified), std::end(modified), false);
+        block = words;
+        modified.fill(false);
       });
 }
 

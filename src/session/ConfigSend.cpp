@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "link/LiveWords.h"
 #include "platform/EventLoop.h"
 #include "session/ConfigRead.h"
 #include "session/PlatformPredicates.h"
@@ -16,9 +17,7 @@ constexpr Ms kConfigWaitStep{10};
 constexpr Ms kMapWaitStep{25};
 constexpr int kWaitSteps = 5;
 constexpr int kSlowWaitSteps = 25;
-constexpr int kVidFirmwareVersion = 6;
 constexpr std::int16_t kLastFirmwareWithoutCnf2 = 0x187;
-constexpr std::uint16_t kLockedBit = 0x1;
 
 enum class SendEnd {
   Held,     // a counting read-back matched: the ECU holds the block
@@ -44,7 +43,7 @@ void SendWait(const EcuSession& session, Ms step) {
 bool BeginSend(EcuSession& session) {
   if (session.SendInProgress) return false;
   session.SendInProgress = true;
-  if (session.Unit1.LockWord & kLockedBit) {
+  if (session.Unit1.LockWord & kLockConfigurationLocked) {
     if (session.LockNoticeArmed) {
       session.LockNoticeArmed = false;
       session.ShowMessageBox(session.mainWindow().WindowTitleText(), kLockedConfigurationText);
@@ -89,6 +88,7 @@ SendEnd SendBlock(EcuSession& session, const Block& wanted, bool stopOnPendingCh
 }  // namespace
 
 void MarkConfigChanged(EcuSession& session) {
+  EcuSession::ConfigOperation operation(session);
   session.MarkUnsaved();
   if (!EcuOnLine(session)) return;
   session.ConfigSendCountdown = kSendDelayTicks;
@@ -97,6 +97,7 @@ void MarkConfigChanged(EcuSession& session) {
 }
 
 void MarkMapChanged(EcuSession& session, int page) {
+  if (page >= 0 && page < kMapPages) session.NoteBlockChanged(MapPageBlock(page));
   session.MarkUnsaved();
   if (EcuOnLine(session) && page >= 0 && page < kMapPages) session.MapSendCountdown[page] = kSendDelayTicks;
 }
@@ -126,8 +127,7 @@ void SendConfiguration(EcuSession& session, TQzComm& comm) {
   }
   if (!BeginSend(session)) return;
 
-  std::array<std::int16_t, kCnfWords> cnf;
-  std::copy(std::begin(session.CNF), std::end(session.CNF), cnf.begin());
+  const CnfBlock cnf = session.CNF;
   const SendEnd cnfEnd = SendBlock(
       session, cnf, true, [&] { return comm.ReadCnf(); }, [&](auto& block) { comm.CopyCnf(block); },
       [&](const auto& block) { comm.WriteCnf(block); });
@@ -135,8 +135,7 @@ void SendConfiguration(EcuSession& session, TQzComm& comm) {
   // The second block goes by the firmware the ECU reports now, not by what the connect read.
   std::optional<SendEnd> cnf2End;
   if (comm.GetVidWord(kVidFirmwareVersion) > kLastFirmwareWithoutCnf2) {
-    std::array<std::int16_t, kCnf2Words> cnf2;
-    std::copy(std::begin(session.CNF2), std::end(session.CNF2), cnf2.begin());
+    const Cnf2Block cnf2 = session.CNF2;
     cnf2End = SendBlock(
         session, cnf2, false, [&] { return comm.ReadCnf2(); }, [&](auto& block) { comm.CopyCnf2(block); },
         [&](const auto& block) { comm.WriteCnf2(block); });

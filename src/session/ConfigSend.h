@@ -27,9 +27,9 @@ inline constexpr const char* kLockedConfigurationText =
 // Shown in the status bar when a send gave up without the ECU holding the block.
 inline constexpr const char* kSendFailedText = "Error Enviando Configuración";
 
-// Call after changing any CNF or CNF2 word.
+// Call after changing any CNF or CNF2 word, once per edit: listeners hear of the changed blocks.
 void MarkConfigChanged(EcuSession& session);
-// Call after changing map page 0, 1 or 2.
+// Call after changing map page 0, 1 or 2; listeners hear of the page.
 void MarkMapChanged(EcuSession& session, int page);
 
 // Counts the wait down by one tick while no send runs; true when it ran out now.

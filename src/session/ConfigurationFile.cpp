@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <span>
 
 #include "session/ConfigSend.h"
 #include "session/FactoryDefaults.h"
@@ -25,13 +26,13 @@ void AppendTwoDigits(std::string& text, int value) {
 }
 
 // One line per word: the word widened with its sign and printed unsigned (-1 is 4294967295).
-void AppendWords(std::string& text, const std::int16_t* words, int count, const char* label) {
-  for (int i = 0; i < count; ++i) {
+void AppendWords(std::string& text, std::span<const std::int16_t> words, const char* label) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
     text += '\t';
     AppendNumber(text, static_cast<std::uint32_t>(static_cast<std::int32_t>(words[i])));
     text += "\t; ";
     text += label;
-    AppendTwoDigits(text, i);
+    AppendTwoDigits(text, static_cast<int>(i));
     text += "\r\n";
   }
 }
@@ -40,9 +41,9 @@ std::string ConfigurationText(const EcuSession& session) {
   std::string text;
   text.reserve(4096);
   text += ";\r\n;\r\n;\r\n{\tSTANDARTCONF\r\n";
-  AppendWords(text, session.CNF, kCnfWords, "CNF_ITEM_");
+  AppendWords(text, session.CNF, "CNF_ITEM_");
   text += "\r\n}\r\n\r\n{\tSTANDARTCONF2\r\n";
-  AppendWords(text, session.CNF2, kCnf2Words, "CNF2_ITEM_");
+  AppendWords(text, session.CNF2, "CNF2_ITEM_");
   text += "\r\n}\r\n\r\n{\tMAPINGCONF\r\n";
   // Stored transposed: line r lists bytes r, 16 + r, ..., 240 + r, each as a signed byte.
   const MapPage& map = session.MapPages[0];
@@ -60,16 +61,16 @@ std::string ConfigurationText(const EcuSession& session) {
 
 // What a file holds, read into copies so that the session changes only after a fault-free read.
 struct ConfigurationCopy {
-  std::int16_t cnf[kCnfWords] = {};
-  std::int16_t cnf2[kCnf2Words] = {};
+  CnfBlock cnf{};
+  Cnf2Block cnf2{};
   std::array<MapPage, kMapPages> pages{};
   bool cnfRead = false;
   bool cnf2Read = false;
   bool pageRead[kMapPages] = {};
 };
 
-int ReadWords(TextTokenizer& tokenizer, std::int16_t* words, int count) {
-  for (int i = 0; i < count; ++i) {
+int ReadWords(TextTokenizer& tokenizer, std::span<std::int16_t> words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
     std::int64_t value = 0;
     const int token = tokenizer.NextInteger(value);
     if (token != kTokenNumber) return token;
@@ -96,10 +97,10 @@ int ReadConfigurationText(std::string_view text, ConfigurationCopy& copy) {
     if (header == kTokenEnd) return kFileOk;
     if (header == kHeaderUnknownKeyword) continue;  // a section of no known kind is skipped whole
     if (header == kKeywordStandartConf) {
-      result = ReadWords(tokenizer, copy.cnf, kCnfWords);
+      result = ReadWords(tokenizer, copy.cnf);
       copy.cnfRead = true;
     } else if (header == kKeywordStandartConf2) {
-      result = ReadWords(tokenizer, copy.cnf2, kCnf2Words);
+      result = ReadWords(tokenizer, copy.cnf2);
       copy.cnf2Read = true;
     } else if (header >= kKeywordMapingConf && header < kKeywordMapingConf + kMapPages) {
       const int page = header - kKeywordMapingConf;
@@ -112,21 +113,26 @@ int ReadConfigurationText(std::string_view text, ConfigurationCopy& copy) {
   }
 }
 
+// Replaces the blocks the file held, as one change: listeners hear of it once.
 void Apply(EcuSession& session, const ConfigurationCopy& copy) {
+  EcuSession::ConfigOperation operation(session);
   if (copy.cnfRead) {
-    std::copy(std::begin(copy.cnf), std::end(copy.cnf), session.CNF);
-    std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), true);
+    session.CNF = copy.cnf;
+    session.CNF_MODIFICADO.fill(true);
     SanitizeConfiguration(session);
     MarkConfigChanged(session);
+    session.NoteReplaced({ConfigBlock::Cnf});
   }
   if (copy.cnf2Read) {
-    std::copy(std::begin(copy.cnf2), std::end(copy.cnf2), session.CNF2);
-    std::fill(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO), true);
+    session.CNF2 = copy.cnf2;
+    session.CNF2_MODIFICADO.fill(true);
+    session.NoteReplaced({ConfigBlock::Cnf2});
   }
   for (int page = 0; page < kMapPages; ++page) {
     if (!copy.pageRead[page]) continue;
     session.MapPages[static_cast<std::size_t>(page)] = copy.pages[static_cast<std::size_t>(page)];
     MarkMapChanged(session, page);
+    session.NoteReplaced({MapPageBlock(page)});
   }
 }
 

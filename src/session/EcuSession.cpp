@@ -1,20 +1,65 @@
 #include "session/EcuSession.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/MessageText.h"
 
 EcuSession::EcuSession(MainWindowServices& mainWindow) : mainWindow_(mainWindow) {}
 
+namespace {
+
+constexpr int kIdentifyingCnfWords = 20;
+
+}  // namespace
+
 bool EcuSession::IsCnfBlank() const {
-  return std::all_of(CNF, CNF + 20, [](std::int16_t word) { return word == 0; });
+  return std::all_of(CNF.begin(), CNF.begin() + kIdentifyingCnfWords,
+                     [](std::int16_t word) { return word == 0; });
 }
 
-void EcuSession::ClearCnf() { std::fill(std::begin(CNF), std::end(CNF), std::int16_t{0}); }
+void EcuSession::ClearCnf() {
+  ConfigOperation operation(*this);
+  CNF.fill(0);
+}
 
 void EcuSession::ClearModifiedFlags() {
-  std::fill(std::begin(CNF_MODIFICADO), std::end(CNF_MODIFICADO), false);
-  std::fill(std::begin(CNF2_MODIFICADO), std::end(CNF2_MODIFICADO), false);
+  CNF_MODIFICADO.fill(false);
+  CNF2_MODIFICADO.fill(false);
+}
+
+EcuSession::ConfigOperation::ConfigOperation(EcuSession& session) : session_(session) {
+  ++session_.configOperationDepth_;
+}
+
+EcuSession::ConfigOperation::~ConfigOperation() {
+  if (--session_.configOperationDepth_ == 0) session_.EndConfigOperation();
+}
+
+void EcuSession::NoteBlockChanged(ConfigBlock block) {
+  ConfigOperation operation(*this);
+  pendingChange_.blocks[static_cast<std::size_t>(block)] = true;
+}
+
+void EcuSession::NoteReplaced(std::initializer_list<ConfigBlock> blocks) {
+  ConfigOperation operation(*this);
+  pendingChange_.replaced = true;
+  for (const ConfigBlock block : blocks) pendingChange_.blocks[static_cast<std::size_t>(block)] = true;
+}
+
+void EcuSession::EndConfigOperation() {
+  ConfigChange change = std::exchange(pendingChange_, ConfigChange{});
+  const auto compare = [&change](ConfigBlock block, const auto& working, auto& told) {
+    if (working == told) return;
+    told = working;
+    change.blocks[static_cast<std::size_t>(block)] = true;
+  };
+  compare(ConfigBlock::Cnf, CNF, toldCnf_);
+  compare(ConfigBlock::Cnf2, CNF2, toldCnf2_);
+  for (int page = 0; page < kMapPages; ++page)
+    compare(MapPageBlock(page), MapPages[static_cast<std::size_t>(page)],
+            toldMapPages_[static_cast<std::size_t>(page)]);
+  Changes.Publish(change);
 }
 
 void EcuSession::MarkUnsaved() {

@@ -6,26 +6,32 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
+#include "link/usb/UsbRequests.h"
+#include "session/ConfigChanges.h"
 #include "session/MainWindowServices.h"
 
-constexpr int kCnfWords = 80;
-constexpr int kCnf2Words = 64;
+using usb::kCnf2Words;
+using usb::kCnfWords;
 constexpr int kMapPages = 3;
-constexpr int kMapPageBytes = 256;  // 16 x 16, byte index 16 x row + column
+constexpr int kMapPageBytes = static_cast<int>(usb::kMapSize);  // 16 x 16, byte index 16 x row + column
 constexpr std::size_t kMaxFilePathLength = 1999;
 
-using MapPage = std::array<std::uint8_t, kMapPageBytes>;
+using MapPage = std::array<std::uint8_t, usb::kMapSize>;
+using CnfBlock = std::array<std::int16_t, kCnfWords>;
+using Cnf2Block = std::array<std::int16_t, kCnf2Words>;
 
-// Live state of ECU unit 1, refreshed from its live words on every on-line tick.
+// Live state of ECU unit 1, copied from its live words by the main timer on every on-line tick.
 struct EcuUnit1State {
-  std::uint16_t LiveFirmwareVersion = 0;  // VID word 6
+  std::uint16_t LiveFirmwareVersion = 0;  // kVidFirmwareVersion
   std::uint16_t StatusWord = 0;           // bits 1-3 fuel mode (2 = gas), bits 5-8 cylinder count
-  std::uint16_t LockWord = 0;  // VID2 0x76: bit 0 configuration locked, bit 1 emulations off, 2-6 map page
-  std::uint32_t ActiveErrors = 0;  // VID 8 low, 9 high
-  std::uint32_t StoredErrors = 0;  // VID 12 low, 13 high
+  std::uint16_t LockWord =
+      0;  // kVid2LockWord: bit 0 configuration locked, bit 1 emulations off, 2-6 map page
+  std::uint32_t ActiveErrors = 0;  // kVidActiveErrorsLow and High
+  std::uint32_t StoredErrors = 0;  // kVidStoredErrorsLow and High
 };
 
 // Live state of ECU unit 2 (the second board, channel 1).
@@ -46,10 +52,10 @@ class EcuSession {
   std::int32_t SessionLinkState = 0;  // link state of channel 0 last handled by the main timer
   std::int32_t ConfigSendCountdown = 0;
   bool SendInProgress = false;
-  bool CNF_MODIFICADO[kCnfWords] = {};
-  std::int16_t CNF[kCnfWords] = {};
-  bool CNF2_MODIFICADO[kCnf2Words] = {};
-  std::int16_t CNF2[kCnf2Words] = {};
+  std::array<bool, kCnfWords> CNF_MODIFICADO{};
+  CnfBlock CNF{};  // items by name in session/ConfigItems.h
+  std::array<bool, kCnf2Words> CNF2_MODIFICADO{};
+  Cnf2Block CNF2{};
   std::int32_t MapSendCountdown[kMapPages] = {};
   EcuUnit1State Unit1;
   EcuUnit2State Unit2;
@@ -64,6 +70,27 @@ class EcuSession {
   // --- beside the record ---
   std::array<MapPage, kMapPages> MapPages{};  // page 0 is the correction map
   bool TimerBusy = false;                     // the main timer's handler is running
+
+  // Revisions of the working configuration and its listeners. Changes are told once per operation
+  // (see ConfigOperation), never while one runs.
+  ConfigChangeNotice Changes;
+
+  // One operation on the working configuration (a change marked, a file opened, a read from the
+  // ECU): what changed while the outermost one is open is told once, when it ends. A block counts
+  // as changed when it was noted or when its words differ from what listeners were last told.
+  class ConfigOperation {
+   public:
+    explicit ConfigOperation(EcuSession& session);
+    ~ConfigOperation();
+    ConfigOperation(const ConfigOperation&) = delete;
+    ConfigOperation& operator=(const ConfigOperation&) = delete;
+
+   private:
+    EcuSession& session_;
+  };
+  // Within an operation (or, outside one, told at once): a block changed, or was replaced whole.
+  void NoteBlockChanged(ConfigBlock block);
+  void NoteReplaced(std::initializer_list<ConfigBlock> blocks);
 
   // --- small operations ---
   bool IsCnfBlank() const;  // CNF words 0-19 all zero
@@ -92,7 +119,15 @@ class EcuSession {
   bool SendFailed = false;
 
  private:
+  void EndConfigOperation();
+
   MainWindowServices& mainWindow_;
+  int configOperationDepth_ = 0;
+  ConfigChange pendingChange_;
+  // The blocks as listeners were last told of them.
+  CnfBlock toldCnf_{};
+  Cnf2Block toldCnf2_{};
+  std::array<MapPage, kMapPages> toldMapPages_{};
 };
 
 // The file-name part of a path: what follows its last '/' or '\'.

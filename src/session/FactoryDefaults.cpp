@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/MessageText.h"
+#include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 #include "session/PlatformPredicates.h"
 
@@ -19,14 +20,26 @@ constexpr Table WithItems(Table table, std::initializer_list<ItemValue> items) {
 }
 
 // The variants differ from the generic tables only in the items listed.
-constexpr CnfTable kGroupFactoryCnf =
-    WithItems(kGenericFactoryCnf, {{9, 30}, {10, 70}, {14, 2}, {26, 1}, {64, 3}, {66, 2500}, {68, 150}});
-constexpr CnfTable kAlternateFactoryCnf = WithItems(kGenericFactoryCnf, {{11, 8}, {17, 7}, {18, 8}, {26, 3}});
-constexpr CnfTable kIdFactoryCnf = WithItems(kGenericFactoryCnf, {{11, 8}, {17, 6}, {18, 7}, {20, 5}});
+constexpr CnfTable kGroupFactoryCnf = WithItems(kGenericFactoryCnf, {{kCnfInjectorVoltagePercent, 30},
+                                                                     {kCnfInjectorVoltageComplement, 70},
+                                                                     {kCnfChangeOverMode, 2},
+                                                                     {kCnfMapType, 1},
+                                                                     {kCnfMapSensor, 3},
+                                                                     {kCnfMapSensorRange, 2500},
+                                                                     {kCnfTnaftaInyeccionMinimo, 150}});
+constexpr CnfTable kAlternateFactoryCnf =
+    WithItems(kGenericFactoryCnf,
+              {{kCnfIgnitionSystem, 8}, {kCnfLambda1Type, 7}, {kCnfLambda2Type, 8}, {kCnfMapType, 3}});
+constexpr CnfTable kIdFactoryCnf = WithItems(
+    kGenericFactoryCnf,
+    {{kCnfIgnitionSystem, 8}, {kCnfLambda1Type, 6}, {kCnfLambda2Type, 7}, {kCnfGasInjectorType, 5}});
 // clang-format off
 constexpr Cnf2Table kIdFactoryCnf2 = WithItems(kGenericFactoryCnf2, {
-    {2, 1250}, {3, 625}, {16, 0}, {17, 1000}, {18, 150}, {19, 8800},
-    {44, 1}, {45, 100}, {46, 122}, {47, 500}, {58, 0}});
+    {kCnf2TransitionCorrectionSum, 1250}, {kCnf2TransitionCorrectionHalf, 625},
+    {kCnf2PresionDieselEntradaMinima, 0}, {kCnf2PresionDieselEntradaMaxima, 1000},
+    {kCnf2TinyeccionNaftaInicial, 150}, {kCnf2RelacionTinPde, 8800}, {kCnf2Reference, 1},
+    {kCnf2VelocidadCambioSustitucion, 100}, {kCnf2ReduccionSustititucionAumentoCarga, 122},
+    {kCnf2TaporteNaftaMinimo, 500}, {kCnf2PosicionTpsMinMax, 0}});
 // clang-format on
 
 bool IsGroupPlatform(std::int32_t platform) {
@@ -53,10 +66,11 @@ FactoryTables FactoryTablesFor(std::int32_t platformNumber) {
 
 void ApplyFactoryDefaults(EcuSession& session) {
   const FactoryTables tables = FactoryTablesFor(session.PlatformNumber);
-  std::copy(tables.cnf.begin(), tables.cnf.end(), session.CNF);
-  std::copy(tables.cnf2.begin(), tables.cnf2.end(), session.CNF2);
-  std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), true);
-  std::fill(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO), true);
+  EcuSession::ConfigOperation operation(session);
+  session.CNF = tables.cnf;
+  session.CNF2 = tables.cnf2;
+  session.CNF_MODIFICADO.fill(true);
+  session.CNF2_MODIFICADO.fill(true);
   session.MapPages[0].fill(0);
   if (tables.clearsPages1And2) {
     session.MapPages[1].fill(0);
@@ -65,6 +79,8 @@ void ApplyFactoryDefaults(EcuSession& session) {
   MarkConfigChanged(session);
   // All three pages are scheduled, also the ones left as they were.
   for (int page = 0; page < kMapPages; ++page) MarkMapChanged(session, page);
+  session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
+                        ConfigBlock::MapPage2});
 }
 
 bool SanitizeConfiguration(EcuSession& session) {
@@ -74,23 +90,26 @@ bool SanitizeConfiguration(EcuSession& session) {
   auto clamp = [&](int item, std::int16_t low, std::int16_t high) {
     changed |= Store(cnf[item], flags[item], std::clamp(cnf[item], low, high));
   };
-  clamp(7, 1200, 7000);
-  clamp(6, 200, 4000);
+  clamp(kCnfInjectorFullPower, 1200, 7000);
+  clamp(kCnfInjectorMinimumOn, 200, 4000);
 
-  if (!(cnf[9] >= 16 && cnf[10] >= 16 && cnf[9] + cnf[10] >= 60)) {
-    changed |= Store(cnf[9], flags[9], 40);
-    changed |= Store(cnf[10], flags[10], 60);
+  std::int16_t& percent = cnf[kCnfInjectorVoltagePercent];
+  std::int16_t& complement = cnf[kCnfInjectorVoltageComplement];
+  if (!(percent >= 16 && complement >= 16 && percent + complement >= 60)) {
+    changed |= Store(percent, flags[kCnfInjectorVoltagePercent], 40);
+    changed |= Store(complement, flags[kCnfInjectorVoltageComplement], 60);
   }
 
   if (session.PlatformNumber == 0x35) {
     const std::uint32_t firmware = session.FirmwareVersion;
     if (firmware == 0x436 || firmware == 0x437) {
-      changed |= Store(cnf[79], flags[79], static_cast<std::int16_t>(cnf[79] & 0xFF00));
-      changed |= Store(cnf[71], flags[71], 0);
+      changed |= Store(cnf[kCnfTempredCorrectionAcDes], flags[kCnfTempredCorrectionAcDes],
+                       static_cast<std::int16_t>(cnf[kCnfTempredCorrectionAcDes] & 0xFF00));
+      changed |= Store(cnf[kCnfCorrDesaceleracion], flags[kCnfCorrDesaceleracion], 0);
     }
     if (firmware <= 0x444) {
-      changed |= Store(cnf[79], flags[79], 0);
-      changed |= Store(cnf[70], flags[70], 0);
+      changed |= Store(cnf[kCnfTempredCorrectionAcDes], flags[kCnfTempredCorrectionAcDes], 0);
+      changed |= Store(cnf[kCnfAccelerationCorrection], flags[kCnfAccelerationCorrection], 0);
     }
   }
   return changed;
@@ -99,19 +118,20 @@ bool SanitizeConfiguration(EcuSession& session) {
 bool SanitizeConfiguration2(EcuSession& session) {
   if (session.PlatformNumber != 0x35 || session.FirmwareVersion >= 0x450) return false;
   bool changed = false;
-  for (int item : {26, 27, 36, 38}) changed |= Store(session.CNF2[item], session.CNF2_MODIFICADO[item], 0);
+  for (int item : {kCnf2AporteTinInicial, kCnf2AporteTinMaximo, kCnf2AporteRpmInicial, kCnf2AporteRpmFinal})
+    changed |= Store(session.CNF2[item], session.CNF2_MODIFICADO[item], 0);
   return changed;
 }
 
 void NormalizePwmPercentages(EcuSession& session) {
-  const int first = session.CNF[9];
-  const int sum = first + session.CNF[10];
+  const int first = session.CNF[kCnfInjectorVoltagePercent];
+  const int sum = first + session.CNF[kCnfInjectorVoltageComplement];
   if (sum == 0 || sum == 100) return;
   const int scaled = first * 100 / sum;
-  session.CNF[9] = static_cast<std::int16_t>(scaled);
-  session.CNF[10] = static_cast<std::int16_t>(100 - scaled);
-  session.CNF_MODIFICADO[9] = true;
-  session.CNF_MODIFICADO[10] = true;
+  session.CNF[kCnfInjectorVoltagePercent] = static_cast<std::int16_t>(scaled);
+  session.CNF[kCnfInjectorVoltageComplement] = static_cast<std::int16_t>(100 - scaled);
+  session.CNF_MODIFICADO[kCnfInjectorVoltagePercent] = true;
+  session.CNF_MODIFICADO[kCnfInjectorVoltageComplement] = true;
   MarkConfigChanged(session);
 }
 

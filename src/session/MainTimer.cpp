@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "link/LiveWords.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageText.h"
+#include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
 #include "session/ConfigSend.h"
 #include "session/FactoryDefaults.h"
+#include "session/LiveState.h"
 #include "session/PlatformPredicates.h"
 #include "session/PlatformTable.h"
 
@@ -18,9 +21,6 @@ constexpr Ms kInterfaceVersionPause{25};
 constexpr Ms kFirmwarePause{50};
 constexpr Ms kPlatformPause{100};
 
-constexpr int kVidStatusWord = 4;
-constexpr int kVidFirmwareVersion = 6;
-constexpr int kVid2PlatformNumber = 0x77;
 constexpr std::uint32_t kLastFirmwareWithoutIdentity = 0x100;
 constexpr std::uint32_t kFirstFirmwareWithPlatform = 0x226;
 // A serial link reports its COM port (1-25) where a USB interface reports its firmware version.
@@ -29,7 +29,9 @@ constexpr std::uint32_t kFirstInterfaceVersion = 27;
 constexpr std::uint32_t kFirstOldInterfaceVersion = 0x1B;
 constexpr std::uint32_t kLastOldInterfaceVersion = 0x251;
 constexpr std::uint32_t kSerialNumberBase = 4000000;
-constexpr int kSlowPlatformFilledWords = 3;
+// The sensor items that slow platforms may report blank.
+constexpr int kSlowPlatformFilledItems[] = {kCnfGasPressureSensorScale, kCnfGasTemperatureSensor,
+                                            kCnfWaterTemperatureSensor};
 
 const char* const kConnecting = "Conectando";
 const char* const kIdentifying = "Identificando";
@@ -153,6 +155,7 @@ void MainTimer::HandleOnLine() {
   MainWindowServices& window = session_.mainWindow();
   ShowStatus(OnLineText());
   if (session_.SessionLinkState != 2 && !RunConnectSequence()) return;
+  CopyLiveWords(session_, comm_);
   window.RefreshDashboard();
   window.RefreshConfigurationControls();
   // A due configuration send goes first; the map's turn comes on a later tick.
@@ -210,6 +213,8 @@ bool MainTimer::RunConnectSequence() {
   if (session_.PlatformNumber == 0) return false;
 
   ShowStatus(kReadingConfiguration);
+  // The read and what the sequence then does to the configuration reach listeners as one change.
+  EcuSession::ConfigOperation operation(session_);
   bool read = false;
   for (int attempt = 0; attempt < kConnectTries && !read && comm_.GetLinkState(0) == 2; ++attempt)
     read = ReadConfigurationFromEcu(session_, comm_) && !session_.IsCnfBlank();
@@ -220,10 +225,10 @@ bool MainTimer::RunConnectSequence() {
 
   // These platforms may report the sensor words blank; they take the generic values.
   if (IsSlowPlatform(session_.PlatformNumber)) {
-    for (int word = 0; word < kSlowPlatformFilledWords; ++word) {
-      if (session_.CNF[word] != 0) continue;
-      session_.CNF[word] = kGenericFactoryCnf[static_cast<std::size_t>(word)];
-      session_.CNF_MODIFICADO[word] = true;
+    for (const int item : kSlowPlatformFilledItems) {
+      if (session_.CNF[item] != 0) continue;
+      session_.CNF[item] = kGenericFactoryCnf[static_cast<std::size_t>(item)];
+      session_.CNF_MODIFICADO[item] = true;
       MarkConfigChanged(session_);
     }
   }

@@ -2,8 +2,8 @@
 // The main loop of the session: on every tick of the main window's 50 ms timer it asks the link for
 // the state of the first ECU, shows it in the status bar and handles it. When an ECU comes on line
 // it runs the connect sequence (wait for the interface, identify the ECU, read its whole
-// configuration, sanitise it); afterwards every on-line tick refreshes the dashboard and starts the
-// debounced sends.
+// configuration, sanitise it); afterwards every on-line tick copies the live words the session relies
+// on into it (session/LiveState.h), refreshes the dashboard and starts the debounced sends.
 //
 // User-interface thread only. A tick waits for the ECU while letting the loop run; a tick that
 // comes meanwhile finds the session's TimerBusy set and does nothing.

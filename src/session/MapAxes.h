@@ -6,7 +6,6 @@
 #include <cstdint>
 
 constexpr int kMapAxisPoints = 16;
-constexpr int kMapTypeItem = 26;  // the CNF item that holds the map type
 
 using RpmAxis = std::array<std::uint16_t, kMapAxisPoints>;
 using LoadAxis = std::array<std::int16_t, kMapAxisPoints>;  // mbar

@@ -12,6 +12,7 @@
 #include "app/Dashboard.h"
 #include "app/ImageControl.h"
 #include "session/EcuSession.h"
+#include "session/LiveState.h"
 #include "support/FakeMainWindow.h"
 
 class FakeDashboardLink : public DashboardLink {
@@ -97,19 +98,25 @@ struct DashboardRig {
     board->SetLink(&link);
   }
 
+  // An on-line tick as the main timer runs it: the session takes the live words, the dashboard draws.
+  void Tick() {
+    CopyLiveWords(session, link);
+    board->RefreshDashboard();
+  }
+
   // A plain four-cylinder ECU on gas with firmware 0x379 on channel 0.
   void OneEcuOnGas() {
-    link.vid[6] = 0x379;
-    link.vid[4] = FakeDashboardLink::Status(2, 4);
+    link.vid[kVidFirmwareVersion] = 0x379;
+    link.vid[kVidStatusWord] = FakeDashboardLink::Status(2, 4);
   }
 
   // Two ECUs on gas, with these cylinder counts, the second one on line and followed.
   void TwoEcusOnGas(int cylinders1, int cylinders2) {
-    link.vid[6] = 0x379;
-    link.vid[4] = FakeDashboardLink::Status(2, cylinders1);
-    link.secondVid[4] = FakeDashboardLink::Status(2, cylinders2);
+    link.vid[kVidFirmwareVersion] = 0x379;
+    link.vid[kVidStatusWord] = FakeDashboardLink::Status(2, cylinders1);
+    link.secondVid[kVidStatusWord] = FakeDashboardLink::Status(2, cylinders2);
     link.linkState[1] = 2;
-    session.CNF[19] = 0x0001;
+    session.CNF[kCnfOptions] = kCnfOptionSecondUnit;
   }
 
   // The switch picture shown (index of dash::SwitchPicture), -1 for the off picture, -2 for none.

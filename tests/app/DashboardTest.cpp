@@ -42,7 +42,7 @@ TEST(Dashboard, LiveWordsAreScaledIntoTheirControls) {
   rig.session.CNF[17] = 3;  // lambda sensor
   rig.session.CNF[18] = 7;  // rail pressure
 
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(Text(d.GERPM2), "3456");
   EXPECT_DOUBLE_EQ(d.AGRPM->Position(), 3.456);
   EXPECT_EQ(Text(d.GEPRSGAS2), "1.23");
@@ -72,7 +72,7 @@ TEST(Dashboard, LiveWordsAreScaledIntoTheirControls) {
   rig.session.CNF[18] = 8;
   rig.session.CNF2[44] = 1;
   vid2[0x58] = std::int16_t(50000);  // unsigned here: 50 ms
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(Text(d.GERPM2), "-1");
   EXPECT_DOUBLE_EQ(d.AGRPM->Position(), -0.001);
   EXPECT_EQ(Text(d.GEPRSGAS2), "-0.25");
@@ -97,20 +97,20 @@ TEST(Dashboard, AddOnRowFollowsThePlatformAndItsCaptionComesBack) {
   rig.link.vid2[0x3D] = 2500;  // add-on time, microseconds
 
   rig.session.PlatformNumber = 0x1A;  // an ID platform
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(d.LSGTINADDON->text(), "Sustitucion [%]");
   EXPECT_EQ(Text(d.GETINADDON), "50.00");
   EXPECT_DOUBLE_EQ(d.SGTINADDON->Position(), 15);  // 100 % fills the 30 ms bar
 
   // The next ECU of the run has add-on injection: its row is labelled as such again.
   rig.session.PlatformNumber = 0x16;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(d.LSGTINADDON->text(), designCaption);
   EXPECT_EQ(Text(d.GETINADDON), "2.50");
   EXPECT_DOUBLE_EQ(d.SGTINADDON->Position(), 2.5);
 
   rig.session.PlatformNumber = 0x11;  // neither
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(Text(d.GETINADDON), "");
   EXPECT_EQ(d.SGTINADDON->Position(), d.SGTINADDON->PositionMin());
 }
@@ -128,7 +128,7 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
 
   // Unit 2 not followed (CNF item 19 bit 0 clear): its words are 0, the lamp looks at unit 1 alone.
   link.linkState[1] = 2;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(rig.session.Unit1.LiveFirmwareVersion, 0x379);
   EXPECT_EQ(rig.session.Unit1.LockWord, 3);
   EXPECT_EQ(rig.session.Unit1.StoredErrors, 1u);
@@ -140,7 +140,7 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
 
   // Followed: unit 2's active error alone makes the lamp red.
   rig.session.CNF[19] = 0x0001;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(rig.session.Unit2.ActiveErrors, 0x00010004u);
   EXPECT_EQ(rig.session.TotalCylinders, 8);
   EXPECT_FALSE(rig.host.images[PanelImage::imLedErrorRojo]->isHidden());
@@ -149,7 +149,7 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
   // Channel 1 not on line: not followed, whatever CNF item 19 says.
   link.linkState[1] = 1;
   link.vid[12] = 0;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(rig.session.Unit2.StatusWord, 0);
   EXPECT_TRUE(d.iLedError->isHidden());
   EXPECT_TRUE(rig.host.images[PanelImage::imLedErrorRojo]->isHidden());
@@ -157,25 +157,47 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
   // Firmware below 0x116: six cylinders on unit 1, none on unit 2, whatever the status words say.
   link.linkState[1] = 2;
   link.vid[6] = 0x115;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(dash::CylinderCount(rig.session.Unit1.StatusWord), 6);
   EXPECT_EQ(dash::CylinderCount(rig.session.Unit2.StatusWord), 0);
   EXPECT_EQ(dash::FuelMode(rig.session.Unit1.StatusWord), 2);  // the other bits stay
   EXPECT_EQ(rig.session.TotalCylinders, 6);
 }
 
-TEST(Dashboard, LockedCanvasOrConnectingKeepsThePictureButTakesTheIdentity) {
+// The session's live state is the main timer's to write: the dashboard draws from it and leaves it.
+TEST(Dashboard, RefreshDrawsTheSessionsLiveStateAndWritesNothingThere) {
+  DashboardRig rig;
+  rig.OneEcuOnGas();
+  rig.link.vid[kVidActiveErrorsLow] = 0x0001;
+  rig.session.Unit1.StatusWord = FakeDashboardLink::Status(0, 4);  // petrol, as the session last took it
+  rig.session.TotalCylinders = 4;
+  const EcuUnit1State before = rig.session.Unit1;
+
+  rig.board->RefreshDashboard();
+  EXPECT_EQ(rig.session.Unit1.LiveFirmwareVersion, before.LiveFirmwareVersion);
+  EXPECT_EQ(rig.session.Unit1.StatusWord, before.StatusWord);
+  EXPECT_EQ(rig.session.Unit1.ActiveErrors, 0u);
+  EXPECT_EQ(rig.session.TotalCylinders, 4);
+  EXPECT_TRUE(rig.host.imLedGasVerde->isHidden());  // the lamp follows the session, not the link
+  EXPECT_TRUE(rig.board->iLedError->isHidden());
+
+  rig.Tick();
+  EXPECT_FALSE(rig.host.imLedGasVerde->isHidden());
+  EXPECT_FALSE(rig.board->iLedError->isHidden());
+}
+
+TEST(Dashboard, LockedCanvasOrConnectingKeepsThePictureWhileTheSessionTakesTheIdentity) {
   DashboardRig rig;
   rig.OneEcuOnGas();
   Dashboard& d = *rig.board;
   rig.link.vid[32] = 1000;
-  d.RefreshDashboard();
+  rig.Tick();
   ASSERT_EQ(Text(d.GERPM2), "1000");
 
   rig.link.vid[32] = 2000;
   rig.link.vid[6] = 0x380;
   rig.canvas.Lock();  // a language switch further up
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(rig.session.Unit1.LiveFirmwareVersion, 0x380);
   EXPECT_EQ(Text(d.GERPM2), "1000");
   EXPECT_EQ(rig.canvas.depth(), 1);  // a skipped tick gives back nothing it did not take
@@ -187,13 +209,13 @@ TEST(Dashboard, LockedCanvasOrConnectingKeepsThePictureButTakesTheIdentity) {
 
   rig.session.ConnectInProgress = true;
   rig.link.vid[6] = 0x381;
-  d.RefreshDashboard();
+  rig.Tick();
   d.ClearDashboard();
   EXPECT_EQ(rig.session.Unit1.LiveFirmwareVersion, 0x381);
   EXPECT_EQ(Text(d.GERPM2), "");
   EXPECT_FALSE(rig.host.images[PanelImage::imFrenteApagado]->isHidden());
   rig.session.ConnectInProgress = false;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(Text(d.GERPM2), "2000");
   EXPECT_EQ(rig.canvas.depth(), 0);
 }
@@ -222,7 +244,7 @@ TEST(Dashboard, LambdaLayoutByTypeOnRefreshAndBlank) {
     rig.session.CNF[17] = std::int16_t(c.type);
     d.ResetLambdaLayout();
     rig.link.vid[34] = 200;
-    d.RefreshDashboard();
+    rig.Tick();
     EXPECT_EQ(d.ShownLambdaType1, c.type);
     EXPECT_EQ(!d.GELAMBDA1->isHidden(), c.refreshShown);
     EXPECT_EQ(!d.SGLAMBDA1->isHidden(), c.refreshShown);
@@ -269,7 +291,7 @@ TEST(Dashboard, FuelLampSwitchPicturesAndFuelToggle) {
     SCOPED_TRACE(testing::Message() << s.fuelMode << "/" << s.level);
     link.vid[4] = FakeDashboardLink::Status(s.fuelMode, 4);
     link.vid[3] = std::int16_t(s.level);
-    d.RefreshDashboard();
+    rig.Tick();
     EXPECT_EQ(rig.ShownSwitchPicture(), s.picture);
     EXPECT_EQ(!rig.host.images[PanelImage::imLedGasVerde]->isHidden(), s.green);
     EXPECT_EQ(!rig.host.images[PanelImage::imLedGasRojo]->isHidden(), !s.green);
@@ -287,7 +309,7 @@ TEST(Dashboard, FuelLampSwitchPicturesAndFuelToggle) {
   // Right after a blanking, gas with an unknown level leaves the switch area empty.
   link.vid[4] = FakeDashboardLink::Status(2, 4);
   link.vid[3] = -1;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(rig.ShownSwitchPicture(), -2);
 
   // The fuel lamp and every switch picture send the fuel toggle to the first ECU.
@@ -314,7 +336,7 @@ TEST(Dashboard, BlankingEmptiesEveryReadoutAndGasPressureLimitsFollowTheConfigur
   rig.session.CNF[27] = 1400;
   rig.session.CNF[28] = 4000;
   rig.session.PlatformNumber = 0x16;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(2), 1.4);
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(3), 4.0);
   EXPECT_TRUE(rig.host.MBAutocalibracion->isEnabled());
@@ -343,7 +365,7 @@ TEST(Dashboard, UnchangedWordsRepaintNothing) {
   rig.link.vid[20] = 4100;
   rig.link.vid[16] = 3900;
   rig.session.CNF[17] = 1;
-  d.RefreshDashboard();
+  rig.Tick();
 
   const std::vector<plat::TPaintBox*> instruments{d.AGRPM,     d.SGPRSGAS2, d.SGTMPGAS2, d.SGTIG,  d.SGTIN,
                                                   d.SGTINn[0], d.SGTIGn[0], d.SGTINn[7], d.iLedGas};
@@ -360,14 +382,14 @@ TEST(Dashboard, UnchangedWordsRepaintNothing) {
   } counter(shows);
   for (QObject* child : rig.client.findChildren<QWidget*>()) child->installEventFilter(&counter);
 
-  d.RefreshDashboard();
-  d.RefreshDashboard();
+  rig.Tick();
+  rig.Tick();
   for (std::size_t i = 0; i < instruments.size(); ++i)
     EXPECT_EQ(instruments[i]->InvalidateCount(), before[i]) << instruments[i]->objectName().toStdString();
   EXPECT_EQ(shows, 0);
 
   rig.link.vid[32] = 2600;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(d.AGRPM->InvalidateCount(), before[0] + 1);
 }
 

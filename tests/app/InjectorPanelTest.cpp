@@ -39,7 +39,7 @@ TEST(InjectorPanel, RowsShowTheWordsOfTheUnitThatRunsTheCylinder) {
     FillTimes(rig);
     rig.TwoEcusOnGas(c.u1, c.u2);
     Dashboard& d = *rig.board;
-    d.RefreshDashboard();
+    rig.Tick();
     for (std::size_t i = 0; i < 8; ++i) {
       const auto [unit, word] = c.rows[i];
       if (unit == 0) {
@@ -68,7 +68,7 @@ TEST(InjectorPanel, FlagsOfBothUnitsAndPetrolBarColours) {
   link.vid[20] = 0;  // row 1 injects no gas (it is on petrol)
   link.vid[21] = 0;  // row 2 neither (cut)
   link.secondVid[20] = 2000;
-  d.RefreshDashboard();
+  rig.Tick();
 
   const std::array<bool, 10> cut{false, true, false, false, false, true, false, false, false, false};
   const std::array<bool, 10> petrol{true, false, false, false, false, false, false, false, false, false};
@@ -85,7 +85,7 @@ TEST(InjectorPanel, FlagsOfBothUnitsAndPetrolBarColours) {
 
   // On petrol every row without gas time is red.
   link.vid[4] = FakeDashboardLink::Status(0, 4);
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_EQ(d.SGTINn[7]->IndicatorColor(), dash::kPetrolBarRed);
   EXPECT_EQ(d.SGTINn[2]->IndicatorColor(), dash::kPetrolBarNormal);
 
@@ -101,7 +101,7 @@ TEST(InjectorPanel, BarClicksSendInjectorCommandsToTheFirstEcu) {
   Dashboard& d = *rig.board;
   auto& link = rig.link;
   rig.TwoEcusOnGas(4, 4);
-  d.RefreshDashboard();
+  rig.Tick();
 
   const auto frame = [](std::uint8_t code, std::uint8_t injector) {
     return std::pair<int, EcuCommandFrame>{0, EcuCommandFrame{code, injector, 0, 0, 0, 0, 0, 0}};
@@ -111,11 +111,11 @@ TEST(InjectorPanel, BarClicksSendInjectorCommandsToTheFirstEcu) {
   d.GasBarClick(3);
   // The ECU reports row 3 cut: the next click restores it.
   link.vid[10] = 0x0004;
-  d.RefreshDashboard();
+  rig.Tick();
   d.GasBarClick(3);
   // Row 3 on petrol: a gas bar click brings it back from petrol and leaves the cut flag alone.
   link.vid[11] = 0x0004;
-  d.RefreshDashboard();
+  rig.Tick();
   d.GasBarClick(3);
   EXPECT_FALSE(d.PetrolInjectorOn[2]);
   EXPECT_TRUE(d.GasInjectorCut[2]);
@@ -130,7 +130,7 @@ TEST(InjectorPanel, BarClicksSendInjectorCommandsToTheFirstEcu) {
   // The flags a click set are replaced by what the ECU reports.
   link.vid[10] = 0;
   link.vid[11] = 0;
-  d.RefreshDashboard();
+  rig.Tick();
   EXPECT_FALSE(d.PetrolInjectorOn[5]);
   EXPECT_FALSE(d.GasInjectorCut[2]);
 }

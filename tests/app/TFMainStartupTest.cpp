@@ -9,8 +9,8 @@ TEST(TFMainStartup, StartsWithTheGenericFactoryConfigurationAndNothingToSave) {
   TFMain window;
   const EcuSession& session = window.Session;
 
-  EXPECT_TRUE(std::equal(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF));
-  EXPECT_TRUE(std::equal(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2));
+  EXPECT_TRUE(std::equal(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF.begin()));
+  EXPECT_TRUE(std::equal(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2.begin()));
   for (const MapPage& page : session.MapPages) EXPECT_EQ(page, MapPage{});
   EXPECT_TRUE(std::none_of(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO),
                            [](bool flag) { return flag; }));

@@ -52,7 +52,7 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   expected[7] = 1200;
   expected[9] = 40;
   expected[10] = 60;
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.Session.CNF));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.Session.CNF.begin()));
 
   const auto ecuHolds = [&](int word, std::int16_t value) {
     bool holds = false;

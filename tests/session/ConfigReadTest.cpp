@@ -43,8 +43,8 @@ TEST(ConfigRead, AConstantEcuIsTakenAtTheFourthReadOfEachBlockWithExactWaits) {
     EXPECT_EQ(rig.now() - start, c.elapsed);
 
     sim::SimEcu ecu;
-    EXPECT_TRUE(std::equal(ecu.cnf.begin(), ecu.cnf.end(), rig.session.CNF));
-    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.CNF2));
+    EXPECT_TRUE(std::equal(ecu.cnf.begin(), ecu.cnf.end(), rig.session.CNF.begin()));
+    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.CNF2.begin()));
     EXPECT_EQ(rig.session.MapPages[0], ecu.maps[0]);
     EXPECT_EQ(rig.session.MapPages[1], MapPage{}) << "pages 1 and 2 are exchanged with no ECU";
     EXPECT_EQ(rig.session.MapPages[2], MapPage{});

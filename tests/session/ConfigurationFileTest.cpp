@@ -122,8 +122,8 @@ TEST_F(ConfigurationFileTest, SavingTheGenericFactoryConfigurationReproducesTheE
   FakeMainWindow otherWindow;
   EcuSession other(otherWindow);
   ASSERT_EQ(LoadConfigurationFile(other, FixturePath("factory-generic.qzp")), kFileOk);
-  EXPECT_TRUE(std::equal(std::begin(other.CNF), std::end(other.CNF), session.CNF));
-  EXPECT_TRUE(std::equal(std::begin(other.CNF2), std::end(other.CNF2), session.CNF2));
+  EXPECT_TRUE(std::equal(std::begin(other.CNF), std::end(other.CNF), session.CNF.begin()));
+  EXPECT_TRUE(std::equal(std::begin(other.CNF2), std::end(other.CNF2), session.CNF2.begin()));
   EXPECT_EQ(other.MapPages[0], map);
 }
 
@@ -144,8 +144,8 @@ TEST_F(ConfigurationFileTest, RandomConfigurationsRoundTrip) {
 
     EcuSession loaded(window);
     ASSERT_EQ(LoadConfigurationFile(loaded, path), kFileOk);
-    EXPECT_TRUE(std::equal(std::begin(loaded.CNF), std::end(loaded.CNF), saved.CNF)) << round;
-    EXPECT_TRUE(std::equal(std::begin(loaded.CNF2), std::end(loaded.CNF2), saved.CNF2)) << round;
+    EXPECT_TRUE(std::equal(std::begin(loaded.CNF), std::end(loaded.CNF), saved.CNF.begin())) << round;
+    EXPECT_TRUE(std::equal(std::begin(loaded.CNF2), std::end(loaded.CNF2), saved.CNF2.begin())) << round;
     EXPECT_EQ(loaded.MapPages[0], saved.MapPages[0]) << round;
   }
 }
@@ -242,7 +242,8 @@ TEST_F(ConfigurationFileTest, CompactHandWrittenFileSetsOnlyCnf2) {
 TEST_F(ConfigurationFileTest, LoadedSectionsAreAppliedSanitisedAndScheduled) {
   StartUp();
   std::string cnf = "{ STANDARTCONF";
-  for (int i = 0; i < kCnfWords; ++i) cnf += " " + std::to_string(i == 7 ? 9000 : i == 4 ? 65535 : 100 + i);
+  for (int i = 0; i < int(kCnfWords); ++i)
+    cnf += " " + std::to_string(i == 7 ? 9000 : i == 4 ? 65535 : 100 + i);
   std::string page1 = "{ MAPINGCONF1 300" + Numbers(255, 1);
   const auto before = SessionState(session);
 
@@ -352,6 +353,6 @@ TEST_F(ConfigurationFileTest, ReadsOnTwoThreadsAtOnceBothSucceed) {
   }
   EXPECT_EQ(loadedA, 50);
   EXPECT_EQ(loadedB, 50);
-  EXPECT_TRUE(std::equal(std::begin(a.CNF), std::end(a.CNF), b.CNF));
+  EXPECT_TRUE(std::equal(std::begin(a.CNF), std::end(a.CNF), b.CNF.begin()));
   EXPECT_EQ(a.MapPages[0][255], 200);
 }

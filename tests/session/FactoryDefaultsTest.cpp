@@ -20,14 +20,14 @@ class FactoryDefaultsTest : public ::testing::Test {
 
   // A working configuration as an ECU might hold it: the generic tables, nothing flagged.
   void LoadGeneric() {
-    std::copy(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF);
-    std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2);
+    std::copy(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF.begin());
+    std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2.begin());
     session.ClearModifiedFlags();
   }
 
   std::vector<int> FlaggedCnfItems() const {
     std::vector<int> items;
-    for (int i = 0; i < kCnfWords; ++i)
+    for (int i = 0; i < int(kCnfWords); ++i)
       if (session.CNF_MODIFICADO[i]) items.push_back(i);
     return items;
   }
@@ -41,13 +41,6 @@ template <typename Table>
 Table With(Table table, const Items& items) {
   for (const auto& [item, value] : items) table[item] = value;
   return table;
-}
-
-template <std::size_t N>
-std::array<std::int16_t, N> AsArray(const std::int16_t (&words)[N]) {
-  std::array<std::int16_t, N> out{};
-  std::copy(std::begin(words), std::end(words), out.begin());
-  return out;
 }
 
 }  // namespace
@@ -82,8 +75,8 @@ TEST_F(FactoryDefaultsTest, ApplyPicksTheTablesAndPagesOfThePlatform) {
 
     ApplyFactoryDefaults(fresh);
 
-    EXPECT_EQ(AsArray(fresh.CNF), With(kGenericFactoryCnf, c.cnfChanges));
-    EXPECT_EQ(AsArray(fresh.CNF2), With(kGenericFactoryCnf2, c.cnf2Changes));
+    EXPECT_EQ(fresh.CNF, With(kGenericFactoryCnf, c.cnfChanges));
+    EXPECT_EQ(fresh.CNF2, With(kGenericFactoryCnf2, c.cnf2Changes));
     EXPECT_TRUE(std::all_of(std::begin(fresh.CNF_MODIFICADO), std::end(fresh.CNF_MODIFICADO),
                             [](bool f) { return f; }));
     EXPECT_TRUE(std::all_of(std::begin(fresh.CNF2_MODIFICADO), std::end(fresh.CNF2_MODIFICADO),
@@ -148,10 +141,10 @@ TEST_F(FactoryDefaultsTest, SanitizeConfigurationClampsAndClears) {
     session.PlatformNumber = c.platform;
     session.FirmwareVersion = c.firmware;
     for (const auto& [item, value] : c.before) session.CNF[item] = value;
-    const auto expected = With(AsArray(session.CNF), c.after);
+    const auto expected = With(session.CNF, c.after);
 
     EXPECT_EQ(SanitizeConfiguration(session), !c.after.empty());
-    EXPECT_EQ(AsArray(session.CNF), expected);
+    EXPECT_EQ(session.CNF, expected);
     std::vector<int> changedItems;
     for (const auto& entry : c.after) changedItems.push_back(entry.first);
     EXPECT_EQ(FlaggedCnfItems(), changedItems);

@@ -19,7 +19,7 @@ class FileCommandsTest : public ::testing::Test {
  protected:
   FileCommandsTest() {
     std::string words;
-    for (int i = 0; i < kCnf2Words; ++i) words += " 7";
+    for (int i = 0; i < int(kCnf2Words); ++i) words += " 7";
     WriteBytes(good, "{ STANDARTCONF2" + words + " }\n");
     WriteBytes(bad, "{ STANDARTCONF2 1 2 }\n");
   }

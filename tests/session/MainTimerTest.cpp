@@ -65,8 +65,8 @@ TEST(MainTimer, AnEcuComingOnLineIsIdentifiedReadSanitisedAndShown) {
     expected[7] = 1200;
     expected[9] = 40;
     expected[10] = 60;
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.session.CNF));
-    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.CNF2));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.session.CNF.begin()));
+    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.CNF2.begin()));
     EXPECT_EQ(rig.session.MapPages[0], ecu.maps[0]);
 
     // ... and goes back to the ECU on its own.

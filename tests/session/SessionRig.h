@@ -23,21 +23,9 @@ namespace sessiontest {
 
 using plat::Ms;
 
-// Does to the session what the dashboard refresh does before it draws anything: the sends rely on
-// the lock word and the live firmware version it keeps.
+// The main window as the session sees it, with a count of status-panel writes.
 class DashboardWindow : public FakeMainWindow {
  public:
-  TQzComm* comm = nullptr;
-  EcuSession* session = nullptr;
-
-  void RefreshDashboard() override {
-    FakeMainWindow::RefreshDashboard();
-    if (!comm || !session) return;
-    session->Unit1.LiveFirmwareVersion = static_cast<std::uint16_t>(comm->GetVidWord(6));
-    session->Unit1.StatusWord = static_cast<std::uint16_t>(comm->GetVidWord(4));
-    session->Unit1.LockWord = static_cast<std::uint16_t>(comm->GetVid2Word(0x76));
-  }
-
   // How often `text` was written to a panel.
   int writes(StatusPanel which, const std::string& text) const {
     return static_cast<int>(std::count(panelWrites.begin(), panelWrites.end(), std::pair{which, text}));
@@ -81,8 +69,6 @@ class SessionRig {
     comm = std::make_unique<TQzComm>(std::make_unique<sim::SimBackend>(device), &loop);
     comm->SetLockstep(true);
     session.LinkStateSource = [this](int channel) { return comm->GetLinkState(channel); };
-    window.comm = comm.get();
-    window.session = &session;
     mainTimer = std::make_unique<MainTimer>(session, *comm);
     timer1 = loop.createTimer();
     timer1->setInterval(Ms(kMainTimerIntervalMs));

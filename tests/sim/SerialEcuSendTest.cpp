@@ -40,8 +40,8 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
   session.LinkStateSource = [&](int channel) { return comm.GetLinkState(channel); };
   // The working copy as the connect sequence leaves it, then one edit in each block.
   const auto model = ecu.withEcu([](sim::SimEcu& e) { return e; });
-  std::copy(model.cnf.begin(), model.cnf.end(), session.CNF);
-  std::copy(model.cnf2.begin(), model.cnf2.end(), session.CNF2);
+  std::copy(model.cnf.begin(), model.cnf.end(), session.CNF.begin());
+  std::copy(model.cnf2.begin(), model.cnf2.end(), session.CNF2.begin());
   session.CNF[5] = -300;
   session.CNF2[63] = 0x0777;
   ecu.clearReceived();
@@ -49,8 +49,8 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
   SendConfiguration(session, comm);
 
   ecu.withEcu([&](sim::SimEcu& e) {
-    EXPECT_TRUE(std::equal(e.cnf.begin(), e.cnf.end(), session.CNF));
-    EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.CNF2));
+    EXPECT_TRUE(std::equal(e.cnf.begin(), e.cnf.end(), session.CNF.begin()));
+    EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.CNF2.begin()));
   });
   EXPECT_FALSE(session.SendFailed);
   // Each block was held after its first counting read-back: two writes, three reads.
