@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "app/ImageControl.h"
-#include "app/KeyCodes.h"
+#include "components/KeyCodes.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFPresentacion.h"

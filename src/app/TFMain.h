@@ -15,6 +15,7 @@
 #include "app/DashboardLink.h"
 #include "app/MainWindowEntries.h"
 #include "app/PanelPictures.h"
+#include "components/SessionSignals.h"
 #include "app/WindowSet.h"
 
 #include "link/TQzComm.h"
@@ -54,6 +55,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   // The session's side of Timer1: the link states, the connect sequence and the sends.
   std::unique_ptr<MainTimer> MainTick;
   FileCommands Files{Session, Options};
+  SessionSignals sessionChanges_{session_};
 
  public:
   // File menu commands, and the close query they end in.
@@ -84,6 +86,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void ToggleFuel() override;
   void FormKeyDown(int& key, KeyShift shift) override;
   int GetLambdaFromObdTrim() const override;
+  SessionSignals& SessionChanges() override { return sessionChanges_; }
 
   // MainWindowServices
   void ClearDashboard() override;

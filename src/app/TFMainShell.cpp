@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "app/ImageControl.h"
-#include "app/KeyCodes.h"
+#include "components/KeyCodes.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
@@ -215,7 +215,7 @@ void TFMain::MILanguageSelect(QAction* item) {
   QMenu* languageMenu = Menu("SMLanguage");
   for (QAction* other : languageMenu->actions()) other->setChecked(false);
   const QString code = item->data().toString();
-  Canvas.Lock();
+  CanvasHold hold(Canvas);
   InterfaceEntryShownVersion = -1;
   item->setChecked(true);
   Options.SetLangCode(code.toStdString());
@@ -227,7 +227,6 @@ void TFMain::MILanguageSelect(QAction* item) {
   LoadWindowTexts();
   if (Session.ConfigUnsaved)
     SetStatusPanelText(StatusPanel::SPConfiguracionModificada, WindowTexts[10].toStdString());
-  Canvas.Unlock();
 }
 
 void TFMain::MenuItem5Click() {

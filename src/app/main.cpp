@@ -10,11 +10,13 @@
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "platform/QtEventLoop.h"
+#include "platform/qt/QtLogSink.h"
 #include "platform/Translation.h"
 
 int main(int argc, char* argv[]) {
   RunAfterExit.clear();
   QApplication application(argc, argv);
+  plat::InstallQtLogSink();
 
   SingleInstance instance;
   if (instance.tryBecomeFirst() == SingleInstance::Start::AlreadyRuns) {

@@ -1,8 +1,9 @@
 #pragma once
 // What the program's other windows reach of the main window, through FMain: the session, the link,
-// the options, the fuel toggle, the shortcut keys, the OBD-II lambda and (from MainWindowServices) the
-// message and file dialogs. The main window implements it; tests fake it. Nothing here names a widget,
-// so a window folder can include it without the main window's headers.
+// the options, the fuel toggle, the shortcut keys, the OBD-II lambda, the session's change notices
+// and (from MainWindowServices) the message and file dialogs. The main window implements it; tests
+// fake it. Nothing here names a widget, so a window folder can include it without the main window's
+// headers.
 
 #include <memory>
 
@@ -10,6 +11,8 @@
 #include "session/EcuSession.h"
 #include "session/MainWindowServices.h"
 #include "session/ProgramOptions.h"
+
+class SessionSignals;  // components/SessionSignals.h: the session's change notices as Qt signals
 
 // Key codes as the key handlers compare them, whatever the window system calls the keys.
 namespace keys {
@@ -48,6 +51,9 @@ class MainWindowAccess : public MainWindowServices {
   virtual void FormKeyDown(int& key, KeyShift shift) = 0;
   // The lambda the OBD-II short-term trim stands for.
   virtual int GetLambdaFromObdTrim() const = 0;
+  // The session's change notices as signals, one source for every window: a window that reloads
+  // when the working configuration is replaced connects to it.
+  virtual SessionSignals& SessionChanges() = 0;
 
  protected:
   // The implementation owns the three; they may still be under construction when this runs.

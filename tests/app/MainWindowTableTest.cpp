@@ -24,6 +24,7 @@
 #include "app/TFMain.h"
 #include "editors/TFConfigKeyInput.h"
 #include "platform/Translation.h"
+#include "session/ConfigItems.h"
 #include "session/FactoryDefaults.h"
 #include "support/FakeMainWindow.h"
 
@@ -145,8 +146,8 @@ TEST_F(MainWindowTableTest, PlusAndMinusKeysStepTheCorrectionAndTheAddedTimeBefo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // Values the steps can move both ways.
-    window.Session.CNF[dash::kCorrectionItem] = 100;
-    window.Session.CNF[dash::kAddedTimeItem] = 100;
+    window.Session.CNF[kCnfCorrection] = 100;
+    window.Session.CNF[kCnfAddedTime] = 100;
     std::int16_t correction = 100, addedTime = 100;
     switch (c.step) {
       case Step::None:
@@ -166,8 +167,8 @@ TEST_F(MainWindowTableTest, PlusAndMinusKeysStepTheCorrectionAndTheAddedTimeBefo
     }
     edit->clear();
     const bool taken = Press(edit, c.key, c.modifiers, c.key == Qt::Key_Minus ? "-" : "+");
-    EXPECT_EQ(window.Session.CNF[dash::kCorrectionItem], correction);
-    EXPECT_EQ(window.Session.CNF[dash::kAddedTimeItem], addedTime);
+    EXPECT_EQ(window.Session.CNF[kCnfCorrection], correction);
+    EXPECT_EQ(window.Session.CNF[kCnfAddedTime], addedTime);
     if (c.step != Step::None) {
       EXPECT_TRUE(taken);
       EXPECT_TRUE(edit->text().isEmpty());  // the control never saw it

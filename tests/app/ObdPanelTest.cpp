@@ -158,8 +158,8 @@ TEST_F(ObdPanelLanguage, HintsSetWhileInAnotherLanguageSurviveTheSwitchBack) {
 
   SetRecord(rig.link.obdRecord, 13, 1, 0x02, 0, 64, 0, {0x0133});
   d.UpdateObdPanel(true);
-  ASSERT_EQ(h.imCHECK->toolTip(), "P0133");
-  ASSERT_EQ(h.imCAN->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
+  ASSERT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "P0133");
+  ASSERT_EQ(h.images[PanelImage::imCAN]->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
 
   plat::UseLanguage("es");
   plat::RetranslateComponent(&rig.client);
@@ -168,13 +168,13 @@ TEST_F(ObdPanelLanguage, HintsSetWhileInAnotherLanguageSurviveTheSwitchBack) {
   d.UpdateObdPanel(true);
   SetRecord(rig.link.obdRecord, 6, 1, 0x02, 0, 64, 0, {0x0420});
   d.UpdateObdPanel(true);
-  ASSERT_EQ(h.imCHECK->toolTip(), "P0420");
-  ASSERT_EQ(h.imCAN->toolTip(), "Toyota-ES, por CAN ( Pines 6 y 14 )");
-  ASSERT_EQ(h.imNOCHECK->toolTip(), "(Sin DTCs)");
+  ASSERT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "P0420");
+  ASSERT_EQ(h.images[PanelImage::imCAN]->toolTip(), "Toyota-ES, por CAN ( Pines 6 y 14 )");
+  ASSERT_EQ(h.images[PanelImage::imNOCHECK]->toolTip(), "(Sin DTCs)");
 
   plat::UseLanguage("en");
   plat::RetranslateComponent(&rig.client);
-  EXPECT_EQ(h.imCHECK->toolTip(), "P0420");
-  EXPECT_EQ(h.imCAN->toolTip(), "Toyota-ES, por CAN ( Pines 6 y 14 )");  // as set; the next change renews it
-  EXPECT_EQ(h.imNOCHECK->toolTip(), "(Non DTCs Detected)");              // a translated text still goes back
+  EXPECT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "P0420");
+  EXPECT_EQ(h.images[PanelImage::imCAN]->toolTip(), "Toyota-ES, por CAN ( Pines 6 y 14 )");  // as set; the next change renews it
+  EXPECT_EQ(h.images[PanelImage::imNOCHECK]->toolTip(), "(Non DTCs Detected)");              // a translated text still goes back
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/SessionSignals.h"
 #include "platform/SettingsStore.h"
 #include "session/MainWindowAccess.h"
 #include "session/MainWindowServices.h"
@@ -104,6 +105,7 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
       if (key == taken) key = keys::kNone;
   }
   int GetLambdaFromObdTrim() const override { return lambdaFromObdTrim; }
+  SessionSignals& SessionChanges() override { return sessionChanges_; }
 
   int toggleFuelCalls = 0;
   std::vector<std::pair<int, KeyShift>> passedKeys;
@@ -115,4 +117,5 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   EcuSession session_{*this};
   std::unique_ptr<TQzComm> comm_;
   TOpcionesAvanzadas options_{optionsStore, "/tmp"};
+  SessionSignals sessionChanges_{session_};
 };

@@ -1,4 +1,4 @@
-#include "app/KeyCodes.h"
+#include "components/KeyCodes.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

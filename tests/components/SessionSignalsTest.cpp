@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/SessionSignals.h"
+#include "components/SessionSignals.h"
 #include "session/ConfigSend.h"
 #include "session/EcuSession.h"
 #include "session/FactoryDefaults.h"

@@ -1,4 +1,4 @@
-#include "app/SessionSignals.h"
+#include "components/SessionSignals.h"
 
 #include "session/EcuSession.h"
 
