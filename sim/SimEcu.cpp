@@ -22,7 +22,7 @@ SimEcu::SimEcu() {
   vid[1] = 35;    // gas temperature
   vid[2] = 60;    // reducer temperature
   vid[3] = 3;     // gas level
-  vid[kVidStatus] = static_cast<std::int16_t>((kFuelModeGas << 1) | (4 << 5));
+  vid[kVidStatusWord] = static_cast<std::int16_t>((kFuelModeGas << 1) | (4 << 5));
   setFirmwareVersion(0x379);
   vid[7] = 40;                                  // core temperature
   for (int i = 16; i < 20; ++i) vid[i] = 3000;  // petrol injection times, us
@@ -101,7 +101,7 @@ bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
   switch (frame[0]) {
     case kFrameFuelToggle: {
       const int mode = fuelMode() == kFuelModeGas ? kFuelModePetrol : kFuelModeGas;
-      vid[kVidStatus] = static_cast<std::int16_t>((vid[kVidStatus] & ~(0x7 << 1)) | (mode << 1));
+      vid[kVidStatusWord] = static_cast<std::int16_t>((vid[kVidStatusWord] & ~(0x7 << 1)) | (mode << 1));
       return false;
     }
     case kFrameSendMap:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/usb/UsbRequests.h"
+#include "link/LiveWords.h"
 #include "platform/Clock.h"
 
 namespace sim {
@@ -19,16 +20,7 @@ namespace sim {
 using Frame = std::array<std::uint8_t, usb::kEcuFrameSize>;
 using MapPage = std::array<std::uint8_t, usb::kMapSize>;
 
-// Words of the live groups that the simulator itself keeps in step with its state.
-inline constexpr int kVidStatus = 4;  // bits 1-3 fuel mode, bits 5-8 cylinders
-inline constexpr int kVidFirmwareVersion = 6;
-inline constexpr int kVidStoredErrorsLow = 12;
-inline constexpr int kVidStoredErrorsHigh = 13;
-inline constexpr int kVidEngineSpeed = 32;
-inline constexpr int kVid2LockWord = 0x76;  // bit 0 locked, bit 1 emulations off, bits 2-6 map page
-inline constexpr int kVid2Platform = 0x77;
-inline constexpr int kVid2SerialLow = 0x78;
-inline constexpr int kVid2SerialHigh = 0x79;
+// The words of the live groups are the link's (link/LiveWords.h): both ends index the same frames.
 
 inline constexpr int kFuelModePetrol = 1;
 inline constexpr int kFuelModeGas = 2;
@@ -56,11 +48,11 @@ class SimEcu {
     vid[kVidFirmwareVersion] = static_cast<std::int16_t>(version);
   }
   std::uint16_t firmwareVersion() const { return static_cast<std::uint16_t>(vid[kVidFirmwareVersion]); }
-  void setPlatform(std::uint16_t platform) { vid2[kVid2Platform] = static_cast<std::int16_t>(platform); }
+  void setPlatform(std::uint16_t platform) { vid2[kVid2PlatformNumber] = static_cast<std::int16_t>(platform); }
   void setSerialNumber(std::uint32_t serial);
   std::uint32_t serialNumber() const;
   void setEngineSpeed(std::int16_t rpm) { vid[kVidEngineSpeed] = rpm; }
-  int fuelMode() const { return (vid[kVidStatus] >> 1) & 0x7; }
+  int fuelMode() const { return (vid[kVidStatusWord] >> 1) & 0x7; }
 
   // --- configuration, held in the ECU
   std::array<std::int16_t, usb::kCnfWords> cnf{};

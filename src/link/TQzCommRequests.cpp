@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "link/LiveWords.h"
 #include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
 
@@ -10,9 +11,6 @@ namespace {
 
 using plat::Ms;
 
-constexpr int kVid2LockWord = 0x76;
-constexpr int kVid2SerialLow = 0x78;
-constexpr int kVid2SerialHigh = 0x79;
 constexpr int kNoMapPage = 9;
 constexpr std::uint8_t kClearDtcsCode = 0x14;
 constexpr std::uint8_t kSelectMapPageCode = 0x9A;

@@ -104,7 +104,7 @@ TEST(UmockdevLibusb, BulkReadsCollectToTheAskedLengthAcrossShortPackets) {
 
   const auto frame = host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(le16(*frame, 2 * sim::kVidEngineSpeed), 3210);
+  EXPECT_EQ(le16(*frame, 2 * kVidEngineSpeed), 3210);
   EXPECT_EQ(host.collect(usb::kRequestReadCnf, usb::kCnfSize), wordsToBytes(bench.device.cnfCopy()));
   bench.device.withEcu(0, [](SimEcu& ecu) { ecu.analysisBlock.assign(usb::kAnalysisBlockSize, 0x5A); });
   EXPECT_EQ(host.collectRest(usb::kRequestReadAnalysis, usb::kAnalysisBlockSize),

@@ -190,7 +190,7 @@ TEST_F(SimDeviceTest, RepliesLeaveInPacketsAsAFullSpeedDeviceSendsThem) {
   EXPECT_TRUE(usb::CollectRead(*handle, in, rest, Ms(100)));
   const auto frame = host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(le16(*frame, 2 * sim::kVidEngineSpeed), 850);
+  EXPECT_EQ(le16(*frame, 2 * kVidEngineSpeed), 850);
 }
 
 TEST_F(SimDeviceTest, LiveFramesCarryTheEcuValuesAndIdentityFramesPassTheHostCheck) {
@@ -204,16 +204,16 @@ TEST_F(SimDeviceTest, LiveFramesCarryTheEcuValuesAndIdentityFramesPassTheHostChe
   SimHost& host = connect();
   auto frame = host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(le16(*frame, 2 * sim::kVidEngineSpeed), 2500);
-  EXPECT_EQ(le16(*frame, 2 * sim::kVidFirmwareVersion), 0x452);
+  EXPECT_EQ(le16(*frame, 2 * kVidEngineSpeed), 2500);
+  EXPECT_EQ(le16(*frame, 2 * kVidFirmwareVersion), 0x452);
   EXPECT_FALSE(usb::IsIdentityFrame(std::span<const std::uint8_t, usb::kLiveFrameSize>(frame->data(), 144)));
 
   auto vid2 = host.collect(usb::kRequestVid2Frame, usb::kVid2FrameSize);
   ASSERT_TRUE(vid2);
-  EXPECT_EQ(le16(*vid2, 2 * sim::kVid2Platform), 0x1A);
-  EXPECT_EQ(le16(*vid2, 2 * sim::kVid2SerialLow), 0x8000);
-  EXPECT_EQ(le16(*vid2, 2 * sim::kVid2SerialHigh), 0x0012);
-  EXPECT_EQ(le16(*vid2, 2 * sim::kVid2LockWord), 31 << 2);
+  EXPECT_EQ(le16(*vid2, 2 * kVid2PlatformNumber), 0x1A);
+  EXPECT_EQ(le16(*vid2, 2 * kVid2SerialLow), 0x8000);
+  EXPECT_EQ(le16(*vid2, 2 * kVid2SerialHigh), 0x0012);
+  EXPECT_EQ(le16(*vid2, 2 * kVid2LockWord), 31 << 2);
 
   device.withEcu(0, [](SimEcu& ecu) {
     ecu.challenge = 0x31323334;
@@ -288,7 +288,7 @@ TEST_F(SimDeviceTest, TheRightKeyUnlocksALockedConfiguration) {
 
   auto lockWord = [&] {
     auto vid2 = host.collect(usb::kRequestVid2Frame, usb::kVid2FrameSize);
-    return vid2 ? le16(*vid2, 2 * sim::kVid2LockWord) : 0xFFFF;
+    return vid2 ? le16(*vid2, 2 * kVid2LockWord) : 0xFFFF;
   };
   EXPECT_EQ(lockWord() & 1, 1);
   const std::uint8_t wrongKey[8] = {0x15, 0x12, 0x35};
@@ -304,7 +304,7 @@ TEST_F(SimDeviceTest, TheRightKeyUnlocksALockedConfiguration) {
 
 TEST_F(SimDeviceTest, CommandFramesActOnTheEcuAndAreRecorded) {
   device.withEcu(0, [](SimEcu& ecu) {
-    ecu.vid[sim::kVidStoredErrorsLow] = 0x0101;
+    ecu.vid[kVidStoredErrorsLow] = 0x0101;
     ecu.maps[3].fill(77);
   });
   SimHost& host = connect();
@@ -322,7 +322,7 @@ TEST_F(SimDeviceTest, CommandFramesActOnTheEcuAndAreRecorded) {
 
   device.withEcu(0, [](SimEcu& ecu) {
     EXPECT_EQ(ecu.fuelMode(), sim::kFuelModePetrol);
-    EXPECT_EQ(ecu.vid[sim::kVidStoredErrorsLow], 0);
+    EXPECT_EQ(ecu.vid[kVidStoredErrorsLow], 0);
     EXPECT_EQ(ecu.mapPage(), 3);
     ASSERT_EQ(ecu.frames.size(), 5u);
     EXPECT_EQ(ecu.frames[3][0], 0x30);
