@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Graphics.h"
+#include "platform/qt/Graphics.h"
 
 namespace dash {
 

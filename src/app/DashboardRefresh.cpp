@@ -11,7 +11,7 @@
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
 #include "platform/MessageText.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 #include "session/EcuSession.h"
 #include "session/PlatformPredicates.h"
 

@@ -20,7 +20,7 @@
 #include "app/TFPresentacion.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 #include "session/FactoryDefaults.h"
 
 TFMain* FMain = nullptr;

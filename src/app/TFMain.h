@@ -11,7 +11,7 @@
 #include "app/DashboardLink.h"
 
 #include "link/TQzComm.h"
-#include "platform/SettingsStore.h"
+#include "platform/qt/IniSettingsStore.h"
 #include "session/EcuSession.h"
 #include "session/FileCommands.h"
 #include "session/MainTimer.h"

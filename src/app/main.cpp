@@ -11,8 +11,8 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "editors/TFConfigKeyInput.h"
-#include "platform/QtEventLoop.h"
-#include "platform/Translation.h"
+#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/Translation.h"
 
 int main(int argc, char* argv[]) {
   RunAfterExit.clear();

@@ -7,7 +7,7 @@
 
 #include "platform/EventLoop.h"
 #include "platform/ManualEventLoop.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 
 using namespace std::chrono_literals;
 using plat::Ms;

@@ -1,4 +1,4 @@
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
