@@ -43,9 +43,13 @@ class QtTimer final : public Timer {
 QtEventLoop::QtEventLoop() = default;
 QtEventLoop::~QtEventLoop() = default;
 
-void QtEventLoop::processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtEventLoop::processMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
-std::unique_ptr<Timer> QtEventLoop::createTimer() { return std::make_unique<QtTimer>(); }
+std::unique_ptr<Timer> QtEventLoop::createTimer() {
+  return std::make_unique<QtTimer>();
+}
 
 void QtEventLoop::post(std::function<void()> call) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
