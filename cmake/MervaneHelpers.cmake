@@ -40,6 +40,9 @@ function(mervane_add_test name)
     return()  # a folder that has no tests yet
   endif()
   add_executable(test_${name} ${sources})
+  if(MERVANE_TSAN)
+    target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TsanClockLock.cpp)
+  endif()
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock mervane_testsupport)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -1,8 +1,10 @@
 #include "platform/qt/QtEventLoop.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <QTimer>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -40,7 +42,20 @@ class QtTimer final : public Timer {
 
 }  // namespace
 
-QtEventLoop::QtEventLoop() = default;
+// Receives the loop's wake-up events on the thread that made the loop.
+class QtEventLoop::Wakeup final : public QObject {
+ public:
+  explicit Wakeup(QtEventLoop& loop) : loop_(loop) {}
+  bool event(QEvent*) override {
+    loop_.runPosted();
+    return true;
+  }
+
+ private:
+  QtEventLoop& loop_;
+};
+
+QtEventLoop::QtEventLoop() : wakeup_(std::make_unique<Wakeup>(*this)) {}
 QtEventLoop::~QtEventLoop() = default;
 
 void QtEventLoop::processMessages() {
@@ -52,7 +67,23 @@ std::unique_ptr<Timer> QtEventLoop::createTimer() {
 }
 
 void QtEventLoop::post(std::function<void()> call) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+  bool wake = false;
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(call));
+    wake = !std::exchange(wakeupPending_, true);
+  }
+  if (wake) QCoreApplication::postEvent(wakeup_.get(), new QEvent(QEvent::User));
+}
+
+void QtEventLoop::runPosted() {
+  std::deque<std::function<void()>> calls;
+  {
+    std::lock_guard lock(postedMutex_);
+    calls.swap(posted_);
+    wakeupPending_ = false;
+  }
+  for (auto& call : calls) call();
 }
 
 }  // namespace plat
