@@ -21,7 +21,7 @@
 
 #include "app/TFMain.h"
 #include "platform/ManualEventLoop.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 #include "session/ConfigItems.h"
 #include "session/LiveState.h"
 #include "sim/SimBackend.h"

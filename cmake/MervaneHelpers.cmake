@@ -30,7 +30,8 @@ function(mervane_add_library name)
 endfunction()
 
 # mervane_add_test(<name> [DEPENDS <targets...>])
-# Builds every .cpp under the calling folder into test_<name> and registers its cases with CTest.
+# Builds every .cpp under the calling folder into test_<name> and registers its cases with CTest,
+# labelled <name> (ctest -L <name> runs one folder's tests).
 function(mervane_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -39,8 +40,11 @@ function(mervane_add_test name)
     return()  # a folder that has no tests yet
   endif()
   add_executable(test_${name} ${sources})
+  if(MERVANE_TSAN)
+    target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TsanClockLock.cpp)
+  endif()
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock mervane_testsupport)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${name})
 endfunction()

@@ -16,7 +16,7 @@
 #include "components/LinearGauge.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 #include "session/EcuSession.h"
 
 using plat::TColor;

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "link/LiveWords.h"
-#include "platform/Graphics.h"
+#include "platform/qt/Graphics.h"
 
 namespace dash {
 

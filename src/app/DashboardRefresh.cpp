@@ -12,7 +12,7 @@
 #include "components/ThermometerBar.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/EcuSession.h"
 #include "session/PlatformPredicates.h"

@@ -4,7 +4,7 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "editors/TFConfigKeyInput.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "app/TFPresentacion.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 #include "session/FactoryDefaults.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "app/WindowSet.h"
 
 #include "link/TQzComm.h"
-#include "platform/SettingsStore.h"
+#include "platform/qt/IniSettingsStore.h"
 #include "session/EcuSession.h"
 #include "session/FileCommands.h"
 #include "session/MainTimer.h"

@@ -16,7 +16,7 @@
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 
 namespace {
 

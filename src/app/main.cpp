@@ -9,9 +9,9 @@
 #include "app/SingleInstance.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtLogSink.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 
 int main(int argc, char* argv[]) {
   RunAfterExit.clear();

@@ -16,7 +16,7 @@
 #include "components/ChartScales.h"
 #include "components/ChartSeries.h"
 #include "components/GBase.h"
-#include "platform/GraphicsCanvas.h"
+#include "platform/qt/GraphicsCanvas.h"
 
 namespace chart {
 class SmoothPainter;

@@ -9,8 +9,8 @@
 
 #include <QString>
 
-#include "platform/Graphics.h"
-#include "platform/NumberText.h"
+#include "platform/qt/Graphics.h"
+#include "platform/qt/QtNumberText.h"
 
 // A point of a chart series.
 struct TPunto {

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <functional>
 
-#include "platform/Graphics.h"
+#include "platform/qt/Graphics.h"
 
 class TEditBase : public QLineEdit, public plat::TPersistent {
  public:

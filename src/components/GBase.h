@@ -7,7 +7,7 @@
 //
 // The setters repaint at once on the control's canvas (Paint), not through Invalidate.
 
-#include "platform/PaintBox.h"
+#include "platform/qt/PaintBox.h"
 
 class TGBase : public plat::TPaintBox {
  public:

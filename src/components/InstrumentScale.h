@@ -9,10 +9,10 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/Graphics.h"
-#include "platform/GraphicsCanvas.h"
 #include "platform/IntConvert.h"
-#include "platform/PaintBox.h"
+#include "platform/qt/Graphics.h"
+#include "platform/qt/GraphicsCanvas.h"
+#include "platform/qt/PaintBox.h"
 
 // The nearest pixel, saturating like plat::Trunc.
 inline int RoundPixel(double value) {

@@ -7,7 +7,7 @@
 // end that was beyond the same end already changes nothing on screen.
 
 #include "components/InstrumentScale.h"
-#include "platform/PaintBox.h"
+#include "platform/qt/PaintBox.h"
 
 class ScaledInstrument : public plat::TPaintBox {
  public:

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/GraphicsCanvas.h"
+#include "platform/qt/GraphicsCanvas.h"
 
 namespace chart {
 

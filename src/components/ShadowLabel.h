@@ -4,7 +4,7 @@
 //
 // The caption is the widget's "text" property, so the window translation treats it like a label's.
 
-#include "platform/PaintBox.h"
+#include "platform/qt/PaintBox.h"
 
 class ShadowLabel : public plat::TPaintBox {
   Q_OBJECT

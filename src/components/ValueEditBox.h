@@ -11,7 +11,7 @@
 
 #include "components/EditBase.h"
 #include "components/GVar.h"
-#include "platform/NumberText.h"
+#include "platform/qt/QtNumberText.h"
 
 class TValueEditBox : public TEditBase {
  public:

@@ -7,13 +7,17 @@ namespace {
 thread_local EventLoop* threadLoop = nullptr;
 }
 
-EventLoop::EventLoop() { threadLoop = this; }
+EventLoop::EventLoop() {
+  threadLoop = this;
+}
 
 EventLoop::~EventLoop() {
   if (threadLoop == this) threadLoop = nullptr;
 }
 
-EventLoop* EventLoop::current() { return threadLoop; }
+EventLoop* EventLoop::current() {
+  return threadLoop;
+}
 
 Clock& currentClock() {
   if (EventLoop* loop = EventLoop::current()) return loop->clock();

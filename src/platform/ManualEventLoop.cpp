@@ -44,7 +44,9 @@ class ManualEventLoop::ManualTimer final : public Timer {
 ManualEventLoop::ManualEventLoop() = default;
 ManualEventLoop::~ManualEventLoop() = default;
 
-std::unique_ptr<Timer> ManualEventLoop::createTimer() { return std::make_unique<ManualTimer>(*this); }
+std::unique_ptr<Timer> ManualEventLoop::createTimer() {
+  return std::make_unique<ManualTimer>(*this);
+}
 
 void ManualEventLoop::post(std::function<void()> call) {
   std::lock_guard lock(postedMutex_);

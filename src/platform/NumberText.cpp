@@ -1,6 +1,5 @@
 #include "platform/NumberText.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,38 +7,6 @@
 #include <system_error>
 
 namespace plat {
-
-// ---------------------------------------------------------------------------------------------
-// Settings
-
-TFormatSettings TFormatSettings::FromSystemLocale() {
-  TFormatSettings settings;
-  QLocale locale = QLocale::system();
-  QString decimal = locale.decimalPoint();
-  if (!decimal.isEmpty()) settings.DecimalSeparator = decimal.at(0).unicode();
-  QString group = locale.groupSeparator();
-  settings.ThousandSeparator = group.isEmpty() ? u'\0' : char16_t(group.at(0).unicode());
-  QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
-  if (!symbol.isEmpty()) settings.CurrencyString = symbol;
-
-  // Where the locale puts its symbol, and whether a blank separates it from the number.
-  QString sample = locale.toCurrencyString(1.0, settings.CurrencyString);
-  qsizetype at = sample.indexOf(settings.CurrencyString);
-  if (at >= 0) {
-    bool before = at == 0;
-    qsizetype next = before ? settings.CurrencyString.size() : at - 1;
-    bool spaced = next >= 0 && next < sample.size() && sample.at(next).isSpace();
-    settings.CurrencyFormat = before ? (spaced ? 2 : 0) : (spaced ? 3 : 1);
-    static constexpr std::uint8_t kNegativeFor[] = {1, 5, 9, 8};
-    settings.NegCurrFormat = kNegativeFor[settings.CurrencyFormat];
-  }
-  return settings;
-}
-
-TFormatSettings& FormatSettings() {
-  static TFormatSettings settings = TFormatSettings::FromSystemLocale();
-  return settings;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Formatting
@@ -104,12 +71,12 @@ void Cut(Decimal& d, int keep) {
   StripTrailingZeros(d);
 }
 
-QString Latin(const std::string& s) {
-  return QString::fromLatin1(s.data(), qsizetype(s.size()));
+std::u16string Latin(const std::string& s) {
+  return std::u16string(s.begin(), s.end());
 }
 
-QString Exponent(int exponent, int digits, bool alwaysSigned) {
-  QString result;
+std::u16string Exponent(int exponent, int digits, bool alwaysSigned) {
+  std::u16string result;
   if (exponent < 0) {
     result += u'-';
   } else if (alwaysSigned) {
@@ -134,64 +101,65 @@ void PlainParts(const Decimal& d, std::string& integer, std::string& fraction) {
   }
 }
 
-QString General(const Decimal& d, bool negative, int precision, int digits, const TFormatSettings& s) {
-  QString result = negative ? QStringLiteral("-") : QString();
+std::u16string General(const Decimal& d, bool negative, int precision, int digits, const TFormatSettings& s) {
+  std::u16string result = negative ? u"-" : std::u16string();
   if (d.exponent >= -3 && d.exponent <= precision) {
     std::string integer, fraction;
     PlainParts(d, integer, fraction);
     result += Latin(integer);
-    if (!fraction.empty()) result += QChar(s.DecimalSeparator) + Latin(fraction);
+    if (!fraction.empty()) result += s.DecimalSeparator + Latin(fraction);
     return result;
   }
-  result += QChar(d.digits[0]);
-  if (d.digits.size() > 1) result += QChar(s.DecimalSeparator) + Latin(d.digits.substr(1));
+  result += char16_t(d.digits[0]);
+  if (d.digits.size() > 1) result += s.DecimalSeparator + Latin(d.digits.substr(1));
   return result + u'E' + Exponent(d.exponent - 1, digits, false);
 }
 
-QString ExponentFormat(const Decimal& d, bool negative, int precision, int digits, const TFormatSettings& s) {
+std::u16string ExponentFormat(const Decimal& d, bool negative, int precision, int digits,
+                              const TFormatSettings& s) {
   std::string mantissa = d.digits;
   mantissa.resize(std::size_t(precision), '0');
-  QString result = negative ? QStringLiteral("-") : QString();
-  result += QChar(mantissa[0]);
-  result += QChar(s.DecimalSeparator) + Latin(mantissa.substr(1));
+  std::u16string result = negative ? u"-" : std::u16string();
+  result += char16_t(mantissa[0]);
+  result += s.DecimalSeparator + Latin(mantissa.substr(1));
   return result + u'E' + Exponent(d.digits.empty() ? 0 : d.exponent - 1, digits, true);
 }
 
 // The unsigned fixed text: integer digits (grouped when asked) and exactly `decimals` decimals.
-QString UnsignedFixed(const Decimal& d, int decimals, bool grouped, const TFormatSettings& s) {
+std::u16string UnsignedFixed(const Decimal& d, int decimals, bool grouped, const TFormatSettings& s) {
   std::string integer, fraction;
   PlainParts(d, integer, fraction);
-  QString result;
+  std::u16string result;
   if (grouped && s.ThousandSeparator != u'\0') {
     for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) result += QChar(s.ThousandSeparator);
-      result += QChar(integer[i]);
+      if (i > 0 && (integer.size() - i) % 3 == 0) result += s.ThousandSeparator;
+      result += char16_t(integer[i]);
     }
   } else {
     result = Latin(integer);
   }
   if (decimals > 0) {
     fraction.resize(std::size_t(decimals), '0');
-    result += QChar(s.DecimalSeparator) + Latin(fraction);
+    result += s.DecimalSeparator + Latin(fraction);
   }
   return result;
 }
 
-QString Currency(const QString& number, bool negative, const TFormatSettings& s) {
+std::u16string Currency(const std::u16string& number, bool negative, const TFormatSettings& s) {
   static constexpr const char* kPositive[] = {"$1", "1$", "$ 1", "1 $"};
   static constexpr const char* kNegative[] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
                                               "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
                                               "$ -1", "1- $", "($ 1)", "(1 $)"};
   const char* pattern = negative ? kNegative[s.NegCurrFormat < 16 ? s.NegCurrFormat : 1]
                                  : kPositive[s.CurrencyFormat < 4 ? s.CurrencyFormat : 0];
-  QString result;
+  std::u16string result;
   for (const char* p = pattern; *p; ++p) {
     if (*p == '$') {
       result += s.CurrencyString;
     } else if (*p == '1') {
       result += number;
     } else {
-      result += QChar(*p);
+      result += char16_t(*p);
     }
   }
   return result;
@@ -199,10 +167,10 @@ QString Currency(const QString& number, bool negative, const TFormatSettings& s)
 
 }  // namespace
 
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                    const TFormatSettings& settings) {
-  if (std::isnan(value)) return QStringLiteral("NAN");
-  if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+std::u16string FloatText(double value, TFloatFormat format, int precision, int digits,
+                         const TFormatSettings& settings) {
+  if (std::isnan(value)) return u"NAN";
+  if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
   const int p = std::clamp(precision, 2, 18);
   const bool fixedKind = format == ffFixed || format == ffNumber || format == ffCurrency;
   if (format > ffCurrency) format = ffGeneral;
@@ -220,17 +188,12 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
       return ExponentFormat(d, negative, p, digits, settings);
     case ffFixed:
     case ffNumber:
-      return (negative ? QStringLiteral("-") : QString()) +
-             UnsignedFixed(d, decimals, format == ffNumber, settings);
+      return (negative ? u"-" : std::u16string()) + UnsignedFixed(d, decimals, format == ffNumber, settings);
     case ffCurrency:
       return Currency(UnsignedFixed(d, decimals, true, settings), negative, settings);
     default:
       return General(d, negative, p, digits, settings);
   }
-}
-
-QString FloatToStr(double value, const TFormatSettings& settings) {
-  return FloatToStrF(value, ffGeneral, 15, 0, settings);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,14 +212,14 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-void SkipBlanks(QStringView text, qsizetype& i) {
+void SkipBlanks(std::u16string_view text, std::size_t& i) {
   while (i < text.size() && text[i] == u' ') ++i;
 }
 
 }  // namespace
 
-bool TryStrToInt(QStringView text, std::int32_t& value) {
-  qsizetype i = 0;
+bool TryParseInt32(std::u16string_view text, std::int32_t& value) {
+  std::size_t i = 0;
   SkipBlanks(text, i);
   bool negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
@@ -274,8 +237,7 @@ bool TryStrToInt(QStringView text, std::int32_t& value) {
   std::uint64_t magnitude = 0;
   const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
   for (; i < text.size(); ++i) {
-    int digit =
-        hex ? HexValue(text[i].unicode()) : (IsDigit(text[i].unicode()) ? text[i].unicode() - u'0' : -1);
+    int digit = hex ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - u'0' : -1);
     if (digit < 0) return false;
     magnitude = magnitude * (hex ? 16 : 10) + std::uint64_t(digit);
     if (magnitude > limit) return false;
@@ -287,8 +249,8 @@ bool TryStrToInt(QStringView text, std::int32_t& value) {
   return true;
 }
 
-bool TryTextToFloat(QStringView text, double& value, const TFormatSettings& settings) {
-  qsizetype i = 0;
+bool TryParseFloat(std::u16string_view text, double& value, const TFormatSettings& settings) {
+  std::size_t i = 0;
   SkipBlanks(text, i);
   bool negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
@@ -296,7 +258,7 @@ bool TryTextToFloat(QStringView text, double& value, const TFormatSettings& sett
   std::string integer, fraction;
   bool separator = false;
   for (; i < text.size(); ++i) {
-    char16_t c = text[i].unicode();
+    const char16_t c = text[i];
     if (IsDigit(c)) {
       (separator ? fraction : integer).push_back(char(c));
     } else if (c == settings.DecimalSeparator && !separator) {
@@ -314,8 +276,8 @@ bool TryTextToFloat(QStringView text, double& value, const TFormatSettings& sett
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) exponentNegative = text[i++] == u'-';
     // Far beyond any double; saturating keeps the sum below exact.
     constexpr long kExponentCap = 1000000;
-    for (; i < text.size() && IsDigit(text[i].unicode()); ++i)
-      exponent = std::min(exponent * 10 + (text[i].unicode() - u'0'), kExponentCap);
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+      exponent = std::min(exponent * 10 + (text[i] - u'0'), kExponentCap);
     if (exponentNegative) exponent = -exponent;
   }
   SkipBlanks(text, i);

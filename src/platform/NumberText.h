@@ -5,6 +5,8 @@
 //
 // Nothing here depends on the C library's locale (the Qt application switches it at start-up):
 // the digits come from std::to_chars / std::from_chars and the separators from TFormatSettings.
+// Texts are UTF-16, as the windows hold them; the user's locale and the QString forms are in
+// platform/qt/QtNumberText.h.
 //
 // Formatting of a real v with format F, precision P and digits D:
 // - P below 2 counts as 2, above 18 as 18. NaN gives "NAN", infinities "INF" and "-INF".
@@ -22,47 +24,38 @@
 // - ffCurrency: the unsigned ffNumber text in the locale's currency pattern.
 // A format value outside 0..4 formats as ffGeneral.
 
-#include <QString>
-#include <QStringView>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace plat {
 
 struct TFormatSettings {
   char16_t DecimalSeparator = u'.';
   char16_t ThousandSeparator = u',';  // 0: no grouping
-  QString CurrencyString = QStringLiteral("$");
+  std::u16string CurrencyString = u"$";
   // Positive currency pattern: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
   std::uint8_t CurrencyFormat = 0;
   // Negative currency pattern: 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$",
   // 7 "1$-", 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $", 14 "($ 1)", 15 "(1 $)".
   std::uint8_t NegCurrFormat = 1;
-
-  // The separators and currency of the user's locale.
-  static TFormatSettings FromSystemLocale();
 };
-
-// The settings the program formats and parses with: the user's locale, read at first use. Used on
-// the user-interface thread only; tests replace them.
-TFormatSettings& FormatSettings();
 
 enum TFloatFormat : std::uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                    const TFormatSettings& settings = FormatSettings());
-// General format with 15 significant digits.
-QString FloatToStr(double value, const TFormatSettings& settings = FormatSettings());
+std::u16string FloatText(double value, TFloatFormat format, int precision, int digits,
+                         const TFormatSettings& settings);
 
 // A 32-bit integer text: blanks, an optional sign, then decimal digits within the int32 range or
 // hexadecimal digits after "$", "x" or "0x" (value up to FFFFFFFF, taken as a bit pattern, so
 // "$FFFFFFFF" is -1). Nothing may follow. An empty text does not convert. On failure `value` is
 // left alone.
-bool TryStrToInt(QStringView text, std::int32_t& value);
+bool TryParseInt32(std::u16string_view text, std::int32_t& value);
 
 // A real text: blanks, an optional sign, digits with at most one decimal separator (the settings'
 // one) and at least one digit or the separator, an optional exponent ('E' or 'e', an optional
 // sign, any number of digits), blanks. A value too large for a double does not convert; one too
 // small becomes 0 or a subnormal. On failure `value` is left alone.
-bool TryTextToFloat(QStringView text, double& value, const TFormatSettings& settings = FormatSettings());
+bool TryParseFloat(std::u16string_view text, double& value, const TFormatSettings& settings);
 
 }  // namespace plat

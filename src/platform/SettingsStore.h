@@ -1,6 +1,7 @@
 #pragma once
 // A per-user store of named text values, as the program options keep them. The program uses an INI
-// file in the user's configuration folder; tests use the in-memory store below.
+// file in the user's configuration folder (platform/qt/IniSettingsStore.h); tests use the in-memory
+// store below.
 
 #include <map>
 #include <memory>
@@ -24,13 +25,6 @@ class SettingsStore {
   // Writes the values in this order and makes them durable at once; false when that failed.
   virtual bool WriteValues(const std::vector<std::pair<std::string, std::string>>& values) = 0;
 };
-
-// The INI file of organisation/application in the user's configuration folder, values in group.
-std::unique_ptr<SettingsStore> MakeUserSettingsStore(const std::string& organisation,
-                                                     const std::string& application,
-                                                     const std::string& group);
-// An INI file at an explicit path, values in group.
-std::unique_ptr<SettingsStore> MakeIniSettingsStore(const std::string& filePath, const std::string& group);
 
 // Values in memory; a test can make opening or writing fail.
 class MemorySettingsStore : public SettingsStore {

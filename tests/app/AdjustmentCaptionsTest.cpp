@@ -8,7 +8,7 @@
 
 #include "app/DashboardFixture.h"
 #include "components/FittedCaption.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 
 namespace {
 

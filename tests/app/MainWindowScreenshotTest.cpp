@@ -11,7 +11,7 @@
 
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 
 TEST(MainWindowScreenshot, StartWindowWithMenusAndStatusBarIsKeptAsAPicture) {
   AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";

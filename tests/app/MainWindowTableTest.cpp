@@ -23,7 +23,7 @@
 #include "app/MainWindowEntries.h"
 #include "app/TFMain.h"
 #include "editors/TFConfigKeyInput.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/FactoryDefaults.h"
 #include "support/FakeMainWindow.h"

@@ -16,7 +16,7 @@
 
 #include "app/StartupValues.h"
 #include "platform/MessageText.h"
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 
 using Messages = std::vector<std::pair<QString, QString>>;
 

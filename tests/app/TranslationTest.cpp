@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "ProgramFolderFixture.h"
-#include "platform/MoCatalog.h"
+#include "platform/qt/MoCatalog.h"
 
 using plat::MoCatalog;
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/GraphicsCanvas.h"
+#include "platform/qt/GraphicsCanvas.h"
 
 using namespace plat;
 

@@ -9,7 +9,7 @@
 
 #include "components/TGGraficoXY.h"
 #include "components/TGGraficoXYBMP.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/qt/RecordingCanvas.h"
 
 using namespace plat;
 using Kind = RecordedOp::Kind;

@@ -3,7 +3,7 @@
 
 #include "components/GBase.h"
 #include "components/GVumetro.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/qt/RecordingCanvas.h"
 
 using namespace plat;
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "components/GVumetro.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/qt/RecordingCanvas.h"
 
 using namespace plat;
 

@@ -16,7 +16,7 @@
 #include "components/TGGraficoXY.h"
 #include "components/TGGraficoXYBMP.h"
 #include "components/TGPlotXY.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/qt/RecordingCanvas.h"
 
 using namespace plat;
 using Kind = RecordedOp::Kind;

@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "app/TFMain.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
 #include "session/PlatformTable.h"
 #include "sim/SimBackend.h"

@@ -21,7 +21,7 @@
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"

@@ -15,7 +15,7 @@
 #include "link/TQzComm.h"
 #include "link/serial/TQzSerialComm.h"
 #include "platform/ManualEventLoop.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 #include "sim/SerialEcu.h"
 
 using namespace std::chrono_literals;

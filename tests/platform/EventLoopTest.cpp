@@ -7,7 +7,7 @@
 
 #include "platform/EventLoop.h"
 #include "platform/ManualEventLoop.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 
 using namespace std::chrono_literals;
 using plat::Ms;
@@ -119,4 +119,40 @@ TEST(QtEventLoop, TimerFiresOnTheLoopThreadAndPumpingRunsIt) {
   elapsed.restart();
   while (posted == 0 && elapsed.elapsed() < 30000) plat::pumpingSleep(1ms);
   EXPECT_EQ(posted, 1);
+}
+
+// Posted calls wait in the loop's own queue until Qt wakes it: every call runs once, on the loop's
+// thread, in the order its thread posted it, and a call may post the next one.
+TEST(QtEventLoop, CallsPostedFromSeveralThreadsRunOnceEachInTheirThreadsOrder) {
+  plat::QtEventLoop loop;
+  constexpr int kThreads = 4;
+  constexpr int kCallsEach = 50;
+  std::vector<std::vector<int>> runs(kThreads);
+  bool offThread = false;
+  int followUps = 0;
+  const auto loopThread = std::this_thread::get_id();
+  {
+    std::vector<std::jthread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+      posters.emplace_back([&, t] {
+        for (int i = 0; i < kCallsEach; ++i) {
+          loop.post([&, t, i] {
+            runs[t].push_back(i);
+            offThread |= std::this_thread::get_id() != loopThread;
+            if (i == kCallsEach - 1) loop.post([&] { ++followUps; });
+          });
+        }
+      });
+    }
+  }
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (followUps < kThreads && elapsed.elapsed() < 10000) plat::pumpingSleep(1ms);
+
+  EXPECT_EQ(followUps, kThreads);
+  EXPECT_FALSE(offThread);
+  for (const auto& calls : runs) {
+    ASSERT_EQ(calls.size(), std::size_t(kCallsEach));
+    for (int i = 0; i < kCallsEach; ++i) EXPECT_EQ(calls[std::size_t(i)], i);
+  }
 }

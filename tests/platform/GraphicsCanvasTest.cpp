@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/GraphicsCanvas.h"
-#include "platform/RecordingCanvas.h"
+#include "platform/qt/GraphicsCanvas.h"
+#include "platform/qt/RecordingCanvas.h"
 
 using namespace plat;
 

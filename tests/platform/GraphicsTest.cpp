@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Graphics.h"
 #include "platform/IntConvert.h"
+#include "platform/qt/Graphics.h"
 
 using namespace plat;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/NumberText.h"
+#include "platform/qt/QtNumberText.h"
 
 using namespace plat;
 
@@ -104,7 +104,7 @@ TEST(FloatToStrF, NonFiniteValuesAndCurrencyPatterns) {
   EXPECT_EQ(FloatToStr(1.0 / 3.0, Comma()), "0,333333333333333");
 
   TFormatSettings euro = Comma();
-  euro.CurrencyString = QStringLiteral("€");
+  euro.CurrencyString = u"€";
   euro.CurrencyFormat = 3;
   euro.NegCurrFormat = 8;
   EXPECT_EQ(FloatToStrF(1234.5, ffCurrency, 15, 2, euro), QStringLiteral("1.234,50 €"));
@@ -222,4 +222,17 @@ TEST(NumberText, FormattedRealsParseBackWithTheSameSettings) {
       }
     }
   }
+}
+
+TEST(NumberTextCore, SeparatorsOutsideLatinOneSurviveFormattingAndParsing) {
+  TFormatSettings arabic;
+  arabic.DecimalSeparator = u'\u066B';
+  arabic.ThousandSeparator = u'\u066C';
+  EXPECT_EQ(FloatText(1234.5, ffNumber, 15, 2, arabic), u"1\u066C234\u066B50");
+  double value = 0;
+  EXPECT_TRUE(TryParseFloat(u"-1\u066B5", value, arabic));
+  EXPECT_EQ(value, -1.5);
+  std::int32_t integer = 0;
+  EXPECT_TRUE(TryParseInt32(u" $7FFFFFFF", integer));
+  EXPECT_EQ(integer, 0x7FFFFFFF);
 }

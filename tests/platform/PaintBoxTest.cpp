@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "platform/PaintBox.h"
+#include "platform/qt/PaintBox.h"
 
 using namespace plat;
 

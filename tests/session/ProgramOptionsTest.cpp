@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TextFileTestSupport.h"
+#include "platform/qt/IniSettingsStore.h"
 #include "session/ProgramOptions.h"
 
 using texttest::TempFolder;

@@ -10,7 +10,7 @@
 
 #include "link/TQzComm.h"
 #include "link/serial/TQzSerialComm.h"
-#include "platform/QtEventLoop.h"
+#include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
 #include "session/EcuSession.h"
 #include "sim/SerialEcu.h"

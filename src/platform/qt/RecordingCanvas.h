@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GraphicsCanvas.h"
+#include "platform/qt/GraphicsCanvas.h"
 
 namespace plat {
 

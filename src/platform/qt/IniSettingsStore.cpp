@@ -1,8 +1,8 @@
+#include "platform/qt/IniSettingsStore.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
-
-#include "platform/SettingsStore.h"
 
 namespace plat {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Graphics.h"
+#include "platform/qt/Graphics.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/Translation.h"
+#include "platform/qt/Translation.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/MessageText.h"
-#include "platform/MoCatalog.h"
+#include "platform/qt/MoCatalog.h"
 
 namespace plat {
 namespace {

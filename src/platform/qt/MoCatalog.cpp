@@ -1,4 +1,4 @@
-#include "platform/MoCatalog.h"
+#include "platform/qt/MoCatalog.h"
 
 #include <QFile>
 #include <QFileInfo>

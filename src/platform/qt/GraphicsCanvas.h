@@ -27,7 +27,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/Graphics.h"
+#include "platform/qt/Graphics.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "platform/PaintBox.h"
+#include "platform/qt/PaintBox.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "platform/RecordingCanvas.h"
+#include "platform/qt/RecordingCanvas.h"
 
 namespace plat {
 

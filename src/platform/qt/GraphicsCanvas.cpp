@@ -1,4 +1,4 @@
-#include "platform/GraphicsCanvas.h"
+#include "platform/qt/GraphicsCanvas.h"
 
 #include <QFont>
 #include <QFontMetrics>

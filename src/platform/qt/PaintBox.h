@@ -10,7 +10,7 @@
 
 #include <QWidget>
 
-#include "platform/GraphicsCanvas.h"
+#include "platform/qt/GraphicsCanvas.h"
 
 namespace plat {
 
