@@ -96,8 +96,9 @@ void PlainParts(const Decimal& d, std::string& integer, std::string& fraction) {
     if (d.exponent > length) integer.append(std::size_t(d.exponent - length), '0');
     fraction = d.exponent < length ? d.digits.substr(std::size_t(d.exponent)) : std::string();
   } else {
-    integer = "0";
-    fraction = d.digits.empty() ? std::string() : std::string(std::size_t(-d.exponent), '0') + d.digits;
+    integer.assign(1, '0');  // not = "0": GCC 12 at -O3 warns wrongly of overlapping copies
+    fraction.clear();
+    if (!d.digits.empty()) fraction.append(std::size_t(-d.exponent), '0').append(d.digits);
   }
 }
 
