@@ -272,7 +272,7 @@ std::vector<std::uint8_t> SerialEcu::answerPacket(Block block, int index) const 
       const int start = index * kBytesPerAnswer;
       head(kReadMap, start);
       const int end = std::min<int>(start + kBytesPerAnswer, static_cast<int>(page.size()));
-      payload.insert(payload.end(), page.begin() + start, page.begin() + end);
+      for (int i = start; i < end; ++i) payload.push_back(page[static_cast<std::size_t>(i)]);
       break;
     }
   }

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "link/usb/UsbRequests.h"
 #include "link/LiveWords.h"
+#include "link/usb/UsbRequests.h"
 #include "platform/Clock.h"
 
 namespace sim {
@@ -48,7 +48,9 @@ class SimEcu {
     vid[kVidFirmwareVersion] = static_cast<std::int16_t>(version);
   }
   std::uint16_t firmwareVersion() const { return static_cast<std::uint16_t>(vid[kVidFirmwareVersion]); }
-  void setPlatform(std::uint16_t platform) { vid2[kVid2PlatformNumber] = static_cast<std::int16_t>(platform); }
+  void setPlatform(std::uint16_t platform) {
+    vid2[kVid2PlatformNumber] = static_cast<std::int16_t>(platform);
+  }
   void setSerialNumber(std::uint32_t serial);
   std::uint32_t serialNumber() const;
   void setEngineSpeed(std::int16_t rpm) { vid[kVidEngineSpeed] = rpm; }

@@ -448,7 +448,8 @@ std::string UmockdevDevice::PreloadValue() {
   }
   if (!preload.empty()) preload += ":";
   preload += "libumockdev-preload.so.0";
-  if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing) preload += std::string(":") + existing;
+  if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing)
+    preload += std::string(":") + existing;
   return preload;
 }
 

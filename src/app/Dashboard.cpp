@@ -125,9 +125,12 @@ Dashboard::Dashboard(EcuSession& session, CanvasLock& lock, const DashboardHost&
   for (ImageControl* picture : host_.switchPictures)
     if (picture) connect(picture, &ImageControl::clicked, this, [this] { ToggleFuel(); });
   if (host_.images[PanelImage::imFrenteApagado])
-    connect(host_.images[PanelImage::imFrenteApagado], &ImageControl::clicked, this, [this] { ToggleFuel(); });
-  for (ImageControl* icon : {host_.images[PanelImage::imNoOBD2], host_.images[PanelImage::imCAN], host_.images[PanelImage::imISO], host_.images[PanelImage::imNoLA], host_.images[PanelImage::imLA], host_.images[PanelImage::imLC],
-                             host_.images[PanelImage::imCHECK], host_.images[PanelImage::imNOCHECK]})
+    connect(host_.images[PanelImage::imFrenteApagado], &ImageControl::clicked, this,
+            [this] { ToggleFuel(); });
+  for (ImageControl* icon :
+       {host_.images[PanelImage::imNoOBD2], host_.images[PanelImage::imCAN], host_.images[PanelImage::imISO],
+        host_.images[PanelImage::imNoLA], host_.images[PanelImage::imLA], host_.images[PanelImage::imLC],
+        host_.images[PanelImage::imCHECK], host_.images[PanelImage::imNOCHECK]})
     if (icon) icon->setVisible(false);
 }
 

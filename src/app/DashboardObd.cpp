@@ -85,9 +85,11 @@ void Dashboard::UpdateObdPanel(bool readFresh) {
            LGShortTermFuel);
   ShowTrim(obd::LongTermTrimValid(ObdStatus), obd::LongTermTrim(ObdStatus), GELongTermFuel, LGLongTermFuel);
 
-  ImageControl* const loopIcons[] = {host_.images[PanelImage::imNoLA], host_.images[PanelImage::imLA], host_.images[PanelImage::imLC]};
+  ImageControl* const loopIcons[] = {host_.images[PanelImage::imNoLA], host_.images[PanelImage::imLA],
+                                     host_.images[PanelImage::imLC]};
   ImageControl* loop = host_.images[PanelImage::imNoLA];
-  if (obd::LoopStateValid(ObdStatus)) loop = obd::ClosedLoop(ObdStatus) ? host_.images[PanelImage::imLC] : host_.images[PanelImage::imLA];
+  if (obd::LoopStateValid(ObdStatus))
+    loop = obd::ClosedLoop(ObdStatus) ? host_.images[PanelImage::imLC] : host_.images[PanelImage::imLA];
   for (ImageControl* icon : loopIcons)
     if (icon != loop) Hide(icon);
   Show(loop);

@@ -18,10 +18,10 @@
 #include <filesystem>
 
 #include "app/ImageControl.h"
-#include "components/KeyCodes.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFPresentacion.h"
+#include "components/KeyCodes.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
@@ -41,8 +41,8 @@ QString QtFilter(const std::string& filter) {
 }
 
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save) {
-  QFileDialog dialog(parent, QString::fromStdString(request.title), QString::fromStdString(request.initialFolder),
-                     QtFilter(request.filter));
+  QFileDialog dialog(parent, QString::fromStdString(request.title),
+                     QString::fromStdString(request.initialFolder), QtFilter(request.filter));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the File commands ask themselves
@@ -153,19 +153,28 @@ QString TFMain::statusPanelText(StatusPanel panel) const {
   return statusPanels_[static_cast<std::size_t>(panel)]->text();
 }
 
-std::string TFMain::WindowTitleText() const { return WindowTexts[0].toStdString(); }
+std::string TFMain::WindowTitleText() const {
+  return WindowTexts[0].toStdString();
+}
 
-int TFMain::MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
-                          int buttons) {
+int TFMain::MessageDialog(const std::string& text, const std::string& title, MessageKind kind, int buttons) {
   QMessageBox box(this);
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(text));
   box.setWindowTitle(QString::fromStdString(title));
   switch (kind) {
-    case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case MessageKind::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MessageKind::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MessageKind::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MessageKind::Confirmation:
+      box.setIcon(QMessageBox::Question);
+      break;
   }
   QMessageBox::StandardButtons standard;
   if (buttons & MbOk) standard |= QMessageBox::Ok;
@@ -187,15 +196,22 @@ int TFMain::MessageDialog(const std::string& text, const std::string& title, Mes
     if (QAbstractButton* button = box.button(caption.button))
       button->setText(plat::Translate(QString::fromUtf8(caption.text)));
   switch (box.exec()) {
-    case QMessageBox::Ok: return MrOk;
-    case QMessageBox::Yes: return MrYes;
-    case QMessageBox::No: return MrNo;
-    case QMessageBox::Cancel: return MrCancel;
-    default: return MrNone;
+    case QMessageBox::Ok:
+      return MrOk;
+    case QMessageBox::Yes:
+      return MrYes;
+    case QMessageBox::No:
+      return MrNo;
+    case QMessageBox::Cancel:
+      return MrCancel;
+    default:
+      return MrNone;
   }
 }
 
-std::string TFMain::StatusPanelText(StatusPanel panel) const { return statusPanelText(panel).toStdString(); }
+std::string TFMain::StatusPanelText(StatusPanel panel) const {
+  return statusPanelText(panel).toStdString();
+}
 
 std::optional<std::string> TFMain::OpenFileDialog(const FileDialogRequest& request) {
   return RunFileDialog(this, request, false);

@@ -15,9 +15,8 @@
 #include "app/DashboardLink.h"
 #include "app/MainWindowEntries.h"
 #include "app/PanelPictures.h"
-#include "components/SessionSignals.h"
 #include "app/WindowSet.h"
-
+#include "components/SessionSignals.h"
 #include "link/TQzComm.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "session/EcuSession.h"
@@ -172,5 +171,5 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
   std::array<QLabel*, 5> statusPanels_{};
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
-  std::unique_ptr<DashboardLink> boardLink_;  // the dashboard's view of Comm
+  std::unique_ptr<DashboardLink> boardLink_;   // the dashboard's view of Comm
 };

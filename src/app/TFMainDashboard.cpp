@@ -12,11 +12,13 @@ void TFMain::CreateDashboard() {
   host.obdPanel = spSkinPanel2;
   host.images = pictures_;
   using enum PanelImage;
-  const PanelImage switchPictures[] = {imFrenteNafta,   imFrenteNaftaReserva, imFrenteNafta14, imFrenteNafta24,
-                                       imFrenteNafta34, imFrenteNafta44,      imFrenteReserva, imFrente14,
-                                       imFrente24,      imFrente34,           imFrente44};
+  const PanelImage switchPictures[] = {
+      imFrenteNafta,   imFrenteNaftaReserva, imFrenteNafta14, imFrenteNafta24,
+      imFrenteNafta34, imFrenteNafta44,      imFrenteReserva, imFrente14,
+      imFrente24,      imFrente34,           imFrente44};
   static_assert(std::size(switchPictures) == dash::kSwitchPictures);
-  for (std::size_t i = 0; i < dash::kSwitchPictures; ++i) host.switchPictures[i] = pictures_[switchPictures[i]];
+  for (std::size_t i = 0; i < dash::kSwitchPictures; ++i)
+    host.switchPictures[i] = pictures_[switchPictures[i]];
   host.MapadeCorreccin1 = Entry("MapadeCorreccin1");
   host.MotorenV1 = Entry("MotorenV1");
   host.MTablasdeSustitucion1 = Entry("MTablasdeSustitucion1");

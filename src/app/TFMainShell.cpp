@@ -11,11 +11,11 @@
 #include <QToolButton>
 
 #include "app/ImageControl.h"
-#include "components/KeyCodes.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "components/KeyCodes.h"
 #include "platform/qt/Translation.h"
 
 namespace {
@@ -97,7 +97,9 @@ void TFMain::CreateEntries() {
         } else if (entry.command || !entry.window.empty()) {
           connect(button, &QToolButton::clicked, this, run);
         }
-        if (QMenu* menu = popup ? popup : entry.rightClickPopup.empty() ? nullptr : menus_.at(entry.rightClickPopup)) {
+        if (QMenu* menu = popup                           ? popup
+                          : entry.rightClickPopup.empty() ? nullptr
+                                                          : menus_.at(entry.rightClickPopup)) {
           button->setContextMenuPolicy(Qt::CustomContextMenu);
           connect(button, &QWidget::customContextMenuRequested, button,
                   [button, menu](const QPoint& at) { menu->popup(button->mapToGlobal(at)); });
@@ -106,7 +108,8 @@ void TFMain::CreateEntries() {
         buttons_.emplace(entry.name, button);
         break;
       }
-      case EntryKind::Keys: break;
+      case EntryKind::Keys:
+        break;
     }
   }
 

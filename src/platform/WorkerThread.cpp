@@ -38,9 +38,13 @@ void WorkerThread::start(Body body, Priority priority) {
   });
 }
 
-void WorkerThread::requestStop() { thread_.request_stop(); }
+void WorkerThread::requestStop() {
+  thread_.request_stop();
+}
 
-bool WorkerThread::stopRequested() const { return thread_.get_stop_token().stop_requested(); }
+bool WorkerThread::stopRequested() const {
+  return thread_.get_stop_token().stop_requested();
+}
 
 bool WorkerThread::joinFor(std::chrono::milliseconds timeout) {
   if (!thread_.joinable()) return true;

@@ -178,7 +178,8 @@ TEST(Dashboard, RefreshDrawsTheSessionsLiveStateAndWritesNothingThere) {
   EXPECT_EQ(rig.session.Unit1.StatusWord, before.StatusWord);
   EXPECT_EQ(rig.session.Unit1.ActiveErrors, 0u);
   EXPECT_EQ(rig.session.TotalCylinders, 4);
-  EXPECT_TRUE(rig.host.images[PanelImage::imLedGasVerde]->isHidden());  // the lamp follows the session, not the link
+  EXPECT_TRUE(
+      rig.host.images[PanelImage::imLedGasVerde]->isHidden());  // the lamp follows the session, not the link
   EXPECT_TRUE(rig.board->iLedError->isHidden());
 
   rig.Tick();

@@ -175,6 +175,8 @@ TEST_F(ObdPanelLanguage, HintsSetWhileInAnotherLanguageSurviveTheSwitchBack) {
   plat::UseLanguage("en");
   plat::RetranslateComponent(&rig.client);
   EXPECT_EQ(h.images[PanelImage::imCHECK]->toolTip(), "P0420");
-  EXPECT_EQ(h.images[PanelImage::imCAN]->toolTip(), "Toyota-ES, por CAN ( Pines 6 y 14 )");  // as set; the next change renews it
-  EXPECT_EQ(h.images[PanelImage::imNOCHECK]->toolTip(), "(Non DTCs Detected)");              // a translated text still goes back
+  EXPECT_EQ(h.images[PanelImage::imCAN]->toolTip(),
+            "Toyota-ES, por CAN ( Pines 6 y 14 )");  // as set; the next change renews it
+  EXPECT_EQ(h.images[PanelImage::imNOCHECK]->toolTip(),
+            "(Non DTCs Detected)");  // a translated text still goes back
 }

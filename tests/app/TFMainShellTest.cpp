@@ -97,11 +97,13 @@ TEST_F(MainWindowShell, PanelPicturesComeFromTheProgramFolderUntilTheFirstMissin
   }
   ASSERT_TRUE(QFile::remove(folder_ + "custom/FN.png"));
   TFMain window;
-  for (ImageControl* loaded :
-       {window.Picture(PanelImage::imFrente14), window.Picture(PanelImage::imFrente24), window.Picture(PanelImage::imFrente34), window.Picture(PanelImage::imFrente44), window.Picture(PanelImage::imFrenteApagado)})
+  for (ImageControl* loaded : {window.Picture(PanelImage::imFrente14), window.Picture(PanelImage::imFrente24),
+                               window.Picture(PanelImage::imFrente34), window.Picture(PanelImage::imFrente44),
+                               window.Picture(PanelImage::imFrenteApagado)})
     EXPECT_FALSE(loaded->pictureSource().isEmpty()) << loaded->objectName().toStdString();
   for (ImageControl* kept :
-       {window.Picture(PanelImage::imFrenteNafta), window.Picture(PanelImage::imFrenteNafta14), window.Picture(PanelImage::imLedGasVerde), window.Picture(PanelImage::imNoLA)}) {
+       {window.Picture(PanelImage::imFrenteNafta), window.Picture(PanelImage::imFrenteNafta14),
+        window.Picture(PanelImage::imLedGasVerde), window.Picture(PanelImage::imNoLA)}) {
     EXPECT_TRUE(kept->pictureSource().isEmpty()) << kept->objectName().toStdString();
     EXPECT_FALSE(kept->pixmap().isNull());  // the design picture
   }

@@ -1,6 +1,6 @@
-#include "app/TFMain.h"
-
 #include <gtest/gtest.h>
+
+#include "app/TFMain.h"
 
 TEST(TFMain, OpensWithTitleAndSavedStateAndIsFMain) {
   TFMain window;

@@ -285,7 +285,8 @@ TEST_F(DashboardEndToEnd, TwoEcusShareTheCylinderRows) {
   }
   EXPECT_TRUE(board->GasInjectorCut[5]);
   EXPECT_EQ(window->Session.Unit1.ActiveErrors, 0u);
-  EXPECT_FALSE(window->Picture(PanelImage::imLedErrorRojo)->isHidden());  // unit 2's error alone lights the red lamp
+  EXPECT_FALSE(
+      window->Picture(PanelImage::imLedErrorRojo)->isHidden());  // unit 2's error alone lights the red lamp
 
   // Row 6 is unit 2's cylinder 2; its command still goes to the first ECU as injector 0x19.
   board->SGTIGn[5]->OnClick(board->SGTIGn[5]);
@@ -309,7 +310,8 @@ TEST_F(DashboardEndToEnd, ObdPanelFollowsTheInterfaceRecord) {
   Start();
   ASSERT_TRUE(OnLine());
   ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imCAN)->isHidden(); }));
-  EXPECT_EQ(window->Picture(PanelImage::imCAN)->toolTip(), "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
+  EXPECT_EQ(window->Picture(PanelImage::imCAN)->toolTip(),
+            "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
   EXPECT_TRUE(window->Picture(PanelImage::imNoOBD2)->isHidden());
   EXPECT_FALSE(window->Picture(PanelImage::imLC)->isHidden());
   EXPECT_FALSE(window->Picture(PanelImage::imCHECK)->isHidden());
@@ -382,7 +384,10 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
     e.vid[10] = 0x0008;  // cylinder 4 cut
   });
   window->Session.CNF[19] = 0x0200;
-  ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imFrente24)->isHidden() && !window->Picture(PanelImage::imCHECK)->isHidden(); }));
+  ASSERT_TRUE(RunUntil([&] {
+    return !window->Picture(PanelImage::imFrente24)->isHidden() &&
+           !window->Picture(PanelImage::imCHECK)->isHidden();
+  }));
   EXPECT_FALSE(window->Picture(PanelImage::imLedErrorRojo)->isHidden());
   EXPECT_FALSE(board->iLedError->isHidden());
   EXPECT_EQ(board->SGTINn[3]->IndicatorColor(), dash::kPetrolBarRed);

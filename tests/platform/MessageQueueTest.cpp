@@ -1,9 +1,9 @@
-#include "platform/MessageQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+#include "platform/MessageQueue.h"
 
 using plat::MessageQueue;
 

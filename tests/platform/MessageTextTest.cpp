@@ -1,6 +1,6 @@
-#include "platform/MessageText.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/MessageText.h"
 
 TEST(MessageText, KnownIdsGiveTheirEnglishTextUnknownRuntimeIdsGiveEmpty) {
   EXPECT_EQ(LoadMessageText(1042), "Settings Not Saved");

@@ -1,8 +1,8 @@
-#include "platform/NamedMutex.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "platform/NamedMutex.h"
 
 TEST(NamedMutex, OneNameIsOneMutexRecursiveForItsOwner) {
   plat::NamedMutex& a = plat::namedMutex("TimeOut");

@@ -1,11 +1,10 @@
-#include "platform/WorkerThread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 
 #include "platform/MessageQueue.h"
+#include "platform/WorkerThread.h"
 
 using namespace std::chrono_literals;
 
@@ -46,10 +45,12 @@ TEST(WorkerThread, DestructionStopsAndJoinsARunningWorker) {
   std::atomic<bool> ended{false};
   {
     plat::WorkerThread worker;
-    worker.start([&](std::stop_token stop) {
-      while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
-      ended = true;
-    }, plat::WorkerThread::Priority::TimeCritical);
+    worker.start(
+        [&](std::stop_token stop) {
+          while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+          ended = true;
+        },
+        plat::WorkerThread::Priority::TimeCritical);
   }
   EXPECT_TRUE(ended);
 }

@@ -1,9 +1,8 @@
-#include "session/EcuSession.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "session/EcuSession.h"
 #include "support/FakeMainWindow.h"
 
 namespace {
@@ -53,10 +52,7 @@ TEST_F(EcuSessionTest, MarkUnsavedTwiceShowsThePanelTextOnce) {
 
 TEST_F(EcuSessionTest, ShowFileNameShowsTheLastPartOfAPath) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/home/u/x.qzp", "x.qzp"},
-      {"C:\\a\\y.qzp", "y.qzp"},
-      {"plain.qzp", "plain.qzp"},
-      {"", ""},
+      {"/home/u/x.qzp", "x.qzp"}, {"C:\\a\\y.qzp", "y.qzp"}, {"plain.qzp", "plain.qzp"}, {"", ""},
       {"/folder/", ""},
   };
   for (const auto& [path, shown] : cases) {

@@ -71,4 +71,3 @@ TEST_F(MapPageRecordsTest, CorrectionCellsReadAsPercentages) {
   for (auto [i, j] : {std::pair{16, 0}, {-1, 0}, {0, 16}, {0, -1}})
     EXPECT_EQ(GetCorrectionCell(session, i, j), 0);
 }
-

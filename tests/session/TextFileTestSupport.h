@@ -12,8 +12,9 @@
 
 namespace texttest {
 
+// The build names the folder: __FILE__ may be relative to wherever the compiler ran.
 inline std::string FixturePath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+  return (std::filesystem::path(MERVANE_SESSION_FIXTURES) / name).string();
 }
 
 inline std::string ReadBytes(const std::string& path) {

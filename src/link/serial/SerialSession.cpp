@@ -272,6 +272,24 @@ bool ConnectlsWriteMap(serial_pack_t& codec, SerialRecordView record) {
   return SendWrite(codec, record, kWriteMap, record.mapOut);
 }
 
+namespace {
+
+// The block's place in the tracker's flags. A switch, not a cast: the optimiser then knows the index
+// is in range.
+std::size_t SlotOf(SerialBlock block) {
+  switch (block) {
+    case SerialBlock::Cnf:
+      return 0;
+    case SerialBlock::Cnf2:
+      return 1;
+    case SerialBlock::Map:
+      break;
+  }
+  return 2;
+}
+
+}  // namespace
+
 void SerialAnswerTracker::expect(SerialBlock block) {
   std::lock_guard lock(mutex_);
   switch (block) {
@@ -285,7 +303,7 @@ void SerialAnswerTracker::expect(SerialBlock block) {
       map_.reset();
       break;
   }
-  expecting_[static_cast<int>(block)] = true;
+  expecting_[SlotOf(block)] = true;
 }
 
 void SerialAnswerTracker::note(const SerialParsed& parsed) {
@@ -308,7 +326,7 @@ void SerialAnswerTracker::note(const SerialParsed& parsed) {
 
 bool SerialAnswerTracker::complete(SerialBlock block) const {
   std::lock_guard lock(mutex_);
-  if (!expecting_[static_cast<int>(block)]) return false;
+  if (!expecting_[SlotOf(block)]) return false;
   switch (block) {
     case SerialBlock::Cnf:
       return cnf_.all();

@@ -14,6 +14,7 @@
 // Nothing here locks or sleeps: the caller holds the record's lock as it needs to, and the double
 // read that opens each connection is paced by SerialConnectReads on the caller's later ticks.
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <mutex>
@@ -102,7 +103,7 @@ class SerialAnswerTracker {
   std::bitset<kSerialCnfWords> cnf_;
   std::bitset<kSerialCnf2Words> cnf2_;
   std::bitset<kSerialMapBytes> map_;
-  bool expecting_[3] = {false, false, false};
+  std::array<bool, 3> expecting_{};  // by SlotOf(block)
 };
 
 // Asks the ECU for one block and waits, at most `limit` on `clock`, until its whole answer has been

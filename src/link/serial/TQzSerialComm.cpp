@@ -100,8 +100,9 @@ void TQzSerialComm::Core::Start(const std::shared_ptr<Core>& self) {
                  .settle = {},
                  .error =
                      [](const std::exception* error) {
-                       if (error) plat::Log(plat::kLogLink, plat::LogLevel::Warning,
-                                            std::string("Serial link thread: ") + error->what());
+                       if (error)
+                         plat::Log(plat::kLogLink, plat::LogLevel::Warning,
+                                   std::string("Serial link thread: ") + error->what());
                      }},
                 self);
 }
@@ -243,7 +244,7 @@ EcuNodeRecord TQzSerialComm::Core::RecordCopy() const {
 }
 
 bool TQzSerialComm::Core::StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
-                                 bool (*send)(serial_pack_t&, SerialRecordView)) {
+                                       bool (*send)(serial_pack_t&, SerialRecordView)) {
   EcuNodeRecord sending;
   {
     std::lock_guard lock(recordMutex_);
