@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
   }
-  for (const PictureFileSpec& picture : PictureFiles()) {
+  for (const PictureFile& picture : PictureFiles()) {
     const QString path = folder.filePath(QString::fromLatin1(picture.name) + ".png");
     if (!DrawPanelPicture(picture.name).save(path, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

@@ -120,14 +120,14 @@ void drawAbout(QPainter& p, const QSize& size) {
 
 }  // namespace
 
-std::vector<PictureFileSpec> PictureFiles() {
-  std::vector<PictureFileSpec> files;
-  const auto add = [&files](const PictureFileSpec& file) {
-    for (const PictureFileSpec& known : files)
+std::vector<PictureFile> PictureFiles() {
+  std::vector<PictureFile> files;
+  const auto add = [&files](const PictureFile& file) {
+    for (const PictureFile& known : files)
       if (QLatin1String(known.name) == QLatin1String(file.name)) return;
     files.push_back(file);
   };
-  for (const PanelImageSpec& image : kPanelImageTable) add({image.file, image.width, image.height});
+  for (const PanelImageRow& image : kPanelImageTable) add({image.file, image.width, image.height});
 #define MERVANE_PANEL_IMAGE(...)
 #define MERVANE_WINDOW_PICTURE(file, width, height) add({file, width, height});
 #include "app/PanelPictures.def"
@@ -137,8 +137,8 @@ std::vector<PictureFileSpec> PictureFiles() {
 }
 
 QImage DrawPanelPicture(const QString& name) {
-  std::optional<PictureFileSpec> picture;
-  for (const PictureFileSpec& candidate : PictureFiles())
+  std::optional<PictureFile> picture;
+  for (const PictureFile& candidate : PictureFiles())
     if (name == QLatin1String(candidate.name)) picture = candidate;
   if (!picture) return {};
   const QSize size(picture->width, picture->height);

@@ -24,7 +24,7 @@ enum class PanelImage : std::size_t {
 // The area of the main window that holds an image control.
 enum class PictureArea { Client, ObdPanel };
 
-struct PanelImageSpec {
+struct PanelImageRow {
   PanelImage id;
   const char* control;  // the control's object name
   const char* file;     // file name without ".png", case as spelled
@@ -36,7 +36,7 @@ struct PanelImageSpec {
   bool shownAtStart;
 };
 
-inline constexpr PanelImageSpec kPanelImageTable[] = {
+inline constexpr PanelImageRow kPanelImageTable[] = {
 #define MERVANE_PANEL_IMAGE(control, file, width, height, area, x, y, shown) \
   {PanelImage::control, #control, file, width, height, PictureArea::area, x, y, shown},
 #define MERVANE_WINDOW_PICTURE(...)
@@ -56,14 +56,14 @@ class PanelImageSet {
   std::array<ImageControl*, kPanelImages> images_{};
 };
 
-struct PictureFileSpec {
+struct PictureFile {
   const char* name;  // file name without ".png"
   int width;
   int height;
 };
 
 // Every picture file the build draws, each once: the image controls' files, then the windows'.
-std::vector<PictureFileSpec> PictureFiles();
+std::vector<PictureFile> PictureFiles();
 
 // The picture of that name at its size; a null image for a name not in the table.
 QImage DrawPanelPicture(const QString& name);

@@ -124,19 +124,19 @@ void TFMain::CreatePictures(QWidget* client) {
   spSkinPanel2->setObjectName("spSkinPanel2");
   spSkinPanel2->setFrameShape(QFrame::StyledPanel);
   spSkinPanel2->setGeometry(620, 367, 280, 116);
-  for (const PanelImageSpec& spec : kPanelImageTable) {
-    QWidget* area = spec.area == PictureArea::ObdPanel ? spSkinPanel2 : client;
-    auto* image = new ImageControl(QString::fromLatin1(spec.control), DrawPanelPicture(spec.file), area);
-    image->move(spec.x, spec.y);
-    image->setVisible(spec.shownAtStart);
-    pictures_[spec.id] = image;
+  for (const PanelImageRow& row : kPanelImageTable) {
+    QWidget* area = row.area == PictureArea::ObdPanel ? spSkinPanel2 : client;
+    auto* image = new ImageControl(QString::fromLatin1(row.control), DrawPanelPicture(row.file), area);
+    image->move(row.x, row.y);
+    image->setVisible(row.shownAtStart);
+    pictures_[row.id] = image;
   }
 }
 
 void TFMain::LoadPanelImages() {
   if (AppDir.isEmpty()) return;
-  for (const PanelImageSpec& spec : kPanelImageTable)
-    if (!pictures_[spec.id]->loadPicture(AppDir + "custom/" + spec.file + ".png")) return;
+  for (const PanelImageRow& row : kPanelImageTable)
+    if (!pictures_[row.id]->loadPicture(AppDir + "custom/" + row.file + ".png")) return;
 }
 
 QAction* TFMain::Entry(std::string_view name) const {

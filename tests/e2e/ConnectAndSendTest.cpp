@@ -4,34 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <ctime>
 
 #include "app/TFMain.h"
+#include "e2e/RunUntil.h"
 #include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
 #include "session/PlatformTable.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
-
-namespace {
-
-// Runs the Qt loop until `done` or until `limitMs` of real time have passed (a margin for a loaded
-// machine: a wait ends as soon as `done`).
-template <typename Done>
-bool RunUntil(Done done, int limitMs) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-}  // namespace
 
 TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   plat::QtEventLoop loop;

@@ -21,6 +21,7 @@
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
+#include "e2e/RunUntil.h"
 #include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
 #include "sim/SimBackend.h"
@@ -52,17 +53,6 @@ class DashboardEndToEnd : public testing::Test {
     if (!window) return;
     window->Session.MarkSaved();  // no save prompt
     window->close();
-  }
-
-  // Runs the program's loop until `done` or until `limitMs` of real time have passed.
-  static bool RunUntil(const std::function<bool()>& done, int limitMs = 30000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-      if (elapsed.elapsed() > limitMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
   }
 
   void Start() {
