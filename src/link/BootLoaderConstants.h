@@ -25,7 +25,8 @@ inline constexpr EcuCommandFrame kEraseFrame = {0x45, 0x52, 0x41, 0x53, 0x45, 0x
 // What the boot loader answers once the erase has finished (placeholder: "ERASEOK").
 inline constexpr std::array<std::uint8_t, 8> kEraseAnswer = {0x45, 0x52, 0x41, 0x53, 0x45, 0x4F, 0x4B, 0x00};
 // What the simulated boot loader answers to a record it cannot program (placeholder: "NAK").
-inline constexpr std::array<std::uint8_t, 8> kRefusedAnswer = {0x4E, 0x41, 0x4B, 0x00, 0x00, 0x00, 0x00, 0x00};
+inline constexpr std::array<std::uint8_t, 8> kRefusedAnswer = {0x4E, 0x41, 0x4B, 0x00,
+                                                               0x00, 0x00, 0x00, 0x00};
 
 // The handshake for `challenge`: the two fixed bytes, the challenge's low 16 bits high byte first,
 // then WordCrc32 of the little-endian word made of those four bytes, least significant byte first.
