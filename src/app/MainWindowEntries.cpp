@@ -175,7 +175,10 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .keys = {PlainKey(FunctionKey(6))}},
 
       // --- keys without an entry
-      {.kind = Kind::Keys, .name = "ShowAngles", .window = "FAngulos", .keys = {CtrlShiftKey(FunctionKey(5))}},
+      {.kind = Kind::Keys,
+       .name = "ShowAngles",
+       .window = "FAngulos",
+       .keys = {CtrlShiftKey(FunctionKey(5))}},
       {.kind = Kind::Keys,
        .name = "ShowCalibrationMonitor",
        .window = "FDiagnosisAutoCalib",

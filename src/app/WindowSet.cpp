@@ -4,7 +4,8 @@
 
 void WindowSet::Create(const std::vector<WindowRow>& rows) {
   for (const WindowRow& row : rows)
-    if (row.factory) windows_.push_back({row.name, row.retranslation, row.refill, row.refillOrder, row.factory()});
+    if (row.factory)
+      windows_.push_back({row.name, row.retranslation, row.refill, row.refillOrder, row.factory()});
 }
 
 void WindowSet::DestroyAll() {
