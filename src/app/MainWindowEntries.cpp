@@ -16,6 +16,17 @@ std::function<std::unique_ptr<QWidget>()> Factory() {
   return [] { return std::make_unique<Window>(); };
 }
 
+// The refill of a window whose lists come from the string table.
+template <class Window>
+std::function<void(QWidget&)> FillCombosOf() {
+  return [](QWidget& window) { static_cast<Window&>(window).FillCombos(); };
+}
+
+// F1 is 1.
+constexpr int FunctionKey(int number) {
+  return keys::kF1 + number - 1;
+}
+
 std::vector<MainWindowEntry> ProgramEntries() {
   return {
       // --- File
@@ -42,34 +53,40 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .caption = N_("Modifie &Advanced Parameters"),
        .label = "Ctrl+F5",
        .place = "MConfiguracion",
-       .window = "FConfiguracionAvanzada"},
+       .window = "FConfiguracionAvanzada",
+       .keys = {CtrlKey(FunctionKey(5))}},
       {.name = "ModifeAdvencedIDDieselSettings1",
        .caption = N_("Modife Advanced &ID and Diesel Settings"),
        .label = "Ctrl+F6",
        .place = "MConfiguracion",
        .start = Start::HiddenDisabled,
-       .window = "FAdvancedIDSettings"},
+       .window = "FAdvancedIDSettings",
+       .keys = {CtrlShiftKey(FunctionKey(6)), CtrlKey(FunctionKey(6))}},
       {.name = "MapadeCorreccin1",
        .caption = N_("Modifie Correction &Map"),
        .label = "Ctrl+F7",
        .place = "MConfiguracion",
        .start = Start::Disabled,
-       .window = "FMapeo"},
+       .window = "FMapeo",
+       .keys = {CtrlKey(FunctionKey(7), true)}},
       {.name = "ModifieColdSettings1",
        .caption = N_("Modifie &Cold Settings"),
        .label = "Ctrl+F8",
        .place = "MConfiguracion",
-       .window = "FAjustesEnFrio"},
+       .window = "FAjustesEnFrio",
+       .keys = {PlainKey(FunctionKey(8))}},
       {.name = "OBDII1",
        .caption = N_("OBD-II"),
        .label = "Ctrl+F9",
        .place = "MConfiguracion",
-       .window = "FOBD2Settings"},
+       .window = "FOBD2Settings",
+       .keys = {CtrlKey(FunctionKey(9))}},
       {.name = "MotorenV1",
        .caption = N_("Ajustes Motor en &V"),
        .label = "Ctrl+F10",
        .place = "MConfiguracion",
-       .window = "FAjusteMotorEnV"},
+       .window = "FAjusteMotorEnV",
+       .keys = {CtrlKey(FunctionKey(10), true)}},
       {.name = "MTablasdeSustitucion1",
        .caption = N_("Modificar Tablas de Sustitución"),
        .label = "Ctrl+F11",
@@ -98,12 +115,12 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .place = "MConfiguracion",
        .start = Start::HiddenDisabled,
        .command = &TFMain::EnterKeytoEnableConfig1Click,
-       .keys = {CtrlShiftKey(keys::kF3)}},
+       .keys = {CtrlShiftKey(FunctionKey(3))}},
 
       // --- Help
       {.kind = Kind::Menu, .name = "MAyuda", .caption = N_("&Help")},
       {.kind = Kind::Menu, .name = "SMLanguage", .caption = N_("&Language"), .place = "MAyuda"},
-      {.name = "Manual1", .caption = N_("&Manual"), .place = "MAyuda"},
+      {.name = "Manual1", .caption = N_("&Manual"), .place = "MAyuda", .command = &TFMain::Manual1Click},
       {.name = "CheckforUpgrades1", .caption = N_("Check for &Updates"), .place = "MAyuda"},
       {.name = "MenuItem5",
        .caption = N_("&About ..."),
@@ -116,18 +133,20 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .caption = N_("&Oscilloscope"),
        .label = "F3",
        .place = "MTools",
-       .window = "FOsciloscopio"},
+       .window = "FOsciloscopio",
+       .keys = {PlainKey(FunctionKey(3))}},
       {.name = "MDiagnosis1",
        .caption = N_("&Diagnosis"),
        .label = "F9",
        .place = "MTools",
-       .window = "FDiagnosis"},
-      // Does nothing.
+       .window = "FDiagnosis",
+       .keys = {PlainKey(FunctionKey(9))}},
       {.name = "Angulos1",
        .caption = N_("&Angulos"),
        .label = "F5",
        .place = "MTools",
-       .start = Start::HiddenDisabled},
+       .start = Start::HiddenDisabled,
+       .command = &TFMain::Angulos1Click},
 
       // --- Auto calibration: its entries start nothing
       {.kind = Kind::Menu, .name = "MAutocalibracion", .caption = N_("&Auto Calibración")},
@@ -145,19 +164,29 @@ std::vector<MainWindowEntry> ProgramEntries() {
       {.kind = Kind::Button,
        .name = "MBBasicConfiguration",
        .caption = N_("&Basic Configuration"),
-       .window = "FConfiguracion"},
+       .window = "FConfiguracion",
+       .keys = {PlainKey(FunctionKey(4))}},
       {.kind = Kind::Button, .name = "TBTools", .caption = N_("&Tools"), .popup = "MTools"},
       {.kind = Kind::Button,
        .name = "MBAutocalibracion",
        .caption = N_("&Auto Calibración"),
        .rightClickPopup = "MAutocalibracion",
-       .window = "FAutocalibracion"},
+       .window = "FAutocalibracion",
+       .keys = {PlainKey(FunctionKey(6))}},
 
       // --- keys without an entry
       {.kind = Kind::Keys,
+       .name = "ShowAngles",
+       .window = "FAngulos",
+       .keys = {CtrlShiftKey(FunctionKey(5))}},
+      {.kind = Kind::Keys,
+       .name = "ShowCalibrationMonitor",
+       .window = "FDiagnosisAutoCalib",
+       .keys = {CtrlShiftKey(FunctionKey(7))}},
+      {.kind = Kind::Keys,
        .name = "ToggleFuel",
        .command = &TFMain::ToggleFuel,
-       .keys = {PlainKey(keys::kF10)}},
+       .keys = {PlainKey(FunctionKey(10))}},
       {.kind = Kind::Keys,
        .name = "IncreaseCorrection",
        .command = [](TFMain& window) { window.Board()->IncreaseCorrection(); },

@@ -69,6 +69,10 @@ struct WindowRow {
   std::function<std::unique_ptr<QWidget>()> factory{};
   // Place in the language switch's retranslation, after the main window (1 first); 0: never.
   int retranslation = 0;
+  // Refills the window's lists whose items come from the string table, after every window is
+  // retranslated; called in the order of refillOrder (1 first).
+  std::function<void(QWidget&)> refill{};
+  int refillOrder = 0;
 };
 
 struct MainWindowTable {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <filesystem>
 
 #include "app/ImageControl.h"
@@ -60,7 +62,8 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
       optionsStore_(plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup)),
       options_(*optionsStore_, StartupFolder()),
       entries_(std::move(table.entries)),
-      windowRows_(std::move(table.windows)) {
+      windowRows_(std::move(table.windows)),
+      openDocument_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }) {
   FMain = this;
   linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
   setObjectName("FMain");

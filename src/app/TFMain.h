@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,6 +118,28 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   // Shows that window modeless and brings it to the front, when it exists.
   void ShowWindow(std::string_view name);
 
+  // Menu and tool-bar commands: each runs its entry, which shows the entry's window modeless (or
+  // brings it to the front) once that window exists, and does nothing before.
+  void MBBasicConfigurationClick() { RunEntry("MBBasicConfiguration"); }
+  void MBAutocalibracionClick() { RunEntry("MBAutocalibracion"); }
+  void ConfiguracinAvanzada1Click() { RunEntry("ConfiguracinAvanzada1"); }
+  void ModifeAdvencedIDDieselSettings1Click() { RunEntry("ModifeAdvencedIDDieselSettings1"); }
+  void MapadeCorreccin1Click() { RunEntry("MapadeCorreccin1"); }
+  void ModifieColdSettings1Click() { RunEntry("ModifieColdSettings1"); }
+  void OBDII1Click() { RunEntry("OBDII1"); }
+  void MotorenV1Click() { RunEntry("MotorenV1"); }
+  void MTablasdeSustitucion1Click() { RunEntry("MTablasdeSustitucion1"); }
+  void AutoaprendizajeporOBDII1Click() { RunEntry("AutoaprendizajeporOBDII1"); }
+  void Oscilloscope1Click() { RunEntry("MOscilloscope1"); }
+  void Diagnosis1Click() { RunEntry("MDiagnosis1"); }
+  void Angulos1Click() {}
+  // Help > Manual: the manual of the saved language (or of the language in use) from the program
+  // folder, else the English one, else a message that there is none.
+  void Manual1Click();
+  // How a document is opened: the desktop's opener, never a shell; tests put their own in.
+  using DocumentOpener = std::function<void(const QString& path)>;
+  void SetDocumentOpener(DocumentOpener opener) { openDocument_ = std::move(opener); }
+
   // --- window, menus, texts and languages ---
   // Title and message texts in the current language; entry 0 is also the window title.
   std::array<QString, 11> WindowTexts;
@@ -140,7 +163,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // The window sees its keys before its controls do.
+  // The window sees its keys before its controls do, and only its own: not those of another window,
+  // nor any while a modal window is up.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -154,6 +178,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void BuildLanguageMenu();
   // What a click on the entry of that row does: show its window or run its command.
   void RunEntry(const MainWindowEntry& entry);
+  void RunEntry(std::string_view name);
 
   std::vector<MainWindowEntry> entries_;
   std::vector<WindowRow> windowRows_;  // until the windows are created
@@ -172,4 +197,5 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   std::array<QLabel*, 5> statusPanels_{};
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
   std::unique_ptr<DashboardLink> boardLink_;   // the dashboard's view of Comm
+  DocumentOpener openDocument_;
 };

@@ -1,6 +1,7 @@
 // The main window's shell: its tool bar and menus built from its entry table, the key handler, the
-// dashboard pictures, the timers, the language menu and switch, and the About command.
+// dashboard pictures, the timers, the language menu and switch, and the manual and About commands.
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +12,13 @@
 #include <QToolButton>
 
 #include "app/ImageControl.h"
+#include "app/ManualFile.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/KeyCodes.h"
+#include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 
 namespace {
@@ -163,6 +166,11 @@ void TFMain::RunEntry(const MainWindowEntry& entry) {
   if (entry.command) entry.command(*this);
 }
 
+void TFMain::RunEntry(std::string_view name) {
+  for (const MainWindowEntry& entry : entries_)
+    if (entry.name == name) return RunEntry(entry);
+}
+
 void TFMain::FormKeyDown(int& key, KeyShift shift) {
   for (const MainWindowEntry& entry : entries_)
     for (const KeyBinding& binding : entry.keys) {
@@ -179,7 +187,7 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
   // A key that no entry takes goes on to the control; it may pass here again on its way up to the
   // window, and then again finds no entry.
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
+      static_cast<QWidget*>(watched)->window() == this && !QApplication::activeModalWidget()) {
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     int key = KeyCodeOf(*keyEvent);
     if (key != keys::kNone) {
@@ -225,11 +233,21 @@ void TFMain::MILanguageSelect(QAction* item) {
   plat::UseLanguage(code);
   plat::RetranslateComponent(this);
   for (QWidget* window : windows_.RetranslationOrder()) plat::RetranslateComponent(window);
+  windows_.RefillLists();
   // The lambda captions and the unsaved-state text were set at run time: show them again.
   ResetLambdaLayout();
   LoadWindowTexts();
   if (Session.ConfigUnsaved)
     SetStatusPanelText(StatusPanel::SPConfiguracionModificada, WindowTexts[10].toStdString());
+}
+
+void TFMain::Manual1Click() {
+  const std::optional<QString> manual =
+      ManualFile(AppDir, QString::fromStdString(Options.LangCode()), plat::GetCurrentLanguage());
+  if (manual)
+    openDocument_(*manual);
+  else
+    MessageDialog(LoadMessageText(1045), WindowTitleText(), MessageKind::Warning, MbOk);
 }
 
 void TFMain::MenuItem5Click() {

@@ -4,7 +4,8 @@
 
 void WindowSet::Create(const std::vector<WindowRow>& rows) {
   for (const WindowRow& row : rows)
-    if (row.factory) windows_.push_back({row.name, row.retranslation, row.factory()});
+    if (row.factory)
+      windows_.push_back({row.name, row.retranslation, row.refill, row.refillOrder, row.factory()});
 }
 
 void WindowSet::DestroyAll() {
@@ -25,4 +26,12 @@ std::vector<QWidget*> WindowSet::RetranslationOrder() const {
   std::vector<QWidget*> order;
   for (const Created* created : translated) order.push_back(created->window.get());
   return order;
+}
+
+void WindowSet::RefillLists() const {
+  std::vector<const Created*> refilled;
+  for (const Created& created : windows_)
+    if (created.refill) refilled.push_back(&created);
+  std::ranges::stable_sort(refilled, {}, &Created::refillOrder);
+  for (const Created* created : refilled) created->refill(*created->window);
 }

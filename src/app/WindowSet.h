@@ -3,6 +3,7 @@
 // name, and destroyed in reverse order.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,11 +30,15 @@ class WindowSet {
   }
   // The windows the language switch retranslates, in its order.
   std::vector<QWidget*> RetranslationOrder() const;
+  // Refills the windows' lists of string-table texts, in the order of their rows' refills.
+  void RefillLists() const;
 
  private:
   struct Created {
     std::string name;
     int retranslation;
+    std::function<void(QWidget&)> refill;
+    int refillOrder;
     std::unique_ptr<QWidget> window;
   };
   std::vector<Created> windows_;

@@ -19,7 +19,7 @@ int KeyCodeOf(const QKeyEvent& event) {
     case Qt::Key_Plus:
       return keypad ? keys::kKeypadPlus : keys::kPlus;
     case Qt::Key_Equal:
-      return keys::kPlus;
+      return keypad ? keys::kNone : keys::kPlus;
     case Qt::Key_Minus:
       return keypad ? keys::kKeypadMinus : keys::kMinus;
     case Qt::Key_Underscore:
@@ -30,11 +30,15 @@ int KeyCodeOf(const QKeyEvent& event) {
 }
 
 KeyShift KeyShiftOf(const QKeyEvent& event) {
+  return KeyShiftOf(event, QGuiApplication::mouseButtons());
+}
+
+KeyShift KeyShiftOf(const QKeyEvent& event, Qt::MouseButtons heldButtons) {
   const Qt::KeyboardModifiers modifiers = event.modifiers();
   KeyShift shift = 0;
   if (modifiers.testFlag(Qt::ShiftModifier)) shift |= kShiftHeld;
   if (modifiers.testFlag(Qt::ControlModifier)) shift |= kCtrlHeld;
   if (modifiers.testFlag(Qt::AltModifier)) shift |= kAltHeld;
-  if (QGuiApplication::mouseButtons() != Qt::NoButton) shift |= kMouseButtonHeld;
+  if (heldButtons != Qt::NoButton) shift |= kMouseButtonHeld;
   return shift;
 }

@@ -121,6 +121,46 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   EXPECT_EQ(entry->text(), "[E&xtra]\tCtrl+F12");
 }
 
+TEST_F(MainWindowTableTest, EveryWindowIsCreatedAtStartInItsOrderAndHidden) {
+  MainWindowTable table = ProgramTable();
+  std::vector<std::string> created;
+  for (WindowRow& row : table.windows)
+    row.factory = [build = row.factory, name = row.name, &created] {
+      created.push_back(name);
+      return build ? build() : std::make_unique<QWidget>();  // a stand-in for a window not written yet
+    };
+  TFMain window(nullptr, nullptr, table);
+  const std::vector<std::string> order = {"FPresentacion",
+                                          "FConfiguracionInyector",
+                                          "FErrores",
+                                          "FMapeo",
+                                          "FConfiguracion",
+                                          "FConfiguracionAvanzada",
+                                          "FConfiguracionMAP",
+                                          "FUpgrade",
+                                          "FInternetUpgrade",
+                                          "FDiagnosis",
+                                          "FAjustesEnFrio",
+                                          "FOsciloscopio",
+                                          "FLevelSensorConf",
+                                          "FConfigKeyInput",
+                                          "FAdvancedIDSettings",
+                                          "FOBD2Settings",
+                                          "FOBD2DTCS",
+                                          "FDiagnosisAutoCalib",
+                                          "FRegistros",
+                                          "FAngulos",
+                                          "FAutocalibracion",
+                                          "FAjusteMotorEnV",
+                                          "FMapeoCurva",
+                                          "FConfiguracionAFRLearning"};
+  EXPECT_EQ(created, order);
+  for (const std::string& name : order) {
+    ASSERT_NE(window.Window(name), nullptr) << name;
+    EXPECT_FALSE(window.Window(name)->isVisible()) << name;
+  }
+}
+
 TEST_F(MainWindowTableTest, PlusAndMinusKeysStepTheCorrectionAndTheAddedTimeBeforeTheFocusedControl) {
   TFMain window;
   auto* edit = new QLineEdit(window.centralWidget());
@@ -188,13 +228,14 @@ TEST_F(MainWindowTableTest, CtrlShiftF3OpensTheConfigurationKeyDialogOfTheTableA
   const struct {
     Qt::KeyboardModifiers modifiers;
     bool opens;
+    bool taken;
   } cases[] = {
-      {Qt::ControlModifier | Qt::ShiftModifier, true},
-      {Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, true},
-      {Qt::NoModifier, false},
-      {Qt::ShiftModifier, false},
-      {Qt::AltModifier, false},
-      {Qt::ControlModifier, false},
+      {Qt::ControlModifier | Qt::ShiftModifier, true, true},
+      {Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, true, true},
+      {Qt::NoModifier, false, true},  // the oscilloscope's key
+      {Qt::ShiftModifier, false, false},
+      {Qt::AltModifier, false, false},
+      {Qt::ControlModifier, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.modifiers.toInt());
@@ -204,7 +245,7 @@ TEST_F(MainWindowTableTest, CtrlShiftF3OpensTheConfigurationKeyDialogOfTheTableA
       ++shown;
       dialog->SBCancelar->click();
     });
-    EXPECT_EQ(Press(window.centralWidget(), Qt::Key_F3, c.modifiers), c.opens);
+    EXPECT_EQ(Press(window.centralWidget(), Qt::Key_F3, c.modifiers), c.taken);
     QCoreApplication::processEvents();  // the check runs also when nothing opened
     EXPECT_EQ(shown, c.opens ? 1 : 0);
   }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,6 +152,45 @@ TEST_F(MainWindowShell, LanguageMenuSwitchesTextsAndRemembersTheChoice) {
   LanguageItem(restarted, "en")->trigger();
   EXPECT_EQ(restarted.windowTitle(), "Dolvex Tunning Tool Version 1.6.58.0");
   EXPECT_EQ(restarted.Menu("MAyuda")->title(), "&Help");
+}
+
+TEST_F(MainWindowShell, LanguageSwitchRefillsListsInTheirOrderOnceEveryWindowIsRetranslated) {
+  AddCatalogue("en", {});
+  AddCatalogue("xx", Bracketed({"Basic", "Advanced"}));
+  AddLanguageNames({{"en", "English"}, {"xx", "Pseudo"}});
+  // Two windows whose lists come from the string table: the advanced page is refilled first, although
+  // it is created and retranslated after the basic page.
+  std::vector<std::string> refills;
+  const auto standIn = [](const char* name, const char* caption) {
+    return [name, caption] {
+      auto window = std::make_unique<QWidget>();
+      window->setObjectName(name);
+      (new QLabel(caption, window.get()))->setObjectName("Caption");
+      plat::TranslateComponent(window.get());
+      return window;
+    };
+  };
+  const auto record = [&refills](QWidget& window) {
+    refills.push_back(window.objectName().toStdString() + " " +
+                      window.findChild<QLabel*>("Caption")->text().toStdString());
+  };
+  MainWindowTable table = ProgramTable();
+  for (WindowRow& row : table.windows) {
+    if (row.name == "FConfiguracion") {
+      row.factory = standIn("FConfiguracion", "Basic");
+      row.refill = record;
+      row.refillOrder = 4;
+    } else if (row.name == "FConfiguracionAvanzada") {
+      row.factory = standIn("FConfiguracionAvanzada", "Advanced");
+      row.refill = record;
+      row.refillOrder = 2;
+    }
+  }
+  TFMain window(nullptr, nullptr, table);
+  EXPECT_TRUE(refills.empty());
+  LanguageItem(window, "xx")->trigger();
+  EXPECT_EQ(refills,
+            (std::vector<std::string>{"FConfiguracionAvanzada [Advanced]", "FConfiguracion [Basic]"}));
 }
 
 TEST_F(MainWindowShell, RegionalSystemLanguageDoesNotCheckTheLanguageItem) {

@@ -1,0 +1,360 @@
+// The main window's shortcut keys and menu commands: the key table, which keys the window sees, the
+// commands that show the other windows, and the manual.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DashboardFixture.h"
+#include "ProgramFolderFixture.h"
+#include "app/ManualFile.h"
+#include "app/TFMain.h"
+#include "components/KeyCodes.h"
+#include "editors/TFConfigKeyInput.h"
+#include "session/ConfigItems.h"
+
+namespace {
+
+// The program's table with a plain stand-in for every window not written yet, so that what a key or
+// a command shows can be seen.
+MainWindowTable TableWithStandIns() {
+  MainWindowTable table = ProgramTable();
+  for (WindowRow& row : table.windows)
+    if (!row.factory)
+      row.factory = [name = row.name] {
+        auto window = std::make_unique<QWidget>();
+        window->setObjectName(QString::fromStdString(name));
+        return window;
+      };
+  return table;
+}
+
+// The program's windows shown now, by name, comma-separated.
+std::string ShownWindows(const TFMain& window) {
+  std::string shown;
+  for (const WindowRow& row : ProgramTable().windows)
+    if (const QWidget* other = window.Window(row.name); other && other->isVisible())
+      shown += (shown.empty() ? "" : ",") + row.name;
+  return shown;
+}
+
+void HideWindows(const TFMain& window) {
+  for (const WindowRow& row : ProgramTable().windows)
+    if (QWidget* other = window.Window(row.name)) other->hide();
+}
+
+// Sends a key press to `target` as the window system would; true when something took it.
+bool Press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  press.setAccepted(false);
+  QApplication::sendEvent(target, &press);
+  return press.isAccepted();
+}
+
+class MainWindowKeys : public ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    window = std::make_unique<TFMain>(nullptr, nullptr, TableWithStandIns());
+    // Nothing here may change the entries' states behind the test's back.
+    window->SessionTimer()->stop();
+    window->NoticesTimer()->stop();
+    window->Board()->SetLink(&link);
+  }
+  void TearDown() override {
+    window.reset();
+    ProgramFolderTest::TearDown();
+  }
+
+  std::size_t FuelToggles() const {
+    std::size_t toggles = 0;
+    for (const auto& [channel, frame] : link.sent) toggles += channel == 0 && frame == EcuCommandFrame{0x00};
+    return toggles;
+  }
+
+  FakeDashboardLink link;
+  std::unique_ptr<TFMain> window;
+};
+
+}  // namespace
+
+TEST(KeyCodes, FunctionKeysMainKeyboardPlusAndMinusKeypadAndMouseButtons) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int code;
+  } codes[] = {
+      {Qt::Key_F3, Qt::NoModifier, 0x72},        {Qt::Key_F10, Qt::NoModifier, 0x79},
+      {Qt::Key_Equal, Qt::NoModifier, 0xBB},     {Qt::Key_Plus, Qt::NoModifier, 0xBB},
+      {Qt::Key_Minus, Qt::NoModifier, 0xBD},     {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
+      {Qt::Key_Minus, Qt::KeypadModifier, 0x6D}, {Qt::Key_Equal, Qt::KeypadModifier, keys::kNone},
+  };
+  for (const auto& c : codes) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(KeyCodeOf(QKeyEvent(QEvent::KeyPress, c.key, c.modifiers)), c.code);
+  }
+  const QKeyEvent plain(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+  const QKeyEvent all(QEvent::KeyPress, Qt::Key_F4,
+                      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(KeyShiftOf(plain, Qt::NoButton), 0u);
+  EXPECT_EQ(KeyShiftOf(plain, Qt::RightButton), unsigned(kMouseButtonHeld));
+  EXPECT_EQ(KeyShiftOf(all, Qt::NoButton), unsigned(kShiftHeld | kCtrlHeld | kAltHeld));
+}
+
+TEST_F(MainWindowKeys, EveryRowOfTheKeyTableRunsItsCommandAndTakesTheKeyAndOtherKeysPassOn) {
+  constexpr Qt::KeyboardModifiers None = Qt::NoModifier, Shift = Qt::ShiftModifier,
+                                  Ctrl = Qt::ControlModifier, Alt = Qt::AltModifier,
+                                  Keypad = Qt::KeypadModifier;
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    Qt::MouseButtons buttons;
+    const char* disabledEntry;  // an entry the dashboard keeps disabled at the time, if any
+    std::string shows;          // the window it shows (the modal key dialog included)
+    std::size_t fuelToggles;
+    int correction;  // which way it steps the correction
+    int addedTime;   // and the added time
+    bool taken;
+  } cases[] = {
+      // no modifier
+      {Qt::Key_F3, None, {}, nullptr, "FOsciloscopio", 0, 0, 0, true},
+      {Qt::Key_F4, None, {}, nullptr, "FConfiguracion", 0, 0, 0, true},
+      {Qt::Key_F6, None, {}, nullptr, "FAutocalibracion", 0, 0, 0, true},
+      {Qt::Key_F8, None, {}, nullptr, "FAjustesEnFrio", 0, 0, 0, true},
+      {Qt::Key_F9, None, {}, nullptr, "FDiagnosis", 0, 0, 0, true},
+      {Qt::Key_F10, None, {}, nullptr, "", 1, 0, 0, true},
+      {Qt::Key_Equal, None, {}, nullptr, "", 0, +1, 0, true},
+      {Qt::Key_Minus, None, {}, nullptr, "", 0, -1, 0, true},
+      // Ctrl and Shift, others allowed
+      {Qt::Key_F3, Ctrl | Shift, {}, nullptr, "FConfigKeyInput", 0, 0, 0, true},
+      {Qt::Key_F3, Ctrl | Shift | Alt, {}, nullptr, "FConfigKeyInput", 0, 0, 0, true},
+      {Qt::Key_F5, Ctrl | Shift, {}, nullptr, "FAngulos", 0, 0, 0, true},
+      {Qt::Key_F6, Ctrl | Shift, {}, nullptr, "FAdvancedIDSettings", 0, 0, 0, true},
+      {Qt::Key_F7, Ctrl | Shift, {}, nullptr, "FDiagnosisAutoCalib", 0, 0, 0, true},
+      // Ctrl without Shift, Alt allowed
+      {Qt::Key_F5, Ctrl, {}, nullptr, "FConfiguracionAvanzada", 0, 0, 0, true},
+      {Qt::Key_F5, Ctrl | Alt, {}, nullptr, "FConfiguracionAvanzada", 0, 0, 0, true},
+      {Qt::Key_F6, Ctrl, {}, nullptr, "FAdvancedIDSettings", 0, 0, 0, true},  // its entry is hidden
+      {Qt::Key_F7, Ctrl, {}, nullptr, "FMapeo", 0, 0, 0, true},
+      {Qt::Key_F7, Ctrl, {}, "MapadeCorreccin1", "", 0, 0, 0, true},
+      {Qt::Key_F9, Ctrl, {}, nullptr, "FOBD2Settings", 0, 0, 0, true},
+      {Qt::Key_F10, Ctrl, {}, nullptr, "FAjusteMotorEnV", 0, 0, 0, true},
+      {Qt::Key_F10, Ctrl, {}, "MotorenV1", "", 0, 0, 0, true},
+      {Qt::Key_Equal, Ctrl, {}, nullptr, "", 0, 0, +1, true},
+      {Qt::Key_Minus, Ctrl, {}, nullptr, "", 0, 0, -1, true},
+      // nothing: another modifier, a held mouse button, the keypad, a label without a row
+      {Qt::Key_F3, Shift, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F3, Alt, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F4, None, Qt::LeftButton, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F10, Shift, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_Plus, Keypad, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_Minus, Keypad, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F9, Ctrl | Shift, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F3, Ctrl, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F5, None, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F8, Ctrl, {}, nullptr, "", 0, 0, 0, false},
+      {Qt::Key_F11, Ctrl, {}, nullptr, "", 0, 0, 0, false},
+  };
+  auto* keyDialog = qobject_cast<TFConfigKeyInput*>(window->Window("FConfigKeyInput"));
+  ASSERT_NE(keyDialog, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << " modifiers " << c.modifiers.toInt()
+                                    << " buttons " << c.buttons.toInt() << " disabled "
+                                    << (c.disabledEntry ? c.disabledEntry : "none"));
+    HideWindows(*window);
+    link.sent.clear();
+    window->Session.CNF[kCnfCorrection] = 100;  // room to step both ways
+    window->Session.CNF[kCnfAddedTime] = 100;
+    for (const char* entry : {"MapadeCorreccin1", "MotorenV1"})
+      window->Entry(entry)->setEnabled(!c.disabledEntry || entry != std::string(c.disabledEntry));
+    // The key dialog is modal: note that it came up, and cancel it.
+    std::string modal;
+    QTimer::singleShot(0, keyDialog, [&] {
+      if (QApplication::activeModalWidget() != keyDialog) return;
+      modal = "FConfigKeyInput";
+      keyDialog->SBCancelar->click();
+    });
+
+    const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+    int key = KeyCodeOf(event);
+    ASSERT_NE(key, keys::kNone);
+    window->FormKeyDown(key, KeyShiftOf(event, c.buttons));
+    QCoreApplication::processEvents();  // the dialog check runs also when nothing opened
+
+    EXPECT_EQ(key == keys::kNone, c.taken);
+    EXPECT_EQ(modal.empty() ? ShownWindows(*window) : modal, c.shows);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(FuelToggles(), c.fuelToggles);
+    EXPECT_EQ(link.sent.size(), c.fuelToggles);
+    const auto way = [](int value) { return value > 100 ? +1 : value < 100 ? -1 : 0; };
+    EXPECT_EQ(way(window->Session.CNF[kCnfCorrection]), c.correction);
+    EXPECT_EQ(way(window->Session.CNF[kCnfAddedTime]), c.addedTime);
+  }
+}
+
+TEST_F(MainWindowKeys, TheWindowSeesOnlyItsOwnKeysAndNoneWhileAModalWindowIsUp) {
+  window->show();
+  QWidget* oscilloscope = window->Window("FOsciloscopio");
+  oscilloscope->show();
+
+  EXPECT_FALSE(Press(oscilloscope, Qt::Key_F10));  // another window's key: that window forwards it
+  EXPECT_EQ(FuelToggles(), 0u);
+
+  QDialog modal(window.get());
+  modal.setModal(true);
+  modal.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+  EXPECT_FALSE(Press(window->centralWidget(), Qt::Key_F10));
+  EXPECT_FALSE(Press(window->ToolBar(), Qt::Key_F4));
+  EXPECT_EQ(FuelToggles(), 0u);
+  EXPECT_FALSE(window->Window("FConfiguracion")->isVisible());
+
+  modal.hide();
+  EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_F10));
+  EXPECT_EQ(FuelToggles(), 1u);
+}
+
+TEST_F(MainWindowKeys, EveryCommandShowsItsWindowModelessAndTheSameWindowAgain) {
+  window->show();
+  using Handler = void (TFMain::*)();
+  const struct {
+    Handler handler;
+    const char* entry;  // the menu entry or tool-bar button that runs it
+    std::string shows;
+  } commands[] = {
+      {&TFMain::MBBasicConfigurationClick, "MBBasicConfiguration", "FConfiguracion"},
+      {&TFMain::MBAutocalibracionClick, "MBAutocalibracion", "FAutocalibracion"},
+      {&TFMain::ConfiguracinAvanzada1Click, "ConfiguracinAvanzada1", "FConfiguracionAvanzada"},
+      {&TFMain::ModifeAdvencedIDDieselSettings1Click, "ModifeAdvencedIDDieselSettings1",
+       "FAdvancedIDSettings"},
+      {&TFMain::MapadeCorreccin1Click, "MapadeCorreccin1", "FMapeo"},
+      {&TFMain::ModifieColdSettings1Click, "ModifieColdSettings1", "FAjustesEnFrio"},
+      {&TFMain::OBDII1Click, "OBDII1", "FOBD2Settings"},
+      {&TFMain::MotorenV1Click, "MotorenV1", "FAjusteMotorEnV"},
+      {&TFMain::MTablasdeSustitucion1Click, "MTablasdeSustitucion1", "FMapeoCurva"},
+      {&TFMain::AutoaprendizajeporOBDII1Click, "AutoaprendizajeporOBDII1", "FConfiguracionAFRLearning"},
+      {&TFMain::Oscilloscope1Click, "MOscilloscope1", "FOsciloscopio"},
+      {&TFMain::Diagnosis1Click, "MDiagnosis1", "FDiagnosis"},
+      {&TFMain::Angulos1Click, "Angulos1", ""},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.entry);
+    HideWindows(*window);
+    if (QAction* entry = window->Entry(c.entry)) {
+      entry->setEnabled(true);
+      entry->trigger();
+    } else {
+      auto* button = window->ToolBar()->findChild<QToolButton*>(c.entry);
+      button->setEnabled(true);  // the auto-calibration button waits for an ECU that has it
+      button->click();
+    }
+    EXPECT_EQ(ShownWindows(*window), c.shows);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Again, with the main window in front: the same window comes to the front.
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    (window.get()->*c.handler)();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownWindows(*window), c.shows);
+    if (!c.shows.empty()) {
+      EXPECT_EQ(QApplication::activeWindow(), window->Window(c.shows));
+    }
+  }
+}
+
+TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothing) {
+  window.reset();
+  TFMain plain;  // the program's own table: most of these windows do not exist yet
+  plain.show();
+  for (void (TFMain::*handler)() : {&TFMain::MBBasicConfigurationClick, &TFMain::MBAutocalibracionClick,
+                                    &TFMain::ConfiguracinAvanzada1Click, &TFMain::MapadeCorreccin1Click,
+                                    &TFMain::MotorenV1Click, &TFMain::Oscilloscope1Click})
+    (plain.*handler)();
+  int key = keys::kF1 + 3;  // F4
+  plain.FormKeyDown(key, 0);
+  EXPECT_EQ(key, keys::kNone);  // still taken
+  QWidgetList shown;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top != &plain && top->window() == top) shown << top;
+  EXPECT_TRUE(shown.isEmpty()) << shown.first()->objectName().toStdString();
+}
+
+TEST(ManualFile, SavedCodeThenTheLanguageInUseThenEnglishAndNoPathFromTheSettings) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString folder = temp.path() + "/program/";
+  const struct {
+    QStringList files;  // in the program folder
+    QString saved, current;
+    std::optional<QString> opens;
+  } cases[] = {
+      {{"es.pdf", "en.pdf"}, "es", "en", "es.pdf"},
+      {{"es.pdf", "en.pdf"}, "", "es", "es.pdf"},
+      {{"pt_BR.pdf", "en.pdf"}, "pt_BR", "es", "pt_BR.pdf"},
+      {{"es.pdf", "en.pdf"}, "de", "es", "en.pdf"},  // not the language in use
+      {{"es.pdf", "en.pdf"}, "../outside", "es", "es.pdf"},
+      {{"es.pdf", "en.pdf"}, "es.pdf", "en", "en.pdf"},
+      {{"es.pdf"}, "de", "es", std::nullopt},
+      {{}, "es", "es", std::nullopt},
+  };
+  ASSERT_TRUE(WriteFile(temp.path() + "/outside.pdf", "%PDF"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.saved + " / " + c.current).toStdString());
+    QDir(folder).removeRecursively();
+    for (const QString& file : c.files) ASSERT_TRUE(WriteFile(folder + file, "%PDF"));
+    const std::optional<QString> opens = ManualFile(folder, c.saved, c.current);
+    EXPECT_EQ(opens, c.opens ? std::optional(folder + *c.opens) : std::nullopt);
+  }
+}
+
+TEST_F(MainWindowKeys, ManualOfTheChosenLanguageOrAMessageInItWhenThereIsNone) {
+  // The shipped Spanish catalogue, so that the message is the program's own translation.
+  const QString built = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/locale/es/LC_MESSAGES/default.mo";
+  ASSERT_TRUE(QDir().mkpath(folder_ + "locale/es/LC_MESSAGES"));
+  ASSERT_TRUE(QFile::copy(built, folder_ + "locale/es/LC_MESSAGES/default.mo"));
+  AddCatalogue("en", {});
+  AddLanguageNames({{"en", "English"}, {"es", "Español"}});
+  ASSERT_TRUE(WriteFile(folder_ + "en.pdf", "%PDF"));
+  ASSERT_TRUE(WriteFile(folder_ + "es.pdf", "%PDF"));
+  window.reset();
+  window = std::make_unique<TFMain>();  // one that lists these languages
+  window->show();
+  QStringList opened;
+  window->SetDocumentOpener([&opened](const QString& path) { opened << path; });
+
+  window->Entry("Manual1")->trigger();
+  QAction* spanish = nullptr;
+  for (QAction* item : window->Menu("SMLanguage")->actions())
+    if (item->data().toString() == "es") spanish = item;
+  ASSERT_NE(spanish, nullptr);
+  spanish->trigger();
+  window->Entry("Manual1")->trigger();
+  EXPECT_EQ(opened, (QStringList{folder_ + "en.pdf", folder_ + "es.pdf"}));
+
+  ASSERT_TRUE(QFile::remove(folder_ + "en.pdf"));
+  ASSERT_TRUE(QFile::remove(folder_ + "es.pdf"));
+  QString message;
+  QTimer::singleShot(0, [&message] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    message = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  window->Entry("Manual1")->trigger();
+  EXPECT_EQ(message, "No se encontró el manual.");
+  EXPECT_EQ(opened.size(), 2);
+}

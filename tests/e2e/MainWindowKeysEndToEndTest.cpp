@@ -1,0 +1,78 @@
+// The main window's shortcut keys against the simulated interface device: what a key sends reaches
+// the ECU, and a key pressed while a modal window is up sends nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "e2e/ProgramRig.h"
+#include "editors/TFConfigKeyInput.h"
+
+namespace {
+
+class MainWindowKeysEndToEnd : public ProgramRig {
+ protected:
+  // A key pressed on `target` as the window system delivers it; true when something took it.
+  static bool Press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    press.setAccepted(false);
+    QApplication::sendEvent(target, &press);
+    return press.isAccepted();
+  }
+
+  // Lets a frame that was sent travel to the ECU.
+  static void LetFramesTravel() {
+    RunUntil([] { return false; }, 300);
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindowKeysEndToEnd, F10TogglesTheFuelButNotWhileTheKeyDialogIsUp) {
+  device.attachEcu(0, ecu);
+  Start();
+  window->show();
+  ASSERT_TRUE(OnLine());
+  auto* dialog = qobject_cast<TFConfigKeyInput*>(window->Window("FConfigKeyInput"));
+  ASSERT_NE(dialog, nullptr);
+
+  bool pressedWhileUp = false;
+  QTimer::singleShot(0, dialog, [&] {
+    if (QApplication::activeModalWidget() != dialog) return;
+    EXPECT_FALSE(Press(window->centralWidget(), Qt::Key_F10));
+    Press(dialog->Edit1, Qt::Key_F10);
+    LetFramesTravel();
+    pressedWhileUp = true;
+    dialog->SBCancelar->click();
+  });
+  EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(pressedWhileUp);
+  EXPECT_TRUE(Frames(0).empty());
+
+  // The link keeps the order of the frames: a toggle sent while the dialog was up would come first.
+  EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_F10));
+  ASSERT_TRUE(FramesArrive(0, 1));
+  LetFramesTravel();
+  EXPECT_EQ(Frames(0), std::vector<Frame>{Bytes({0, 0, 0, 0, 0, 0, 0, 0})});
+}
+
+TEST_F(MainWindowKeysEndToEnd, PlusKeyStepsTheCorrectionOnTheEcuAfterTheSendDelay) {
+  ecu.cnf[4] = 100;
+  device.attachEcu(0, ecu);
+  Start();
+  ASSERT_TRUE(OnLine());
+  EcuSession& session = window->Session;
+  ASSERT_TRUE(RunUntil([&] { return !session.SendInProgress && session.ConfigSendCountdown == 0; }));
+
+  QElapsedTimer sinceKey;
+  sinceKey.start();
+  EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));
+  EXPECT_EQ(session.CNF[4], 110);
+  ASSERT_TRUE(RunUntil([&] { return EcuHolds(0, 4, 110); }));
+  EXPECT_GE(sinceKey.elapsed(), 350) << "the send waits for 400 ms without a further change";
+}
