@@ -22,14 +22,17 @@ struct BootBench {
     sim::SimEcu ecu;
     ecu.bootPlatform = bootPlatform;
     device.attachEcu(0, ecu);
-    connect();
+    EXPECT_TRUE(connect());
   }
 
-  void connect() {
+  // False while the device is off the bus.
+  bool connect() {
+    host.reset();
     auto opened = backend.open();
-    ASSERT_EQ(opened.result, usb::OpenResult::Ok);
     handle = std::move(opened.device);
+    if (opened.result != usb::OpenResult::Ok) return false;
     host.emplace(*handle);
+    return true;
   }
 
   void send(const sim::BootFrame& frame, std::uint8_t request = usb::kRequestEcuFrame) {

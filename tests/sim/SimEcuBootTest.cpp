@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "link/BootLoaderConstants.h"
-#include "sim/BootBench.h"
 #include "session/PlatformTable.h"
+#include "sim/BootBench.h"
 
 using namespace simtest;
 using sim::BootAnswer;
