@@ -35,7 +35,7 @@ void Usage() {
                "  --ecu-firmware N  the ECU's firmware version (default 0x379)\n"
                "  --ecu-platform N  the ECU's platform number (default 0x16)\n"
                "  --ecu-boot-platform N\n"
-               "                    the platform of the ECU's boot loader and flash (default: --ecu-platform)\n"
+               "                    the ECU's boot loader and flash platform (default: --ecu-platform)\n"
                "  --ecu-serial N    the ECU's serial number (default 4000123)\n"
                "  --rpm N           the ECU's engine speed (default 850)\n"
                "  --locked          the ECU's configuration is locked (key 0x1234)\n"

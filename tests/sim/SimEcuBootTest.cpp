@@ -44,8 +44,9 @@ std::vector<sim::BootRecord> platformImage(int platform) {
 // Programs `records` in blocks of 256 and expects every answer.
 void programInBlocks(BootBench& bench, const std::vector<sim::BootRecord>& records, int target = 0) {
   for (std::size_t at = 0; at < records.size(); at += 256) {
-    const std::vector<sim::BootRecord> part(records.begin() + static_cast<std::ptrdiff_t>(at),
-                                            records.begin() + static_cast<std::ptrdiff_t>(std::min(at + 256, records.size())));
+    const std::vector<sim::BootRecord> part(
+        records.begin() + static_cast<std::ptrdiff_t>(at),
+        records.begin() + static_cast<std::ptrdiff_t>(std::min(at + 256, records.size())));
     ASSERT_EQ(bench.block(part, target), BootBench::answers(part)) << "block at record " << at;
   }
 }
@@ -86,32 +87,44 @@ TEST(SimEcuApplication, OnlyAHandshakeForTheLastChallengeWithinItsWindowStartsTh
   const BootFrame forChallenge1234 = {0x5A, 0xA5, 0x12, 0x34, 0x48, 0x18, 0x38, 0xDA};
   const Case cases[] = {
       {"the handshake for the challenge", [&](BootBench& b) { b.send(forChallenge1234); }, true},
-      {"within the window", [&](BootBench& b) {
+      {"within the window",
+       [&](BootBench& b) {
          b.clock.advance(Ms(10000));
          b.send(forChallenge1234);
-       }, true},
-      {"after the window", [&](BootBench& b) {
+       },
+       true},
+      {"after the window",
+       [&](BootBench& b) {
          b.clock.advance(Ms(10001));
          b.send(forChallenge1234);
-       }, false},
-      {"for an earlier challenge", [&](BootBench& b) {
+       },
+       false},
+      {"for an earlier challenge",
+       [&](BootBench& b) {
          b.send(boot::kChallengeRequestFrame);
          b.send(forChallenge1234);
-       }, false},
-      {"with other fixed bytes", [&](BootBench& b) {
+       },
+       false},
+      {"with other fixed bytes",
+       [&](BootBench& b) {
          BootFrame frame = forChallenge1234;
          frame[1] = 0xA6;
          b.send(frame);
-       }, false},
-      {"with a wrong check", [&](BootBench& b) {
+       },
+       false},
+      {"with a wrong check",
+       [&](BootBench& b) {
          BootFrame frame = forChallenge1234;
          frame[7] ^= 1;
          b.send(frame);
-       }, false},
-      {"refused", [&](BootBench& b) {
+       },
+       false},
+      {"refused",
+       [&](BootBench& b) {
          withEcu(b, [](SimEcu& ecu) { ecu.refuseHandshake = true; });
          b.send(forChallenge1234);
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +165,8 @@ TEST(SimEcuBootLoader, IdentifiesErasesProgramsAndStartsOnlyAnIntactImage) {
   bench.send(boot::kChallengeRequestFrame);
   EXPECT_NE(bootChallenge(bench), 0xBEEFu) << "a new challenge on request";
   bench.send(boot::HandshakeFrame(0xBEEF));
-  EXPECT_EQ(bytesOf(bench.answer()), bytesOf(boot::kRefusedAnswer)) << "the old challenge no longer identifies";
+  EXPECT_EQ(bytesOf(bench.answer()), bytesOf(boot::kRefusedAnswer))
+      << "the old challenge no longer identifies";
 
   const auto image = platformImage(7);
   ASSERT_EQ(image.size(), 13824u);
@@ -172,7 +186,8 @@ TEST(SimEcuBootLoader, IdentifiesErasesProgramsAndStartsOnlyAnIntactImage) {
   programInBlocks(bench, rest);
   withEcu(bench, [&](SimEcu& ecu) {
     EXPECT_TRUE(ecu.flash().intact());
-    for (const auto& record : image) ASSERT_EQ(ecu.flash().word(record.address), record.data) << record.address;
+    for (const auto& record : image)
+      ASSERT_EQ(ecu.flash().word(record.address), record.data) << record.address;
   });
   bench.send(boot::kLeaveFrame);
   const auto live = bench.host->collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
@@ -276,9 +291,10 @@ TEST(SimEcuBootLoaderFaults, WrongAnswersDoNotActAndComeAsOftenAsTold) {
     int times;
     bool varying;
   };
-  for (const Case c : {Case{false, 2, false}, Case{false, 3, true}, Case{false, -1, false}, Case{true, 2, false},
-                       Case{true, -1, true}}) {
-    SCOPED_TRACE(testing::Message() << "erase " << c.erase << " times " << c.times << " varying " << c.varying);
+  for (const Case c : {Case{false, 2, false}, Case{false, 3, true}, Case{false, -1, false},
+                       Case{true, 2, false}, Case{true, -1, true}}) {
+    SCOPED_TRACE(testing::Message() << "erase " << c.erase << " times " << c.times << " varying "
+                                    << c.varying);
     ErasedBootLoader bench;
     const sim::BootRecord& target = bench.image[9];
     bench.faults().wrongAnswer = BootFaults::WrongAnswer{c.erase, 9, c.times};

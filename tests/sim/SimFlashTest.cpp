@@ -18,12 +18,13 @@ TEST(SimFlash, EachWordTakesOneProgramPerEraseAndOnlyInsideItsRegion) {
     std::uint32_t address;
     Result result;
   } cases[] = {
-      {0x1000, Result::Programmed},    {0x1000, Result::NotErased},     // a second program of a word
+      {0x1000, Result::Programmed},    {0x1000, Result::NotErased},      // a second program of a word
       {0x0FFC, Result::OutsideRegion}, {0x1010, Result::OutsideRegion},  // either side of the region
       {0x1002, Result::OutsideRegion},                                   // not a word address
       {0x100C, Result::Programmed},    {0x1004, Result::Programmed},
   };
-  for (const auto& c : cases) EXPECT_EQ(flash.program(c.address, c.address + 7), c.result) << std::hex << c.address;
+  for (const auto& c : cases)
+    EXPECT_EQ(flash.program(c.address, c.address + 7), c.result) << std::hex << c.address;
   EXPECT_FALSE(flash.intact()) << "one word still erased";
   EXPECT_EQ(flash.program(0x1008, sim::kErasedWord), Result::Programmed);
   EXPECT_TRUE(flash.intact()) << "every word programmed, even with the erased value";

@@ -35,8 +35,7 @@ struct InterfaceBench : BootBench {
     EXPECT_TRUE(host->request(usb::kRequestLeaveInterfaceBoot));
     return reconnect();
   }
-  const std::vector<sim::BootRecord> image =
-      sim::BootImageRecords(PlatformTable[0x2B], sim::SampleImageData);
+  const std::vector<sim::BootRecord> image = sim::BootImageRecords(PlatformTable[0x2B], sim::SampleImageData);
 };
 
 }  // namespace
