@@ -94,7 +94,8 @@ void TQzComm::Core::InterfaceStep() {
         current = channel;
       } else if (record.connected != presence) {
         ResetNodeRecord(record);
-        if (boot_.BootTarget == channel) {
+        // Only a frame read after the awaited boot-loader frame went out can answer it.
+    if (boot_.BootTarget == channel && boot_.frameSent >= boot_.frameAwaited) {
           boot_.BootTarget = kNoChannel;
           boot_.identityArrived = false;
           boot_.newIdentity = false;
