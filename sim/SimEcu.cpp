@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "link/WordCrc32.h"
+#include "link/BootLoaderConstants.h"
 #include "link/usb/ByteOrder.h"
+#include "session/PlatformTable.h"
 
 namespace sim {
 namespace {
@@ -85,15 +86,19 @@ bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
   frames.push_back(frame);
   if (bootLoader_) {
     bootFrames.push_back(frame);
-    if (leaveFrame && frame == *leaveFrame) {
-      leaveBootLoader();
-      return false;
+    switch (bootLoader.takeFrame(frame, flash(), now)) {
+      case SimBootLoader::Effect::StartApplication:
+        leaveBootLoader();
+        break;
+      case SimBootLoader::Effect::PowerLoss:
+        powerCycle(now, powerOffTime);
+        break;
+      case SimBootLoader::Effect::None:
+        break;
     }
-    const Frame answer = frameAnswer ? frameAnswer(frame) : frame;
-    std::copy(answer.begin(), answer.end(), identity.begin());
     return false;
   }
-  if (challengeUntil_ && now < *challengeUntil_ && handshakeMatches(frame)) {
+  if (takesHandshake(frame, now)) {
     bootFrames.push_back(frame);
     enterBootLoader();
     return false;
@@ -111,7 +116,9 @@ bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
       vid[kVidStoredErrorsHigh] = 0;
       return false;
     case kFrameChallengeRequest:
-      challengeUntil_ = now + challengeWindow;
+      challenge_ = challenges.take();
+      challengeAt_ = now;
+      identityFramesLeft_ = challengeFrames;
       return false;
     case kFrameConfigurationKey:
       if (((frame[1] << 8) | frame[2]) == configurationKey) setLocked(false);
@@ -124,59 +131,86 @@ bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
   }
 }
 
+bool SimEcu::takesHandshake(const Frame& frame, plat::Ms now) const {
+  return !refuseHandshake && challenge_ != 0 && now - challengeAt_ <= handshakeWindow &&
+         frame == boot::HandshakeFrame(challenge_);
+}
+
+int SimEcu::bootPlatformNumber() const {
+  return bootPlatform.value_or(static_cast<std::uint16_t>(vid2[kVid2PlatformNumber]) & 0xFF);
+}
+
+SimFlash& SimEcu::flash() {
+  const int platform = bootPlatformNumber();
+  if (flashPlatform_ != platform) {
+    const FirmwarePlatform& layout = PlatformTable[static_cast<std::size_t>(std::clamp(platform, 0, 255))];
+    flash_ = SimFlash(layout.AppStart, layout.AppEnd);
+    flashPlatform_ = platform;
+  }
+  return flash_;
+}
+
+bool SimEcu::canStartApplication() {
+  return flash().intact() || bootLoader.faults.startIncompleteImage;
+}
+
 void SimEcu::enterBootLoader() {
   bootLoader_ = true;
-  challengeUntil_.reset();
+  identityFramesLeft_ = 0;
+  challenge_ = 0;
+  bootLoader.start(bootPlatformNumber());
 }
 
 void SimEcu::leaveBootLoader() {
   bootLoader_ = false;
-  challengeUntil_.reset();
+  identityFramesLeft_ = 0;
+  challenge_ = 0;
+  // The firmware version is the image's first word: a programmed image brings its own.
+  if (flash().everErased())
+    setFirmwareVersion(static_cast<std::uint16_t>(*flash_.word(flash_.firstWordAddress())));
 }
 
-Frame SimEcu::handshakeFor(std::uint32_t challenge, std::array<std::uint8_t, 2> prefix) {
-  Frame frame{};
-  frame[0] = prefix[0];
-  frame[1] = prefix[1];
-  frame[2] = static_cast<std::uint8_t>(challenge >> 8);
-  frame[3] = static_cast<std::uint8_t>(challenge);
-  const std::uint32_t word =
-      frame[0] | (frame[1] << 8) | (frame[2] << 16) | (static_cast<std::uint32_t>(frame[3]) << 24);
-  const std::uint32_t check = WordCrc32(&word, 1);
-  for (int i = 0; i < 4; ++i)
-    frame[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(check >> (8 * i));
-  return frame;
+void SimEcu::powerCycle(plat::Ms now, plat::Ms offFor) {
+  offUntil_ = now + offFor;
+  bootLoader_ = false;
+  identityFramesLeft_ = 0;
+  challenge_ = 0;
 }
 
-bool SimEcu::handshakeMatches(const Frame& frame) const {
-  if (handshakePrefix && ((*handshakePrefix)[0] != frame[0] || (*handshakePrefix)[1] != frame[1]))
-    return false;
-  return frame == handshakeFor(challenge, {frame[0], frame[1]});
+void SimEcu::service(plat::Ms now) {
+  if (!offUntil_ || now < *offUntil_) return;
+  offUntil_.reset();
+  if (canStartApplication())
+    leaveBootLoader();
+  else
+    enterBootLoader();
 }
 
-std::vector<std::uint8_t> SimEcu::answerBlock(const std::vector<std::uint8_t>& block) {
+std::vector<std::uint8_t> SimEcu::answerBlock(const std::vector<std::uint8_t>& block, plat::Ms now) {
   std::vector<std::uint8_t> answer(block.size());
-  for (std::size_t at = 0; at + usb::kFrameSize <= block.size(); at += usb::kFrameSize) {
+  for (std::size_t at = 0; at + usb::kFrameSize <= block.size() && bootLoader_; at += usb::kFrameSize) {
     Frame frame;
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at), usb::kFrameSize, frame.begin());
     bootFrames.push_back(frame);
-    const Frame reply = blockAnswer ? blockAnswer(frame) : frame;
+    BootAnswer reply;
+    const auto effect =
+        bootLoader.takeBlockFrame(frame, static_cast<int>(at / usb::kFrameSize), flash(), reply);
     std::copy(reply.begin(), reply.end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
+    if (effect == SimBootLoader::Effect::StartApplication) leaveBootLoader();
+    if (effect == SimBootLoader::Effect::PowerLoss) powerCycle(now, powerOffTime);
   }
   return answer;
 }
 
-bool SimEcu::sendsIdentityFrames(plat::Ms now) const {
-  return bootLoader_ || (challengeUntil_ && now < *challengeUntil_);
-}
-
 std::array<std::uint8_t, usb::kLiveFrameSize> SimEcu::liveFrame(plat::Ms now) {
-  if (challengeUntil_ && now >= *challengeUntil_) challengeUntil_.reset();
   std::array<std::uint8_t, usb::kLiveFrameSize> frame{};
-  if (sendsIdentityFrames(now)) {
+  if (bootLoader_) {
+    const auto identity = bootLoader.identityBytes(now);
     std::copy(identity.begin(), identity.end(), frame.begin());
-    usb::PutBe32(frame.data() + 8, challenge);
-    usb::PutBe32(frame.data() + 12, WordCrc32(&challenge, 1));
+  } else if (identityFramesLeft_ > 0) {
+    --identityFramesLeft_;
+    const auto check = boot::IdentityCheckBytes(challenge_);  // the answer bytes stay 0
+    std::copy(check.begin(), check.end(), frame.begin() + 8);
   } else {
     putWords(frame.data(), vid);
   }

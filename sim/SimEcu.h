@@ -7,13 +7,15 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "link/LiveWords.h"
 #include "link/usb/UsbRequests.h"
 #include "platform/Clock.h"
+#include "sim/ChallengeSequence.h"
+#include "sim/SimBootLoader.h"
+#include "sim/SimFlash.h"
 
 namespace sim {
 
@@ -84,44 +86,56 @@ class SimEcu {
   // interface (the interface then refreshes its copy).
   bool receiveFrame(const Frame& frame, plat::Ms now);
 
-  // --- boot loader
-  // Asked for a challenge (frame 0x0C), the ECU answers with identity frames for this long; a
-  // correct handshake within that time starts its boot loader, else it goes back to live data.
-  plat::Ms challengeWindow{2000};
-  std::uint32_t challenge = 0x00C0FFEE;  // the challenge its identity frames carry
-  // The boot loader's identity: bytes 0-7 of its identity frames until it answers a frame.
-  std::array<std::uint8_t, 8> identity{{'S', 'I', 'M', 'B', 'O', 'O', 'T', '1'}};
-  // How the boot loader answers a single frame (the answer shows in the identity bytes) and a
-  // frame block (8 answer bytes per frame). Both echo what they got unless set.
-  std::function<Frame(const Frame&)> frameAnswer;
-  std::function<Frame(const Frame&)> blockAnswer;
-  // The fixed first two bytes of a handshake frame, checked when set.
-  std::optional<std::array<std::uint8_t, 2>> handshakePrefix;
-  // The frame that makes the boot loader start the application again, when set.
-  std::optional<Frame> leaveFrame;
+  // --- challenge, boot loader, flash and power
+  // A challenge request (frame 0x0C) takes the next challenge of `challenges` and answers it in
+  // this many live reads with identity frames; then live data again. A handshake for the last
+  // challenge within `handshakeWindow` of its request starts the boot loader, unless refused.
+  ChallengeSequence challenges;
+  int challengeFrames = 3;
+  plat::Ms handshakeWindow{10000};
+  bool refuseHandshake = false;
+  // The platform of the boot loader and of its flash layout; unset, the platform the ECU reports.
+  std::optional<int> bootPlatform;
+  SimBootLoader bootLoader;
+  plat::Ms powerOffTime{500};  // how long a power loss keeps the ECU off its channel
   std::vector<Frame> bootFrames;  // every frame the boot loader received, single or in blocks
 
+  int bootPlatformNumber() const;
+  // The application region of the boot platform; laid out again when that platform changes.
+  SimFlash& flash();
+  // Whether the image may be started: intact, or the boot loader is told to start it anyway.
+  bool canStartApplication();
   void enterBootLoader();
+  // Starts the application at once; after a programming it reports the image's firmware version.
   void leaveBootLoader();
   bool inBootLoader() const { return bootLoader_; }
-  // The handshake frame that answers `challenge` (what the host sends to start the boot loader).
-  static Frame handshakeFor(std::uint32_t challenge, std::array<std::uint8_t, 2> prefix = {0, 0});
+  std::uint32_t lastChallenge() const { return challenge_; }  // 0 before the first request
+
+  // Off its channel for `offFor`, then back in its application when the image may be started,
+  // else in its boot loader. service() brings it back once the time has come.
+  void powerCycle(plat::Ms now, plat::Ms offFor);
+  bool present() const { return !offUntil_; }
+  void service(plat::Ms now);
 
   // The answer of a frame block sent to this ECU's boot loader: 8 bytes per frame.
-  std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames);
+  std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames, plat::Ms now);
 
   // --- wire answers
   // The live frame: VID little-endian, or an identity frame while the boot loader runs or a
-  // challenge is out.
+  // challenge is being answered.
   std::array<std::uint8_t, usb::kLiveFrameSize> liveFrame(plat::Ms now);
   std::array<std::uint8_t, usb::kVid2FrameSize> vid2Frame() const;  // zeros in the boot loader
-  bool sendsIdentityFrames(plat::Ms now) const;
 
  private:
-  bool handshakeMatches(const Frame& frame) const;
+  bool takesHandshake(const Frame& frame, plat::Ms now) const;
 
   bool bootLoader_ = false;
-  std::optional<plat::Ms> challengeUntil_;
+  std::uint32_t challenge_ = 0;
+  plat::Ms challengeAt_{0};
+  int identityFramesLeft_ = 0;
+  SimFlash flash_;
+  std::optional<int> flashPlatform_;
+  std::optional<plat::Ms> offUntil_;
 };
 
 }  // namespace sim

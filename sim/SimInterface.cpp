@@ -63,6 +63,7 @@ SimInterface::SimInterface(plat::Clock& clock) : clock_(clock), start_(clock.now
   obd_[11] = 128;
   obd_[12] = 128;
   lastSelfRefresh_ = start_;
+  interfaceBoot_.setPlatform(platform_);
 }
 
 // --- identity
@@ -80,6 +81,7 @@ std::uint32_t SimInterface::version() const {
 void SimInterface::setPlatform(std::uint16_t platform) {
   std::lock_guard lock(mutex_);
   platform_ = platform;
+  interfaceBoot_.setPlatform(platform);
 }
 
 void SimInterface::setSerialNumber(std::uint32_t serial) {
@@ -117,6 +119,7 @@ bool SimInterface::inBootLoader() const {
 
 void SimInterface::setBootLoader(bool running) {
   std::lock_guard lock(mutex_);
+  if (running && !bootLoader_) interfaceBoot_.enter();
   bootLoader_ = running;
 }
 
@@ -219,6 +222,11 @@ SimEcu* SimInterface::ecuAt(int channel) {
   return &*ecus_[static_cast<std::size_t>(channel)];
 }
 
+bool SimInterface::ecuPresent(int channel) const {
+  return channel >= 0 && channel < usb::kChannelCount && ecus_[static_cast<std::size_t>(channel)] &&
+         ecus_[static_cast<std::size_t>(channel)]->present();
+}
+
 SimEcu* SimInterface::primaryEcu() {
   return ecuAt(primary_);
 }
@@ -280,9 +288,28 @@ std::array<std::uint8_t, usb::kObdStatusSize> SimInterface::obdStatus() const {
   return obd_;
 }
 
-void SimInterface::setInterfaceBlockAnswer(std::function<Frame(const Frame&)> answer) {
+// --- boot loaders and power
+
+SimFlash SimInterface::interfaceFlash() const {
   std::lock_guard lock(mutex_);
-  interfaceBlockAnswer_ = std::move(answer);
+  return interfaceBoot_.flash();
+}
+
+void SimInterface::setInterfaceStartsIncompleteImage(bool starts) {
+  std::lock_guard lock(mutex_);
+  interfaceBoot_.startIncompleteImage = starts;
+}
+
+void SimInterface::powerCycle(Ms offFor) {
+  std::lock_guard lock(mutex_);
+  const Ms now = clock_.now();
+  applyDue(now);
+  leaveBus(!interfaceBoot_.canStartApplication(), now, offFor);
+}
+
+void SimInterface::powerCycleEcu(int channel, std::optional<Ms> offFor) {
+  std::lock_guard lock(mutex_);
+  if (SimEcu* ecu = ecuAt(channel)) ecu->powerCycle(clock_.now(), offFor.value_or(ecu->powerOffTime));
 }
 
 // --- timing and faults
@@ -403,8 +430,11 @@ void SimInterface::applyDue(Ms now) {
   if (!plugged_ && returnAt_ && now >= *returnAt_) {
     plugged_ = true;
     bootLoader_ = returnAsBootLoader_;
+    if (bootLoader_) interfaceBoot_.enter();
     returnAt_.reset();
   }
+  for (auto& ecu : ecus_)
+    if (ecu) ecu->service(now);
   std::vector<PendingCopy> later;
   for (const PendingCopy& pending : pendingCopies_) {
     if (pending.due <= now)
@@ -457,13 +487,13 @@ void SimInterface::queueReply(std::span<const std::uint8_t> reply, bool zlp) {
   if (zlp && (reply.empty() || lastWasFull)) inPipe_.emplace_back();
 }
 
-void SimInterface::leaveBus(bool bootLoaderAfter, Ms now) {
+void SimInterface::leaveBus(bool bootLoaderAfter, Ms now, Ms offFor) {
   plugged_ = false;
   ++generation_;
   inPipe_.clear();
   outStage_.reset();
   blockAnswer_.reset();
-  returnAt_ = now + latencies_.reenumerate;
+  returnAt_ = now + offFor;
   returnAsBootLoader_ = bootLoaderAfter;
 }
 
@@ -488,9 +518,9 @@ bool SimInterface::knows(std::uint8_t code) const {
     }
   }
   if (code >= usb::kRequestLiveFrame && code < usb::kRequestLiveFrame + usb::kChannelCount)
-    return ecus_[code - usb::kRequestLiveFrame].has_value();
+    return ecuPresent(code - usb::kRequestLiveFrame);
   if (code >= usb::kRequestVid2Frame && code < usb::kRequestVid2Frame + usb::kChannelCount)
-    return ecus_[code - usb::kRequestVid2Frame].has_value();
+    return ecuPresent(code - usb::kRequestVid2Frame);
   if (isEcuFrameRequest(code)) return true;
   bool isWrite = false;
   if (auto target = usb::FrameBlockTarget(code, &isWrite)) return *target != usb::kInterfaceTarget;
@@ -698,7 +728,7 @@ void SimInterface::answerRequest(std::uint8_t code, std::uint32_t argument2, Ms 
         reply.resize(usb::kInterfaceStatusSize);
         PutLe32(reply.data(), runningVersion());
         for (int channel = 0; channel < usb::kChannelCount; ++channel)
-          PutLe32(reply.data() + 4 + 4 * channel, ecus_[static_cast<std::size_t>(channel)] ? 1 : 0);
+          PutLe32(reply.data() + 4 + 4 * channel, ecuPresent(channel) ? 1 : 0);
         break;
       }
       case usb::kRequestReadCnf2:
@@ -711,7 +741,8 @@ void SimInterface::answerRequest(std::uint8_t code, std::uint32_t argument2, Ms 
         break;
       }
       case usb::kRequestLeaveInterfaceBoot:
-        leaveBus(false, now);
+        // An incomplete image cannot run: the boot loader comes back instead.
+        leaveBus(!interfaceBoot_.canStartApplication(), now, latencies_.reenumerate);
         return;
       case usb::kRequestObdStatus:
         reply.assign(obd_.begin(), obd_.end());
@@ -744,7 +775,7 @@ void SimInterface::completeOutStage(Ms now) {
   if (isEcuFrameRequest(code)) {
     const int channel = code - usb::kRequestEcuFrame;
     SimEcu* ecu = ecuAt(channel);
-    if (!ecu) return;  // nobody on that channel: the interface drops the frame
+    if (!ecu || !ecu->present()) return;  // nobody on that channel: the interface drops the frame
     Frame frame;
     std::copy_n(data.begin(), frame.size(), frame.begin());
     if (ecu->receiveFrame(frame, now) && channel == primary_)
@@ -755,16 +786,9 @@ void SimInterface::completeOutStage(Ms now) {
   if (auto target = usb::FrameBlockTarget(code, &isWrite)) {
     blockAnswer_.reset();
     if (*target == usb::kInterfaceTarget) {
-      std::vector<std::uint8_t> answer(data.size());
-      for (std::size_t at = 0; at + usb::kFrameSize <= data.size(); at += usb::kFrameSize) {
-        Frame frame;
-        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), frame.size(), frame.begin());
-        const Frame reply = interfaceBlockAnswer_ ? interfaceBlockAnswer_(frame) : frame;
-        std::copy(reply.begin(), reply.end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
-      }
-      blockAnswer_ = BlockAnswer{*target, std::move(answer), now + latencies_.frameBlockReady};
-    } else if (SimEcu* ecu = ecuAt(*target); ecu && ecu->inBootLoader()) {
-      blockAnswer_ = BlockAnswer{*target, ecu->answerBlock(data), now + latencies_.frameBlockReady};
+      blockAnswer_ = BlockAnswer{*target, interfaceBoot_.answerBlock(data), now + latencies_.frameBlockReady};
+    } else if (SimEcu* ecu = ecuAt(*target); ecu && ecu->present() && ecu->inBootLoader()) {
+      blockAnswer_ = BlockAnswer{*target, ecu->answerBlock(data, now), now + latencies_.frameBlockReady};
     }
     // An ECU that does not run its boot loader never answers: the status stays "not ready".
     return;
@@ -776,7 +800,7 @@ void SimInterface::completeOutStage(Ms now) {
     return;
   }
   if (code == usb::kRequestEnterInterfaceBoot) {
-    leaveBus(true, now);
+    leaveBus(true, now, latencies_.reenumerate);
     return;
   }
   SimEcu* ecu = primaryEcu();

@@ -30,6 +30,7 @@
 #include "link/usb/UsbTransfers.h"
 #include "link/usb/UsbTransport.h"
 #include "platform/Clock.h"
+#include "sim/InterfaceBootLoader.h"
 #include "sim/SimEcu.h"
 
 namespace sim {
@@ -162,8 +163,20 @@ class SimInterface {
   void setObdStatus(const std::array<std::uint8_t, usb::kObdStatusSize>& record);
   std::array<std::uint8_t, usb::kObdStatusSize> obdStatus() const;
 
-  // How the interface's own boot loader answers a frame block (8 bytes per frame); echo if unset.
-  void setInterfaceBlockAnswer(std::function<Frame(const Frame&)> answer);
+  // --- boot loaders and power
+
+  // The flash of the interface's own application region (laid out for its platform), which frame
+  // blocks to the interface program while its boot loader runs.
+  SimFlash interfaceFlash() const;
+  // Request 62 starts the application from an incomplete image all the same.
+  void setInterfaceStartsIncompleteImage(bool starts);
+  // The interface leaves the bus for `offFor`, then comes back in its application when its image
+  // is intact, else in its boot loader.
+  void powerCycle(Ms offFor);
+  // The ECU on `channel` is off its channel (presence 0) for `offFor` (its own power-off time when
+  // not given), then comes back in its application when its image is intact, else in its boot
+  // loader.
+  void powerCycleEcu(int channel, std::optional<Ms> offFor = std::nullopt);
 
   // --- timing and faults
 
@@ -236,12 +249,13 @@ class SimInterface {
   std::array<std::uint8_t, usb::kInterfaceInfoSize> infoRecord() const;
   SimEcu* ecuAt(int channel);
   SimEcu* primaryEcu();
+  bool ecuPresent(int channel) const;  // attached and powered
   bool alive(std::uint64_t generation) const;
   void applyDue(Ms now);
   void refreshCopy(CopyKind kind);
   void scheduleCopy(CopyKind kind, Ms due);
   void queueReply(std::span<const std::uint8_t> reply, bool zlp);
-  void leaveBus(bool bootLoaderAfter, Ms now);
+  void leaveBus(bool bootLoaderAfter, Ms now, Ms offFor);
   void violation(std::string text);
   bool knows(std::uint8_t code) const;
   std::optional<std::size_t> dataStageSize(std::uint8_t code, std::uint32_t argument2) const;
@@ -285,7 +299,7 @@ class SimInterface {
   MapPage mapCopy_{};
   std::vector<PendingCopy> pendingCopies_;
   Ms lastSelfRefresh_{0};
-  std::function<Frame(const Frame&)> interfaceBlockAnswer_;
+  InterfaceBootLoader interfaceBoot_;
 
   Latencies latencies_;
   std::map<std::uint8_t, FaultSetting> faults_;

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "link/LinkRig.h"
+#include "sim/BootImage.h"
 
 using linktest::LinkRig;
 using linktest::Ms;
@@ -245,16 +246,16 @@ TEST(TQzCommCommands, FailedWritesCloseAndFailedReadsDisconnect) {
 TEST(TQzCommCommands, FrameBlockGoesOutInChunksAndItsAnswerComesBack) {
   LinkRig rig;
   OnLine(rig);
-  rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+  std::vector<std::uint8_t> frames, expected;
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) {
     ecu.enterBootLoader();
-    ecu.blockAnswer = [](const sim::Frame& f) {
-      sim::Frame answer = f;
-      answer[7] = static_cast<std::uint8_t>(~f[7]);
-      return answer;
-    };
+    ecu.flash().erase();
+    for (std::uint32_t i = 0; i < 17; ++i) {
+      const auto record = sim::MakeBootRecord(ecu.flash().firstWordAddress() + 4 * i, 0x1000 + i);
+      frames.insert(frames.end(), record.frame.begin(), record.frame.end());
+      expected.insert(expected.end(), record.answer.begin(), record.answer.end());
+    }
   });
-  std::vector<std::uint8_t> frames(17 * 8);
-  std::iota(frames.begin(), frames.end(), std::uint8_t{1});
   const std::size_t from = rig.logSize();
   ASSERT_TRUE(rig.comm->PostFrameBlock(0, frames));
   ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
@@ -269,8 +270,7 @@ TEST(TQzCommCommands, FrameBlockGoesOutInChunksAndItsAnswerComesBack) {
   EXPECT_EQ(log.back().argument2, 136u);
   std::vector<std::uint8_t> answer(136);
   ASSERT_TRUE(rig.comm->TakeFrameBlockAnswer(answer));
-  for (std::size_t i = 0; i < answer.size(); ++i)
-    EXPECT_EQ(answer[i], i % 8 == 7 ? static_cast<std::uint8_t>(~frames[i]) : frames[i]) << i;
+  EXPECT_EQ(answer, expected);
   EXPECT_EQ(rig.comm->GetLastError(), LinkErrorCode::None);
   EXPECT_TRUE(rig.device.violations().empty());
 

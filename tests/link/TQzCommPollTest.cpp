@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "link/LinkRig.h"
+#include "session/PlatformTable.h"
 
 using linktest::LinkRig;
 using Codes = std::vector<int>;
@@ -169,7 +170,7 @@ TEST(TQzCommPoll, APendingBootTargetHoldsTheCycleOnItsChannel) {
     EXPECT_FALSE(boot.pollTargetPending);
     EXPECT_TRUE(boot.identityArrived);
     EXPECT_TRUE(boot.newIdentity);
-    EXPECT_EQ(std::string(boot.lastIdentity.begin(), boot.lastIdentity.end()), "SIMBOOT1");
-    EXPECT_EQ(records[2].challenge, 0x00C0FFEEu);
+    EXPECT_EQ(boot.lastIdentity, PlatformTable[0x16].BootSignature);
+    EXPECT_EQ(records[2].challenge, 0x00B007C4u);
   });
 }

@@ -11,6 +11,7 @@
 #include "link/usb/LibusbBackend.h"
 #include "link/usb/UsbRequests.h"
 #include "link/usb/UsbTransfers.h"
+#include "sim/BootImage.h"
 #include "sim/SimHost.h"
 #include "sim/SimInterface.h"
 #include "sim/UmockdevDevice.h"
@@ -75,15 +76,22 @@ TEST(UmockdevLibusb, VendorRequestLayoutAndBlocksReachTheDevice) {
   bench.device.withEcu(0, [&](SimEcu& ecu) { EXPECT_EQ(ecu.cnf, words); });
 
   // A frame block: write in chunks, status request until ready, read the answer in chunks.
-  bench.device.withEcu(0, [](SimEcu& ecu) { ecu.enterBootLoader(); });
-  std::vector<std::uint8_t> block(136);
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(3 * i);
+  std::vector<std::uint8_t> block, expected;
+  bench.device.withEcu(0, [&](SimEcu& ecu) {
+    ecu.enterBootLoader();
+    ecu.flash().erase();
+    for (std::uint32_t i = 0; i < 17; ++i) {
+      const auto record = sim::MakeBootRecord(ecu.flash().firstWordAddress() + 4 * i, 3 * i);
+      block.insert(block.end(), record.frame.begin(), record.frame.end());
+      expected.insert(expected.end(), record.answer.begin(), record.answer.end());
+    }
+  });
   ASSERT_TRUE(host.chunkWrite(usb::kRequestBlockWriteChannel0, block, 136));
   EXPECT_EQ(usb::UsbReady(*opened.device), usb::ReadyStatus::Ready);
   ASSERT_TRUE(host.request(usb::kRequestBlockReadChannel0, 136));
   std::vector<std::uint8_t> answer(136);
   ASSERT_TRUE(usb::ReadExactChunks(*opened.device, host.endpoints().in, answer, kAnswerWait));
-  EXPECT_EQ(answer, block);
+  EXPECT_EQ(answer, expected);
   EXPECT_TRUE(bench.device.violations().empty());
 }
 

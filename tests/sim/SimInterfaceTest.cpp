@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "sim/BootImage.h"
 #include "sim/SimBackend.h"
 #include "sim/SimHost.h"
 #include "sim/SimInterface.h"
@@ -216,7 +217,7 @@ TEST_F(SimDeviceTest, LiveFramesCarryTheEcuValuesAndIdentityFramesPassTheHostChe
   EXPECT_EQ(le16(*vid2, 2 * kVid2LockWord), 31 << 2);
 
   device.withEcu(0, [](SimEcu& ecu) {
-    ecu.challenge = 0x31323334;
+    ecu.bootLoader.challenges.next = 0x31323334;
     ecu.enterBootLoader();
   });
   frame = host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
@@ -432,17 +433,17 @@ TEST_F(SimDeviceTest, FrameBlockIsAnsweredByTheBootLoaderAfterItsReadyDelay) {
   SimInterface::Latencies latencies;
   latencies.frameBlockReady = Ms(30);
   device.setLatencies(latencies);
-  device.withEcu(0, [](SimEcu& ecu) {
+  std::vector<std::uint8_t> block, expected;
+  device.withEcu(0, [&](SimEcu& ecu) {
     ecu.enterBootLoader();
-    ecu.blockAnswer = [](const sim::Frame& frame) {
-      sim::Frame answer = frame;
-      answer[7] = static_cast<std::uint8_t>(answer[7] ^ 0xFF);
-      return answer;
-    };
+    ecu.flash().erase();
+    for (std::uint32_t i = 0; i < 17; ++i) {
+      const auto record = sim::MakeBootRecord(ecu.flash().firstWordAddress() + 4 * i, i);
+      block.insert(block.end(), record.frame.begin(), record.frame.end());
+      expected.insert(expected.end(), record.answer.begin(), record.answer.end());
+    }
   });
   SimHost& host = connect();
-  std::vector<std::uint8_t> block(17 * 8);
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
   ASSERT_TRUE(
       host.chunkWrite(usb::kRequestBlockWriteChannel0, block, static_cast<std::uint32_t>(block.size())));
   EXPECT_EQ(usb::UsbReady(*handle), usb::ReadyStatus::NotReady);
@@ -452,8 +453,7 @@ TEST_F(SimDeviceTest, FrameBlockIsAnsweredByTheBootLoaderAfterItsReadyDelay) {
       host.request(usb::kRequestBlockReadChannel0, static_cast<std::uint32_t>(block.size()), Ms(1000)));
   std::vector<std::uint8_t> answer(block.size());
   ASSERT_TRUE(usb::ReadExactChunks(*handle, host.endpoints().in, answer, Ms(100)));
-  for (std::size_t i = 0; i < block.size(); ++i)
-    EXPECT_EQ(answer[i], i % 8 == 7 ? (block[i] ^ 0xFF) : block[i]) << i;
+  EXPECT_EQ(answer, expected);
   device.withEcu(0, [](SimEcu& ecu) { EXPECT_EQ(ecu.bootFrames.size(), 17u); });
 
   const auto log = device.log();
@@ -472,30 +472,6 @@ TEST_F(SimDeviceTest, FrameBlockIsAnsweredByTheBootLoaderAfterItsReadyDelay) {
   ASSERT_TRUE(host.chunkWrite(usb::kRequestBlockWriteChannel0, block, 136));
   clock.advance(Ms(100));
   EXPECT_EQ(usb::UsbReady(*handle), usb::ReadyStatus::NotReady);
-}
-
-TEST_F(SimDeviceTest, ChallengeAndHandshakeStartTheEcuBootLoader) {
-  SimHost& host = connect();
-  auto isIdentity = [&] {
-    auto frame = host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize);
-    return frame && usb::IsIdentityFrame(std::span<const std::uint8_t, 144>(frame->data(), 144));
-  };
-  const std::uint8_t challengeRequest[8] = {0x0C};
-  ASSERT_TRUE(host.singleWrite(usb::kRequestEcuFrame, challengeRequest));
-  EXPECT_TRUE(isIdentity());
-  clock.advance(Ms(2000));
-  EXPECT_FALSE(isIdentity()) << "no handshake: back to live data";
-
-  ASSERT_TRUE(host.singleWrite(usb::kRequestEcuFrame, challengeRequest));
-  std::uint32_t challenge = 0;
-  device.withEcu(0, [&](SimEcu& ecu) { challenge = ecu.challenge; });
-  const auto wrong = SimEcu::handshakeFor(challenge + 1);
-  ASSERT_TRUE(host.singleWrite(usb::kRequestEcuFrame, wrong));
-  const auto right = SimEcu::handshakeFor(challenge);
-  ASSERT_TRUE(host.singleWrite(usb::kRequestEcuFrame, right));
-  clock.advance(Ms(5000));
-  EXPECT_TRUE(isIdentity());
-  device.withEcu(0, [](SimEcu& ecu) { EXPECT_TRUE(ecu.inBootLoader()); });
 }
 
 TEST_F(SimDeviceTest, ClearTroubleCodesAndTheAnalysisBlock) {

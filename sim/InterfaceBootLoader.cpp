@@ -1,0 +1,31 @@
+#include "sim/InterfaceBootLoader.h"
+
+#include <algorithm>
+
+#include "link/usb/UsbRequests.h"
+#include "session/PlatformTable.h"
+#include "sim/BootImage.h"
+
+namespace sim {
+
+void InterfaceBootLoader::setPlatform(int platform) {
+  const FirmwarePlatform& layout = PlatformTable[static_cast<std::size_t>(std::clamp(platform, 0, 255))];
+  flash_ = SimFlash(layout.AppStart, layout.AppEnd);
+}
+
+std::vector<std::uint8_t> InterfaceBootLoader::answerBlock(const std::vector<std::uint8_t>& frames) {
+  if (erasePending_) {
+    flash_.erase();
+    erasePending_ = false;
+  }
+  std::vector<std::uint8_t> answer(frames.size());
+  for (std::size_t at = 0; at + usb::kFrameSize <= frames.size(); at += usb::kFrameSize) {
+    BootFrame frame;
+    std::copy_n(frames.begin() + static_cast<std::ptrdiff_t>(at), frame.size(), frame.begin());
+    const BootAnswer reply = ProgramRecordFrame(flash_, frame);
+    std::copy(reply.begin(), reply.end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return answer;
+}
+
+}  // namespace sim

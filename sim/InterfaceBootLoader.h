@@ -1,0 +1,31 @@
+#pragma once
+// The interface device's own boot loader: the flash of its application region (laid out for the
+// interface's platform) and the frame blocks of requests 60/61, each frame a record
+// (sim/BootImage.h). The first block after entry erases the region, since the entry itself is the
+// interface's erase step; from then on the image is intact again only once every word is
+// programmed.
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/SimFlash.h"
+
+namespace sim {
+
+class InterfaceBootLoader {
+ public:
+  // Start an incomplete image all the same (for tests that do not program a whole one).
+  bool startIncompleteImage = false;
+
+  void setPlatform(int platform);  // lays the flash out again
+  void enter() { erasePending_ = true; }
+  std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames);
+  bool canStartApplication() const { return flash_.intact() || startIncompleteImage; }
+  const SimFlash& flash() const { return flash_; }
+
+ private:
+  SimFlash flash_;
+  bool erasePending_ = false;
+};
+
+}  // namespace sim
