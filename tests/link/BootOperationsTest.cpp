@@ -1,0 +1,290 @@
+// The boot-loader operations against the simulated ECU boot loader, on virtual time: the frames on
+// the wire, the waits and try counts, what each operation reports when the boot loader refuses,
+// stays silent, answers wrongly or late or loses power, and the one boot-loader session per link.
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "link/BootLoaderConstants.h"
+#include "link/LinkRig.h"
+#include "link/LiveWords.h"
+#include "session/PlatformTable.h"
+#include "sim/BootImage.h"
+
+using linktest::LinkRig;
+using linktest::Ms;
+
+namespace {
+
+using Bytes8 = std::array<std::uint8_t, 8>;
+
+constexpr int kBootPlatform = 7;
+
+const std::vector<sim::BootRecord>& Image() {
+  static const std::vector<sim::BootRecord> records =
+      sim::BootImageRecords(PlatformTable[kBootPlatform], sim::SampleImageData);
+  return records;
+}
+
+std::vector<std::uint8_t> Frames(std::size_t first, std::size_t count) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = first; i < first + count; ++i)
+    bytes.insert(bytes.end(), Image()[i].frame.begin(), Image()[i].frame.end());
+  return bytes;
+}
+
+std::vector<std::uint8_t> Answers(std::size_t first, std::size_t count) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = first; i < first + count; ++i)
+    bytes.insert(bytes.end(), Image()[i].answer.begin(), Image()[i].answer.end());
+  return bytes;
+}
+
+bool IsIdentity(const std::vector<std::uint8_t>& reply) {
+  return reply.size() == usb::kLiveFrameSize &&
+         usb::IsIdentityFrame(std::span<const std::uint8_t, usb::kLiveFrameSize>(reply.data(), reply.size()));
+}
+
+bool IsSignatureOfTheTable(const Bytes8& answer) {
+  return std::any_of(PlatformTable.begin(), PlatformTable.end(),
+                     [&](const FirmwarePlatform& platform) { return platform.BootSignature == answer; });
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A link on virtual time with an ECU of boot platform 7 on channel 0, and the test's thread
+// holding the boot-loader session.
+struct BootBench {
+  explicit BootBench(LinkRig::DeviceClock clock = LinkRig::DeviceClock::Virtual) : rig(clock) {}
+
+  LinkRig rig;
+  TQzComm::BootSession session;
+
+  TQzComm& comm() { return *rig.comm; }
+  template <typename F>
+  void ecu(F&& f) {
+    rig.device.withEcu(0, std::forward<F>(f));
+  }
+
+  // The ECU in its application, on line; `configure` may change it before it is attached.
+  void onLine(const std::function<void(sim::SimEcu&)>& configure = {}) {
+    sim::SimEcu ecu;
+    ecu.bootPlatform = kBootPlatform;
+    if (configure) configure(ecu);
+    rig.device.attachEcu(0, ecu);
+    rig.startOnLine();
+    rig.ticks(2);
+    ASSERT_EQ(comm().GetLinkState(0), 2);
+    session = comm().TakeBootSession();
+    ASSERT_TRUE(session);
+  }
+
+  // ... and through the challenge and the handshake into its boot loader.
+  void inBootLoader(const std::function<void(sim::SimEcu&)>& configure = {}) {
+    ASSERT_NO_FATAL_FAILURE(onLine(configure));
+    ASSERT_NE(comm().GetBootChallenge(0), 0u);
+    ASSERT_TRUE(comm().EnterBootMode(0));
+  }
+
+  // ... with its flash erased.
+  void erased(const std::function<void(sim::SimEcu&)>& configure = {}) {
+    ASSERT_NO_FATAL_FAILURE(inBootLoader(configure));
+    ASSERT_TRUE(comm().EraseFlash(0));
+  }
+
+  // The identification request for the boot loader's current challenge.
+  EcuCommandFrame identification() { return boot::HandshakeFrame(comm().GetBootChallenge(0)); }
+
+  // The frames sent to channel `channel` from log entry `from` on.
+  std::vector<Bytes8> framesSent(std::size_t from = 0, int channel = 0) const {
+    std::vector<Bytes8> frames;
+    const auto log = rig.device.log();
+    for (std::size_t i = from; i < log.size(); ++i)
+      if (log[i].code == usb::kRequestEcuFrame + channel && log[i].data.size() == 8) {
+        Bytes8 frame;
+        std::copy(log[i].data.begin(), log[i].data.end(), frame.begin());
+        frames.push_back(frame);
+      }
+    return frames;
+  }
+  // When each of those frames was sent, on the virtual clock.
+  std::vector<Ms> sendTimes(std::size_t from = 0) const {
+    std::vector<Ms> times;
+    const auto log = rig.device.log();
+    for (std::size_t i = from; i < log.size(); ++i)
+      if (log[i].code == usb::kRequestEcuFrame) times.push_back(log[i].time);
+    return times;
+  }
+  // Log entries from `from` on that send something to a boot loader (single frames or blocks).
+  std::size_t bootSends(std::size_t from) const {
+    const auto log = rig.device.log();
+    std::size_t count = 0;
+    for (std::size_t i = from; i < log.size(); ++i) {
+      const int code = log[i].code;
+      if ((code >= usb::kRequestEcuFrame && code < usb::kRequestEcuFrame + 4) || usb::FrameBlockTarget(code))
+        ++count;
+    }
+    return count;
+  }
+
+  std::optional<std::uint32_t> flashWord(std::uint32_t address) {
+    std::optional<std::uint32_t> word;
+    ecu([&](sim::SimEcu& e) { word = e.flash().word(address); });
+    return word;
+  }
+};
+
+}  // namespace
+
+TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.onLine([](sim::SimEcu& ecu) { ecu.challenges.next = 0x1234; }));
+  TQzComm& comm = bench.comm();
+
+  std::size_t from = bench.rig.logSize();
+  EXPECT_EQ(comm.GetBootChallenge(0), 0x1234u);
+  EXPECT_EQ(bench.framesSent(from), (std::vector<Bytes8>{{0x0C, 0, 0, 0, 0, 0, 0, 0}}));
+  bool sawCheck = false;
+  for (const auto& entry : bench.rig.entries(usb::kRequestLiveFrame))
+    if (IsIdentity(entry.reply)) {
+      EXPECT_EQ(std::vector<std::uint8_t>(entry.reply.begin() + 8, entry.reply.begin() + 16),
+                (std::vector<std::uint8_t>{0x00, 0x00, 0x12, 0x34, 0xB0, 0x91, 0xC3, 0x2B}));
+      sawCheck = true;
+    }
+  EXPECT_TRUE(sawCheck);
+
+  from = bench.rig.logSize();
+  ASSERT_TRUE(comm.EnterBootMode(0));
+  EXPECT_EQ(comm.GetLinkState(0), 3);
+  EXPECT_EQ(bench.framesSent(from), (std::vector<Bytes8>{{0x5A, 0xA5, 0x12, 0x34, 0x48, 0x18, 0x38, 0xDA}}));
+  // Every round of the wait sees one poll, so the wait ends with the frame that brought state 3.
+  int identityReads = 0;
+  const auto log = bench.rig.device.log();
+  for (std::size_t i = from; i < log.size(); ++i)
+    if (log[i].code == usb::kRequestLiveFrame && IsIdentity(log[i].reply)) ++identityReads;
+  EXPECT_EQ(identityReads, 4);
+
+  Bytes8 signature{};
+  ASSERT_TRUE(comm.ReadIdentity(0, bench.identification(), signature));
+  EXPECT_EQ(signature, PlatformTable[kBootPlatform].BootSignature);
+
+  from = bench.rig.logSize();
+  ASSERT_TRUE(comm.EraseFlash(0));
+  EXPECT_EQ(bench.framesSent(from), (std::vector<Bytes8>{boot::kEraseFrame}));
+  const FirmwarePlatform& platform = PlatformTable[kBootPlatform];
+  EXPECT_EQ(bench.flashWord(platform.AppStart), sim::kErasedWord);
+  EXPECT_EQ(bench.flashWord(platform.AppEnd), sim::kErasedWord);
+
+  std::vector<std::uint8_t> answers(128 * 8);
+  ASSERT_TRUE(comm.SendFrames(0, Frames(0, 128), answers, 128));
+  EXPECT_EQ(answers, Answers(0, 128));
+  for (std::size_t i : {std::size_t{0}, std::size_t{77}, std::size_t{127}})
+    EXPECT_EQ(bench.flashWord(Image()[i].address), Image()[i].data) << "record " << i;
+  EXPECT_EQ(comm.GetLastError(), LinkErrorCode::None);
+
+  ASSERT_TRUE(comm.ProgramRecord(0, Image()[128].frame, Image()[128].answer));
+  EXPECT_EQ(bench.flashWord(Image()[128].address), Image()[128].data);
+  EXPECT_EQ(bench.flashWord(Image()[129].address), sim::kErasedWord);
+
+  // The rest of the image goes straight into the simulated flash: the link's part is shown above,
+  // and 108 blocks more would only take time.
+  bench.ecu([](sim::SimEcu& ecu) {
+    for (std::size_t i = 129; i < Image().size(); ++i) ecu.flash().program(Image()[i].address, Image()[i].data);
+  });
+  from = bench.rig.logSize();
+  ASSERT_TRUE(comm.LeaveBootMode(0));
+  EXPECT_EQ(comm.GetLinkState(0), 2);
+  // The application needs four live frames to show, longer than one try of 10 x 10 ms.
+  const std::vector<Bytes8> leaving = bench.framesSent(from);
+  EXPECT_FALSE(leaving.empty());
+  EXPECT_TRUE(std::all_of(leaving.begin(), leaving.end(), [](const Bytes8& f) { return f == boot::kLeaveFrame; }));
+  EXPECT_EQ(static_cast<std::uint16_t>(comm.GetVidWord(kVidFirmwareVersion)), sim::SampleImageData(0));
+  EXPECT_TRUE(bench.rig.device.violations().empty());
+}
+
+TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
+  using sim::BootFaults;
+  struct Case {
+    const char* name;
+    std::function<void(BootFaults&)> fault;
+    bool eraseIt;  // else program record 0 of the erased flash
+    bool result;
+    std::size_t sends;
+  };
+  const Case cases[] = {
+      {"record never answered rightly", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{}; }, false,
+       false, 50},
+      {"record answered wrongly 49 times", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 49}; },
+       false, true, 50},
+      {"record answered wrongly 50 times", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 50}; },
+       false, false, 50},
+      {"erase never answered rightly",
+       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.erase = true}; }, true, false, 50},
+      {"erase never confirmed", [](BootFaults& f) { f.eraseNeverConfirmed = true; }, true, false, 50},
+      {"silent boot loader", [](BootFaults& f) { f.silent = true; }, false, false, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BootBench bench;
+    if (c.eraseIt)
+      ASSERT_NO_FATAL_FAILURE(bench.inBootLoader());
+    else
+      ASSERT_NO_FATAL_FAILURE(bench.erased());
+    bench.ecu([&](sim::SimEcu& ecu) { c.fault(ecu.bootLoader.faults); });
+    const std::size_t from = bench.rig.logSize();
+    const bool result = c.eraseIt ? bench.comm().EraseFlash(0)
+                                  : bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(bench.framesSent(from).size(), c.sends);
+    if (!c.eraseIt)
+      EXPECT_EQ(bench.flashWord(Image()[0].address), c.result ? Image()[0].data : sim::kErasedWord);
+  }
+}
+
+TEST(BootOperations, ARepeatedWrongAnswerWaitsOutItsTryAndAChangedOneIsSentAgainAtOnce) {
+  for (const bool varying : {false, true}) {
+    SCOPED_TRACE(varying ? "a different wrong answer each time" : "the same wrong answer");
+    BootBench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.erased());
+    bench.ecu([&](sim::SimEcu& ecu) {
+      ecu.bootLoader.faults.wrongAnswer = sim::BootFaults::WrongAnswer{.varying = varying};
+    });
+    const std::size_t from = bench.rig.logSize();
+    EXPECT_FALSE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));
+    const std::vector<Ms> sent = bench.sendTimes(from);
+    ASSERT_EQ(sent.size(), 50u);
+    // The first wrong answer differs from the erase answer stored before it: it is new either way.
+    EXPECT_LE(sent[1] - sent[0], TQzComm::kPollPeriod * 3);
+    for (std::size_t i = 2; i < sent.size(); ++i) {
+      if (varying) {
+        EXPECT_LE(sent[i] - sent[i - 1], TQzComm::kPollPeriod * 3) << "send " << i;
+      } else {
+        EXPECT_GE(sent[i] - sent[i - 1], TQzComm::kPollPeriod * 100) << "send " << i;
+      }
+    }
+  }
+}
+
+TEST(BootOperations, ReadIdentityIsFalseAndLeavesTheBufferWhenTheChannelLeavesBootMode) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.inBootLoader());
+  const EcuCommandFrame request = bench.identification();
+  bench.rig.device.powerCycleEcu(0, Ms(60000));  // the link has not noticed yet
+  ASSERT_EQ(bench.comm().GetLinkState(0), 3);
+  Bytes8 before;
+  before.fill(0xAB);
+  Bytes8 answer = before;
+  EXPECT_FALSE(bench.comm().ReadIdentity(0, request, answer));
+  EXPECT_EQ(answer, before);
+  EXPECT_NE(bench.comm().GetLinkState(0), 3);
+}
