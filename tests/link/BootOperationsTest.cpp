@@ -236,10 +236,11 @@ TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BootBench bench;
-    if (c.eraseIt)
+    if (c.eraseIt) {
       ASSERT_NO_FATAL_FAILURE(bench.inBootLoader());
-    else
+    } else {
       ASSERT_NO_FATAL_FAILURE(bench.erased());
+    }
     bench.ecu([&](sim::SimEcu& ecu) { c.fault(ecu.bootLoader.faults); });
     const std::size_t from = bench.rig.logSize();
     const bool result = c.eraseIt ? bench.comm().EraseFlash(0)
@@ -287,4 +288,208 @@ TEST(BootOperations, ReadIdentityIsFalseAndLeavesTheBufferWhenTheChannelLeavesBo
   EXPECT_FALSE(bench.comm().ReadIdentity(0, request, answer));
   EXPECT_EQ(answer, before);
   EXPECT_NE(bench.comm().GetLinkState(0), 3);
+}
+
+TEST(BootOperations, AFailedFrameBlockSaysWhy) {
+  struct Case {
+    const char* name;
+    bool bootMode;
+    std::function<void(LinkRig&)> fault;
+    LinkErrorCode error;
+  };
+  using Fault = sim::SimInterface::Fault;
+  const Case cases[] = {
+      {"not in boot mode", false, [](LinkRig&) {}, LinkErrorCode::BootModeNotReached},
+      {"power lost inside the block", true,
+       [](LinkRig& rig) {
+         rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+           ecu.powerOffTime = Ms(60000);
+           ecu.bootLoader.faults.powerLoss = sim::BootFaults::PowerLoss::InsideBlock;
+           ecu.bootLoader.faults.powerLossBlockFrames = 64;
+         });
+       },
+       LinkErrorCode::BootModeLost},
+      {"write request", true, [](LinkRig& rig) { rig.device.injectFault(32, Fault::Stall); },
+       LinkErrorCode::WriteRequestFailed},
+      {"frames not taken", true, [](LinkRig& rig) { rig.device.setEndpoints(0x85, 0x03); },
+       LinkErrorCode::FramesNotWritten},
+      {"read request", true, [](LinkRig& rig) { rig.device.injectFault(33, Fault::Stall); },
+       LinkErrorCode::ReadRequestFailed},
+      {"answer not read", true, [](LinkRig& rig) { rig.device.setNeverReady(true); }, LinkErrorCode::AnswerNotRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BootBench bench;
+    if (c.bootMode) {
+      ASSERT_NO_FATAL_FAILURE(bench.erased());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(bench.onLine());
+    }
+    c.fault(bench.rig);
+    const std::size_t from = bench.rig.logSize();
+    const Ms start = bench.rig.loop.clock().now();
+    std::vector<std::uint8_t> answers(128 * 8, 0xAB);
+    EXPECT_FALSE(bench.comm().SendFrames(0, Frames(0, 128), answers, 128));
+    EXPECT_EQ(bench.comm().GetLastError(), c.error);
+    EXPECT_TRUE(std::all_of(answers.begin(), answers.end(), [](std::uint8_t b) { return b == 0xAB; }));
+    if (!c.bootMode) {
+      EXPECT_EQ(bench.bootSends(from), 0u);
+      EXPECT_GE(bench.rig.loop.clock().now() - start, TQzComm::kPollPeriod * 100);
+    }
+  }
+}
+
+TEST(BootOperations, BlockCountsOutsideOneTo256AreRefusedUnsent) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.erased());
+  const std::size_t from = bench.rig.logSize();
+  const Ms start = bench.rig.loop.clock().now();
+  std::vector<std::uint8_t> frames(257 * 8);
+  std::vector<std::uint8_t> answers(257 * 8);
+  for (const int count : {0, 257, -1}) EXPECT_FALSE(bench.comm().SendFrames(0, frames, answers, count)) << count;
+  EXPECT_FALSE(bench.comm().SendFrames(0, Frames(0, 2), answers, 3)) << "fewer frames than counted";
+  EXPECT_EQ(bench.bootSends(from), 0u);
+  EXPECT_EQ(bench.rig.loop.clock().now(), start) << "refused at once";
+
+  // 256 frames are one block.
+  answers.resize(256 * 8);
+  ASSERT_TRUE(bench.comm().SendFrames(0, Frames(0, 256), answers, 256));
+  EXPECT_EQ(answers, Answers(0, 256));
+  EXPECT_EQ(bench.rig.device.count(32), 1);
+}
+
+TEST(BootOperations, OperationsInTheWrongStateSendNothing) {
+  // Channel 0 runs its application; channel 2 has no ECU; channel 3 runs its boot loader.
+  BootBench bench;
+  sim::SimEcu third;
+  third.enterBootLoader();
+  bench.rig.device.attachEcu(3, third);
+  ASSERT_NO_FATAL_FAILURE(bench.onLine());
+  bench.rig.ticks(6);
+  ASSERT_EQ(bench.comm().GetLinkState(2), 1);
+  ASSERT_EQ(bench.comm().GetLinkState(3), 3);
+
+  TQzComm& comm = bench.comm();
+  Bytes8 answer{};
+  const Bytes8 frame = Image()[0].frame;
+  struct Case {
+    const char* name;
+    std::function<bool()> operation;
+    bool result;
+  };
+  const Case cases[] = {
+      {"challenge, no ECU", [&] { return comm.GetBootChallenge(2) != 0; }, false},
+      {"challenge, no such channel", [&] { return comm.GetBootChallenge(4) != 0; }, false},
+      {"enter, no ECU", [&] { return comm.EnterBootMode(2); }, false},
+      {"enter, no challenge yet", [&] { return comm.EnterBootMode(0); }, false},
+      {"leave, no ECU", [&] { return comm.LeaveBootMode(2); }, false},
+      {"leave, in the application already", [&] { return comm.LeaveBootMode(0); }, true},
+      {"erase, application", [&] { return comm.EraseFlash(0); }, false},
+      {"erase, channel 3", [&] { return comm.EraseFlash(3); }, false},
+      {"erase, no such channel", [&] { return comm.EraseFlash(7); }, false},
+      {"record, application", [&] { return comm.ProgramRecord(0, frame, frame); }, false},
+      {"identity, application", [&] { return comm.ReadIdentity(0, frame, answer); }, false},
+      {"identity, interface", [&] { return comm.ReadIdentity(kInterfaceChannel, frame, answer); }, false},
+      {"expect, no ECU", [&] { return comm.SendAndExpect(2, frame, frame); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t from = bench.rig.logSize();
+    const Ms start = bench.rig.loop.clock().now();
+    EXPECT_EQ(c.operation(), c.result);
+    EXPECT_EQ(bench.bootSends(from), 0u);
+    EXPECT_EQ(bench.rig.loop.clock().now(), start) << "answered at once";
+  }
+  EXPECT_EQ(answer, Bytes8{});
+}
+
+// The link cannot tell the last identity frames of an application's challenge answer from a boot
+// loader: with more than three of them left after the handshake, entering reports state 3 whether
+// or not the handshake was taken. What keeps this safe is the identification, which the
+// application cannot answer with a signature.
+TEST(BootOperations, AChallengeAnswerCanPassForABootLoaderButNotForItsSignature) {
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "handshake refused" : "handshake taken");
+    BootBench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.onLine([&](sim::SimEcu& ecu) {
+      ecu.challengeFrames = 20;
+      ecu.refuseHandshake = refused;
+    }));
+    TQzComm& comm = bench.comm();
+    ASSERT_NE(comm.GetBootChallenge(0), 0u);
+    EXPECT_TRUE(comm.EnterBootMode(0));
+    bool inBootLoader = false;
+    bench.ecu([&](sim::SimEcu& ecu) { inBootLoader = ecu.inBootLoader(); });
+    EXPECT_EQ(inBootLoader, !refused);
+
+    Bytes8 answer{};
+    ASSERT_TRUE(comm.ReadIdentity(0, bench.identification(), answer));
+    if (refused) {
+      EXPECT_FALSE(IsSignatureOfTheTable(answer));
+      EXPECT_GT(bench.rig.ticksUntil([&] { return comm.GetLinkState(0) == 2; }, 200), 0)
+          << "back to state 2 once the answer ends";
+    } else {
+      EXPECT_EQ(answer, PlatformTable[kBootPlatform].BootSignature);
+    }
+  }
+}
+
+TEST(BootOperations, APollQueuedBeforeAFrameNeverSuppliesItsAnswer) {
+  // Real answer times, so that a poll can be queued while the worker is busy.
+  BootBench bench(LinkRig::DeviceClock::System);
+  ASSERT_NO_FATAL_FAILURE(bench.inBootLoader());
+  const EcuCommandFrame request = bench.identification();
+  ASSERT_TRUE(bench.comm().EraseFlash(0));  // the boot loader now shows the erase answer
+
+  // The cycle's next poll reads channel 0: queued now, it brings the erase answer while the
+  // identification below already waits, before its frame has gone out.
+  ASSERT_GE(bench.rig.ticksUntil(
+                [&] { return bench.comm().GetLinkKind() == LinkKind::UsbChannel && bench.comm().GetCurrentChannel() == 0; },
+                10),
+            0);
+  const std::size_t queued = bench.rig.logSize();
+  bench.comm().SetLockstep(false);
+  auto latencies = bench.rig.device.latencies();
+  latencies.answer = Ms(20);
+  bench.rig.device.setLatencies(latencies);
+  bench.comm().PostCommand(ThreadCommand::Poll);
+  Bytes8 answer{};
+  const bool answered = bench.comm().ReadIdentity(0, request, answer);
+  bench.rig.device.setLatencies({});
+  bench.comm().SetLockstep(true);
+  const auto log = bench.rig.device.log();
+  ASSERT_GT(log.size(), queued);
+  ASSERT_EQ(log[queued].code, usb::kRequestLiveFrame) << "the queued poll came first";
+  EXPECT_EQ(std::vector<std::uint8_t>(log[queued].reply.begin(), log[queued].reply.begin() + 8),
+            std::vector<std::uint8_t>(boot::kEraseAnswer.begin(), boot::kEraseAnswer.end()));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer, PlatformTable[kBootPlatform].BootSignature);
+}
+
+TEST(BootOperations, LateAnswersStillProgramEveryRecordOnce) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
+  const std::size_t from = bench.rig.logSize();
+  for (std::size_t i = 0; i < 256; ++i)
+    ASSERT_TRUE(bench.comm().ProgramRecord(0, Image()[i].frame, Image()[i].answer)) << "record " << i;
+  EXPECT_EQ(bench.framesSent(from).size(), 256u);
+  std::size_t programmed = 0;
+  bench.ecu([&](sim::SimEcu& ecu) { programmed = ecu.flash().programmedCount(); });
+  EXPECT_EQ(programmed, 256u);
+  EXPECT_EQ(bench.flashWord(Image()[255].address), Image()[255].data);
+}
+
+// Two frames in a row that expect the same answer cannot be told apart: the answer still shown for
+// the first one matches the second before the boot loader has even looked at it. The simulated boot
+// loaders avoid this by answering with the record's address; this shows why they must.
+TEST(BootOperations, TwoFramesExpectingTheSameAnswerAreAmbiguous) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
+  ASSERT_TRUE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));
+  // The same record again: the word is programmed already, and the boot loader will refuse it.
+  EXPECT_TRUE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));
+  bench.rig.ticks(10);
+  sim::BootAnswer shown{};
+  bench.ecu([&](sim::SimEcu& ecu) { shown = ecu.bootLoader.answerRegister(); });
+  EXPECT_EQ(shown, boot::kRefusedAnswer);
 }
