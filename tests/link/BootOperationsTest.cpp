@@ -6,9 +6,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "link/BootLoaderConstants.h"
@@ -247,8 +249,9 @@ TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
                                   : bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(bench.framesSent(from).size(), c.sends);
-    if (!c.eraseIt)
+    if (!c.eraseIt) {
       EXPECT_EQ(bench.flashWord(Image()[0].address), c.result ? Image()[0].data : sim::kErasedWord);
+    }
   }
 }
 
@@ -492,4 +495,172 @@ TEST(BootOperations, TwoFramesExpectingTheSameAnswerAreAmbiguous) {
   sim::BootAnswer shown{};
   bench.ecu([&](sim::SimEcu& ecu) { shown = ecu.bootLoader.answerRegister(); });
   EXPECT_EQ(shown, boot::kRefusedAnswer);
+}
+
+TEST(BootOperations, AfterAPowerLossTheImageMustBeWholeAgainBeforeTheEcuStarts) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.erased());
+  TQzComm& comm = bench.comm();
+  std::vector<std::uint8_t> answers(128 * 8);
+  for (std::size_t first = 0; first < 256; first += 128) {
+    ASSERT_TRUE(comm.SendFrames(0, Frames(first, 128), answers, 128));
+    ASSERT_EQ(answers, Answers(first, 128));
+  }
+
+  const std::size_t lost = bench.rig.logSize();
+  bench.rig.device.powerCycleEcu(0);
+  ASSERT_GT(bench.rig.ticksUntil([&] { return comm.GetLinkState(0) != 3; }, 100), 0);
+  ASSERT_GT(bench.rig.ticksUntil([&] { return comm.GetLinkState(0) == 3; }, 200), 0);
+  // Back in its boot loader, and seen there with its first identity frame.
+  int identityReads = 0;
+  const auto log = bench.rig.device.log();
+  for (std::size_t i = lost; i < log.size(); ++i)
+    if (log[i].code == usb::kRequestLiveFrame && IsIdentity(log[i].reply)) ++identityReads;
+  EXPECT_EQ(identityReads, 1);
+
+  std::size_t from = bench.rig.logSize();
+  EXPECT_FALSE(comm.LeaveBootMode(0)) << "half an image does not start";
+  EXPECT_EQ(bench.framesSent(from), std::vector<Bytes8>(10, boot::kLeaveFrame));
+  EXPECT_EQ(comm.GetLinkState(0), 3);
+
+  ASSERT_TRUE(comm.EraseFlash(0));
+  for (std::size_t first = 0; first < Image().size(); first += 128) {
+    const std::size_t count = std::min<std::size_t>(128, Image().size() - first);
+    answers.resize(count * 8);
+    ASSERT_TRUE(comm.SendFrames(0, Frames(first, count), answers, static_cast<int>(count))) << first;
+    ASSERT_EQ(answers, Answers(first, count)) << first;
+  }
+  ASSERT_TRUE(comm.LeaveBootMode(0));
+  EXPECT_EQ(comm.GetLinkState(0), 2);
+  EXPECT_EQ(static_cast<std::uint16_t>(comm.GetVidWord(kVidFirmwareVersion)), sim::SampleImageData(0));
+}
+
+TEST(BootOperations, OneCallerAtATimeDrivesTheBootLoaders) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.onLine());
+  TQzComm& comm = bench.comm();
+  EXPECT_FALSE(comm.TakeBootSession()) << "one session per link";
+
+  const std::size_t from = bench.rig.logSize();
+  struct Outcome {
+    bool took = true;
+    std::uint32_t challenge = 1;
+    bool entered = true;
+    bool erased = true;
+    bool waited = true;
+    bool sent = true;
+  } refused;
+  std::thread other([&] {
+    refused.took = static_cast<bool>(comm.TakeBootSession());
+    refused.challenge = comm.GetBootChallenge(kInterfaceChannel);
+    refused.entered = comm.EnterBootMode(0);
+    refused.erased = comm.EraseFlash(kInterfaceChannel);
+    refused.waited = comm.WaitBootMode(0);
+    std::vector<std::uint8_t> answers(8);
+    refused.sent = comm.SendFrames(0, Frames(0, 1), answers, 1);
+  });
+  other.join();
+  EXPECT_FALSE(refused.took);
+  EXPECT_EQ(refused.challenge, 0u);
+  EXPECT_FALSE(refused.entered);
+  EXPECT_FALSE(refused.erased);
+  EXPECT_FALSE(refused.waited);
+  EXPECT_FALSE(refused.sent);
+  EXPECT_EQ(bench.bootSends(from), 0u);
+  EXPECT_EQ(bench.rig.device.count(usb::kRequestEnterInterfaceBoot), 0);
+
+  bench.session.Release();
+  EXPECT_EQ(comm.GetBootChallenge(kInterfaceChannel), 0u) << "nobody holds it now";
+  Outcome taken;
+  std::thread next([&] {
+    TQzComm::BootSession session = comm.TakeBootSession();
+    taken.took = static_cast<bool>(session);
+    taken.challenge = comm.GetBootChallenge(kInterfaceChannel);
+  });
+  next.join();
+  EXPECT_TRUE(taken.took);
+  EXPECT_EQ(taken.challenge, bench.rig.device.interfaceInfo()[4] | bench.rig.device.interfaceInfo()[5] << 8 |
+                                 bench.rig.device.interfaceInfo()[6] << 16 |
+                                 static_cast<std::uint32_t>(bench.rig.device.interfaceInfo()[7]) << 24);
+  EXPECT_EQ(taken.challenge, 4000123u);
+  EXPECT_TRUE(comm.TakeBootSession()) << "given back when the other thread's token went";
+}
+
+TEST(BootOperations, AWaitOnAThreadWithoutALoopSleepsRatherThanSpins) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.erased([](sim::SimEcu& ecu) {
+    ecu.bootLoader.faults.wrongAnswer = sim::BootFaults::WrongAnswer{};  // never the right answer
+  }));
+  bench.session.Release();
+  TQzComm& comm = bench.comm();
+
+  std::stop_source stop;
+  std::atomic<bool> done{false};
+  bool result = true;
+  double cpu = 0;
+  double wall = 0;
+  std::thread upgrade([&] {
+    TQzComm::BootSession session = comm.TakeBootSession(stop.get_token());
+    const double cpuStart = ThreadCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    result = comm.ProgramRecord(0, Image()[0].frame, Image()[0].answer);
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    cpu = ThreadCpuSeconds() - cpuStart;
+    done = true;
+  });
+  // The poll timer runs on this thread, a tick every 5 ms of real time.
+  const auto start = std::chrono::steady_clock::now();
+  while (!done) {
+    bench.rig.ticks(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500)) stop.request_stop();
+  }
+  upgrade.join();
+  EXPECT_FALSE(result);
+  EXPECT_GE(wall, 1.4);
+  EXPECT_LT(cpu, 0.05 * wall) << "cpu " << cpu << " s of " << wall << " s";
+}
+
+TEST(BootOperations, StoppingTheLinkEndsAHandshakeThatIsNeverTaken) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.onLine([](sim::SimEcu& ecu) { ecu.refuseHandshake = true; }));
+  TQzComm& comm = bench.comm();
+  ASSERT_NE(comm.GetBootChallenge(0), 0u);
+  bench.session.Release();
+
+  const std::size_t from = bench.rig.logSize();
+  std::atomic<bool> done{false};
+  bool entered = true;
+  std::thread upgrade([&] {
+    TQzComm::BootSession session = comm.TakeBootSession();
+    entered = comm.EnterBootMode(0);
+    done = true;
+  });
+  while (bench.framesSent(from).empty()) {
+    bench.rig.ticks(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  comm.Stop();
+  upgrade.join();
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(entered);
+  EXPECT_LT(bench.framesSent(from).size(), 25u);
+}
+
+TEST(BootOperations, ABlockWhoseAnswerNeverComesEndsWithItsOwnCode) {
+  // The interface never reports the block ready, and takes 5 ms of real time for every status
+  // request: the worker is busy with the block far longer than the waiter's 1,000 rounds.
+  BootBench bench(LinkRig::DeviceClock::System);
+  ASSERT_NO_FATAL_FAILURE(bench.erased());
+  bench.rig.device.setNeverReady(true);
+  auto latencies = bench.rig.device.latencies();
+  latencies.answer = Ms(5);
+  bench.rig.device.setLatencies(latencies);
+  bench.comm().SetLockstep(false);
+  const Ms start = bench.rig.loop.clock().now();
+  std::vector<std::uint8_t> answers(8, 0xAB);
+  EXPECT_FALSE(bench.comm().SendFrames(0, Frames(0, 1), answers, 1));
+  EXPECT_EQ(bench.comm().GetLastError(), LinkErrorCode::NoBlockAnswer);
+  EXPECT_GE(bench.rig.loop.clock().now() - start, TQzComm::kPollPeriod * 1000);
+  EXPECT_EQ(answers, std::vector<std::uint8_t>(8, 0xAB));
 }
