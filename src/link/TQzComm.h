@@ -219,18 +219,21 @@ class TQzComm {
   bool LeaveBootMode(int channel);
   bool EraseFlash(int channel);
   // True only when the boot loader answered `record` with `answer`.
-  bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record, std::span<const std::uint8_t, 8> answer);
+  bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
+                     std::span<const std::uint8_t, 8> answer);
   // True once the channel is in boot mode, within 100 polls; else LinkErrorCode 8.
   bool WaitBootMode(int channel);
   // Sends `count` (1-256) frames of 8 bytes as one block and copies the 8-byte answer of each into
   // `answers`. False, with LinkErrorCode saying why, when no answer came; a count outside 1-256 is
   // refused without sending.
-  bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers, int count);
+  bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
+                  int count);
   // True with the boot loader's 8-byte answer to `frame` in `answer`; false, with `answer` untouched,
   // when none came.
   bool ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer);
   // True only when the boot loader answered `frame` with `expected`.
-  bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame, std::span<const std::uint8_t, 8> expected);
+  bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
+                     std::span<const std::uint8_t, 8> expected);
 
   // --- what the boot-loader exchanges build on
 

@@ -176,8 +176,8 @@ bool TQzComm::Core::WaitBootMode(int channel) {
   return false;
 }
 
-bool TQzComm::Core::SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
-                               int count) {
+bool TQzComm::Core::SendFrames(int channel, std::span<const std::uint8_t> frames,
+                               std::span<std::uint8_t> answers, int count) {
   if (!HoldsBootSession() || count < 1 || count > kMaxBlockFrames) return false;
   const std::size_t length = static_cast<std::size_t>(count) * usb::kFrameSize;
   if (frames.size() < length || answers.size() < length) return false;
@@ -306,7 +306,8 @@ bool TQzComm::SendFrames(int channel, std::span<const std::uint8_t> frames, std:
   return core_->SendFrames(channel, frames, answers, count);
 }
 
-bool TQzComm::ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer) {
+bool TQzComm::ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame,
+                           std::span<std::uint8_t, 8> answer) {
   return core_->ReadIdentity(channel, frame, answer);
 }
 

@@ -109,11 +109,14 @@ class TQzComm::Core {
   bool EnterBootMode(int channel);
   bool LeaveBootMode(int channel);
   bool EraseFlash(int channel);
-  bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record, std::span<const std::uint8_t, 8> answer);
+  bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
+                     std::span<const std::uint8_t, 8> answer);
   bool WaitBootMode(int channel);
-  bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers, int count);
+  bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
+                  int count);
   bool ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer);
-  bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame, std::span<const std::uint8_t, 8> expected);
+  bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
+                     std::span<const std::uint8_t, 8> expected);
 
   // --- what the boot-loader exchanges build on
 
@@ -171,7 +174,8 @@ class TQzComm::Core {
   // Request side helpers.
   LinkResult ReadRequest(ThreadCommand code);
   bool AwaitInterfaceState(int state);
-  bool PostFrameBlock(int target, std::span<const std::uint8_t> frames, std::shared_ptr<Completion> completion);
+  bool PostFrameBlock(int target, std::span<const std::uint8_t> frames,
+                      std::shared_ptr<Completion> completion);
 
   // The boot-loader session: whether the calling thread holds it, and its holder's stop request.
   bool HoldsBootSession() const;

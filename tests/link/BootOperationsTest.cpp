@@ -201,7 +201,8 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
   // The rest of the image goes straight into the simulated flash: the link's part is shown above,
   // and 108 blocks more would only take time.
   bench.ecu([](sim::SimEcu& ecu) {
-    for (std::size_t i = 129; i < Image().size(); ++i) ecu.flash().program(Image()[i].address, Image()[i].data);
+    for (std::size_t i = 129; i < Image().size(); ++i)
+      ecu.flash().program(Image()[i].address, Image()[i].data);
   });
   from = bench.rig.logSize();
   ASSERT_TRUE(comm.LeaveBootMode(0));
@@ -209,7 +210,8 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
   // The application needs four live frames to show, longer than one try of 10 x 10 ms.
   const std::vector<Bytes8> leaving = bench.framesSent(from);
   EXPECT_FALSE(leaving.empty());
-  EXPECT_TRUE(std::all_of(leaving.begin(), leaving.end(), [](const Bytes8& f) { return f == boot::kLeaveFrame; }));
+  EXPECT_TRUE(
+      std::all_of(leaving.begin(), leaving.end(), [](const Bytes8& f) { return f == boot::kLeaveFrame; }));
   EXPECT_EQ(static_cast<std::uint16_t>(comm.GetVidWord(kVidFirmwareVersion)), sim::SampleImageData(0));
   EXPECT_TRUE(bench.rig.device.violations().empty());
 }
@@ -224,12 +226,12 @@ TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
     std::size_t sends;
   };
   const Case cases[] = {
-      {"record never answered rightly", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{}; }, false,
-       false, 50},
-      {"record answered wrongly 49 times", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 49}; },
-       false, true, 50},
-      {"record answered wrongly 50 times", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 50}; },
+      {"record never answered rightly", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{}; },
        false, false, 50},
+      {"record answered wrongly 49 times",
+       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 49}; }, false, true, 50},
+      {"record answered wrongly 50 times",
+       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 50}; }, false, false, 50},
       {"erase never answered rightly",
        [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.erase = true}; }, true, false, 50},
       {"erase never confirmed", [](BootFaults& f) { f.eraseNeverConfirmed = true; }, true, false, 50},
@@ -318,7 +320,8 @@ TEST(BootOperations, AFailedFrameBlockSaysWhy) {
        LinkErrorCode::FramesNotWritten},
       {"read request", true, [](LinkRig& rig) { rig.device.injectFault(33, Fault::Stall); },
        LinkErrorCode::ReadRequestFailed},
-      {"answer not read", true, [](LinkRig& rig) { rig.device.setNeverReady(true); }, LinkErrorCode::AnswerNotRead},
+      {"answer not read", true, [](LinkRig& rig) { rig.device.setNeverReady(true); },
+       LinkErrorCode::AnswerNotRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,7 +352,8 @@ TEST(BootOperations, BlockCountsOutsideOneTo256AreRefusedUnsent) {
   const Ms start = bench.rig.loop.clock().now();
   std::vector<std::uint8_t> frames(257 * 8);
   std::vector<std::uint8_t> answers(257 * 8);
-  for (const int count : {0, 257, -1}) EXPECT_FALSE(bench.comm().SendFrames(0, frames, answers, count)) << count;
+  for (const int count : {0, 257, -1})
+    EXPECT_FALSE(bench.comm().SendFrames(0, frames, answers, count)) << count;
   EXPECT_FALSE(bench.comm().SendFrames(0, Frames(0, 2), answers, 3)) << "fewer frames than counted";
   EXPECT_EQ(bench.bootSends(from), 0u);
   EXPECT_EQ(bench.rig.loop.clock().now(), start) << "refused at once";
@@ -447,7 +451,10 @@ TEST(BootOperations, APollQueuedBeforeAFrameNeverSuppliesItsAnswer) {
   // The cycle's next poll reads channel 0: queued now, it brings the erase answer while the
   // identification below already waits, before its frame has gone out.
   ASSERT_GE(bench.rig.ticksUntil(
-                [&] { return bench.comm().GetLinkKind() == LinkKind::UsbChannel && bench.comm().GetCurrentChannel() == 0; },
+                [&] {
+                  return bench.comm().GetLinkKind() == LinkKind::UsbChannel &&
+                         bench.comm().GetCurrentChannel() == 0;
+                },
                 10),
             0);
   const std::size_t queued = bench.rig.logSize();
@@ -471,7 +478,8 @@ TEST(BootOperations, APollQueuedBeforeAFrameNeverSuppliesItsAnswer) {
 
 TEST(BootOperations, LateAnswersStillProgramEveryRecordOnce) {
   BootBench bench;
-  ASSERT_NO_FATAL_FAILURE(bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
+  ASSERT_NO_FATAL_FAILURE(
+      bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
   const std::size_t from = bench.rig.logSize();
   for (std::size_t i = 0; i < 256; ++i)
     ASSERT_TRUE(bench.comm().ProgramRecord(0, Image()[i].frame, Image()[i].answer)) << "record " << i;
@@ -487,7 +495,8 @@ TEST(BootOperations, LateAnswersStillProgramEveryRecordOnce) {
 // loaders avoid this by answering with the record's address; this shows why they must.
 TEST(BootOperations, TwoFramesExpectingTheSameAnswerAreAmbiguous) {
   BootBench bench;
-  ASSERT_NO_FATAL_FAILURE(bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
+  ASSERT_NO_FATAL_FAILURE(
+      bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
   ASSERT_TRUE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));
   // The same record again: the word is programmed already, and the boot loader will refuse it.
   EXPECT_TRUE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));

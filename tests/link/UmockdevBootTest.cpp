@@ -34,7 +34,8 @@ TEST(UmockdevBoot, TheInterfacesBootLoaderIsEnteredProgrammedAndLeft) {
   ASSERT_TRUE(loop.advanceUntil([&] { return comm.GetLinkState(kInterfaceChannel) == 2; }, Ms(10000),
                                 TQzComm::kPollPeriod));
 
-  const FirmwarePlatform& platform = PlatformTable[device.interfaceInfo()[2] | device.interfaceInfo()[3] << 8];
+  const FirmwarePlatform& platform =
+      PlatformTable[device.interfaceInfo()[2] | device.interfaceInfo()[3] << 8];
   const std::vector<sim::BootRecord> records = sim::BootImageRecords(platform, sim::SampleImageData);
   ASSERT_GE(records.size(), 128u);
   std::vector<std::uint8_t> frames;
