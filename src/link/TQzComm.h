@@ -93,7 +93,7 @@ class TQzComm {
   // loader (an upgrade job, the manual upgrade path) takes it first and keeps it to the end. It
   // belongs to the thread that took it; the boot operations called from any other thread, or with
   // nobody holding it, fail at once (false, or challenge 0) and send nothing. Destroying or
-  // releasing the token gives it back.
+  // releasing the token gives it back, and lets the poll cycle leave the channel it kept to.
   class BootSession {
    public:
     BootSession() = default;
@@ -229,9 +229,11 @@ class TQzComm {
   bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
                   int count);
   // True with the boot loader's 8-byte answer to `frame` in `answer`; false, with `answer` untouched,
-  // when none came.
+  // when none came. Only the ECU channels 0-3 answer single frames.
   bool ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer);
-  // True only when the boot loader answered `frame` with `expected`.
+  // True only when the boot loader answered `frame` with `expected`. A boot loader that still shows
+  // the same answer to the frame before also matches: two frames in a row that expect the same
+  // answer cannot be told apart.
   bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
                      std::span<const std::uint8_t, 8> expected);
 
