@@ -28,7 +28,8 @@ std::vector<BootRecord> BootImageRecords(const FirmwarePlatform& platform,
   std::vector<BootRecord> records;
   const std::uint32_t count = platform.AppEnd < platform.AppStart ? 0 : platform.RecordCount();
   records.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) records.push_back(MakeBootRecord(platform.AppStart + 4 * i, data(i)));
+  for (std::uint32_t i = 0; i < count; ++i)
+    records.push_back(MakeBootRecord(platform.AppStart + 4 * i, data(i)));
   return records;
 }
 

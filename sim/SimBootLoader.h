@@ -48,8 +48,9 @@ struct BootFaults {
   // The erase is done, but the erase answer never comes.
   bool eraseNeverConfirmed = false;
 
-  // Power is lost once (the switch then goes back to None), right after the erase, after programming record `record`, or after taking
-  // `blockFrames` frames of the next frame block. The ECU is off for its power-off time.
+  // Power is lost once (the switch then goes back to None), right after the erase, after programming record
+  // `record`, or after taking `blockFrames` frames of the next frame block. The ECU is off for its power-off
+  // time.
   enum class PowerLoss { None, AfterErase, AfterRecord, InsideBlock };
   PowerLoss powerLoss = PowerLoss::None;
   int powerLossRecord = 0;

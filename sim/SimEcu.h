@@ -97,7 +97,7 @@ class SimEcu {
   // The platform of the boot loader and of its flash layout; unset, the platform the ECU reports.
   std::optional<int> bootPlatform;
   SimBootLoader bootLoader;
-  plat::Ms powerOffTime{500};  // how long a power loss keeps the ECU off its channel
+  plat::Ms powerOffTime{500};     // how long a power loss keeps the ECU off its channel
   std::vector<Frame> bootFrames;  // every frame the boot loader received, single or in blocks
 
   int bootPlatformNumber() const;
@@ -109,7 +109,8 @@ class SimEcu {
   // Starts the application at once; after a programming it reports the image's firmware version.
   void leaveBootLoader();
   bool inBootLoader() const { return bootLoader_; }
-  std::uint32_t lastChallenge() const { return challenge_; }  // 0 before the first request
+  // The application's last challenge; 0 before a request and while the boot loader runs.
+  std::uint32_t lastChallenge() const { return challenge_; }
 
   // Off its channel for `offFor`, then back in its application when the image may be started,
   // else in its boot loader. service() brings it back once the time has come.

@@ -34,6 +34,8 @@ void Usage() {
                "  --serial N        the interface's serial number (default 4000123)\n"
                "  --ecu-firmware N  the ECU's firmware version (default 0x379)\n"
                "  --ecu-platform N  the ECU's platform number (default 0x16)\n"
+               "  --ecu-boot-platform N\n"
+               "                    the ECU's boot loader and flash platform (default: --ecu-platform)\n"
                "  --ecu-serial N    the ECU's serial number (default 4000123)\n"
                "  --rpm N           the ECU's engine speed (default 850)\n"
                "  --locked          the ECU's configuration is locked (key 0x1234)\n"
@@ -90,6 +92,9 @@ int main(int argc, char** argv) {
     } else if (option == "--ecu-platform") {
       next(0, 0xFF);
       ecu.setPlatform(static_cast<std::uint16_t>(value));
+    } else if (option == "--ecu-boot-platform") {
+      next(0, 0xFF);
+      ecu.bootPlatform = static_cast<int>(value);
     } else if (option == "--ecu-serial") {
       next(0, 0xFFFFFFFFL);
       ecu.setSerialNumber(static_cast<std::uint32_t>(value));
