@@ -190,7 +190,7 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
   std::vector<std::uint8_t> answers(128 * 8);
   ASSERT_TRUE(comm.SendFrames(0, Frames(0, 128), answers, 128));
   EXPECT_EQ(answers, Answers(0, 128));
-  for (std::size_t i : {std::size_t{0}, std::size_t{77}, std::size_t{127}})
+  for (std::size_t i = 0; i < 128; ++i)
     EXPECT_EQ(bench.flashWord(Image()[i].address), Image()[i].data) << "record " << i;
   EXPECT_EQ(comm.GetLastError(), LinkErrorCode::None);
 
@@ -214,6 +214,28 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
       std::all_of(leaving.begin(), leaving.end(), [](const Bytes8& f) { return f == boot::kLeaveFrame; }));
   EXPECT_EQ(static_cast<std::uint16_t>(comm.GetVidWord(kVidFirmwareVersion)), sim::SampleImageData(0));
   EXPECT_TRUE(bench.rig.device.violations().empty());
+}
+
+TEST(BootOperations, AnUnansweredChallengeOrHandshakeGivesNothingOld) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.onLine([](sim::SimEcu& ecu) { ecu.refuseHandshake = true; }));
+  TQzComm& comm = bench.comm();
+  ASSERT_NE(comm.GetBootChallenge(0), 0u);
+
+  Ms start = bench.rig.loop.clock().now();
+  std::size_t from = bench.rig.logSize();
+  EXPECT_FALSE(comm.EnterBootMode(0));
+  EXPECT_EQ(bench.framesSent(from).size(), 25u);
+  EXPECT_EQ(comm.GetLinkState(0), 2);
+  EXPECT_GE(bench.rig.loop.clock().now() - start, Ms(25 * 50 * 50));
+  EXPECT_LE(bench.rig.loop.clock().now() - start, Ms(63000));
+
+  // The ECU no longer answers challenge requests: the last challenge must not come back.
+  bench.ecu([](sim::SimEcu& ecu) { ecu.challengeFrames = 0; });
+  start = bench.rig.loop.clock().now();
+  EXPECT_EQ(comm.GetBootChallenge(0), 0u);
+  EXPECT_GE(bench.rig.loop.clock().now() - start, Ms(1000));
+  EXPECT_FALSE(comm.EnterBootMode(0)) << "no challenge to answer";
 }
 
 TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
