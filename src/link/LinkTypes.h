@@ -50,6 +50,7 @@ enum class LinkErrorCode : int {
   WriteRequestFailed = 5,  // the request to write the frame block failed
   BootModeNotReached = 8,  // the channel did not reach boot mode within 100 polls
   BootModeLost = 10,       // the channel left boot mode while a frame block waited for its answer
+  NoBlockAnswer = 11,      // no answer to a frame block within its rounds, and no step failed
 };
 
 // How a request that waits for the worker ended.

@@ -38,6 +38,7 @@ void TQzComm::Core::Start(const std::shared_ptr<Core>& self) {
 void TQzComm::Core::Stop() {
   if (worker_.StopRequested()) return;
   worker_.RequestStop();
+  WakeBootWaits();
   {
     // A transfer in progress ends at once; the worker then finds the stop request.
     std::lock_guard lock(deviceMutex_);
@@ -75,9 +76,11 @@ bool TQzComm::Core::WaitIdle(plat::Ms limit) {
 }
 
 void TQzComm::Core::Settle(Command& command, bool handled) {
-  if (handled && command.code == ThreadCommand::Poll) pollDone_ = true;
+  const bool poll = handled && command.code == ThreadCommand::Poll;
+  if (poll) pollDone_ = true;
   // Whatever happened to it, nobody waits for a command that is done with.
   if (command.completion) command.completion->finish(false);
+  NoteSettled(poll);
 }
 
 void TQzComm::Core::Dispatch(const Command& command) {

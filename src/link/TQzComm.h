@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@
 #include "platform/EventLoop.h"
 
 class TQzComm {
+  // Everything the worker uses lives here, shared with the worker so that it outlives a worker that
+  // a stop had to leave running.
+  class Core;
+
  public:
   static constexpr plat::Ms kPollPeriod{35};
   // The bound of the waits for a read or a refresh: rounds of one pause each.
@@ -67,6 +72,7 @@ class TQzComm {
     std::uint32_t clock = 0;                 // seconds since 1970, for SetClock
     std::vector<std::uint8_t> data;          // a block to write, or a frame block, as on the wire
     std::shared_ptr<Completion> completion;  // set when someone waits for the outcome
+    std::uint64_t bootFrameNumber = 0;       // the send number of a boot-loader frame; 0 for others
   };
 
   // The state that the poll cycle shares with the boot-loader exchanges, under the link's lock.
@@ -76,6 +82,32 @@ class TQzComm {
     bool identityArrived = false;
     std::array<std::uint8_t, 8> lastIdentity{};
     bool newIdentity = false;
+    // An identity frame answers a boot-loader frame only when it was read after the worker had sent
+    // that frame; until then the poll leaves the fields above alone. The send number of the frame
+    // waited for, and of the last one the worker sent.
+    std::uint64_t frameAwaited = 0;
+    std::uint64_t frameSent = 0;
+  };
+
+  // The right to drive the boot loaders of this link. There is one per link: whoever drives a boot
+  // loader (an upgrade job, the manual upgrade path) takes it first and keeps it to the end. It
+  // belongs to the thread that took it; the boot operations called from any other thread, or with
+  // nobody holding it, fail at once (false, or challenge 0) and send nothing. Destroying or
+  // releasing the token gives it back, and lets the poll cycle leave the channel it kept to.
+  class BootSession {
+   public:
+    BootSession() = default;
+    BootSession(BootSession&& other) noexcept;
+    BootSession& operator=(BootSession&& other) noexcept;
+    ~BootSession();
+    explicit operator bool() const { return core_ != nullptr; }  // true while held
+    void Release();
+
+   private:
+    friend class TQzComm;
+    BootSession(std::shared_ptr<Core> core, std::uint64_t id) : core_(std::move(core)), id_(id) {}
+    std::shared_ptr<Core> core_;
+    std::uint64_t id_ = 0;
   };
 
   // Starts the worker at once. The poll timer runs on `loop`'s thread; without a loop nothing posts
@@ -171,6 +203,40 @@ class TQzComm {
   bool EnterInterfaceBootMode();
   bool LeaveInterfaceBootMode();
 
+  // --- boot-loader operations (ECU channels 0-3, and 255 for the interface's own boot loader)
+  //
+  // They run on the calling thread and only while it holds the boot-loader session. Their waits
+  // let the calling thread's event loop run and count on its clock; on a thread without a loop they
+  // block until the worker's next poll. Every wait ends when the link stops or `stop` (given when
+  // the session was taken) is requested; the operation then fails.
+
+  // An empty token when another thread holds the session.
+  BootSession TakeBootSession(std::stop_token stop = {});
+  // The challenge of the channel's ECU (for 255 the interface's serial number); 0 when none came.
+  std::uint32_t GetBootChallenge(int channel);
+  // Answers the channel's last challenge with the handshake until the channel is in boot mode.
+  bool EnterBootMode(int channel);
+  bool LeaveBootMode(int channel);
+  bool EraseFlash(int channel);
+  // True only when the boot loader answered `record` with `answer`.
+  bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
+                     std::span<const std::uint8_t, 8> answer);
+  // True once the channel is in boot mode, within 100 polls; else LinkErrorCode 8.
+  bool WaitBootMode(int channel);
+  // Sends `count` (1-256) frames of 8 bytes as one block and copies the 8-byte answer of each into
+  // `answers`. False, with LinkErrorCode saying why, when no answer came; a count outside 1-256 is
+  // refused without sending.
+  bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
+                  int count);
+  // True with the boot loader's 8-byte answer to `frame` in `answer`; false, with `answer` untouched,
+  // when none came. Only the ECU channels 0-3 answer single frames.
+  bool ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer);
+  // True only when the boot loader answered `frame` with `expected`. A boot loader that still shows
+  // the same answer to the frame before also matches: two frames in a row that expect the same
+  // answer cannot be told apart.
+  bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
+                     std::span<const std::uint8_t, 8> expected);
+
   // --- what the boot-loader exchanges build on
 
   // Runs `f` under the link's lock with the shared boot-loader state and the four channel mirrors.
@@ -182,8 +248,5 @@ class TQzComm {
   bool TakeFrameBlockAnswer(std::span<std::uint8_t> answer) const;
 
  private:
-  // Everything the worker uses lives here, shared with the worker so that it outlives a worker that
-  // a stop had to leave running.
-  class Core;
   std::shared_ptr<Core> core_;
 };

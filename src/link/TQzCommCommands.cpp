@@ -78,8 +78,11 @@ bool TQzComm::Core::ExecuteExchange(const Command& command) {
       return data.size() == usb::kMapSize && write(usb::kRequestWriteMap, 0, kShortTimeout, data, true);
     case ThreadCommand::SendEcuFrame:
       if (!IsEcuChannel(command.channel)) return false;  // nothing is sent
-      return write(usb::kRequestEcuFrame + static_cast<std::uint32_t>(command.channel), 0, kShortTimeout,
-                   command.frame, false);
+      if (!write(usb::kRequestEcuFrame + static_cast<std::uint32_t>(command.channel), 0, kShortTimeout,
+                 command.frame, false))
+        return false;
+      if (command.bootFrameNumber != 0) NoteBootFrameSent(command.bootFrameNumber);
+      return true;
     case ThreadCommand::ClearDtcs:
       if (version < usb::kVersionClearDtcs) return false;
       return write(usb::kRequestClearDtcs, 0, kShortTimeout, command.frame, false);
@@ -175,6 +178,7 @@ void TQzComm::Core::ExchangeFrameBlock(const Command& command) {
     std::fill_n(frameBlockIn_.begin(), length, std::uint8_t{0});
     blockDone_ = true;
     interfaceState_ = 2;
+    EndFrameBlock(command);
     return;
   }
   const auto fail = [this](LinkErrorCode code) {
@@ -202,8 +206,19 @@ void TQzComm::Core::ExchangeFrameBlock(const Command& command) {
     return fail(LinkErrorCode::ReadRequestFailed);
   std::vector<std::uint8_t> answer(length);
   if (!ChunksIn(answer, kShortTimeout)) return fail(LinkErrorCode::AnswerNotRead);
-  std::lock_guard lock(lock_);
-  std::copy(answer.begin(), answer.end(), frameBlockIn_.begin());
-  blockDone_ = true;
-  interfaceState_ = 2;
+  {
+    std::lock_guard lock(lock_);
+    std::copy(answer.begin(), answer.end(), frameBlockIn_.begin());
+    blockDone_ = true;
+    interfaceState_ = 2;
+  }
+  EndFrameBlock(command);
+}
+
+void TQzComm::Core::EndFrameBlock(const Command& command) {
+  {
+    std::lock_guard lock(pollMutex_);
+    blockEndPoll_ = polls_;
+  }
+  if (command.completion) command.completion->finish(true);
 }

@@ -2,8 +2,11 @@
 // The device link's state and worker, shared between the TQzComm handle and the worker thread (see
 // TQzComm.h). Only the link's own sources include this.
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "link/TQzComm.h"
 #include "platform/PolledWorker.h"
@@ -97,6 +100,24 @@ class TQzComm::Core {
   bool EnterInterfaceBootMode();
   bool LeaveInterfaceBootMode();
 
+  // --- boot-loader operations (TQzCommBoot.cpp) and their session (TQzCommBootSession.cpp)
+
+  // The new session's number, or 0 when another thread holds it.
+  std::uint64_t TakeBootSession(std::stop_token stop);
+  void ReleaseBootSession(std::uint64_t id);
+  std::uint32_t GetBootChallenge(int channel);
+  bool EnterBootMode(int channel);
+  bool LeaveBootMode(int channel);
+  bool EraseFlash(int channel);
+  bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
+                     std::span<const std::uint8_t, 8> answer);
+  bool WaitBootMode(int channel);
+  bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
+                  int count);
+  bool ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer);
+  bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
+                     std::span<const std::uint8_t, 8> expected);
+
   // --- what the boot-loader exchanges build on
 
   // Runs `f` under the link's lock with the shared boot-loader state and the four channel mirrors.
@@ -134,6 +155,7 @@ class TQzComm::Core {
   void ExecuteUsbCommand(const Command& command);
   bool ExecuteExchange(const Command& command);
   void ExchangeFrameBlock(const Command& command);
+  void EndFrameBlock(const Command& command);  // the answer is in the frame block in
 
   // The serial branch (LinkKind 3).
   bool SerialLinkConnected();
@@ -151,6 +173,29 @@ class TQzComm::Core {
 
   // Request side helpers.
   LinkResult ReadRequest(ThreadCommand code);
+  bool AwaitInterfaceState(int state);
+  bool PostFrameBlock(int target, std::span<const std::uint8_t> frames,
+                      std::shared_ptr<Completion> completion);
+
+  // The boot-loader session: whether the calling thread holds it, and its holder's stop request.
+  bool HoldsBootSession() const;
+  std::stop_token BootCallerStop() const;
+  // Sends a boot-loader frame; from now on only identity frames read after the worker has sent it
+  // count as its answer (BootExchange).
+  void SendBootFrame(int channel, const EcuCommandFrame& frame);
+  void NoteBootFrameSent(std::uint64_t number);
+
+  // The boot-loader waits (TQzCommBootWait.cpp). Each returns false when it had to end because the
+  // link stopped or the session's holder asked to stop.
+  bool BootWaitEnded() const;
+  // One pause of the calling thread: on its loop's clock while the loop runs, else a blocking wait.
+  bool BootPause(plat::Ms pause);
+  // Until the worker has handled one more poll, or `answered` holds (checked whenever the worker
+  // settles a command, under the poll lock), or a bounded time without either has passed.
+  bool AwaitNextPoll(const std::function<bool()>& answered = {});
+  std::uint64_t PollCount() const;
+  void NoteSettled(bool poll);
+  void WakeBootWaits();
 
   std::unique_ptr<usb::Backend> backend_;
   plat::EventLoop* const loop_;
@@ -177,6 +222,20 @@ class TQzComm::Core {
   bool blockDone_ = false;
   LinkErrorCode lastError_ = LinkErrorCode::None;
   std::shared_ptr<Completion> analysisRead_;  // the analysis block read in progress
+
+  // The worker's count of handled polls; boot-loader waits sleep on it.
+  mutable std::mutex pollMutex_;
+  std::condition_variable_any pollSettled_;
+  std::uint64_t polls_ = 0;
+  std::uint64_t blockEndPoll_ = 0;  // polls_ when the last frame block ended
+
+  // The boot-loader session, and the send numbers of boot-loader frames.
+  mutable std::mutex sessionMutex_;
+  std::uint64_t sessionId_ = 0;
+  std::uint64_t sessionsTaken_ = 0;
+  std::thread::id sessionThread_;
+  std::stop_token sessionStop_;
+  std::uint64_t bootFramesNumbered_ = 0;  // guarded by lock_
 
   std::mutex reporterMutex_;
   std::function<void(const std::string&)> exceptionReporter_;

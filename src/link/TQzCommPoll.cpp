@@ -157,7 +157,8 @@ bool TQzComm::Core::ReadLiveFrame(int channel) {
   std::lock_guard lock(lock_);
   EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
   if (usb::IsIdentityFrame(frame)) {
-    if (boot_.BootTarget == channel) {
+    // Only a frame read after the awaited boot-loader frame went out can answer it.
+    if (boot_.BootTarget == channel && boot_.frameSent >= boot_.frameAwaited) {
       boot_.identityArrived = true;
       if (!std::equal(boot_.lastIdentity.begin(), boot_.lastIdentity.end(), frame.begin())) {
         std::copy_n(frame.begin(), boot_.lastIdentity.size(), boot_.lastIdentity.begin());

@@ -299,23 +299,23 @@ bool TQzComm::Core::EnterInterfaceBootMode() {
   if (state == 3) return true;
   if (state != 2) return false;
   PostCommand(ThreadCommand::EnterInterfaceBoot);
-  return Await(kInterfaceBootRounds, kInterfaceBootPause,
-               [&](int) -> std::optional<LinkResult> {
-                 if (GetLinkState(kInterfaceChannel) == 3) return LinkResult::Done;
-                 return std::nullopt;
-               })
-      .has_value();
+  return AwaitInterfaceState(3);
 }
 
 bool TQzComm::Core::LeaveInterfaceBootMode() {
   if (GetLinkState(kInterfaceChannel) != 3) return true;
   PostCommand(ThreadCommand::LeaveInterfaceBoot);
-  return Await(kInterfaceBootRounds, kInterfaceBootPause,
-               [&](int) -> std::optional<LinkResult> {
-                 if (GetLinkState(kInterfaceChannel) == 2) return LinkResult::Done;
-                 return std::nullopt;
-               })
-      .has_value();
+  return AwaitInterfaceState(2);
+}
+
+// The interface leaves the bus and comes back; this can take the boot-loader waits' full bound, so
+// it ends as they do when the link stops.
+bool TQzComm::Core::AwaitInterfaceState(int state) {
+  for (int round = 0; round < kInterfaceBootRounds; ++round) {
+    if (GetLinkState(kInterfaceChannel) == state) return true;
+    if (!BootPause(kInterfaceBootPause)) return false;
+  }
+  return false;
 }
 
 // --- boot-loader exchanges
@@ -327,6 +327,11 @@ void TQzComm::Core::WithBootExchange(
 }
 
 bool TQzComm::Core::PostFrameBlock(int target, std::span<const std::uint8_t> frames) {
+  return PostFrameBlock(target, frames, nullptr);
+}
+
+bool TQzComm::Core::PostFrameBlock(int target, std::span<const std::uint8_t> frames,
+                                   std::shared_ptr<Completion> completion) {
   if (frames.empty() || frames.size() % usb::kFrameSize != 0 || frames.size() > usb::kMaxFrameBlockSize)
     return false;
   {
@@ -337,6 +342,7 @@ bool TQzComm::Core::PostFrameBlock(int target, std::span<const std::uint8_t> fra
   Command command(ThreadCommand::FrameBlock);
   command.channel = target;
   command.data.assign(frames.begin(), frames.end());
+  command.completion = std::move(completion);
   Post(std::move(command));
   return true;
 }

@@ -42,8 +42,17 @@ class RecordingBackend : public usb::Backend {
 
 class LinkRig {
  public:
+  // Where the simulator keeps its own time (log stamps, erase and power-off times, coming back on
+  // the bus): on the system clock its latencies are real waits; on the link's virtual clock its
+  // times pass with the link's, exactly.
+  enum class DeviceClock { System, Virtual };
+
+  explicit LinkRig(DeviceClock deviceClock = DeviceClock::System)
+      : device(deviceClock == DeviceClock::Virtual ? static_cast<plat::Clock&>(loop.clock())
+                                                   : plat::SystemClock::instance()) {}
+
   plat::ManualEventLoop loop;
-  sim::SimInterface device;  // on the system clock, with no latencies: it answers at once
+  sim::SimInterface device;  // with no latencies: it answers at once
   RecordingBackend* backend = nullptr;
   std::unique_ptr<TQzComm> comm;
 
