@@ -69,6 +69,9 @@ struct WindowRow {
   std::function<std::unique_ptr<QWidget>()> factory{};
   // Place in the language switch's retranslation, after the main window (1 first); 0: never.
   int retranslation = 0;
+  // Place in the language switch's refill of the configuration pages' lists, after the
+  // retranslation (1 first); 0: none.
+  int listRefill = 0;
 };
 
 struct MainWindowTable {

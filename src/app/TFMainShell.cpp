@@ -16,6 +16,7 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/KeyCodes.h"
+#include "editors/ConfigPage.h"
 #include "platform/qt/Translation.h"
 
 namespace {
@@ -225,6 +226,8 @@ void TFMain::MILanguageSelect(QAction* item) {
   plat::UseLanguage(code);
   plat::RetranslateComponent(this);
   for (QWidget* window : windows_.RetranslationOrder()) plat::RetranslateComponent(window);
+  for (QWidget* window : windows_.ListRefillOrder())
+    if (auto* page = qobject_cast<ConfigPage*>(window)) page->FillCombos();
   // The lambda captions and the unsaved-state text were set at run time: show them again.
   ResetLambdaLayout();
   LoadWindowTexts();

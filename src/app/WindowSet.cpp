@@ -4,7 +4,7 @@
 
 void WindowSet::Create(const std::vector<WindowRow>& rows) {
   for (const WindowRow& row : rows)
-    if (row.factory) windows_.push_back({row.name, row.retranslation, row.factory()});
+    if (row.factory) windows_.push_back({row.name, row.retranslation, row.listRefill, row.factory()});
 }
 
 void WindowSet::DestroyAll() {
@@ -18,11 +18,19 @@ QWidget* WindowSet::Find(std::string_view name) const {
 }
 
 std::vector<QWidget*> WindowSet::RetranslationOrder() const {
-  std::vector<const Created*> translated;
+  return InOrderOf(&Created::retranslation);
+}
+
+std::vector<QWidget*> WindowSet::ListRefillOrder() const {
+  return InOrderOf(&Created::listRefill);
+}
+
+std::vector<QWidget*> WindowSet::InOrderOf(int Created::*place) const {
+  std::vector<const Created*> placed;
   for (const Created& created : windows_)
-    if (created.retranslation > 0) translated.push_back(&created);
-  std::ranges::sort(translated, {}, &Created::retranslation);
+    if (created.*place > 0) placed.push_back(&created);
+  std::ranges::sort(placed, {}, place);
   std::vector<QWidget*> order;
-  for (const Created* created : translated) order.push_back(created->window.get());
+  for (const Created* created : placed) order.push_back(created->window.get());
   return order;
 }

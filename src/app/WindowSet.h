@@ -29,12 +29,17 @@ class WindowSet {
   }
   // The windows the language switch retranslates, in its order.
   std::vector<QWidget*> RetranslationOrder() const;
+  // The windows whose lists the language switch refills, in its order.
+  std::vector<QWidget*> ListRefillOrder() const;
 
  private:
   struct Created {
     std::string name;
     int retranslation;
+    int listRefill;
     std::unique_ptr<QWidget> window;
   };
+  // The windows with a place > 0 in `place`, by place.
+  std::vector<QWidget*> InOrderOf(int Created::*place) const;
   std::vector<Created> windows_;
 };
