@@ -68,6 +68,7 @@ QComboBox* ConfigPage::AddCombo(QFormLayout* form, const char* name, const char*
     form->addRow(label, combo);
     return combo;
   }
+  setTabOrder(combo, beside);  // the button comes after its list, though it was made first
   auto* row = new QHBoxLayout;
   row->addWidget(combo, 1);
   row->addWidget(beside);

@@ -21,7 +21,7 @@
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
-#include "e2e/RunUntil.h"
+#include "e2e/ProgramRig.h"
 #include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
 #include "sim/SimBackend.h"
@@ -29,74 +29,13 @@
 
 namespace {
 
-using Frame = sim::Frame;
-
-Frame Bytes(std::initializer_list<std::uint8_t> bytes) {
-  Frame frame{};
-  std::copy(bytes.begin(), bytes.end(), frame.begin());
-  return frame;
-}
-
-class DashboardEndToEnd : public testing::Test {
+class DashboardEndToEnd : public ProgramRig {
  protected:
-  DashboardEndToEnd() {
-    // A configuration the connect sequence takes as it is, so that nothing is sent back unasked.
-    ecu.cnf[6] = 500;
-    ecu.cnf[7] = 2000;
-    ecu.cnf[9] = 40;
-    ecu.cnf[10] = 60;
-    ecu.cnf[19] = 0;
-    ecu.cnf2[44] = 0;
-  }
-
-  void TearDown() override {
-    if (!window) return;
-    window->Session.MarkSaved();  // no save prompt
-    window->close();
-  }
-
   void Start() {
-    window = std::make_unique<TFMain>(nullptr, std::make_unique<sim::SimBackend>(device));
+    ProgramRig::Start();
     board = window->Board();
   }
 
-  bool OnLine() {
-    return RunUntil([this] { return window->Session.SessionLinkState == 2; }, 30000);
-  }
-
-  void Ecu(int channel, const std::function<void(sim::SimEcu&)>& change) {
-    ASSERT_TRUE(device.withEcu(channel, change));
-  }
-
-  // The command frames the ECU on `channel` received, without the map-page selections and map
-  // requests that the configuration reads send.
-  std::vector<Frame> Frames(int channel) {
-    std::vector<Frame> frames;
-    device.withEcu(channel, [&](sim::SimEcu& e) {
-      for (const Frame& frame : e.frames)
-        if (frame[0] != sim::kFrameSelectMapPage && frame[0] != sim::kFrameSendMap) frames.push_back(frame);
-    });
-    return frames;
-  }
-
-  // Waits until the ECU on `channel` has received `count` such frames in all.
-  bool FramesArrive(int channel, std::size_t count) {
-    return RunUntil([&] { return Frames(channel).size() >= count; });
-  }
-
-  void Picture(const char* name) {
-    window->show();
-    RunUntil([] { return false; }, 150);  // a few ticks, and the repaints
-    const QImage picture = window->grab().toImage();
-    const QString folder = QCoreApplication::applicationDirPath() + "/../../test-artifacts";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(picture.save(folder + "/" + name)) << name;
-  }
-
-  plat::QtEventLoop loop;
-  sim::SimInterface device;
-  sim::SimEcu ecu;  // firmware 0x379, platform 0x16, four cylinders on gas
-  std::unique_ptr<TFMain> window;
   Dashboard* board = nullptr;
 };
 
