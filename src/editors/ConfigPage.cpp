@@ -57,6 +57,13 @@ QFormLayout* ConfigPage::AddGroup(QBoxLayout* into, const char* name, const char
   return form;
 }
 
+QFormLayout* ConfigPage::AddForm(QBoxLayout* into) {
+  auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  into->addLayout(form);
+  return form;
+}
+
 QComboBox* ConfigPage::AddCombo(QFormLayout* form, const char* name, const char* caption, QWidget* beside) {
   auto* combo = new QComboBox(this);
   combo->setObjectName(name);

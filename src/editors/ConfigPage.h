@@ -85,6 +85,8 @@ class ConfigPage : public QDialog {
  protected:
   // --- building the page
   QFormLayout* AddGroup(QBoxLayout* into, const char* name, const char* caption);
+  // A form without a group box.
+  QFormLayout* AddForm(QBoxLayout* into);
   // A combo box with its caption in `form`, beside an optional button.
   QComboBox* AddCombo(QFormLayout* form, const char* name, const char* caption, QWidget* beside = nullptr);
   QCheckBox* AddCheck(QFormLayout* form, const char* name, const char* caption);

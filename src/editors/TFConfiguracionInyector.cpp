@@ -43,8 +43,7 @@ TFConfiguracionInyector::TFConfiguracionInyector(QWidget* parent)
     : ConfigPage("FConfiguracionInyector", N_("Injector Custom Settings"), kSubPage, parent) {
   FConfiguracionInyector = this;
   auto* layout = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
-  layout->addLayout(form);
+  QFormLayout* form = AddForm(layout);
   SGDemoraEncendido = AddCombo(form, "SGDemoraEncendido", N_("Injection Powered Delay[ms]"));
   SGTiempoMinimo = AddCombo(form, "SGTiempoMinimo", N_("Minimum On Time[ms]"));
   SGTiempoAPleno = AddCombo(form, "SGTiempoAPleno", N_("100% Power Time [ms]"));

@@ -30,8 +30,7 @@ TFConfiguracionMAP::TFConfiguracionMAP(QWidget* parent)
     : ConfigPage("FConfiguracionMAP", N_("MAP Settings"), kSubPage, parent) {
   FConfiguracionMAP = this;
   auto* layout = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
-  layout->addLayout(form);
+  QFormLayout* form = AddForm(layout);
   SGRange = AddCombo(form, "SGRange", N_("M.A.P. Range [bar]"));
   SG0 = AddCombo(form, "SG0", N_("M.A.P. Reading on Idle [bar]"));
   AddOkCancel(layout);

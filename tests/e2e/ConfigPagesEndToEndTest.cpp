@@ -358,6 +358,21 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
 }
 
 TEST_F(ConfigPagesEndToEnd, PicturesOfTheFourWindows) {
+  // An installation as a user would describe it.
+  ecu.cnf[kCnfIgnitionSystem] = 3;
+  ecu.cnf[kCnfGasSensorModel] = 0;
+  ecu.cnf[kCnfWaterTemperatureSensor] = 0;
+  ecu.cnf[kCnfLambda1Type] = 1;
+  ecu.cnf[kCnfLambda2Type] = 0;
+  ecu.cnf[kCnfMapType] = 2;
+  ecu.cnf[kCnfChangeOverMode] = 2;
+  ecu.cnf[kCnfChangeOverSpeed] = 1500;
+  ecu.cnf[kCnfChangeOverDelay] = 60;
+  ecu.cnf[kCnfMinimumGasPressure] = 800;
+  ecu.cnf[kCnfMinimumEngineTemperature] = 35;
+  ecu.cnf2[kCnf2DiametroPicos] = 2000;
+  ecu.cnf[kCnfMapSensorRange] = 1050;
+  ecu.cnf[kCnfMapSensorIdle] = 350;
   ecu.cnf[kCnfGasInjectorType] = 0;  // custom: its button shows
   ecu.cnf[kCnfMapSensor] = 0;
   ecu.cnf[kCnfEngineType] = 1;
