@@ -113,13 +113,15 @@ void ConfigPage::AddOkCancel(QLayout* into) {
 
 void ConfigPage::Bind(ComboBinding row) {
   const std::size_t index = combos_.size();
-  connect(row.control, &QComboBox::activated, this, [this, index](int item) { StoreCombo(combos_[index], item); });
+  connect(row.control, &QComboBox::activated, this,
+          [this, index](int item) { StoreCombo(combos_[index], item); });
   combos_.push_back(std::move(row));
 }
 
 void ConfigPage::Bind(CheckBinding row) {
   const std::size_t index = checks_.size();
-  connect(row.control, &QCheckBox::clicked, this, [this, index](bool checked) { StoreCheck(checks_[index], checked); });
+  connect(row.control, &QCheckBox::clicked, this,
+          [this, index](bool checked) { StoreCheck(checks_[index], checked); });
   checks_.push_back(std::move(row));
 }
 
@@ -363,7 +365,8 @@ void ConfigPage::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ConfigPage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return QDialog::eventFilter(watched, event);
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    return QDialog::eventFilter(watched, event);
   // The key preview acts once, where the key first arrives: the page's focused control, or the page.
   auto* widget = static_cast<QWidget*>(watched);
   QWidget* firstReceiver = focusWidget() ? focusWidget() : this;

@@ -19,7 +19,6 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
-class QGroupBox;
 class QBoxLayout;
 class QLayout;
 class QPushButton;
@@ -33,7 +32,7 @@ enum class KeyPolicy {
 };
 
 struct PageSettings {
-  int timerMs = 0;  // the re-read timer; 0: none, and no re-read
+  int timerMs = 0;            // the re-read timer; 0: none, and no re-read
   bool restoresCnf2 = false;  // Cancel also restores the CNF2 words the page wrote
   KeyPolicy keys = KeyPolicy::PassOn;
   // The page sees its keys before its controls do; off, only the keys its controls leave.

@@ -122,7 +122,8 @@ TFConfiguracion::TFConfiguracion(QWidget* parent)
       AddCheck(operation, "CB_ConmutarEnLazoCerrado", N_("Wait for Closed Loop Operation ( OBD-II )"));
 
   AddOkCancel(layout);
-  connect(SBConfiguracionInyector, &QPushButton::clicked, this, &TFConfiguracion::SBConfiguracionInyectorClick);
+  connect(SBConfiguracionInyector, &QPushButton::clicked, this,
+          &TFConfiguracion::SBConfiguracionInyectorClick);
   connect(SBConfiguracionMAP, &QPushButton::clicked, this, &TFConfiguracion::SBConfiguracionMAPClick);
   BindControls();
   FormCreate();
@@ -141,7 +142,9 @@ void TFConfiguracion::BindControls() {
         .word = CnfWord(kCnfGasInjectorType),
         .items = StringIds(4176, 4184),
         .afterStore = [this](ConfigEdit& edit, int item) { ApplyInjectorType(edit, item); }});
-  Bind({.control = SGTipoSistemaEncendido, .word = CnfWord(kCnfIgnitionSystem), .items = StringIds(4096, 4103)});
+  Bind({.control = SGTipoSistemaEncendido,
+        .word = CnfWord(kCnfIgnitionSystem),
+        .items = StringIds(4096, 4103)});
   Bind({.control = SGSensorPresionYTemperaturaGas,
         .word = CnfWord(kCnfGasSensorModel),
         .items = StringIds(4224, 4237),
@@ -235,9 +238,12 @@ void TFConfiguracion::ApplyMapSensor(ConfigEdit& edit, int item) {
 
 void TFConfiguracion::OpenSubPage(ConfigPage* page) {
   if (!page) return;
-  connect(page, &QDialog::finished, this, [this] {
+  connect(
+      page, &QDialog::finished, this,
+      [this] {
         if (isVisible()) FormActivate();
-      }, Qt::SingleShotConnection);
+      },
+      Qt::SingleShotConnection);
   page->ShowPage();
 }
 

@@ -12,10 +12,8 @@ TFConfiguracionInyector* FConfiguracionInyector = nullptr;
 
 namespace {
 
-constexpr PageSettings kSubPage{.timerMs = 100,
-                                .keys = KeyPolicy::ModalSubPage,
-                                .modal = true,
-                                .okDisabledUntilChange = true};
+constexpr PageSettings kSubPage{
+    .timerMs = 100, .keys = KeyPolicy::ModalSubPage, .modal = true, .okDisabledUntilChange = true};
 
 // µs
 std::vector<int> PoweredDelays() {

@@ -11,10 +11,8 @@ TFConfiguracionMAP* FConfiguracionMAP = nullptr;
 
 namespace {
 
-constexpr PageSettings kSubPage{.timerMs = 100,
-                                .keys = KeyPolicy::ModalSubPage,
-                                .modal = true,
-                                .okDisabledUntilChange = true};
+constexpr PageSettings kSubPage{
+    .timerMs = 100, .keys = KeyPolicy::ModalSubPage, .modal = true, .okDisabledUntilChange = true};
 
 // mbar
 std::vector<int> Ranges() {

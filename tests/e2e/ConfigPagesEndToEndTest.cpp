@@ -23,8 +23,8 @@
 #include "editors/TFConfiguracion.h"
 #include "editors/TFConfiguracionInyector.h"
 #include "editors/TFConfiguracionMAP.h"
-#include "session/ConfigItems.h"
 #include "platform/qt/Translation.h"
+#include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
 
 namespace {
@@ -92,16 +92,18 @@ class ConfigPagesEndToEnd : public ProgramRig {
     int reads = -1;
     int writes = -1;
     QElapsedTimer quiet;
-    ASSERT_TRUE(RunUntil([&] {
-      const int nowReads = CnfReads();
-      const int nowWrites = device.count(usb::kRequestWriteCnf);
-      if (nowReads != reads || nowWrites != writes || Session().SendInProgress) {
-        reads = nowReads;
-        writes = nowWrites;
-        quiet.start();
-      }
-      return quiet.elapsed() >= quietMs;
-    }, 60000));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          const int nowReads = CnfReads();
+          const int nowWrites = device.count(usb::kRequestWriteCnf);
+          if (nowReads != reads || nowWrites != writes || Session().SendInProgress) {
+            reads = nowReads;
+            writes = nowWrites;
+            quiet.start();
+          }
+          return quiet.elapsed() >= quietMs;
+        },
+        60000));
   }
 
   const plat::Ms simulatorStart_ = plat::SystemClock::instance().now();  // after the simulator's start
@@ -119,8 +121,8 @@ class ConfigPagesEndToEnd : public ProgramRig {
   }
 };
 
-const std::vector<std::pair<int, int>> kRailWords{{kCnfGasInjectorType, kRail}, {5, 200}, {6, 200}, {7, 4000},
-                                                  {8, 30000}, {9, 44}, {10, 56}};
+const std::vector<std::pair<int, int>> kRailWords{
+    {kCnfGasInjectorType, kRail}, {5, 200}, {6, 200}, {7, 4000}, {8, 30000}, {9, 44}, {10, 56}};
 
 TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
   enum class Choice { Mouse, Keyboard };
@@ -270,7 +272,8 @@ TEST_F(ConfigPagesEndToEnd, TheNtc3kSensorNeedsFirmware379) {
     ecu.cnf[kCnfWaterTemperatureSensor] = 1;
     device.attachEcu(0, ecu);
     if (!window) Start();
-    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState == 2 && Session().FirmwareVersion == firmware; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return Session().SessionLinkState == 2 && Session().FirmwareVersion == firmware; }));
     Settle();
     std::vector<std::string> titles;
     AnswerMessageBoxes(titles);

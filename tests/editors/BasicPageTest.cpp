@@ -22,8 +22,11 @@ TEST_F(BasicPageTest, ChoicesFillTheirPresetsAndShowTheCustomButtons) {
     bool mapButton;
   };
   const Row rows[] = {
-      {&TFConfiguracion::SGTipoInyectorGas, 7, {{20, 7}, {5, 200}, {6, 200}, {7, 2600}, {8, 30000}, {9, 34}, {10, 66}},
-       false, true},
+      {&TFConfiguracion::SGTipoInyectorGas,
+       7,
+       {{20, 7}, {5, 200}, {6, 200}, {7, 2600}, {8, 30000}, {9, 34}, {10, 66}},
+       false,
+       true},
       // Custom: the type only; the timing stays for the sub-page.
       {&TFConfiguracion::SGTipoInyectorGas, 0, {{20, 0}, {5, 200}, {7, 2600}, {10, 66}}, true, true},
       {&TFConfiguracion::SGSensorMAP, 3, {{64, 3}, {66, 2500}, {65, 350}}, true, false},

@@ -171,7 +171,8 @@ TEST_F(ConfigPageTest, TheLoadWritesOnlyItsSilentRepairs) {
       {kCnfMinimumGasPressure, 650, 650, &TFConfiguracion::SGPresionGasMinima, "0.7"},
       {kCnfMinimumGasPressure, 0, 0, &TFConfiguracion::SGPresionGasMinima, "0.6"},
       {kCnfMinimumGasPressure, 2501, 2501, &TFConfiguracion::SGPresionGasMinima, ""},
-      {kCnfMinimumEngineTemperature, -7, -1, &TFConfiguracion::SGTemperaturaAguaMinima, "Without Supervision"},
+      {kCnfMinimumEngineTemperature, -7, -1, &TFConfiguracion::SGTemperaturaAguaMinima,
+       "Without Supervision"},
       {kCnfMinimumEngineTemperature, 12, 12, &TFConfiguracion::SGTemperaturaAguaMinima, "15"},
       {kCnfGasInjectorType, 9, 9, &TFConfiguracion::SGTipoInyectorGas, ""},
   };

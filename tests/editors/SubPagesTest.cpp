@@ -13,18 +13,17 @@ using SubPagesTest = PageFixture;
 
 TEST_F(SubPagesTest, TheInjectorSubPageShowsItsWords) {
   struct Row {
-    int percent;  // CNF 9
-    int complement;  // CNF 10
+    int percent;        // CNF 9
+    int complement;     // CNF 10
     const char* shown;  // "" for no item
     int percentAfter;
     int complementAfter;
   };
   const Row rows[] = {
-      {44, 56, "44", 44, 56},
-      {20, 70, "22", 20, 70},   // 2000 / 90, truncated
-      {41, 59, "42", 41, 59},   // the next entry of the list
-      {77, 0, "36", 36, 64},    // repaired from the custom injector's defaults
-      {-50, 50, "", -50, 50},   // no percentage: nothing shown, nothing written
+      {44, 56, "44", 44, 56}, {20, 70, "22", 20, 70},  // 2000 / 90, truncated
+      {41, 59, "42", 41, 59},                          // the next entry of the list
+      {77, 0, "36", 36, 64},                           // repaired from the custom injector's defaults
+      {-50, 50, "", -50, 50},                          // no percentage: nothing shown, nothing written
       {10, 90, "16", 10, 90},
   };
   for (const Row& row : rows) {
