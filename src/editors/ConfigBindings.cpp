@@ -33,19 +33,29 @@ std::vector<int> AppendSteps(std::vector<int> values, int first, int step, int l
 }
 
 ComboCodec IndexCodec(int offset, int step) {
-  return {.offset = offset, .step = step};
+  ComboCodec codec;
+  codec.offset = offset;
+  codec.step = step;
+  return codec;
 }
 
 ComboCodec ClampedIndexCodec(int offset, int step, int minimum, int maximum) {
-  return {.offset = offset, .step = step, .clamp = std::pair{minimum, maximum}};
+  ComboCodec codec = IndexCodec(offset, step);
+  codec.clamp = std::pair{minimum, maximum};
+  return codec;
 }
 
 ComboCodec TableCodec(std::vector<int> entries) {
-  return {.kind = ComboCodec::Kind::Table, .entries = std::move(entries)};
+  ComboCodec codec;
+  codec.kind = ComboCodec::Kind::Table;
+  codec.entries = std::move(entries);
+  return codec;
 }
 
 ComboCodec UnsupervisedTableCodec(std::vector<int> entries) {
-  return {.kind = ComboCodec::Kind::Table, .entries = std::move(entries), .unsupervisedFirst = true};
+  ComboCodec codec = TableCodec(std::move(entries));
+  codec.unsupervisedFirst = true;
+  return codec;
 }
 
 ItemList StringIds(int first, int last) {

@@ -17,6 +17,10 @@ class QComboBox;
 // How a combo box's item stands for a word.
 struct ComboCodec {
   enum class Kind { Index, Table };
+  // Built by the functions below. Not an aggregate: GCC 12 at -O3 takes a defaulted codec inside a
+  // designated initializer for uninitialised.
+  ComboCodec() {}
+
   Kind kind = Kind::Index;
   // Index: item = (word - offset) / step, integer division; word = offset + step * item.
   int offset = 0;

@@ -260,7 +260,6 @@ ConfigEdit::~ConfigEdit() {
   if (!wrote_) return;
   MarkConfigChanged(page_.Session());
   if (page_.settings_.okDisabledUntilChange && page_.SBAceptar) page_.SBAceptar->setEnabled(true);
-  page_.AfterEdit();
 }
 
 // --- closing

@@ -74,7 +74,6 @@ class ConfigPage : public QDialog {
   // After the shared re-read: a new load (and snapshot).
   void ReloadAfterReread() { LeerConfiguracion(); }
 
-  const PageSettings& Settings() const { return settings_; }
   bool Loading() const { return loading_; }
 
   QPushButton* SBAceptar = nullptr;
@@ -100,8 +99,6 @@ class ConfigPage : public QDialog {
   // --- hooks
   // After the rows have been loaded, under Loading.
   virtual void LoadControls() {}
-  // After every user action that wrote a word.
-  virtual void AfterEdit() {}
 
   // A load may bring a word into the range its control shows: the session changes without a flag
   // and without a send. Does nothing while the lists are refilled.
