@@ -3,7 +3,11 @@
 #include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "editors/TFAjusteMotorEnV.h"
 #include "editors/TFConfigKeyInput.h"
+#include "editors/TFConfiguracion.h"
+#include "editors/TFConfiguracionInyector.h"
+#include "editors/TFConfiguracionMAP.h"
 #include "platform/qt/Translation.h"
 
 namespace {
@@ -209,12 +213,13 @@ std::vector<MainWindowEntry> ProgramEntries() {
 std::vector<WindowRow> ProgramWindowRows() {
   return {
       {"FPresentacion", Factory<TFPresentacion>()},
-      {"FConfiguracionInyector", {}, 4},
+      {"FConfiguracionInyector", Factory<TFConfiguracionInyector>(), 4,
+       FillCombosOf<TFConfiguracionInyector>(), 1},
       {"FErrores", {}, 7},
       {"FMapeo", {}, 10},
-      {"FConfiguracion", {}, 2},
+      {"FConfiguracion", Factory<TFConfiguracion>(), 2, FillCombosOf<TFConfiguracion>(), 4},
       {"FConfiguracionAvanzada", {}, 3},
-      {"FConfiguracionMAP", {}, 5},
+      {"FConfiguracionMAP", Factory<TFConfiguracionMAP>(), 5},
       {"FUpgrade", {}, 12},
       {"FInternetUpgrade", {}, 8},
       {"FDiagnosis", {}, 6},
@@ -229,7 +234,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FRegistros", {}, 18},
       {"FAngulos", {}, 19},
       {"FAutocalibracion", {}, 14},
-      {"FAjusteMotorEnV", {}},
+      {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},
       {"FMapeoCurva", {}},
       {"FConfiguracionAFRLearning", {}},
   };

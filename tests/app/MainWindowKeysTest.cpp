@@ -276,21 +276,29 @@ TEST_F(MainWindowKeys, EveryCommandShowsItsWindowModelessAndTheSameWindowAgain) 
   }
 }
 
-TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothing) {
+TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheirWindow) {
   window.reset();
-  TFMain plain;  // the program's own table: most of these windows do not exist yet
+  TFMain plain;  // the program's own table: some of these windows do not exist yet
   plain.show();
-  for (void (TFMain::*handler)() : {&TFMain::MBBasicConfigurationClick, &TFMain::MBAutocalibracionClick,
-                                    &TFMain::ConfiguracinAvanzada1Click, &TFMain::MapadeCorreccin1Click,
-                                    &TFMain::MotorenV1Click, &TFMain::Oscilloscope1Click})
+  const auto shownWindows = [&] {
+    QStringList shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top != &plain && top->window() == top) shown << top->objectName();
+    return shown;
+  };
+  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick, &TFMain::ConfiguracinAvanzada1Click,
+                                    &TFMain::MapadeCorreccin1Click, &TFMain::Oscilloscope1Click})
     (plain.*handler)();
-  int key = keys::kF1 + 3;  // F4
+  int key = keys::kF1 + 2;  // F3: the oscilloscope
   plain.FormKeyDown(key, 0);
   EXPECT_EQ(key, keys::kNone);  // still taken
-  QWidgetList shown;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top != &plain && top->window() == top) shown << top;
-  EXPECT_TRUE(shown.isEmpty()) << shown.first()->objectName().toStdString();
+  EXPECT_EQ(shownWindows(), QStringList{});
+
+  key = keys::kF1 + 3;  // F4: the basic configuration page, which exists
+  plain.FormKeyDown(key, 0);
+  EXPECT_EQ(key, keys::kNone);
+  EXPECT_EQ(shownWindows(), QStringList{"FConfiguracion"});
+  plain.Window("FConfiguracion")->hide();
 }
 
 TEST(ManualFile, SavedCodeThenTheLanguageInUseThenEnglishAndNoPathFromTheSettings) {

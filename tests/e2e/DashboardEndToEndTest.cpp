@@ -4,24 +4,40 @@
 // Pictures of the window go to test-artifacts/ in the build folder for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <vector>
 
+#include "app/Dashboard.h"
 #include "app/ImageControl.h"
+#include "app/TFMain.h"
 #include "components/AngularGauge.h"
 #include "components/LinearGauge.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
 #include "e2e/ProgramRig.h"
+#include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
+#include "sim/SimBackend.h"
+#include "sim/SimInterface.h"
 
 namespace {
 
-class DashboardEndToEnd : public ProgramRig {};
+class DashboardEndToEnd : public ProgramRig {
+ protected:
+  void Start() {
+    ProgramRig::Start();
+    board = window->Board();
+  }
+
+  Dashboard* board = nullptr;
+};
 
 }  // namespace
 
@@ -139,13 +155,18 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   EcuSession& session = window->Session;
   ASSERT_TRUE(RunUntil([&] { return !session.SendInProgress && session.ConfigSendCountdown == 0; }));
   ASSERT_TRUE(RunUntil([&] { return board->GECORRECCION->Text() == "10"; }));
+  const auto ecuHolds = [&](int word, std::int16_t value) {
+    bool holds = false;
+    device.withEcu(0, [&](sim::SimEcu& e) { holds = e.cnf[std::size_t(word)] == value; });
+    return holds;
+  };
 
   QElapsedTimer sinceClick;
   sinceClick.start();
   board->spSkinButton12->click();  // + 1 %
   EXPECT_EQ(session.CNF[4], 110);
   EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
-  ASSERT_TRUE(RunUntil([&] { return EcuHolds(0, 4, 110); }));
+  ASSERT_TRUE(RunUntil([&] { return ecuHolds(4, 110); }));
   EXPECT_GE(sinceClick.elapsed(), 350) << "the send waits for 400 ms without a further change";
   EXPECT_TRUE(RunUntil([&] { return !session.SendInProgress; }));
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");  // the read-back matched

@@ -11,20 +11,12 @@
 
 #include "e2e/ProgramRig.h"
 #include "editors/TFConfigKeyInput.h"
+#include "session/ConfigItems.h"
 
 namespace {
 
 class MainWindowKeysEndToEnd : public ProgramRig {
  protected:
-  // A key pressed on `target` as the window system delivers it; true when something took it.
-  static bool Press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                    const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    press.setAccepted(false);
-    QApplication::sendEvent(target, &press);
-    return press.isAccepted();
-  }
-
   // Lets a frame that was sent travel to the ECU.
   static void LetFramesTravel() {
     RunUntil([] { return false; }, 300);
@@ -72,7 +64,7 @@ TEST_F(MainWindowKeysEndToEnd, PlusKeyStepsTheCorrectionOnTheEcuAfterTheSendDela
   QElapsedTimer sinceKey;
   sinceKey.start();
   EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));
-  EXPECT_EQ(session.CNF[4], 110);
-  ASSERT_TRUE(RunUntil([&] { return EcuHolds(0, 4, 110); }));
+  EXPECT_EQ(session.CNF[kCnfCorrection], 110);
+  ASSERT_TRUE(RunUntil([&] { return EcuHolds({{kCnfCorrection, 110}}); }));
   EXPECT_GE(sinceKey.elapsed(), 350) << "the send waits for 400 ms without a further change";
 }

@@ -1,20 +1,24 @@
 #pragma once
-// The whole program against the simulated interface device, in real time: the main window on
-// sim::SimBackend, its loop run until a condition holds, the simulated ECUs read and changed under
-// withEcu, and pictures of the window for a person to look at.
+// The whole program against the simulated interface device, in real time: the real main window on
+// sim::SimBackend, its 50 ms timer running the connect sequence, its link thread talking to the
+// simulator. Tests read and change the simulated ECUs under withEcu, wait on the program's loop and
+// keep pictures in the build folder's test-artifacts/ for a person to look at.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "e2e/RunUntil.h"
 #include "platform/qt/QtEventLoop.h"
@@ -47,10 +51,7 @@ class ProgramRig : public testing::Test {
     window->close();
   }
 
-  void Start() {
-    window = std::make_unique<TFMain>(nullptr, std::make_unique<sim::SimBackend>(device));
-    board = window->Board();
-  }
+  void Start() { window = std::make_unique<TFMain>(nullptr, std::make_unique<sim::SimBackend>(device)); }
 
   bool OnLine() {
     return RunUntil([this] { return window->Session.SessionLinkState == 2; }, 30000);
@@ -60,15 +61,28 @@ class ProgramRig : public testing::Test {
     ASSERT_TRUE(device.withEcu(channel, change));
   }
 
-  // Whether the ECU on `channel` holds `value` in configuration word `word`.
-  bool EcuHolds(int channel, int word, std::int16_t value) {
-    bool holds = false;
-    device.withEcu(channel, [&](sim::SimEcu& e) { holds = e.cnf[std::size_t(word)] == value; });
-    return holds;
-  }
-
   // The command frames the ECU on `channel` received, without the map-page selections and map
   // requests that the configuration reads send.
+  // A key pressed as the window system delivers it (accepted until a control ignores it): to the
+  // focused control of `target`, else to `target`. True when something took it.
+  static bool Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target->focusWidget() ? target->focusWidget() : target, &press);
+    return press.isAccepted();
+  }
+  // The configuration block the ECU on `channel` holds.
+  std::array<std::int16_t, usb::kCnfWords> EcuCnf(int channel = 0) {
+    std::array<std::int16_t, usb::kCnfWords> words{};
+    device.withEcu(channel, [&](sim::SimEcu& e) { words = e.cnf; });
+    return words;
+  }
+  // Whether the ECU on `channel` holds every (word, value) pair.
+  bool EcuHolds(const std::vector<std::pair<int, int>>& words, int channel = 0) {
+    const auto held = EcuCnf(channel);
+    return std::ranges::all_of(
+        words, [&](const auto& word) { return held[std::size_t(word.first)] == word.second; });
+  }
   std::vector<Frame> Frames(int channel) {
     std::vector<Frame> frames;
     device.withEcu(channel, [&](sim::SimEcu& e) {
@@ -83,10 +97,13 @@ class ProgramRig : public testing::Test {
     return RunUntil([&] { return Frames(channel).size() >= count; });
   }
 
-  void Picture(const char* name) {
-    window->show();
-    RunUntil([] { return false; }, 150);  // a few ticks, and the repaints
-    const QImage picture = window->grab().toImage();
+  // A picture of the main window.
+  void Picture(const char* name) { Picture(window.get(), name); }
+  // A picture of one of the program's windows, after a few ticks and the repaints.
+  static void Picture(QWidget* shown, const char* name) {
+    shown->show();
+    RunUntil([] { return false; }, 150);
+    const QImage picture = shown->grab().toImage();
     const QString folder = QCoreApplication::applicationDirPath() + "/../../test-artifacts";
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(picture.save(folder + "/" + name)) << name;
@@ -96,5 +113,4 @@ class ProgramRig : public testing::Test {
   sim::SimInterface device;
   sim::SimEcu ecu;  // firmware 0x379, platform 0x16, four cylinders on gas
   std::unique_ptr<TFMain> window;
-  Dashboard* board = nullptr;
 };

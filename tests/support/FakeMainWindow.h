@@ -92,7 +92,10 @@ class FakeMainWindow : public RecordingMainWindow<MainWindowServices> {};
 
 class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
  public:
-  FakeProgramWindow() : RecordingMainWindow(session_, comm_, options_) { FMain = this; }
+  FakeProgramWindow() : RecordingMainWindow(session_, comm_, options_) {
+    FMain = this;
+    session_.LinkStateSource = [this](int) { return linkState; };
+  }
   ~FakeProgramWindow() override {
     if (FMain == this) FMain = nullptr;
   }
@@ -107,10 +110,17 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   int GetLambdaFromObdTrim() const override { return lambdaFromObdTrim; }
   SessionSignals& SessionChanges() override { return sessionChanges_; }
 
+  // The link of every channel in `state`, and the main timer done with it (on line: 2).
+  void SetLinkState(int state) {
+    linkState = state;
+    session_.SessionLinkState = state;
+  }
+
   int toggleFuelCalls = 0;
   std::vector<std::pair<int, KeyShift>> passedKeys;
   std::vector<int> takenKeys;
   int lambdaFromObdTrim = 0;
+  int linkState = 0;  // of every channel, as the session asks the link
   plat::MemorySettingsStore optionsStore;
 
  private:

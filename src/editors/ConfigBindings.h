@@ -1,0 +1,83 @@
+#pragma once
+// The rows that tie a page's controls to configuration words: how a combo box shows a word (its
+// codec), where its items come from, and the page's hooks around a user's choice. A page is mostly a
+// list of these rows; ConfigPage loads, stores and fills from them.
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "editors/ConfigWord.h"
+
+class ConfigEdit;
+class QCheckBox;
+class QComboBox;
+
+// How a combo box's item stands for a word.
+struct ComboCodec {
+  enum class Kind { Index, Table };
+  // Built by the functions below. Not an aggregate: GCC 12 at -O3 takes a defaulted codec inside a
+  // designated initializer for uninitialised.
+  ComboCodec() {}
+
+  Kind kind = Kind::Index;
+  // Index: item = (word - offset) / step, integer division; word = offset + step * item.
+  int offset = 0;
+  int step = 1;
+  // Index: the load brings the word into this range in the session, silently.
+  std::optional<std::pair<int, int>> clamp{};
+  // Table: the item of the first entry not below the word; above the last entry, no item.
+  std::vector<int> entries{};
+  // Table: entry 0 stands for "not supervised" (-1); a negative word becomes -1 in the session at
+  // load, silently, and shows it; other words are searched from entry 1.
+  bool unsupervisedFirst = false;
+
+  // The item that shows `word`; -1 for none.
+  int ItemOf(int word) const;
+  int WordOf(int item) const;
+  // The word the load puts into the session instead of `word`, when it must.
+  std::optional<int> Repaired(int word) const;
+};
+
+// `values`, then first, first + step, ... up to last: the value tables are runs of steps.
+std::vector<int> AppendSteps(std::vector<int> values, int first, int step, int last);
+
+ComboCodec IndexCodec(int offset = 0, int step = 1);
+ComboCodec ClampedIndexCodec(int offset, int step, int minimum, int maximum);
+ComboCodec TableCodec(std::vector<int> entries);
+ComboCodec UnsupervisedTableCodec(std::vector<int> entries);  // entry 0 is -1
+
+// A combo box's items, built again at every fill so that fetched texts follow the language.
+using ItemList = std::function<QStringList()>;
+// String-table texts of the ids first..last.
+ItemList StringIds(int first, int last);
+// The numbers start, start + step, ... up to end, in plain decimal.
+ItemList Numbers(int start, int step, int end);
+// Entries from `first` on, × 0.001 in the general decimal form of the user's locale.
+ItemList Thousandths(std::vector<int> entries, std::size_t first = 0);
+// Entries from `first` on, in plain decimal.
+ItemList WholeNumbers(std::vector<int> entries, std::size_t first = 0);
+// The string-table text of `id`, then the rest.
+ItemList WithHead(int id, ItemList rest);
+
+struct ComboBinding {
+  QComboBox* control = nullptr;
+  WordRef word{};
+  ComboCodec codec{};
+  ItemList items{};
+  // A choice refused before anything is written; the control goes back to the word's item.
+  std::function<bool(int item)> accepts{};
+  // The other writes of the same choice (presets, dependent words, other windows), in its edit.
+  std::function<void(ConfigEdit&, int item)> afterStore{};
+  // A control that shows more than one word: its item from the words (-1 none), instead of the
+  // codec. It may repair words through the page.
+  std::function<int()> customLoad{};
+};
+
+struct CheckBinding {
+  QCheckBox* control = nullptr;
+  WordRef word{};  // one bit
+  // The box is enabled only while this holds; it shows its bit either way.
+  std::function<bool()> enabledWhen{};
+};

@@ -1,0 +1,377 @@
+#include "editors/ConfigPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "components/KeyCodes.h"
+#include "components/SessionSignals.h"
+#include "editors/SharedConfigReread.h"
+#include "platform/qt/Translation.h"
+#include "session/ConfigSend.h"
+
+namespace {
+
+constexpr int kModalOk = 1;
+constexpr int kModalCancel = 2;
+
+}  // namespace
+
+ConfigPage::ConfigPage(const char* objectName, const char* caption, PageSettings settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), settings_(settings) {
+  setObjectName(objectName);
+  setWindowTitle(caption);
+  setModal(settings_.modal);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(settings_.timerMs);
+  connect(Timer1, &QTimer::timeout, this, &ConfigPage::Timer1Timer);
+  if (settings_.keyPreview) QApplication::instance()->installEventFilter(this);
+  if (settings_.reloadOnReplace && FMain)
+    connect(&FMain->SessionChanges(), &SessionSignals::configurationReplaced, this, [this] {
+      if (isVisible()) LeerConfiguracion();
+    });
+}
+
+ConfigPage::~ConfigPage() {
+  SharedConfigReread::Instance().Detach(this);
+}
+
+// --- building
+
+QFormLayout* ConfigPage::AddGroup(QBoxLayout* into, const char* name, const char* caption) {
+  auto* group = new QGroupBox(caption, this);
+  group->setObjectName(name);
+  auto* form = new QFormLayout(group);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  into->addWidget(group);
+  return form;
+}
+
+QFormLayout* ConfigPage::AddForm(QBoxLayout* into) {
+  auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  into->addLayout(form);
+  return form;
+}
+
+QComboBox* ConfigPage::AddCombo(QFormLayout* form, const char* name, const char* caption, QWidget* beside) {
+  auto* combo = new QComboBox(this);
+  combo->setObjectName(name);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  plat::ExcludeFromTranslation(combo);  // its items come from FillCombos, in the current language
+  auto* label = new QLabel(caption, this);
+  label->setBuddy(combo);
+  if (!beside) {
+    form->addRow(label, combo);
+    return combo;
+  }
+  setTabOrder(combo, beside);  // the button comes after its list, though it was made first
+  auto* row = new QHBoxLayout;
+  row->addWidget(combo, 1);
+  row->addWidget(beside);
+  form->addRow(label, row);
+  return combo;
+}
+
+QCheckBox* ConfigPage::AddCheck(QFormLayout* form, const char* name, const char* caption) {
+  auto* check = new QCheckBox(caption, this);
+  check->setObjectName(name);
+  form->addRow(check);
+  return check;
+}
+
+QPushButton* ConfigPage::AddButton(const char* name, const char* caption) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(name);
+  // Enter belongs to the page's key policy, never to a default button.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+void ConfigPage::AddOkCancel(QLayout* into) {
+  SBCancelar = AddButton("SBCancelar", N_("Cancel"));
+  SBAceptar = AddButton("SBAceptar", N_("OK"));
+  connect(SBCancelar, &QPushButton::clicked, this, [this] { Close(CloseReason::Cancel); });
+  connect(SBAceptar, &QPushButton::clicked, this, [this] { Close(CloseReason::Accept); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(SBCancelar);
+  buttons->addWidget(SBAceptar);
+  if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(buttons);
+}
+
+void ConfigPage::Bind(ComboBinding row) {
+  const std::size_t index = combos_.size();
+  connect(row.control, &QComboBox::activated, this,
+          [this, index](int item) { StoreCombo(combos_[index], item); });
+  combos_.push_back(std::move(row));
+}
+
+void ConfigPage::Bind(CheckBinding row) {
+  const std::size_t index = checks_.size();
+  connect(row.control, &QCheckBox::clicked, this,
+          [this, index](bool checked) { StoreCheck(checks_[index], checked); });
+  checks_.push_back(std::move(row));
+}
+
+void ConfigPage::FormCreate() {
+  if (settings_.translated) plat::TranslateComponent(this);
+  FillLists();
+}
+
+// --- lifecycle
+
+void ConfigPage::FormActivate() {
+  LeerConfiguracion();
+  StartTimer();
+}
+
+void ConfigPage::LeerConfiguracion() {
+  EcuSession& session = Session();
+  CnfSnapshot = session.CNF;
+  Cnf2Snapshot = session.CNF2;
+  CnfChanged.fill(false);
+  Cnf2Changed.fill(false);
+  repairing_ = true;
+  LoadRows();
+  repairing_ = false;
+  if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(false);
+}
+
+void ConfigPage::LoadRows() {
+  loading_ = true;
+  for (const ComboBinding& row : combos_) LoadCombo(row);
+  for (const CheckBinding& row : checks_) {
+    row.control->setChecked(ReadPart(Session(), row.word) != 0);
+    if (row.enabledWhen) row.control->setEnabled(row.enabledWhen());
+  }
+  LoadControls();
+  loading_ = false;
+}
+
+void ConfigPage::LoadCombo(const ComboBinding& row) {
+  int item = -1;
+  if (row.customLoad) {
+    item = row.customLoad();
+  } else {
+    int word = ReadPart(Session(), row.word);
+    if (const std::optional<int> repaired = row.codec.Repaired(word)) {
+      RepairWord(row.word, *repaired);
+      word = *repaired;
+    }
+    item = row.codec.ItemOf(word);
+  }
+  const bool loadingBefore = loading_;
+  loading_ = true;
+  row.control->setCurrentIndex(item >= 0 && item < row.control->count() ? item : -1);
+  loading_ = loadingBefore;
+}
+
+void ConfigPage::RepairWord(const WordRef& word, int value) {
+  if (!repairing_) return;
+  std::int16_t& stored = SessionWord(Session(), word);
+  stored = WithPart(stored, word, value);
+}
+
+void ConfigPage::Timer1Timer() {
+  EcuSession& session = Session();
+  const int state = session.LinkState(0);
+  if (state == 0 || state == 1) {
+    ConfigReread = false;
+    SharedConfigReread::Instance().NoteOffLine();
+    return;
+  }
+  if (state == 2 && session.SessionLinkState == 2 && !ConfigReread) {
+    // Set before the read: its waits let this timer tick again.
+    ConfigReread = true;
+    SharedConfigReread::Instance().Request(this);
+  }
+}
+
+void ConfigPage::StartTimer() {
+  if (settings_.timerMs <= 0) return;
+  Timer1->start();
+  SharedConfigReread::Instance().Attach(this);
+}
+
+void ConfigPage::StopTimer() {
+  Timer1->stop();
+  SharedConfigReread::Instance().Detach(this);
+}
+
+void ConfigPage::FillCombos() {
+  FillLists();
+  if (isVisible()) LoadRows();
+}
+
+void ConfigPage::FillLists() {
+  for (const ComboBinding& row : combos_) {
+    const QSignalBlocker quiet(row.control);
+    row.control->clear();
+    row.control->addItems(row.items());
+  }
+}
+
+// --- edits
+
+void ConfigPage::StoreCombo(const ComboBinding& row, int item) {
+  if (loading_) return;
+  if (row.accepts && !row.accepts(item)) {
+    LoadCombo(row);
+    return;
+  }
+  ConfigEdit edit(*this);
+  edit.Set(row.word, row.codec.WordOf(item));
+  if (row.afterStore) row.afterStore(edit, item);
+}
+
+void ConfigPage::StoreCheck(const CheckBinding& row, bool checked) {
+  if (loading_) return;
+  ConfigEdit edit(*this);
+  edit.Set(row.word, checked ? 1 : 0);
+}
+
+void ConfigEdit::Set(const WordRef& word, int value) {
+  EcuSession& session = page_.Session();
+  std::int16_t& stored = SessionWord(session, word);
+  stored = WithPart(stored, word, value);
+  if (word.block == ConfigBlock::Cnf2) {
+    session.CNF2_MODIFICADO[word.index] = true;
+    page_.Cnf2Changed[word.index] = true;
+  } else {
+    session.CNF_MODIFICADO[word.index] = true;
+    page_.CnfChanged[word.index] = true;
+  }
+  wrote_ = true;
+}
+
+ConfigEdit::~ConfigEdit() {
+  if (!wrote_) return;
+  MarkConfigChanged(page_.Session());
+  if (page_.settings_.okDisabledUntilChange && page_.SBAceptar) page_.SBAceptar->setEnabled(true);
+}
+
+// --- closing
+
+void ConfigPage::ShowPage() {
+  if (settings_.modal) setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+}
+
+void ConfigPage::Close(CloseReason reason) {
+  closeReason_ = reason;
+  done(reason == CloseReason::Accept ? kModalOk : kModalCancel);
+}
+
+void ConfigPage::HideByProgram() {
+  if (isVisible()) Close(CloseReason::ByProgram);
+}
+
+void ConfigPage::accept() {
+  Close(CloseReason::Accept);
+}
+
+// Esc and the window manager's close (through QDialog::closeEvent) arrive here.
+void ConfigPage::reject() {
+  Close(CloseReason::Cancel);
+}
+
+void ConfigPage::done(int result) {
+  StopTimer();
+  const CloseReason reason = closeReason_;
+  closeReason_ = CloseReason::Cancel;  // a later close by the window manager
+  if (reason == CloseReason::Cancel) RestoreChangedWords();
+  QDialog::done(result);
+}
+
+void ConfigPage::RestoreChangedWords() {
+  EcuSession& session = Session();
+  bool wrote = false;
+  for (std::size_t i = 0; i < kCnfWords; ++i)
+    if (CnfChanged[i]) {
+      session.CNF[i] = CnfSnapshot[i];
+      session.CNF_MODIFICADO[i] = true;
+      wrote = true;
+    }
+  if (settings_.restoresCnf2)
+    for (std::size_t k = 0; k < kCnf2Words; ++k)
+      if (Cnf2Changed[k]) {
+        session.CNF2[k] = Cnf2Snapshot[k];
+        session.CNF2_MODIFICADO[k] = true;
+        wrote = true;
+      }
+  if (wrote) MarkConfigChanged(session);
+}
+
+// --- events
+
+void ConfigPage::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow()) FormActivate();
+}
+
+void ConfigPage::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    centred_ = true;
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  QDialog::showEvent(event);
+}
+
+bool ConfigPage::HandleKey(int key, KeyShift shift) {
+  const bool enter = key == keys::kEnter || key == keys::kLineFeed;
+  if (settings_.keys == KeyPolicy::None) return enter || key == keys::kEscape;
+  if (enter) {
+    Close(CloseReason::Accept);
+    return true;
+  }
+  if (key == keys::kEscape) {
+    Close(CloseReason::Cancel);
+    return true;
+  }
+  if (settings_.keys == KeyPolicy::ModalSubPage) {
+    if (key != keys::kF10) return false;
+    FMain->ToggleFuel();
+    return true;
+  }
+  if (key == keys::kNone) return false;
+  FMain->FormKeyDown(key, shift);
+  return key == keys::kNone;
+}
+
+void ConfigPage::keyPressEvent(QKeyEvent* event) {
+  // With key preview the filter has seen the key already; QDialog's own Enter and Esc never act.
+  if (!settings_.keyPreview && HandleKey(KeyCodeOf(*event), KeyShiftOf(*event))) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+bool ConfigPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    return QDialog::eventFilter(watched, event);
+  // The key preview acts once, where the key first arrives: the page's focused control, or the page.
+  auto* widget = static_cast<QWidget*>(watched);
+  QWidget* firstReceiver = focusWidget() ? focusWidget() : this;
+  if (widget != firstReceiver || widget->window() != this) return QDialog::eventFilter(watched, event);
+  auto* keyEvent = static_cast<QKeyEvent*>(event);
+  if (!HandleKey(KeyCodeOf(*keyEvent), KeyShiftOf(*keyEvent))) return false;
+  keyEvent->accept();
+  return true;
+}

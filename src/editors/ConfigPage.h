@@ -1,0 +1,166 @@
+#pragma once
+// The base of every configuration window. A page edits the session's working configuration in
+// place: when it becomes the active window (a modal sub-page of it closing included) it takes a
+// snapshot of the words, loads its controls and starts its timer; each user action writes its words
+// through one ConfigEdit, which flags them and schedules one send; when the link comes on line the
+// page reloads after the shared re-read; OK keeps the edits, Cancel writes back exactly the words the
+// page wrote since its last load. Windows that differ from this say so in their PageSettings.
+//
+// All windows are created once and only shown and hidden, so their state lasts between openings.
+
+#include <QDialog>
+#include <array>
+#include <vector>
+
+#include "editors/ConfigBindings.h"
+#include "session/EcuSession.h"
+#include "session/MainWindowAccess.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QBoxLayout;
+class QLayout;
+class QPushButton;
+class QTimer;
+
+// What the page does with the keys that reach it.
+enum class KeyPolicy {
+  PassOn,        // Enter = OK, Esc = Cancel, other keys to the main window's shortcuts
+  ModalSubPage,  // Enter = OK, Esc = Cancel, F10 toggles the fuel; nothing passed on
+  None,          // Enter and Esc do nothing, nothing passed on
+};
+
+struct PageSettings {
+  int timerMs = 0;            // the re-read timer; 0: none, and no re-read
+  bool restoresCnf2 = false;  // Cancel also restores the CNF2 words the page wrote
+  KeyPolicy keys = KeyPolicy::PassOn;
+  // The page sees its keys before its controls do; off, only the keys its controls leave.
+  bool keyPreview = false;
+  bool modal = false;
+  bool translated = true;  // its texts are translated at creation
+  bool okDisabledUntilChange = false;
+  // A page without a re-read of its own reloads when the whole working configuration is replaced.
+  bool reloadOnReplace = false;
+};
+
+// Why a page closed: OK and Enter keep the edits; Cancel, Esc and the window manager's close restore
+// them; a close by another window never restores anything.
+enum class CloseReason { Accept, Cancel, ByProgram };
+
+class ConfigPage : public QDialog {
+  Q_OBJECT
+
+ public:
+  ConfigPage(const char* objectName, const char* caption, PageSettings settings, QWidget* parent = nullptr);
+  ~ConfigPage() override;
+
+  // The page became the active window: snapshot and load, then the timer on.
+  void FormActivate();
+  // Snapshot, then the controls from the words under Loading (with the load's silent repairs).
+  void LeerConfiguracion();
+  // The timer's tick: the re-read when the link has come on line.
+  void Timer1Timer();
+  // Rebuilds the lists in the current language; an open page shows its words again without a new
+  // snapshot and without writing anything.
+  virtual void FillCombos();
+
+  // Shows the page (modeless, or modal on pages that are) and brings it to the front.
+  void ShowPage();
+  void Close(CloseReason reason);
+  // Another window closes the page: nothing is restored.
+  void HideByProgram();
+
+  // After the shared re-read: a new load (and snapshot).
+  void ReloadAfterReread() { LeerConfiguracion(); }
+
+  bool Loading() const { return loading_; }
+
+  QPushButton* SBAceptar = nullptr;
+  QPushButton* SBCancelar = nullptr;
+  QTimer* Timer1 = nullptr;
+
+ protected:
+  // --- building the page
+  QFormLayout* AddGroup(QBoxLayout* into, const char* name, const char* caption);
+  // A form without a group box.
+  QFormLayout* AddForm(QBoxLayout* into);
+  // A combo box with its caption in `form`, beside an optional button.
+  QComboBox* AddCombo(QFormLayout* form, const char* name, const char* caption, QWidget* beside = nullptr);
+  QCheckBox* AddCheck(QFormLayout* form, const char* name, const char* caption);
+  QPushButton* AddButton(const char* name, const char* caption);
+  // Cancel and OK, right aligned, at the end of `into`.
+  void AddOkCancel(QLayout* into);
+  void Bind(ComboBinding row);
+  void Bind(CheckBinding row);
+  // Call at the end of the derived constructor: translation and lists.
+  void FormCreate();
+
+  // --- hooks
+  // After the rows have been loaded, under Loading.
+  virtual void LoadControls() {}
+
+  // A load may bring a word into the range its control shows: the session changes without a flag
+  // and without a send. Does nothing while the lists are refilled.
+  void RepairWord(const WordRef& word, int value);
+
+  EcuSession& Session() const { return FMain->Session; }
+
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ public:
+  void done(int result) override;  // every close ends here
+  void accept() override;
+  void reject() override;
+
+ private:
+  friend class ConfigEdit;
+
+  void LoadRows();
+  void LoadCombo(const ComboBinding& row);
+  void StoreCombo(const ComboBinding& row, int item);
+  void StoreCheck(const CheckBinding& row, bool checked);
+  void FillLists();
+  void RestoreChangedWords();
+  // True when the key was taken.
+  bool HandleKey(int key, KeyShift shift);
+  void StartTimer();
+  void StopTimer();
+
+  PageSettings settings_;
+  std::vector<ComboBinding> combos_;
+  std::vector<CheckBinding> checks_;
+  CloseReason closeReason_ = CloseReason::Cancel;
+  bool loading_ = false;
+  bool repairing_ = false;
+  bool centred_ = false;
+
+ protected:
+  // Page fields of the configuration windows.
+  CnfBlock CnfSnapshot{};
+  Cnf2Block Cnf2Snapshot{};
+  std::array<bool, kCnfWords> CnfChanged{};
+  std::array<bool, kCnf2Words> Cnf2Changed{};
+  bool ConfigReread = false;
+};
+
+// One user action on a page: every word it writes is flagged in the session and in the page, and when
+// it ends the configuration is marked changed once, if anything was written.
+class ConfigEdit {
+ public:
+  explicit ConfigEdit(ConfigPage& page) : page_(page) {}
+  ~ConfigEdit();
+  ConfigEdit(const ConfigEdit&) = delete;
+  ConfigEdit& operator=(const ConfigEdit&) = delete;
+
+  // Writes the part of the word, keeping the word's other bits.
+  void Set(const WordRef& word, int value);
+  bool Wrote() const { return wrote_; }
+
+ private:
+  ConfigPage& page_;
+  bool wrote_ = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The re-read of the ECU's configuration that open pages ask for when the link comes on line, shared
+// between them: one read per link-up, whichever page asks first. A page that asks while the read runs
+// (its waits let the pages' timers tick) starts no second one and reloads when it ends; a page that
+// asks after it reloads at once. The read's result is not looked at: a failed read leaves the session
+// as it was, and the pages show that.
+//
+// User-interface thread only.
+
+#include <functional>
+#include <vector>
+
+class ConfigPage;
+
+class SharedConfigReread {
+ public:
+  using Reader = std::function<void()>;
+
+  static SharedConfigReread& Instance();
+
+  // What a read does; by default ReadConfigurationFromEcu on FMain's session and link. Empty: the
+  // default again.
+  void SetReader(Reader reader) { reader_ = std::move(reader); }
+
+  // A page's re-read timer started or stopped. With no page left, the next link-up is a new one
+  // for whoever comes.
+  void Attach(ConfigPage* page);
+  void Detach(ConfigPage* page);
+  // A page saw the link off line: the next time it is on line is a new link-up.
+  void NoteOffLine();
+  // The page saw the link come on line; it reloads after the read (or at once).
+  void Request(ConfigPage* page);
+
+  bool Reading() const { return reading_; }
+
+ private:
+  void Read();
+
+  Reader reader_;
+  bool reading_ = false;
+  bool readThisLinkUp_ = false;
+  std::vector<ConfigPage*> attached_;
+  std::vector<ConfigPage*> waiting_;
+};

@@ -1,0 +1,389 @@
+// The configuration pages in the whole program against the simulated ECU: a choice reaches the ECU
+// debounced and verified and Cancel gives it back; the open pages share one re-read per link-up; the
+// injector sub-page's keys; the refused sensor; the V-engine page following a read from the ECU; the
+// language switch with the basic page open; and pictures of the four windows.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <string>
+
+#include "app/StartupValues.h"
+#include "components/spSkinGEdit.h"
+#include "e2e/ProgramRig.h"
+#include "editors/TFAjusteMotorEnV.h"
+#include "editors/TFConfiguracion.h"
+#include "editors/TFConfiguracionInyector.h"
+#include "editors/TFConfiguracionMAP.h"
+#include "platform/qt/Translation.h"
+#include "session/ConfigItems.h"
+#include "session/ConfigRead.h"
+
+namespace {
+
+constexpr int kRail = 1;
+
+class ConfigPagesEndToEnd : public ProgramRig {
+ protected:
+  ConfigPagesEndToEnd() {
+    ecu.setFirmwareVersion(0x400);  // platform 0x16 has OBD-II
+    for (int k = 0; k < kCnfVEngineInjectors; ++k) ecu.cnf[kCnfVEngineInjector1 + k] = 0;
+  }
+
+  // Starts the program with the ECU on line and waits until the connect sequence has settled.
+  void StartOnLine() {
+    device.attachEcu(0, ecu);
+    Start();
+    ASSERT_TRUE(OnLine());
+    ASSERT_TRUE(RunUntil([&] { return !Session().SendInProgress && Session().ConfigSendCountdown == 0; }));
+  }
+
+  EcuSession& Session() { return window->Session; }
+  // Now on the clock of the simulator's log (a little late, never early).
+  plat::Ms SimulatorTime() const { return plat::SystemClock::instance().now() - simulatorStart_; }
+  TFConfiguracion* Basic() { return qobject_cast<TFConfiguracion*>(window->Window("FConfiguracion")); }
+  TFConfiguracionInyector* Injector() {
+    return qobject_cast<TFConfiguracionInyector*>(window->Window("FConfiguracionInyector"));
+  }
+
+  // Shows a page as its command does and waits for its activation (its timer runs from then on).
+  static bool Activated(ConfigPage* page) {
+    return RunUntil([page] { return page->isVisible() && page->isActiveWindow(); }, 10000);
+  }
+  // Opens the basic page with its key on the main window; on line, waits until the read it may ask
+  // for is over.
+  void OpenBasicPage() {
+    ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
+    ASSERT_TRUE(Activated(Basic()));
+    if (Session().SessionLinkState == 2) Settle();
+  }
+
+  // The first configuration write the simulator logged at or after `from`.
+  std::optional<plat::Ms> FirstCnfWriteFrom(plat::Ms from) {
+    for (const auto& entry : device.log())
+      if (entry.code == usb::kRequestWriteCnf && entry.time >= from) return entry.time;
+    return std::nullopt;
+  }
+  int CnfReads() { return device.count(usb::kRequestReadCnf); }
+  // Waits until the link has been quiet for `quietMs`: no configuration read or write in the log and
+  // no send running.
+  void Settle(int quietMs = 700) {
+    int reads = -1;
+    int writes = -1;
+    QElapsedTimer quiet;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          const int nowReads = CnfReads();
+          const int nowWrites = device.count(usb::kRequestWriteCnf);
+          if (nowReads != reads || nowWrites != writes || Session().SendInProgress) {
+            reads = nowReads;
+            writes = nowWrites;
+            quiet.start();
+          }
+          return quiet.elapsed() >= quietMs;
+        },
+        60000));
+  }
+
+  const plat::Ms simulatorStart_ = plat::SystemClock::instance().now();  // after the simulator's start
+
+  // Answers the next message box with its first button and keeps its title.
+  void AnswerMessageBoxes(std::vector<std::string>& titles) {
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [&titles] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        titles.push_back(box->windowTitle().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    poll->start(20);
+  }
+};
+
+const std::vector<std::pair<int, int>> kRailWords{
+    {kCnfGasInjectorType, kRail}, {5, 200}, {6, 200}, {7, 4000}, {8, 30000}, {9, 44}, {10, 56}};
+
+TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
+  enum class Choice { Mouse, Keyboard };
+  enum class Close { Esc, Ok };
+  struct Row {
+    const char* what;
+    Choice choice;
+    Close close;
+  };
+  const Row rows[] = {{"chosen, then Esc", Choice::Mouse, Close::Esc},
+                      {"keyboard only, then Esc", Choice::Keyboard, Close::Esc},
+                      {"chosen, then OK", Choice::Mouse, Close::Ok}};
+  ecu.cnf[kCnfGasInjectorType] = 0;  // "Custom Definition"
+  StartOnLine();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Settle();
+    OpenBasicPage();
+    TFConfiguracion* page = Basic();
+    std::vector<std::pair<int, int>> atActivation;
+    for (const auto& [word, value] : kRailWords) atActivation.push_back({word, Session().CNF[word]});
+    ASSERT_TRUE(EcuHolds(atActivation));
+
+    const plat::Ms chosen = SimulatorTime();
+    if (row.choice == Choice::Mouse) {
+      page->SGTipoInyectorGas->setCurrentIndex(kRail);
+      emit page->SGTipoInyectorGas->activated(kRail);
+    } else {
+      page->SGTipoMotor->setFocus();
+      Press(page, Qt::Key_Tab);
+      ASSERT_EQ(page->focusWidget(), page->SGTipoInyectorGas);
+      Press(page, Qt::Key_Down);  // from "Custom Definition" to "Rail"
+    }
+    for (const auto& [word, value] : kRailWords) EXPECT_EQ(Session().CNF[word], value) << "CNF " << word;
+    EXPECT_FALSE(page->SBConfiguracionInyector->isVisible());
+
+    ASSERT_TRUE(RunUntil([&] { return EcuHolds(kRailWords); }));
+    const std::optional<plat::Ms> firstWrite = FirstCnfWriteFrom(chosen);
+    ASSERT_TRUE(firstWrite);
+    EXPECT_GE((*firstWrite - chosen).count(), 350) << "the send waits 8 ticks after the change";
+
+    if (row.close == Close::Esc) {
+      Press(page, Qt::Key_Escape);
+      EXPECT_FALSE(page->isVisible());
+      for (const auto& [word, value] : atActivation) EXPECT_EQ(Session().CNF[word], value) << "CNF " << word;
+      EXPECT_TRUE(RunUntil([&] { return EcuHolds(atActivation); }));
+    } else {
+      page->SBAceptar->click();
+      Settle();
+      EXPECT_TRUE(EcuHolds(kRailWords));
+      // Back to custom for the next rows.
+      OpenBasicPage();
+      emit page->SGTipoInyectorGas->activated(0);
+      page->SBAceptar->click();
+    }
+  }
+
+  // Cancel with no change: nothing written, nothing marked.
+  Settle();
+  Session().MarkSaved();
+  device.clearLog();
+  OpenBasicPage();
+  Basic()->SBCancelar->click();
+  RunUntil([] { return false; }, 800);
+  EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
+  EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+}
+
+// The basic page and the injector sub-page open off line; the ECU comes on line with its own
+// configuration: one re-read between them after the connect sequence, none while on line, one more
+// after the link was lost and found again.
+TEST_F(ConfigPagesEndToEnd, OpenPagesShareOneRereadPerLinkUp) {
+  ecu.cnf[kCnfLambda1Type] = 5;
+  ecu.cnf[kCnfInjectorMinimumOn] = 1100;
+  device.attachEcu(0, ecu);
+  device.unplug();
+  Start();
+  OpenBasicPage();
+  Basic()->SBConfiguracionInyectorClick();
+  ASSERT_TRUE(Activated(Injector()));
+
+  // Every link-up below starts the same way, the interface found again.
+  const auto linkUp = [&] {
+    device.clearLog();
+    device.replug();
+    EXPECT_TRUE(OnLine());
+    Settle();
+    return CnfReads();
+  };
+  const auto linkDown = [&] {
+    device.unplug();
+    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+    RunUntil([] { return false; }, 300);  // the pages' timers see the link off line
+  };
+
+  const int firstLinkUp = linkUp();
+  EXPECT_EQ(Basic()->SGTipoSonda1->currentIndex(), 5);
+  EXPECT_EQ(Injector()->SGTiempoMinimo->currentText(), "1.1");
+  RunUntil([] { return false; }, 1000);
+  EXPECT_EQ(CnfReads(), firstLinkUp) << "no further read while on line";
+  linkDown();
+  const int secondLinkUp = linkUp();
+
+  // The same link-up with no page open is the connect sequence alone.
+  Press(Injector(), Qt::Key_Return);  // its OK stays disabled until a change
+  Basic()->SBAceptar->click();
+  linkDown();
+  const int connectAlone = linkUp();
+  device.clearLog();
+  ASSERT_TRUE(ReadConfigurationFromEcu(Session(), *window->Comm));
+  const int oneRead = CnfReads();
+  EXPECT_GT(oneRead, 0);
+  EXPECT_EQ(firstLinkUp, connectAlone + oneRead);
+  EXPECT_EQ(secondLinkUp, connectAlone + oneRead);
+}
+
+TEST_F(ConfigPagesEndToEnd, TheInjectorSubPageTogglesTheFuelAndCancelGivesBackOnlyItsWords) {
+  ecu.cnf[kCnfGasInjectorType] = 0;
+  StartOnLine();
+  OpenBasicPage();
+  TFConfiguracion* basic = Basic();
+  basic->SGTipoSonda2->setCurrentIndex(2);
+  emit basic->SGTipoSonda2->activated(2);
+  basic->SBConfiguracionInyectorClick();
+  TFConfiguracionInyector* injector = Injector();
+  ASSERT_TRUE(Activated(injector));
+
+  injector->SGTiempoMinimo->setFocus();
+  Press(injector, Qt::Key_F10);
+  ASSERT_TRUE(FramesArrive(0, 1));
+  EXPECT_EQ(Frames(0)[0], Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(injector->isVisible());
+
+  emit injector->SGTiempoMinimo->activated(0);
+  ASSERT_EQ(Session().CNF[kCnfInjectorMinimumOn], 200);
+  Press(injector, Qt::Key_Escape);
+  EXPECT_FALSE(injector->isVisible());
+  EXPECT_EQ(Session().CNF[kCnfInjectorMinimumOn], 500);
+  EXPECT_EQ(Session().CNF[kCnfLambda2Type], 2);
+  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfInjectorMinimumOn, 500}, {kCnfLambda2Type, 2}}); }));
+}
+
+TEST_F(ConfigPagesEndToEnd, TheNtc3kSensorNeedsFirmware379) {
+  for (const std::uint16_t firmware : {0x378, 0x379}) {
+    SCOPED_TRACE(firmware);
+    ecu.setFirmwareVersion(firmware);
+    ecu.cnf[kCnfWaterTemperatureSensor] = 1;
+    device.attachEcu(0, ecu);
+    if (!window) Start();
+    ASSERT_TRUE(
+        RunUntil([&] { return Session().SessionLinkState == 2 && Session().FirmwareVersion == firmware; }));
+    Settle();
+    std::vector<std::string> titles;
+    AnswerMessageBoxes(titles);
+    device.clearLog();
+    OpenBasicPage();
+    emit Basic()->SGSensorTemperaturaAgua->activated(3);
+    RunUntil([] { return false; }, 800);
+    if (firmware < 0x379) {
+      EXPECT_EQ(titles, std::vector<std::string>{"Sensor no admitido"});
+      EXPECT_EQ(Basic()->SGSensorTemperaturaAgua->currentIndex(), 1);
+      EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
+    } else {
+      EXPECT_TRUE(titles.empty());
+      EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfWaterTemperatureSensor, 3}}); }));
+    }
+    Basic()->SBAceptar->click();
+    device.detachEcu(0);
+    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+  }
+}
+
+TEST_F(ConfigPagesEndToEnd, TheVEnginePageWritesTheEcuAndFollowsAReadFromIt) {
+  StartOnLine();
+  OpenBasicPage();
+  emit Basic()->SGTipoMotor->activated(1);  // V Engine
+  auto* vEngine = qobject_cast<TFAjusteMotorEnV*>(window->Window("FAjusteMotorEnV"));
+  ASSERT_TRUE(Activated(vEngine));
+  vEngine->InjectorBoxes[2]->click();
+  vEngine->spSkinButton8->click();
+  EXPECT_EQ(vEngine->GEADICIONAL->text(), "0.10");
+  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfEngineType, 1}, {kCnfVEngineInjector1 + 2, 101}}); }));
+
+  Settle();
+  Ecu(0, [](sim::SimEcu& e) {
+    e.cnf[kCnfVEngineInjector1] = 700;
+    e.cnf[kCnfVEngineInjector1 + 2] = 0;
+  });
+  ASSERT_TRUE(ReadConfigurationFromEcu(Session(), *window->Comm));
+  EXPECT_TRUE(vEngine->InjectorBoxes[0]->isChecked());
+  EXPECT_FALSE(vEngine->InjectorBoxes[2]->isChecked());
+  EXPECT_EQ(vEngine->GEADICIONAL->text(), "0.70");
+
+  window->ShowWindow("FConfiguracion");
+  ASSERT_TRUE(Activated(Basic()));
+  emit Basic()->SGTipoMotor->activated(0);  // In Line
+  EXPECT_FALSE(vEngine->isVisible());
+  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfEngineType, 0}, {kCnfVEngineInjector1, 0}}); }));
+}
+
+TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNothing) {
+  ecu.cnf[kCnfEngineType] = 1;
+  ecu.cnf[kCnfChangeOverMode] = 2;
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  plat::ResetTranslations();
+  plat::SetLocaleFolder(AppDir + "locale");
+  plat::UseLanguage("en");
+  plat::InstallMessageTranslator();
+  StartOnLine();
+  OpenBasicPage();
+  TFConfiguracion* page = Basic();
+  const CnfBlock before = Session().CNF;
+  const Cnf2Block before2 = Session().CNF2;
+  const bool unsaved = Session().ConfigUnsaved;
+  const int writes = device.count(usb::kRequestWriteCnf);
+
+  QAction* spanish = nullptr;
+  for (QAction* item : window->Menu("SMLanguage")->actions())
+    if (item->data().toString() == "es") spanish = item;
+  ASSERT_TRUE(spanish);
+  spanish->trigger();
+
+  EXPECT_EQ(page->windowTitle(), "Configuración Básica");
+  EXPECT_EQ(page->findChild<QGroupBox*>("GBEquipamiento")->title(), "Equipamiento");
+  EXPECT_EQ(page->SGTipoMotor->currentText(), "Motor en V");
+  EXPECT_EQ(page->SGModoDeCambioAGAS->currentText(), "Ralentí o Desaceleración");
+  EXPECT_EQ(page->SGPresionGasMinima->itemText(0), "Sin Supervisión");
+  EXPECT_EQ(page->SGUsarMapaCorreccion->itemText(0), "Disabled");  // a fixed text
+  EXPECT_EQ(Injector()->windowTitle(), "Ajustes Personalizados del Inyector");
+  EXPECT_EQ(Session().CNF, before);
+  EXPECT_EQ(Session().CNF2, before2);
+  EXPECT_EQ(Session().ConfigUnsaved, unsaved);
+  RunUntil([] { return false; }, 600);
+  EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
+  plat::ResetTranslations();
+}
+
+TEST_F(ConfigPagesEndToEnd, PicturesOfTheFourWindows) {
+  // An installation as a user would describe it.
+  ecu.cnf[kCnfIgnitionSystem] = 3;
+  ecu.cnf[kCnfGasSensorModel] = 0;
+  ecu.cnf[kCnfWaterTemperatureSensor] = 0;
+  ecu.cnf[kCnfLambda1Type] = 1;
+  ecu.cnf[kCnfLambda2Type] = 0;
+  ecu.cnf[kCnfMapType] = 2;
+  ecu.cnf[kCnfChangeOverMode] = 2;
+  ecu.cnf[kCnfChangeOverSpeed] = 1500;
+  ecu.cnf[kCnfChangeOverDelay] = 60;
+  ecu.cnf[kCnfMinimumGasPressure] = 800;
+  ecu.cnf[kCnfMinimumEngineTemperature] = 35;
+  ecu.cnf2[kCnf2DiametroPicos] = 2000;
+  ecu.cnf[kCnfMapSensorRange] = 1050;
+  ecu.cnf[kCnfMapSensorIdle] = 350;
+  ecu.cnf[kCnfGasInjectorType] = 0;  // custom: its button shows
+  ecu.cnf[kCnfMapSensor] = 0;
+  ecu.cnf[kCnfEngineType] = 1;
+  ecu.cnf[kCnfVEngineInjector1] = 300;
+  ecu.cnf[kCnfVEngineInjector1 + 4] = 300;
+  StartOnLine();
+  OpenBasicPage();
+  Picture(Basic(), "config-basic.png");
+  Basic()->SBConfiguracionInyectorClick();
+  ASSERT_TRUE(Activated(Injector()));
+  Picture(Injector(), "config-injector.png");
+  Injector()->SBCancelar->click();
+  Basic()->SBConfiguracionMAPClick();
+  auto* mapSensor = qobject_cast<ConfigPage*>(window->Window("FConfiguracionMAP"));
+  ASSERT_TRUE(Activated(mapSensor));
+  Picture(mapSensor, "config-map-sensor.png");
+  mapSensor->SBCancelar->click();
+  window->ShowWindow("FAjusteMotorEnV");
+  auto* vEngine = qobject_cast<ConfigPage*>(window->Window("FAjusteMotorEnV"));
+  ASSERT_TRUE(Activated(vEngine));
+  Picture(vEngine, "config-v-engine.png");
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The lifecycle every configuration page shares, shown on the basic page and its sub-pages: one
+// edit per user action, the close reasons, the keys, the load's repairs, the shared re-read and the
+// language refill.
+#include <QCheckBox>
+#include <QPushButton>
+#include <functional>
+#include <string>
+
+#include "editors/PageFixture.h"
+#include "session/ConfigItems.h"
+#include "session/ConfigSend.h"
+
+namespace {
+
+class ConfigPageTest : public PageFixture {
+ protected:
+  ConfigPageTest() {
+    session.CNF[kCnfGasInjectorType] = 0;
+    for (int i = kCnfInjectorPoweredDelay; i <= kCnfInjectorVoltageComplement; ++i) session.CNF[i] = 11 * i;
+    session.CNF2[kCnf2DiametroPicos] = 2000;
+  }
+
+  CnfBlock cnfBefore() const { return session.CNF; }
+};
+
+constexpr int kRail = 1;
+
+TEST_F(ConfigPageTest, ChoosingAPresetWritesItsWordsAtOnceInOneEdit) {
+  Open(*basic);
+  Choose(basic->SGTipoInyectorGas, kRail);
+
+  const std::vector<int> rail{200, 200, 4000, 30000, 44, 56};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(session.CNF[kCnfInjectorPoweredDelay + i], rail[i]) << "CNF " << 5 + i;
+    EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectorPoweredDelay + i]);
+  }
+  EXPECT_EQ(session.CNF[kCnfGasInjectorType], kRail);
+  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfGasInjectorType]);
+  EXPECT_FALSE(basic->SBConfiguracionInyector->isVisibleTo(basic.get()));
+  EXPECT_EQ(marks, 1);
+  EXPECT_TRUE(session.ConfigUnsaved);
+}
+
+TEST_F(ConfigPageTest, ASendIsDueExactlyEightTicksAfterAChange) {
+  Open(*basic);
+  mainTimerRunning = true;
+  Choose(basic->SGTipoSonda1, 3);
+  for (int tick = 1; tick < 8; ++tick) EXPECT_FALSE(IsConfigSendDue(session)) << "tick " << tick;
+  EXPECT_TRUE(IsConfigSendDue(session));
+}
+
+// Every way of closing the page, after edits in both blocks and a word another window changed.
+TEST_F(ConfigPageTest, CloseReasonsKeepOrGiveBackExactlyThePagesWords) {
+  struct Row {
+    const char* how;
+    std::function<void(TFConfiguracion&)> close;
+    bool restores;
+  };
+  const Row rows[] = {
+      {"OK", [](TFConfiguracion& page) { page.SBAceptar->click(); }, false},
+      {"Enter", [](TFConfiguracion& page) { Press(&page, Qt::Key_Return); }, false},
+      {"keypad Enter", [](TFConfiguracion& page) { Press(&page, Qt::Key_Enter); }, false},
+      {"Cancel", [](TFConfiguracion& page) { page.SBCancelar->click(); }, true},
+      {"Esc", [](TFConfiguracion& page) { Press(&page, Qt::Key_Escape); }, true},
+      {"window manager", [](TFConfiguracion& page) { page.close(); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    session.CNF[kCnfGasInjectorType] = 0;
+    session.CNF2[kCnf2DiametroPicos] = 2000;
+    Open(*basic);
+    const CnfBlock atActivation = session.CNF;
+    basic->SGTipoInyectorGas->setFocus();
+    Choose(basic->SGTipoInyectorGas, kRail);
+    Choose(basic->SG_CNF2_DIAMETRO_PICOS, 0);
+    session.CNF[kCnfCorrection] = 77;  // the dashboard's "+" meanwhile
+    const CnfBlock edited = session.CNF;
+    session.CNF_MODIFICADO.fill(false);
+    marks = 0;
+
+    row.close(*basic);
+
+    EXPECT_FALSE(basic->isVisible());
+    EXPECT_EQ(session.CNF[kCnfCorrection], 77);
+    if (row.restores) {
+      CnfBlock expected = atActivation;
+      expected[kCnfCorrection] = 77;
+      EXPECT_EQ(session.CNF, expected);
+      EXPECT_EQ(session.CNF2[kCnf2DiametroPicos], 2000);
+      EXPECT_TRUE(session.CNF_MODIFICADO[kCnfGasInjectorType]);
+      EXPECT_TRUE(session.CNF2_MODIFICADO[kCnf2DiametroPicos]);
+      EXPECT_FALSE(session.CNF_MODIFICADO[kCnfCorrection]);
+      EXPECT_EQ(marks, 1);
+    } else {
+      EXPECT_EQ(session.CNF, edited);
+      EXPECT_EQ(session.CNF2[kCnf2DiametroPicos], 1500);
+      EXPECT_EQ(marks, 0);
+    }
+  }
+}
+
+TEST_F(ConfigPageTest, ACancelWithoutChangeWritesAndMarksNothing) {
+  session.MarkSaved();
+  Open(*basic);
+  const CnfBlock before = session.CNF;
+  basic->SBCancelar->click();
+  EXPECT_EQ(session.CNF, before);
+  EXPECT_EQ(marks, 0);
+  EXPECT_FALSE(session.ConfigUnsaved);
+}
+
+TEST_F(ConfigPageTest, AnEditBeforeASubPageOpenedStaysAfterCancel) {
+  Open(*basic);
+  Choose(basic->SGTipoSonda1, 4);
+  basic->SBConfiguracionInyectorClick();  // its button shows: the injector type is custom
+  ASSERT_TRUE(injector->isVisible());
+  injector->SBCancelar->click();  // the basic page is active again: a new snapshot
+  basic->SBCancelar->click();
+  EXPECT_EQ(session.CNF[kCnfLambda1Type], 4);
+}
+
+TEST_F(ConfigPageTest, KeysFollowEachPagesPolicy) {
+  // The basic page passes every key but Enter and Esc to the main window's shortcuts.
+  Open(*basic);
+  basic->SGTipoMotor->setFocus();
+  main.takenKeys = {keys::kF1 + 3};
+  Press(basic.get(), Qt::Key_F4);
+  Press(basic.get(), Qt::Key_F10);
+  ASSERT_EQ(main.passedKeys.size(), 2u);
+  EXPECT_EQ(main.passedKeys[0].first, keys::kF1 + 3);
+  EXPECT_EQ(main.passedKeys[1].first, keys::kF10);
+  EXPECT_EQ(main.toggleFuelCalls, 0);
+  EXPECT_TRUE(basic->isVisible());
+
+  // A modal sub-page toggles the fuel with F10 and passes nothing on; OK stays disabled.
+  main.passedKeys.clear();
+  Open(*injector);
+  injector->SGTiempoMinimo->setFocus();
+  Press(injector.get(), Qt::Key_F10);
+  Press(injector.get(), Qt::Key_F5);
+  EXPECT_EQ(main.toggleFuelCalls, 1);
+  EXPECT_TRUE(main.passedKeys.empty());
+  EXPECT_TRUE(injector->isVisible());
+  Press(injector.get(), Qt::Key_Return);  // closes as OK though OK is disabled
+  EXPECT_FALSE(injector->isVisible());
+
+  // The V-engine page has no key handler: Enter and Esc do nothing.
+  Open(*vEngine);
+  Press(vEngine.get(), Qt::Key_Return);
+  Press(vEngine.get(), Qt::Key_Escape);
+  Press(vEngine.get(), Qt::Key_F4);
+  EXPECT_TRUE(vEngine->isVisible());
+  EXPECT_TRUE(main.passedKeys.empty());
+}
+
+// The load writes nothing but its silent repairs, although setting a check box fires its signals.
+TEST_F(ConfigPageTest, TheLoadWritesOnlyItsSilentRepairs) {
+  struct Row {
+    int word;
+    int value;
+    int repaired;
+    QComboBox* TFConfiguracion::*list;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {kCnfChangeOverDelay, 300, 240, &TFConfiguracion::SGTiempoInicial, "240"},
+      {kCnfChangeOverDelay, 5, 20, &TFConfiguracion::SGTiempoInicial, "20"},
+      {kCnfChangeOverDelay, 33, 33, &TFConfiguracion::SGTiempoInicial, "30"},
+      {kCnfChangeOverSpeed, 3550, 3500, &TFConfiguracion::SGRPMDeCambio, "3500"},
+      {kCnfMinimumGasPressure, -5, -1, &TFConfiguracion::SGPresionGasMinima, "Without Supervision"},
+      {kCnfMinimumGasPressure, 650, 650, &TFConfiguracion::SGPresionGasMinima, "0.7"},
+      {kCnfMinimumGasPressure, 0, 0, &TFConfiguracion::SGPresionGasMinima, "0.6"},
+      {kCnfMinimumGasPressure, 2501, 2501, &TFConfiguracion::SGPresionGasMinima, ""},
+      {kCnfMinimumEngineTemperature, -7, -1, &TFConfiguracion::SGTemperaturaAguaMinima,
+       "Without Supervision"},
+      {kCnfMinimumEngineTemperature, 12, 12, &TFConfiguracion::SGTemperaturaAguaMinima, "15"},
+      {kCnfGasInjectorType, 9, 9, &TFConfiguracion::SGTipoInyectorGas, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.word) + " = " + std::to_string(row.value));
+    session.CNF[row.word] = row.value;
+    session.CNF[kCnfOptions] = 0x0201;
+    session.CNF2[kCnf2ObdOptions] = 0x0080;
+    session.CNF_MODIFICADO.fill(false);
+    session.CNF2_MODIFICADO.fill(false);
+    marks = 0;
+    Open(*basic);
+    EXPECT_EQ(session.CNF[row.word], row.repaired);
+    EXPECT_EQ(((*basic).*row.list)->currentText().toStdString(), row.shown);
+    EXPECT_TRUE(basic->CBUsarMAP->isChecked());
+    EXPECT_TRUE(basic->CB_ConmutarEnLazoCerrado->isChecked());
+    EXPECT_EQ(session.CNF[kCnfOptions], 0x0201);
+    EXPECT_EQ(session.CNF_MODIFICADO, decltype(session.CNF_MODIFICADO){});
+    EXPECT_EQ(session.CNF2_MODIFICADO, decltype(session.CNF2_MODIFICADO){});
+    EXPECT_EQ(marks, 0);
+    basic->SBAceptar->click();
+  }
+}
+
+TEST_F(ConfigPageTest, UntickingABitBoxClearsOnlyItsBit) {
+  session.CNF[kCnfOptions] = 0x0201;
+  Open(*basic);
+  basic->CBUsarMAP->click();
+  EXPECT_EQ(session.CNF[kCnfOptions], 0x0001);
+  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfOptions]);
+  EXPECT_EQ(marks, 1);
+}
+
+// Both pages open when the link comes on line get one read between them, the sub-page's tick
+// coming while the read runs; staying on line reads no more, a new link-up once more.
+TEST_F(ConfigPageTest, OneRereadPerLinkUpSharedBetweenOpenPages) {
+  main.SetLinkState(0);
+  Open(*basic);
+  Open(*injector);
+  basic->Timer1Timer();
+  injector->Timer1Timer();
+  EXPECT_EQ(reads, 0);
+
+  duringRead = [&] {
+    session.CNF[kCnfLambda1Type] = 5;
+    session.CNF[kCnfInjectorMinimumOn] = 1100;
+    injector->Timer1Timer();  // the read's waits let the other page tick
+  };
+  main.linkState = 2;  // the link is up; the main timer is still connecting
+  basic->Timer1Timer();
+  EXPECT_EQ(reads, 0);
+  main.SetLinkState(2);
+  basic->Timer1Timer();
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(basic->SGTipoSonda1->currentIndex(), 5);
+  EXPECT_EQ(injector->SGTiempoMinimo->currentText(), "1.1");
+
+  for (int tick = 0; tick < 5; ++tick) {
+    basic->Timer1Timer();
+    injector->Timer1Timer();
+  }
+  EXPECT_EQ(reads, 1);
+
+  main.SetLinkState(1);
+  injector->Timer1Timer();
+  basic->Timer1Timer();
+  main.SetLinkState(2);
+  injector->Timer1Timer();
+  basic->Timer1Timer();
+  EXPECT_EQ(reads, 2);
+}
+
+TEST_F(ConfigPageTest, ARereadTakesANewSnapshot) {
+  Open(*basic);
+  Choose(basic->SGTipoSonda1, 2);
+  duringRead = [&] { session.CNF[kCnfLambda1Type] = 6; };
+  basic->Timer1Timer();
+  ASSERT_EQ(reads, 1);
+  Choose(basic->SGTipoSonda1, 1);
+  basic->SBCancelar->click();
+  EXPECT_EQ(session.CNF[kCnfLambda1Type], 6);
+}
+
+// After a language switch an open page refills its lists and shows its words again, without a new
+// snapshot and without writing anything.
+TEST_F(ConfigPageTest, RefillingTheListsReselectsWithoutWriting) {
+  session.CNF[kCnfChangeOverDelay] = 300;
+  session.CNF[kCnfIgnitionSystem] = 2;
+  Open(*basic);
+  Choose(basic->SGTipoSonda2, 3);
+  session.CNF[kCnfChangeOverDelay] = 300;  // as a file could bring it: the refill repairs nothing
+  const CnfBlock before = session.CNF;
+  session.CNF_MODIFICADO.fill(false);
+  marks = 0;
+
+  basic->FillCombos();
+
+  EXPECT_EQ(session.CNF, before);
+  EXPECT_EQ(session.CNF_MODIFICADO, decltype(session.CNF_MODIFICADO){});
+  EXPECT_EQ(marks, 0);
+  EXPECT_EQ(basic->SGTipoSistemaEncendido->currentText(), "3 Cylinders");
+  EXPECT_EQ(basic->SGTiempoInicial->currentText(), "240");
+  EXPECT_EQ(basic->SGTipoSonda2->count(), 9);
+  basic->SBCancelar->click();  // still the activation's snapshot
+  EXPECT_NE(session.CNF[kCnfLambda2Type], 3);
+}
+
+}  // namespace

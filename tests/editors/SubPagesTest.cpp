@@ -1,0 +1,108 @@
+// The injector and MAP-sensor sub-pages: their value tables, the voltage pair, OK after the first
+// change, and Cancel giving back only the sub-page's words to the basic page.
+#include <QPushButton>
+#include <string>
+
+#include "editors/PageFixture.h"
+#include "platform/qt/QtNumberText.h"
+#include "session/ConfigItems.h"
+
+namespace {
+
+using SubPagesTest = PageFixture;
+
+TEST_F(SubPagesTest, TheInjectorSubPageShowsItsWords) {
+  struct Row {
+    int percent;        // CNF 9
+    int complement;     // CNF 10
+    const char* shown;  // "" for no item
+    int percentAfter;
+    int complementAfter;
+  };
+  const Row rows[] = {
+      {44, 56, "44", 44, 56}, {20, 70, "22", 20, 70},  // 2000 / 90, truncated
+      {41, 59, "42", 41, 59},                          // the next entry of the list
+      {77, 0, "36", 36, 64},                           // repaired from the custom injector's defaults
+      {-50, 50, "", -50, 50},                          // no percentage: nothing shown, nothing written
+      {10, 90, "16", 10, 90},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.percent) + "/" + std::to_string(row.complement));
+    session.CNF[kCnfGasInjectorType] = 0;
+    session.CNF[kCnfInjectorVoltagePercent] = row.percent;
+    session.CNF[kCnfInjectorVoltageComplement] = row.complement;
+    session.CNF[kCnfInjectorMaximumOn] = static_cast<std::int16_t>(45000);
+    session.CNF[kCnfInjectorFullPower] = 7001;
+    session.CNF_MODIFICADO.fill(false);
+    marks = 0;
+    Open(*injector);
+    EXPECT_EQ(injector->SGPorcentajePWM->currentText().toStdString(), row.shown);
+    EXPECT_EQ(session.CNF[kCnfInjectorVoltagePercent], row.percentAfter);
+    EXPECT_EQ(session.CNF[kCnfInjectorVoltageComplement], row.complementAfter);
+    EXPECT_EQ(injector->SGTiempoMaximo->currentText(), "45");
+    EXPECT_EQ(injector->SGTiempoAPleno->currentIndex(), -1);
+    EXPECT_EQ(session.CNF_MODIFICADO, decltype(session.CNF_MODIFICADO){});
+    EXPECT_EQ(marks, 0);
+    EXPECT_FALSE(injector->SBAceptar->isEnabled());
+    injector->SBCancelar->click();
+  }
+}
+
+TEST_F(SubPagesTest, ChoosingAPercentageWritesThePairAndEnablesOk) {
+  Open(*injector);
+  Choose(injector->SGPorcentajePWM, injector->SGPorcentajePWM->findText("48"));
+  EXPECT_EQ(session.CNF[kCnfInjectorVoltagePercent], 48);
+  EXPECT_EQ(session.CNF[kCnfInjectorVoltageComplement], 52);
+  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectorVoltagePercent]);
+  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectorVoltageComplement]);
+  EXPECT_EQ(marks, 1);
+  EXPECT_TRUE(injector->SBAceptar->isEnabled());
+  Choose(injector->SGTiempoMaximo, 5);
+  EXPECT_EQ(static_cast<std::uint16_t>(session.CNF[kCnfInjectorMaximumOn]), 45000);
+}
+
+TEST_F(SubPagesTest, TheMapSubPageShowsThousandthsInTheUsersDecimalForm) {
+  session.CNF[kCnfMapSensorRange] = 1250;
+  session.CNF[kCnfMapSensorIdle] = 100;
+  Open(*mapSensor);
+  EXPECT_EQ(mapSensor->SGRange->currentText(), "1.3");
+  EXPECT_EQ(mapSensor->SG0->currentText(), "0.1");
+  EXPECT_EQ(session.CNF[kCnfMapSensorRange], 1250);
+  EXPECT_FALSE(mapSensor->SBAceptar->isEnabled());
+
+  const plat::TFormatSettings saved = plat::FormatSettings();
+  plat::FormatSettings().DecimalSeparator = u',';
+  mapSensor->FillCombos();
+  plat::FormatSettings() = saved;
+  EXPECT_EQ(mapSensor->SGRange->currentText(), "1,3");
+
+  Choose(mapSensor->SGRange, 0);
+  EXPECT_EQ(session.CNF[kCnfMapSensorRange], 750);
+  EXPECT_TRUE(mapSensor->SBAceptar->isEnabled());
+}
+
+TEST_F(SubPagesTest, CancelGivesBackOnlyTheSubPagesWordsAndTheBasicPageShowsThem) {
+  session.CNF[kCnfGasInjectorType] = 0;
+  session.CNF[kCnfInjectorMinimumOn] = 1200;
+  Open(*basic);
+  Choose(basic->SGTipoSonda1, 2);
+  basic->SBConfiguracionInyectorClick();
+  ASSERT_TRUE(injector->isVisible());
+  injector->FormActivate();
+  Choose(injector->SGTiempoMinimo, 0);
+  Choose(injector->SGPorcentajePWM, 0);
+  ASSERT_EQ(session.CNF[kCnfInjectorMinimumOn], 200);
+  marks = 0;
+
+  Press(injector.get(), Qt::Key_Escape);
+
+  EXPECT_FALSE(injector->isVisible());
+  EXPECT_EQ(session.CNF[kCnfInjectorMinimumOn], 1200);
+  EXPECT_EQ(session.CNF[kCnfLambda1Type], 2);
+  EXPECT_EQ(marks, 1);
+  // The basic page is active again: a new snapshot that holds the first edit.
+  basic->SBCancelar->click();
+  EXPECT_EQ(session.CNF[kCnfLambda1Type], 2);
+}
+
+}  // namespace
