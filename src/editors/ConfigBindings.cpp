@@ -1,6 +1,7 @@
 #include "editors/ConfigBindings.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/MessageText.h"
 #include "platform/qt/QtNumberText.h"
@@ -95,4 +96,10 @@ ItemList WithHead(int id, ItemList rest) {
   return [id, rest = std::move(rest)] {
     return QStringList{QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)))} + rest();
   };
+}
+
+int SignedPart(int part, const WordRef& word) {
+  const int width = std::popcount(static_cast<unsigned>(word.mask));
+  const int sign = 1 << (width - 1);
+  return (part & sign) ? part - (1 << width) : part;
 }

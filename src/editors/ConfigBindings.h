@@ -13,6 +13,7 @@
 class ConfigEdit;
 class QCheckBox;
 class QComboBox;
+class QSlider;
 
 // How a combo box's item stands for a word.
 struct ComboCodec {
@@ -81,3 +82,28 @@ struct CheckBinding {
   // The box is enabled only while this holds; it shows its bit either way.
   std::function<bool()> enabledWhen{};
 };
+
+// A slider over a part of a word. The part is the slider's position times `scale`; a masked part can be
+// read as two's complement (a signed byte). A user's drag or key step lands on a multiple of the
+// slider's single step counted from its minimum; positions set by a load are shown as they are.
+struct SliderBinding {
+  QSlider* control = nullptr;
+  WordRef word{};
+  bool signedPart = false;
+  int scale = 1;
+  // A slider that shows more than one word, or a computed value: its position from the words,
+  // instead of the part. It may repair words through the page.
+  std::function<int()> customLoad{};
+  // Writes the words of a new position instead of the part (for example one slider rewriting a
+  // packed group of words), in its edit.
+  std::function<void(ConfigEdit&, int position)> customStore{};
+  // The other writes of the same move, in its edit.
+  std::function<void(ConfigEdit&, int position)> afterStore{};
+  // Shows the position in the slider's read-outs; called after every load and every move.
+  std::function<void(int position)> show{};
+  // The slider is enabled only while this holds.
+  std::function<bool()> enabledWhen{};
+};
+
+// The part as a signed number of its bits' width (0xE2 in a byte is -30).
+int SignedPart(int part, const WordRef& word);

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QTimer>
+#include <algorithm>
 
 #include "components/KeyCodes.h"
 #include "components/SessionSignals.h"
@@ -90,6 +92,26 @@ QCheckBox* ConfigPage::AddCheck(QFormLayout* form, const char* name, const char*
   return check;
 }
 
+QSlider* ConfigPage::AddSlider(QFormLayout* form, const char* name, const char* caption, int minimum,
+                               int maximum, int step, QWidget* readOut) {
+  auto* slider = new QSlider(Qt::Horizontal, this);
+  slider->setObjectName(name);
+  slider->setRange(minimum, maximum);
+  slider->setSingleStep(step);
+  slider->setPageStep(step);
+  auto* label = new QLabel(caption, this);
+  label->setBuddy(slider);
+  if (!readOut) {
+    form->addRow(label, slider);
+    return slider;
+  }
+  auto* row = new QHBoxLayout;
+  row->addWidget(slider, 1);
+  row->addWidget(readOut);
+  form->addRow(label, row);
+  return slider;
+}
+
 QPushButton* ConfigPage::AddButton(const char* name, const char* caption) {
   auto* button = new QPushButton(caption, this);
   button->setObjectName(name);
@@ -125,6 +147,23 @@ void ConfigPage::Bind(CheckBinding row) {
   checks_.push_back(std::move(row));
 }
 
+void ConfigPage::Bind(SliderBinding row) {
+  const std::size_t index = sliders_.size();
+  connect(row.control, &QSlider::valueChanged, this, [this, index](int position) {
+    const SliderBinding& bound = sliders_[index];
+    if (loading_) return;
+    // A drag or a key step lands on the slider's steps; the snap comes back here as its own move.
+    const int step = std::max(1, bound.control->singleStep());
+    const int snapped = bound.control->minimum() + (position - bound.control->minimum()) / step * step;
+    if (snapped != position) {
+      bound.control->setValue(snapped);
+      return;
+    }
+    StoreSlider(bound, position);
+  });
+  sliders_.push_back(std::move(row));
+}
+
 void ConfigPage::FormCreate() {
   if (settings_.translated) plat::TranslateComponent(this);
   FillLists();
@@ -156,8 +195,26 @@ void ConfigPage::LoadRows() {
     row.control->setChecked(ReadPart(Session(), row.word) != 0);
     if (row.enabledWhen) row.control->setEnabled(row.enabledWhen());
   }
+  for (const SliderBinding& row : sliders_) LoadSlider(row);
   LoadControls();
   loading_ = false;
+}
+
+void ConfigPage::LoadSlider(const SliderBinding& row) {
+  int position = 0;
+  if (row.customLoad) {
+    position = row.customLoad();
+  } else {
+    int part = ReadPart(Session(), row.word);
+    if (row.signedPart) part = SignedPart(part, row.word);
+    position = part / std::max(1, row.scale);
+  }
+  const bool loadingBefore = loading_;
+  loading_ = true;
+  row.control->setValue(position);
+  loading_ = loadingBefore;
+  if (row.enabledWhen) row.control->setEnabled(row.enabledWhen());
+  if (row.show) row.show(row.control->value());
 }
 
 void ConfigPage::LoadCombo(const ComboBinding& row) {
@@ -240,6 +297,18 @@ void ConfigPage::StoreCheck(const CheckBinding& row, bool checked) {
   if (loading_) return;
   ConfigEdit edit(*this);
   edit.Set(row.word, checked ? 1 : 0);
+}
+
+void ConfigPage::StoreSlider(const SliderBinding& row, int position) {
+  {
+    ConfigEdit edit(*this);
+    if (row.customStore)
+      row.customStore(edit, position);
+    else
+      edit.Set(row.word, position * row.scale);
+    if (row.afterStore) row.afterStore(edit, position);
+  }
+  if (row.show) row.show(position);
 }
 
 void ConfigEdit::Set(const WordRef& word, int value) {

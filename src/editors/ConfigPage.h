@@ -22,6 +22,7 @@ class QFormLayout;
 class QBoxLayout;
 class QLayout;
 class QPushButton;
+class QSlider;
 class QTimer;
 
 // What the page does with the keys that reach it.
@@ -88,11 +89,16 @@ class ConfigPage : public QDialog {
   // A combo box with its caption in `form`, beside an optional button.
   QComboBox* AddCombo(QFormLayout* form, const char* name, const char* caption, QWidget* beside = nullptr);
   QCheckBox* AddCheck(QFormLayout* form, const char* name, const char* caption);
+  // A horizontal slider over minimum..maximum with its single step, and its caption in `form`; an
+  // optional read-out after it.
+  QSlider* AddSlider(QFormLayout* form, const char* name, const char* caption, int minimum, int maximum,
+                     int step = 1, QWidget* readOut = nullptr);
   QPushButton* AddButton(const char* name, const char* caption);
   // Cancel and OK, right aligned, at the end of `into`.
   void AddOkCancel(QLayout* into);
   void Bind(ComboBinding row);
   void Bind(CheckBinding row);
+  void Bind(SliderBinding row);
   // Call at the end of the derived constructor: translation and lists.
   void FormCreate();
 
@@ -123,6 +129,8 @@ class ConfigPage : public QDialog {
   void LoadCombo(const ComboBinding& row);
   void StoreCombo(const ComboBinding& row, int item);
   void StoreCheck(const CheckBinding& row, bool checked);
+  void LoadSlider(const SliderBinding& row);
+  void StoreSlider(const SliderBinding& row, int position);
   void FillLists();
   void RestoreChangedWords();
   // True when the key was taken.
@@ -133,6 +141,7 @@ class ConfigPage : public QDialog {
   PageSettings settings_;
   std::vector<ComboBinding> combos_;
   std::vector<CheckBinding> checks_;
+  std::vector<SliderBinding> sliders_;
   CloseReason closeReason_ = CloseReason::Cancel;
   bool loading_ = false;
   bool repairing_ = false;
