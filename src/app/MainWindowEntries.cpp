@@ -3,6 +3,7 @@
 #include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "editors/TFAdvancedIDSettings.h"
 #include "editors/TFAjusteMotorEnV.h"
 #include "editors/TFConfigKeyInput.h"
 #include "editors/TFConfiguracion.h"
@@ -227,7 +228,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FOsciloscopio", {}, 11},
       {"FLevelSensorConf", {}, 9},
       {"FConfigKeyInput", Factory<TFConfigKeyInput>()},
-      {"FAdvancedIDSettings", {}, 13},
+      {"FAdvancedIDSettings", Factory<TFAdvancedIDSettings>(), 13, FillCombosOf<TFAdvancedIDSettings>(), 3},
       {"FOBD2Settings", {}, 16},
       {"FOBD2DTCS", {}, 15},
       {"FDiagnosisAutoCalib", {}, 17},

@@ -241,6 +241,23 @@ void ConfigPage::RepairWord(const WordRef& word, int value) {
   stored = WithPart(stored, word, value);
 }
 
+void ConfigPage::RepairWordAndSend(const WordRef& word, int value) {
+  if (!repairing_) return;
+  EcuSession& session = Session();
+  RepairWord(word, value);
+  if (word.block == ConfigBlock::Cnf2)
+    session.CNF2_MODIFICADO[word.index] = true;
+  else
+    session.CNF_MODIFICADO[word.index] = true;
+  MarkConfigChanged(session);
+}
+
+void ConfigPage::ReloadControls() {
+  repairing_ = true;
+  LoadRows();
+  repairing_ = false;
+}
+
 void ConfigPage::Timer1Timer() {
   EcuSession& session = Session();
   const int state = session.LinkState(0);

@@ -109,6 +109,12 @@ class ConfigPage : public QDialog {
   // A load may bring a word into the range its control shows: the session changes without a flag
   // and without a send. Does nothing while the lists are refilled.
   void RepairWord(const WordRef& word, int value);
+  // A repair the ECU must receive: the word is also flagged and the configuration marked changed. It
+  // is no edit of the page, so Cancel keeps it. Does nothing while the lists are refilled.
+  void RepairWordAndSend(const WordRef& word, int value);
+  // The controls from the words again, repairs included, without a new snapshot: for a page whose
+  // edits show at once what the words can hold.
+  void ReloadControls();
 
   EcuSession& Session() const { return FMain->Session; }
 
