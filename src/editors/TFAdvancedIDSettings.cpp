@@ -270,6 +270,7 @@ QSlider* TFAdvancedIDSettings::AddSliderRow(QFormLayout* form, const SliderRow& 
   const QString name = QString::fromLatin1(row.name);
   TspSkinGEdit* readOut = NewReadOut(this, "GE_" + name.mid(3), row.readOut);
   QSlider* slider = AddSlider(form, row.name, row.caption, row.minimum, row.maximum, row.step, readOut);
+  slider->setMinimumWidth(160);  // the form would squeeze it to its handle beside the wide lists
   readOuts_.push_back({slider, readOut});
   sliderRows_.push_back(row);
   return slider;

@@ -1,13 +1,18 @@
 // The advanced ID and diesel page in the whole program against the simulated ECU: its keys, Cancel
 // giving back at the ECU every word the page changed (the MAP emulation word included), the reload
 // when unit 1 enters or leaves gas, and a picture.
+#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
 #include <QSlider>
 
+#include "app/StartupValues.h"
 #include "e2e/ProgramRig.h"
 #include "editors/TFAdvancedIDSettings.h"
 #include "link/LiveWords.h"
+#include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 
 namespace {
@@ -142,6 +147,36 @@ TEST_F(AdvancedIdPageEndToEnd, ItReloadsOnceWhenUnit1LeavesGasAndOnceWhenItRetur
   Session().CNF2[kCnf2TempEscapeMaxima] = 500;
 }
 
+// The captions that follow the reference source are kept out of the window's own translation; the
+// refill after a switch puts the design's in the new language.
+TEST_F(AdvancedIdPageEndToEnd, SwitchingToSpanishTranslatesItsListsAndReferenceCaptions) {
+  ecu.cnf2[kCnf2Reference] = 1;
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  plat::ResetTranslations();
+  plat::SetLocaleFolder(AppDir + "locale");
+  plat::UseLanguage("en");
+  plat::InstallMessageTranslator();
+  StartOnLine();
+  OpenWith(Qt::ControlModifier);
+  TFAdvancedIDSettings* page = Page();
+  const Cnf2Block before = Session().CNF2;
+
+  QAction* spanish = nullptr;
+  for (QAction* item : window->Menu("SMLanguage")->actions())
+    if (item->data().toString() == "es") spanish = item;
+  ASSERT_TRUE(spanish);
+  spanish->trigger();
+
+  EXPECT_EQ(page->windowTitle(), "Ajustes Avanzados de ID y Diésel");
+  EXPECT_EQ(page->LL_CNF2_PRESION_DIESEL_ENTRADA_MINIMA->text(),
+            "Presión del Riel de Combustible: Valor Mínimo [%]");
+  EXPECT_EQ(page->LL_CNF2_TINYECCION_NAFTA_INICIAL->text(), "Tiempo Inyección Nafta Virtual Inicial (uS)");
+  EXPECT_EQ(page->CB_CNF2_REFERENCE->currentText(), "Tiempo de Inyección de Nafta más Presión del Riel");
+  EXPECT_EQ(page->CB_CNF2_COMPENSACION_EMU_TPS->itemText(1), "Gaussiana");
+  EXPECT_EQ(Session().CNF2, before);
+  plat::ResetTranslations();
+}
+
 TEST_F(AdvancedIdPageEndToEnd, PictureOfTheWindow) {
   // A diesel installation with a rail pressure reference.
   ecu.cnf2[kCnf2Reference] = 2;
@@ -150,6 +185,7 @@ TEST_F(AdvancedIdPageEndToEnd, PictureOfTheWindow) {
   ecu.cnf2[kCnf2PresionDieselEntradaMinima] = 300;
   ecu.cnf2[kCnf2PresionDieselEntradaMaxima] = 800;
   ecu.cnf2[kCnf2ReduccionEmuPresDieselPorcentaje] = 250;
+  ecu.cnf2[kCnf2ReduccionEmuTps] = -150;
   ecu.cnf2[kCnf2CompensacionEmuPrail] = 0x0119;  // Gaussian, 25 → 100
   ecu.cnf2[kCnf2EmuPrailRange] = std::int16_t(0xC819);
   ecu.cnf2[kCnf2EmuTpsRange] = std::int16_t(0xC80C);
