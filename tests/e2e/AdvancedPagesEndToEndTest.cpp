@@ -240,9 +240,8 @@ TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNo
   plat::SetLocaleFolder(AppDir + "locale");
   plat::UseLanguage("en");
   plat::InstallMessageTranslator();
+  ecu.setPlatform(0x21);  // no add-on injection: its caption says so
   StartOnLine();
-  Ecu(0, [](sim::SimEcu& e) { e.setPlatform(0x21); });  // no add-on injection: its caption says so
-  ASSERT_TRUE(RunUntil([&] { return Session().PlatformNumber == 0x21; }));
   OpenAdvancedPage();
   TFConfiguracionAvanzada* page = Advanced();
   ASSERT_TRUE(RunUntil([&] { return !page->SG_CNF2_APORTE_TIN_INICIAL->isEnabled(); }));
