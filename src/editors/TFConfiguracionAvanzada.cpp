@@ -47,6 +47,7 @@ constexpr std::int16_t kDefaultThresholds23 = 0x281E;  // levels 30 and 40
 constexpr int kWithoutSupervision = 1031;
 constexpr int kNoLimit = 1039;
 constexpr int kStandardSensor = 4400;
+constexpr int kCustomSensorText = 4401;
 constexpr int kSensorUnavailableSuffix = 4417;
 constexpr int kTankLevelSensor = 4418;
 constexpr int kRemainInPetrol = 4720;
@@ -116,7 +117,8 @@ std::vector<int> AddOnMinimumTimes() {  // µs
 }
 std::vector<int> AddOnSpeeds() {  // rpm
   return AppendSteps(
-      AppendSteps(AppendSteps(AppendSteps({0}, 600, 25, 2100), 2200, 300, 2500), 3000, 500, 5000), 6000, 1, 6000);
+      AppendSteps(AppendSteps(AppendSteps({0}, 600, 25, 2100), 2200, 300, 2500), 3000, 500, 5000), 6000, 1,
+      6000);
 }
 std::vector<int> CutoffSpeeds() {
   return AppendSteps({0}, 800, 100, 2500);
@@ -172,7 +174,7 @@ TFConfiguracionAvanzada::TFConfiguracionAvanzada(QWidget* parent)
   BindControls();
   connect(Timer1, &QTimer::timeout, this, &TFConfiguracionAvanzada::UpdateOptionGroups);
   FormCreate();
-  CBSensorType->addItems({Text(kStandardSensor), Text(kStandardSensor + 1)});
+  CBSensorType->addItems({Text(kStandardSensor), Text(kCustomSensorText)});
 }
 
 TFConfiguracionAvanzada::~TFConfiguracionAvanzada() {
@@ -185,12 +187,12 @@ void TFConfiguracionAvanzada::BuildRegimeAndSensitivity(QBoxLayout* column) {
   SGRPMMinima = AddCombo(regime, "SGRPMMinima", N_("RPM Minimum"));
   SGRPMMaxima = AddCombo(regime, "SGRPMMaxima", N_("RPM Maximum"));
   CB_CNF2_MAP_MIN = AddCombo(regime, "CB_CNF2_MAP_MIN", N_("MAP Minimum"));
-  CB_CNF2_PRAIL_MAX_IN_MAP_MIN = AddCombo(regime, "CB_CNF2_PRAIL_MAX_IN_MAP_MIN",
-                                          N_("Presión Riel Combustible Máximo con Map mínimo"));
+  CB_CNF2_PRAIL_MAX_IN_MAP_MIN =
+      AddCombo(regime, "CB_CNF2_PRAIL_MAX_IN_MAP_MIN", N_("Presión Riel Combustible Máximo con Map mínimo"));
   CB_CNF2_TIEMPO_RETORNO_A_GAS_EN_RALENTI =
       AddCombo(regime, "CB_CNF2_TIEMPO_RETORNO_A_GAS_EN_RALENTI", N_("And return to Gas after Idling"));
-  RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango = AddCheck(
-      regime, "RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango", N_("Show Petrol in Panel"));
+  RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango =
+      AddCheck(regime, "RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango", N_("Show Petrol in Panel"));
   RB_ApagarPanelSiRPMEsCero =
       AddCheck(regime, "RB_ApagarPanelSiRPMEsCero", N_("Apagar indicador si se detiene el motor."));
 
@@ -250,7 +252,8 @@ void TFConfiguracionAvanzada::BuildOptions(QBoxLayout* column) {
   SS_CNF2_EMULACION_MAP =
       AddSlider(emulation, "SS_CNF2_EMULACION_MAP", N_("MAP Emulation"), 0, 200, 1, GE_CNF2_EMULACION_MAP);
   RB_QZ48_EMULA_MAP = AddCheck(emulation, "RB_QZ48_EMULA_MAP", N_("En QZ-48, el Cable gris emula MAP"));
-  RB_QZ48_EMULA_SONDA = AddCheck(emulation, "RB_QZ48_EMULA_SONDA", N_("En QZ-48, el Cable gris emula la Sonda"));
+  RB_QZ48_EMULA_SONDA =
+      AddCheck(emulation, "RB_QZ48_EMULA_SONDA", N_("En QZ-48, el Cable gris emula la Sonda"));
   connect(RB_QZ48_EMULA_MAP, &QCheckBox::clicked, this, [this] { GreyWireClicked(RB_QZ48_EMULA_MAP); });
   connect(RB_QZ48_EMULA_SONDA, &QCheckBox::clicked, this, [this] { GreyWireClicked(RB_QZ48_EMULA_SONDA); });
 
@@ -297,7 +300,8 @@ void TFConfiguracionAvanzada::BindControls() {
         .items = WithHead(kRemainInPetrol, WholeNumbers(ReturnDelays(), 1))});
   Bind({.control = RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango,
         .word = CnfBits(kCnfOptions, kCnfOptionShowPetrolOutsideRange)});
-  Bind({.control = RB_ApagarPanelSiRPMEsCero, .word = CnfBits(kCnfOptions, kCnfOptionPanelOffWhenEngineStops)});
+  Bind({.control = RB_ApagarPanelSiRPMEsCero,
+        .word = CnfBits(kCnfOptions, kCnfOptionPanelOffWhenEngineStops)});
 
   Bind(Table(SG_CNF_TMIN_ENTRE_PULSOS_RPM, CnfWord(kCnfTminEntrePulsosRpm), PulseTimes(), true));
   Bind(Table(SG_CNF_TREPOSO_INYECCION_MINIMO, CnfWord(kCnfTreposoInyeccionMinimo), RestTimes(), true));
@@ -306,7 +310,8 @@ void TFConfiguracionAvanzada::BindControls() {
   Bind({.control = SG_SON_DOS_ESTACIONES,
         .word = CnfBits(kCnfOptions, kCnfOptionSecondUnit),
         .items = Numbers(1, 1, 2)});
-  Bind({.control = SGIntegracionCorreccion, .word = CnfWord(kCnfCorrectionDelay), .items = Numbers(1, 1, 32)});
+  Bind(
+      {.control = SGIntegracionCorreccion, .word = CnfWord(kCnfCorrectionDelay), .items = Numbers(1, 1, 32)});
 
   Bind({.control = SGCiclosCambioAGAS,
         .word = CnfWord(kCnfOverlapCyclesToGas),
@@ -326,7 +331,8 @@ void TFConfiguracionAvanzada::BindControls() {
         .items = WholeNumbers({kSpeeds.begin(), kSpeeds.end()}),
         .customLoad = [this] { return ConmutationSpeedItem(); }});
 
-  Bind(Limit(SGPresionGasMaxima, CnfWord(kCnfMaximumGasPressure), MaximumPressures(), kWithoutSupervision, true));
+  Bind(Limit(SGPresionGasMaxima, CnfWord(kCnfMaximumGasPressure), MaximumPressures(), kWithoutSupervision,
+             true));
   Bind(Limit(SGTemperaturaGasMinima, CnfWord(kCnfMinimumGasTemperature), MinimumGasTemperatures(),
              kWithoutSupervision, false));
   Bind(Limit(SGTemperaturaGasMaxima, CnfWord(kCnfMaximumGasTemperature), MaximumTemperatures(),
@@ -341,16 +347,15 @@ void TFConfiguracionAvanzada::BindControls() {
   Bind(Table(SG_CNF2_TAPORTE_NAFTA_MINIMO, Cnf2Word(kCnf2TaporteNaftaMinimo), AddOnMinimumTimes(), true));
 
   // The word is the negative of the position; the read-out shows the word.
-  Bind(SliderBinding{.control = SS_CNF2_EMULACION_MAP,
-                     .customLoad = [this] { return -Session().CNF2[kCnf2EmulacionMap]; },
-                     .customStore =
-                         [](ConfigEdit& edit, int position) {
-                           edit.Set(Cnf2Word(kCnf2EmulacionMap), -position);
-                           edit.Set(Cnf2Word(kCnf2ReduccionEmuTps1), 0);
-                         },
-                     .show = [this](int) {
-                       GE_CNF2_EMULACION_MAP->SetVariable(Session().CNF2[kCnf2EmulacionMap] * 0.1);
-                     }});
+  Bind(SliderBinding{
+      .control = SS_CNF2_EMULACION_MAP,
+      .customLoad = [this] { return -Session().CNF2[kCnf2EmulacionMap]; },
+      .customStore =
+          [](ConfigEdit& edit, int position) {
+            edit.Set(Cnf2Word(kCnf2EmulacionMap), -position);
+            edit.Set(Cnf2Word(kCnf2ReduccionEmuTps1), 0);
+          },
+      .show = [this](int) { GE_CNF2_EMULACION_MAP->SetVariable(Session().CNF2[kCnf2EmulacionMap] * 0.1); }});
 
   Bind(Table(SG_CNF_CUTOFF_RPM, CnfWord(kCnfCutoffRpm), CutoffSpeeds(), false));
   Bind(Table(SG_CNF_CUTOFF_IT, CnfWord(kCnfCutoffIt), CutoffTimes(), false));
@@ -415,7 +420,7 @@ void TFConfiguracionAvanzada::FillCombos() {
   {
     const QSignalBlocker quiet(CBSensorType);
     CBSensorType->clear();
-    CBSensorType->addItems({Text(kStandardSensor), Text(kStandardSensor + 1)});
+    CBSensorType->addItems({Text(kStandardSensor), Text(kCustomSensorText)});
   }
   ConfigPage::FillCombos();
   ShowGroupCaptions();
@@ -511,10 +516,12 @@ void TFConfiguracionAvanzada::SetLevelSensorAvailable(bool available) {
 }
 
 void TFConfiguracionAvanzada::ShowGroupCaptions() {
-  if (addOnAvailable_) GBPettrolAddOn->setTitle(Text(*addOnAvailable_ ? kPetrolAddOn : kPetrolAddOnUnavailable));
+  if (addOnAvailable_)
+    GBPettrolAddOn->setTitle(Text(*addOnAvailable_ ? kPetrolAddOn : kPetrolAddOnUnavailable));
   if (emulationsAvailable_)
     GBEmulation->setTitle(Text(*emulationsAvailable_ ? kOtherEmulations : kOtherEmulationsUnavailable));
   if (levelSensorAvailable_)
-    SGLevelTankSensor->setTitle(*levelSensorAvailable_ ? Text(kTankLevelSensor)
-                                                       : Text(kTankLevelSensor) + Text(kSensorUnavailableSuffix));
+    SGLevelTankSensor->setTitle(*levelSensorAvailable_
+                                    ? Text(kTankLevelSensor)
+                                    : Text(kTankLevelSensor) + Text(kSensorUnavailableSuffix));
 }

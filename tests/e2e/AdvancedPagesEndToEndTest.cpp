@@ -81,8 +81,8 @@ class AdvancedPagesEndToEnd : public ProgramRig {
   }
 };
 
-constexpr int kRpm650 = 7;     // "RPM Minimum" item
-constexpr int kMap200 = 8;     // "MAP Minimum" item, 0.2 bar
+constexpr int kRpm650 = 7;  // "RPM Minimum" item
+constexpr int kMap200 = 8;  // "MAP Minimum" item, 0.2 bar
 
 TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWritersKeepTheirs) {
   ecu.cnf[kCnfMinimumSpeed] = 800;
@@ -128,7 +128,9 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
     EXPECT_EQ(Session().CNF2[kCnf2MapMin], mapMinimum);
     EXPECT_EQ(Session().CNF[kCnfOptions], options);
     EXPECT_EQ(Session().CNF[kCnfCorrection], correction + 10);
-    ASSERT_TRUE(RunUntil([&] { return EcuHolds({{kCnfMinimumSpeed, rpm}, {kCnfCorrection, correction + 10}}); }));
+    ASSERT_TRUE(RunUntil([&] {
+      return EcuHolds({{kCnfMinimumSpeed, rpm}, {kCnfCorrection, correction + 10}});
+    }));
     Settle();
     if (sendsCnf2) {
       EXPECT_TRUE(EcuEqualsSession());
@@ -227,7 +229,9 @@ TEST_F(AdvancedPagesEndToEnd, TheKeyAndTheMenuEntryOpenThePageAndItsButtonTheLev
   page->SBLevelSensorConf->click();
   ASSERT_TRUE(Activated(Level()));
   EXPECT_EQ(Level()->GE_LEVEL[0]->text(), "1.00");
-  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 0x140A}, {kCnfLevelThresholds23, 0x281E}}); }));
+  EXPECT_TRUE(RunUntil([&] {
+    return EcuHolds({{kCnfLevelThresholds01, 0x140A}, {kCnfLevelThresholds23, 0x281E}});
+  }));
 }
 
 TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNothing) {

@@ -131,7 +131,8 @@ TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
   expected[kCnfOptions] = kCnfOptionShowPetrolOutsideRange;
   EXPECT_EQ(session.CNF, expected);
   EXPECT_EQ(session.CNF2, before2);
-  for (std::size_t i = 0; i < kCnfWords; ++i) EXPECT_EQ(session.CNF_MODIFICADO[i], i == kCnfOptions) << "CNF " << i;
+  for (std::size_t i = 0; i < kCnfWords; ++i)
+    EXPECT_EQ(session.CNF_MODIFICADO[i], i == kCnfOptions) << "CNF " << i;
   EXPECT_EQ(marks, 1) << "the cleared bit 13 is sent";
 
   EXPECT_EQ(advanced->SGRPMMinima->currentText(), "No Limit");
@@ -160,7 +161,7 @@ TEST_F(AdvancedPageTest, CancelGivesBackEveryWordThePageWroteInBothBlocks) {
   EXPECT_FALSE(session.CNF2_MODIFICADO[kCnf2MapMin]);
 
   Open(*advanced);
-  Choose(advanced->SGRPMMinima, 3);    // 550
+  Choose(advanced->SGRPMMinima, 3);      // 550
   Choose(advanced->CB_CNF2_MAP_MIN, 8);  // 200
   advanced->RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango->click();
   advanced->SS_CNF2_EMULACION_MAP->setValue(120);
