@@ -7,8 +7,10 @@
 #include "editors/TFAjusteMotorEnV.h"
 #include "editors/TFConfigKeyInput.h"
 #include "editors/TFConfiguracion.h"
+#include "editors/TFConfiguracionAvanzada.h"
 #include "editors/TFConfiguracionInyector.h"
 #include "editors/TFConfiguracionMAP.h"
+#include "editors/TFLevelSensorConf.h"
 #include "platform/qt/Translation.h"
 
 namespace {
@@ -219,14 +221,15 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FErrores", {}, 7},
       {"FMapeo", {}, 10},
       {"FConfiguracion", Factory<TFConfiguracion>(), 2, FillCombosOf<TFConfiguracion>(), 4},
-      {"FConfiguracionAvanzada", {}, 3},
+      {"FConfiguracionAvanzada", Factory<TFConfiguracionAvanzada>(), 3,
+       FillCombosOf<TFConfiguracionAvanzada>(), 2},
       {"FConfiguracionMAP", Factory<TFConfiguracionMAP>(), 5},
       {"FUpgrade", {}, 12},
       {"FInternetUpgrade", {}, 8},
       {"FDiagnosis", {}, 6},
       {"FAjustesEnFrio", {}, 1},
       {"FOsciloscopio", {}, 11},
-      {"FLevelSensorConf", {}, 9},
+      {"FLevelSensorConf", Factory<TFLevelSensorConf>(), 9},
       {"FConfigKeyInput", Factory<TFConfigKeyInput>()},
       {"FAdvancedIDSettings", Factory<TFAdvancedIDSettings>(), 13, FillCombosOf<TFAdvancedIDSettings>(), 3},
       {"FOBD2Settings", {}, 16},

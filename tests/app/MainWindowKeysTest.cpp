@@ -286,8 +286,8 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
       if (top->isVisible() && top != &plain && top->window() == top) shown << top->objectName();
     return shown;
   };
-  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick, &TFMain::ConfiguracinAvanzada1Click,
-                                    &TFMain::MapadeCorreccin1Click, &TFMain::Oscilloscope1Click})
+  for (void (TFMain::*handler)() :
+       {&TFMain::MBAutocalibracionClick, &TFMain::MapadeCorreccin1Click, &TFMain::Oscilloscope1Click})
     (plain.*handler)();
   int key = keys::kF1 + 2;  // F3: the oscilloscope
   plain.FormKeyDown(key, 0);
@@ -299,6 +299,9 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
   EXPECT_EQ(key, keys::kNone);
   EXPECT_EQ(shownWindows(), QStringList{"FConfiguracion"});
   plain.Window("FConfiguracion")->hide();
+  plain.ConfiguracinAvanzada1Click();
+  EXPECT_EQ(shownWindows(), QStringList{"FConfiguracionAvanzada"});
+  plain.Window("FConfiguracionAvanzada")->hide();
 }
 
 TEST(ManualFile, SavedCodeThenTheLanguageInUseThenEnglishAndNoPathFromTheSettings) {

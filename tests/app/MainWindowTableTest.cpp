@@ -90,8 +90,8 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created,
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
-                                      "FConfiguracionMAP", "FConfigKeyInput", "FAdvancedIDSettings",
-                                      "FAjusteMotorEnV", "FExtra"}));
+                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FLevelSensorConf",
+                                      "FConfigKeyInput", "FAdvancedIDSettings", "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);

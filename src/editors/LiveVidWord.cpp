@@ -1,0 +1,21 @@
+#include "editors/LiveVidWord.h"
+
+#include "session/MainWindowAccess.h"
+
+namespace {
+
+std::function<std::int16_t(int)>& Source() {
+  static std::function<std::int16_t(int)> source;
+  return source;
+}
+
+}  // namespace
+
+std::int16_t LiveVidWord(int index) {
+  if (Source()) return Source()(index);
+  return FMain && FMain->Comm ? FMain->Comm->GetVidWord(index) : 0;
+}
+
+void SetLiveVidSource(std::function<std::int16_t(int index)> source) {
+  Source() = std::move(source);
+}

@@ -1,0 +1,316 @@
+// The advanced page and the level sensor dialog in the whole program against the simulated ECU: edits
+// reach the ECU (the second block only above firmware 0x187) and Esc gives them back while other
+// writers' words stay; the shared re-read when the link comes up; the level dialog following the
+// ECU's thresholds; the entry points; the language switch; pictures of both windows.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <string>
+
+#include "app/StartupValues.h"
+#include "components/spSkinGEdit.h"
+#include "e2e/ProgramRig.h"
+#include "editors/TFConfiguracionAvanzada.h"
+#include "editors/TFLevelSensorConf.h"
+#include "platform/qt/Translation.h"
+#include "session/ConfigItems.h"
+#include "session/ConfigRead.h"
+
+namespace {
+
+class AdvancedPagesEndToEnd : public ProgramRig {
+ protected:
+  void StartOnLine() {
+    device.attachEcu(0, ecu);
+    Start();
+    ASSERT_TRUE(OnLine());
+    Settle();
+  }
+
+  EcuSession& Session() { return window->Session; }
+  TFConfiguracionAvanzada* Advanced() {
+    return qobject_cast<TFConfiguracionAvanzada*>(window->Window("FConfiguracionAvanzada"));
+  }
+  TFLevelSensorConf* Level() { return qobject_cast<TFLevelSensorConf*>(window->Window("FLevelSensorConf")); }
+
+  static bool Activated(ConfigPage* page) {
+    return RunUntil([page] { return page->isVisible() && page->isActiveWindow(); }, 10000);
+  }
+  // Ctrl+F5 on the main window; on line, waits until a read it may ask for is over.
+  void OpenAdvancedPage() {
+    ASSERT_TRUE(Press(window.get(), Qt::Key_F5, Qt::ControlModifier));
+    ASSERT_TRUE(Activated(Advanced()));
+    if (Session().SessionLinkState == 2) Settle();
+  }
+  // The ECU's live firmware word, and the main timer's copy of it.
+  void SetLiveFirmware(std::uint16_t firmware) {
+    Ecu(0, [firmware](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
+    ASSERT_TRUE(RunUntil([&] { return Session().Unit1.LiveFirmwareVersion == firmware; }));
+  }
+
+  std::array<std::int16_t, usb::kCnf2Words> EcuCnf2() {
+    std::array<std::int16_t, usb::kCnf2Words> words{};
+    device.withEcu(0, [&](sim::SimEcu& e) { words = e.cnf2; });
+    return words;
+  }
+  bool EcuEqualsSession() { return EcuCnf() == Session().CNF && EcuCnf2() == Session().CNF2; }
+  int CnfReads() { return device.count(usb::kRequestReadCnf); }
+  // Waits until no configuration read or write has been logged for `quietMs` and no send runs.
+  void Settle(int quietMs = 700) {
+    int reads = -1;
+    int writes = -1;
+    QElapsedTimer quiet;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          const int nowReads = CnfReads();
+          const int nowWrites = device.count(usb::kRequestWriteCnf);
+          if (nowReads != reads || nowWrites != writes || Session().SendInProgress ||
+              Session().ConfigSendCountdown != 0) {
+            reads = nowReads;
+            writes = nowWrites;
+            quiet.start();
+          }
+          return quiet.elapsed() >= quietMs;
+        },
+        60000));
+  }
+};
+
+constexpr int kRpm650 = 7;  // "RPM Minimum" item
+constexpr int kMap200 = 8;  // "MAP Minimum" item, 0.2 bar
+
+TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWritersKeepTheirs) {
+  ecu.cnf[kCnfMinimumSpeed] = 800;
+  ecu.cnf[kCnfCorrection] = 100;
+  ecu.cnf2[kCnf2MapMin] = 100;
+  ecu.cnf2[kCnf2VelocidadCambioSustitucion] = 1000;  // nothing for the load to repair
+  // An ECU whose firmware is 0x101 to 0x225 never completes the connect sequence: connect at 0x379,
+  // then let its live word say what the gates read.
+  StartOnLine();
+  for (const std::uint16_t firmware : {0x188, 0x187}) {
+    SCOPED_TRACE(firmware);
+    const bool sendsCnf2 = firmware > 0x187;
+    SetLiveFirmware(firmware);
+    OpenAdvancedPage();
+    TFConfiguracionAvanzada* page = Advanced();
+    const std::int16_t rpm = Session().CNF[kCnfMinimumSpeed];
+    const std::int16_t mapMinimum = Session().CNF2[kCnf2MapMin];
+    const std::int16_t options = Session().CNF[kCnfOptions];
+    const std::int16_t ecuMapMinimum = EcuCnf2()[kCnf2MapMin];
+    const std::int16_t correction = Session().CNF[kCnfCorrection];
+
+    page->SGRPMMinima->setCurrentIndex(kRpm650);
+    emit page->SGRPMMinima->activated(kRpm650);
+    page->CB_CNF2_MAP_MIN->setCurrentIndex(kMap200);
+    emit page->CB_CNF2_MAP_MIN->activated(kMap200);
+    page->RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango->click();
+    const int newOptions = options ^ kCnfOptionShowPetrolOutsideRange;
+    ASSERT_EQ(Session().CNF[kCnfMinimumSpeed], 650);
+    ASSERT_EQ(Session().CNF2[kCnf2MapMin], 200);
+    ASSERT_TRUE(RunUntil([&] { return EcuHolds({{kCnfMinimumSpeed, 650}, {kCnfOptions, newOptions}}); }));
+    Settle();
+    EXPECT_EQ(EcuCnf2()[kCnf2MapMin], sendsCnf2 ? 200 : ecuMapMinimum);
+
+    // '=' on the page reaches the main window's shortcut, and the page stays in front.
+    page->SGRPMMinima->setFocus();
+    EXPECT_TRUE(Press(page, Qt::Key_Equal, Qt::NoModifier, "="));
+    EXPECT_EQ(Session().CNF[kCnfCorrection], correction + 10);
+    EXPECT_TRUE(page->isActiveWindow());
+
+    Press(page, Qt::Key_Escape);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(Session().CNF[kCnfMinimumSpeed], rpm);
+    EXPECT_EQ(Session().CNF2[kCnf2MapMin], mapMinimum);
+    EXPECT_EQ(Session().CNF[kCnfOptions], options);
+    EXPECT_EQ(Session().CNF[kCnfCorrection], correction + 10);
+    ASSERT_TRUE(RunUntil([&] {
+      return EcuHolds({{kCnfMinimumSpeed, rpm}, {kCnfCorrection, correction + 10}});
+    }));
+    Settle();
+    if (sendsCnf2) {
+      EXPECT_TRUE(EcuEqualsSession());
+    } else {
+      EXPECT_EQ(EcuCnf(), Session().CNF);
+      EXPECT_EQ(EcuCnf2()[kCnf2MapMin], ecuMapMinimum) << "the second block never changes";
+    }
+  }
+}
+
+// The advanced page and the level dialog open off line; the ECU comes on line with its own words: one
+// read between the connect sequence's and none more while on line, and both windows show the ECU's.
+TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
+  ecu.cnf[kCnfMinimumSpeed] = 1000;
+  ecu.cnf[kCnfLevelThresholds01] = 0x3228;
+  ecu.cnf[kCnfLevelThresholds23] = 0x5046;
+  ecu.cnf2[kCnf2MapMin] = 300;
+  device.attachEcu(0, ecu);
+  device.unplug();
+  Start();
+  OpenAdvancedPage();
+  Session().CNF[kCnfLevelThresholds01] = 0x0101;  // a configuration of another car
+  Session().CNF[kCnfLevelThresholds23] = 0x0202;
+  window->ShowWindow("FLevelSensorConf");
+  ASSERT_TRUE(Activated(Level()));
+  window->ShowWindow("FConfiguracionAvanzada");
+  ASSERT_TRUE(Activated(Advanced()));
+
+  const auto linkUp = [&] {
+    device.clearLog();
+    device.replug();
+    EXPECT_TRUE(OnLine());
+    Settle();
+    return CnfReads();
+  };
+  const int withPages = linkUp();
+  EXPECT_EQ(Advanced()->SGRPMMinima->currentText(), "1000");
+  EXPECT_EQ(Advanced()->CB_CNF2_MAP_MIN->currentText(), "0.3");
+  EXPECT_EQ(Advanced()->CBSensorType->currentIndex(), 1);
+  EXPECT_EQ(Level()->GE_LEVEL[0]->text(), "4.00");
+  EXPECT_EQ(Level()->GE_LEVEL[3]->text(), "8.00");
+  RunUntil([] { return false; }, 1000);
+  EXPECT_EQ(CnfReads(), withPages) << "no further read while on line";
+
+  Advanced()->SBAceptar->click();
+  Level()->SBAceptar->click();
+  device.unplug();
+  ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+  const int connectAlone = linkUp();
+  device.clearLog();
+  ASSERT_TRUE(ReadConfigurationFromEcu(Session(), *window->Comm));
+  EXPECT_EQ(withPages, connectAlone + CnfReads());
+}
+
+// The dialog open on line; the ECU brings other thresholds; one slider moved: the other byte of its
+// word is the ECU's, on the ECU too.
+TEST_F(AdvancedPagesEndToEnd, TheLevelDialogFollowsTheEcusThresholds) {
+  ecu.cnf[kCnfLevelThresholds01] = 0x140A;
+  ecu.cnf[kCnfLevelThresholds23] = 0x281E;
+  StartOnLine();
+  OpenAdvancedPage();
+  ASSERT_TRUE(Advanced()->SBLevelSensorConf->isEnabled());
+  Advanced()->SBLevelSensorConf->click();
+  TFLevelSensorConf* level = Level();
+  ASSERT_TRUE(Activated(level));
+
+  Ecu(0, [](sim::SimEcu& e) { e.cnf[kCnfLevelThresholds01] = 0x3228; });
+  ASSERT_TRUE(ReadConfigurationFromEcu(Session(), *window->Comm));
+  EXPECT_EQ(level->GE_LEVEL[1]->text(), "5.00");
+  level->SS_LEVEL[0]->setValue(45);
+  EXPECT_EQ(Session().CNF[kCnfLevelThresholds01], 45 + 0x32 * 256);
+  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 45 + 0x32 * 256}}); }));
+  Press(level, Qt::Key_Escape);
+  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 0x3228}}); }));
+}
+
+TEST_F(AdvancedPagesEndToEnd, TheKeyAndTheMenuEntryOpenThePageAndItsButtonTheLevelDialog) {
+  ecu.cnf[kCnfLevelThresholds01] = 0;
+  ecu.cnf[kCnfLevelThresholds23] = 0;
+  StartOnLine();
+  OpenAdvancedPage();
+  TFConfiguracionAvanzada* page = Advanced();
+  EXPECT_FALSE(page->SBLevelSensorConf->isEnabled()) << "the standard sensor";
+  page->SBAceptar->click();
+
+  QAction* entry = window->Entry("ConfiguracinAvanzada1");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->isVisible());
+  EXPECT_TRUE(window->Menu("MConfiguracion")->actions().contains(entry));
+  entry->trigger();
+  ASSERT_TRUE(Activated(page));
+
+  page->CBSensorType->setCurrentIndex(1);
+  emit page->CBSensorType->activated(1);
+  ASSERT_TRUE(page->SBLevelSensorConf->isEnabled());
+  page->SBLevelSensorConf->click();
+  ASSERT_TRUE(Activated(Level()));
+  EXPECT_EQ(Level()->GE_LEVEL[0]->text(), "1.00");
+  EXPECT_TRUE(RunUntil([&] {
+    return EcuHolds({{kCnfLevelThresholds01, 0x140A}, {kCnfLevelThresholds23, 0x281E}});
+  }));
+}
+
+TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNothing) {
+  ecu.cnf[kCnfMinimumSpeed] = -1;
+  ecu.cnf2[kCnf2TiempoRetornoAGasEnRalenti] = 0;
+  ecu.cnf[kCnfLevelThresholds01] = 0x140A;
+  ecu.cnf[kCnfLevelThresholds23] = 0x281E;
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  plat::ResetTranslations();
+  plat::SetLocaleFolder(AppDir + "locale");
+  plat::UseLanguage("en");
+  plat::InstallMessageTranslator();
+  ecu.setPlatform(0x21);  // no add-on injection: its caption says so
+  StartOnLine();
+  OpenAdvancedPage();
+  TFConfiguracionAvanzada* page = Advanced();
+  ASSERT_TRUE(RunUntil([&] { return !page->SG_CNF2_APORTE_TIN_INICIAL->isEnabled(); }));
+  const int speedItem = page->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION->currentIndex();
+  const CnfBlock before = Session().CNF;
+  const Cnf2Block before2 = Session().CNF2;
+  const bool unsaved = Session().ConfigUnsaved;
+  const int writes = device.count(usb::kRequestWriteCnf);
+
+  QAction* spanish = nullptr;
+  for (QAction* item : window->Menu("SMLanguage")->actions())
+    if (item->data().toString() == "es") spanish = item;
+  ASSERT_TRUE(spanish);
+  spanish->trigger();
+
+  EXPECT_EQ(page->windowTitle(), "Ajustes Avanzados");
+  EXPECT_EQ(page->GBRegimen->title(), "Régimen de Funcionamiento a Gas");
+  EXPECT_EQ(page->SGRPMMinima->currentText(), "Sin Límite");
+  EXPECT_EQ(page->CB_CNF2_TIEMPO_RETORNO_A_GAS_EN_RALENTI->currentText(), "Permanecer en Nafta");
+  EXPECT_EQ(page->SGPresionGasMaxima->itemText(0), "Sin Supervisión");
+  EXPECT_EQ(page->CBSensorType->currentText(), "Sensor Personalizado");
+  EXPECT_EQ(page->GBPettrolAddOn->title(), "Aporte de Nafta no disponible en este Hardware DOLVEX");
+  EXPECT_EQ(page->SGLevelTankSensor->title(), "Sensor de Nivel del Tanque");
+  EXPECT_EQ(page->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION->currentIndex(), speedItem);
+  EXPECT_EQ(Level()->windowTitle(), "Ajuste del Sensor de Nivel");
+  EXPECT_EQ(Session().CNF, before);
+  EXPECT_EQ(Session().CNF2, before2);
+  EXPECT_EQ(Session().ConfigUnsaved, unsaved);
+  RunUntil([] { return false; }, 600);
+  EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
+  plat::ResetTranslations();
+}
+
+TEST_F(AdvancedPagesEndToEnd, PicturesOfBothWindows) {
+  ecu.setPlatform(0x23);  // grey wire, add-on and emulations
+  ecu.cnf[kCnfMinimumSpeed] = 900;
+  ecu.cnf[kCnfMaximumSpeed] = 5500;
+  ecu.cnf[kCnfOverlapCyclesToGas] = 2;
+  ecu.cnf[kCnfOverlapCyclesToPetrol] = 1;
+  ecu.cnf[kCnfMaximumGasPressure] = -1;
+  ecu.cnf[kCnfMaximumGasTemperature] = 90;
+  ecu.cnf[kCnfMaximumEngineTemperature] = 110;
+  ecu.cnf[kCnfTminEntrePulsosRpm] = 2000;
+  ecu.cnf[kCnfTreposoInyeccionMinimo] = 1000;
+  ecu.cnf[kCnfTnaftaInyeccionMinimo] = 500;
+  ecu.cnf[kCnfTiempoElectroInyeccion] = 500;
+  ecu.cnf[kCnfCorrectionDelay] = 3;
+  ecu.cnf[kCnfLevelThresholds01] = 0x1E0F;
+  ecu.cnf[kCnfLevelThresholds23] = 0x5A3C;
+  ecu.cnf2[kCnf2MapMin] = 250;
+  ecu.cnf2[kCnf2VelocidadCambioSustitucion] = 200;
+  ecu.cnf2[kCnf2TiempoRetornoAGasEnRalenti] = 5;
+  ecu.cnf2[kCnf2AporteTinInicial] = 8000;
+  ecu.cnf2[kCnf2AporteTinMaximo] = 4000;
+  ecu.cnf2[kCnf2AporteRpmInicial] = 1500;
+  ecu.cnf2[kCnf2AporteRpmFinal] = 4000;
+  ecu.cnf2[kCnf2TaporteNaftaMinimo] = 500;
+  ecu.cnf2[kCnf2EmulacionMap] = -85;
+  ecu.setFirmwareVersion(0x400);
+  StartOnLine();
+  OpenAdvancedPage();
+  Picture(Advanced(), "config-advanced.png");
+  Advanced()->SBLevelSensorConf->click();
+  ASSERT_TRUE(Activated(Level()));
+  Picture(Level(), "config-level-sensor.png");
+}
+
+}  // namespace
