@@ -27,10 +27,10 @@ class QTimer;
 
 // What the page does with the keys that reach it.
 enum class KeyPolicy {
-  PassOn,        // Enter = OK, Esc = Cancel, other keys to the main window's shortcuts
-  ModalSubPage,  // Enter = OK, Esc = Cancel, F10 toggles the fuel; nothing passed on
-  None,          // Enter and Esc do nothing, nothing passed on
-  EscapeCancels, // Esc = Cancel; Enter does nothing, nothing passed on
+  PassOn,         // Enter = OK, Esc = Cancel, other keys to the main window's shortcuts
+  ModalSubPage,   // Enter = OK, Esc = Cancel, F10 toggles the fuel; nothing passed on
+  None,           // Enter and Esc do nothing, nothing passed on
+  EscapeCancels,  // Esc = Cancel; Enter does nothing, nothing passed on
 };
 
 struct PageSettings {

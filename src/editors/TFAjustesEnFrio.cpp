@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -14,10 +15,8 @@ TFAjustesEnFrio* FAjustesEnFrio = nullptr;
 
 namespace {
 
-constexpr PageSettings kColdPage{.timerMs = 50,
-                                 .keys = KeyPolicy::PassOn,
-                                 .rereadOnlyAfterDrop = true,
-                                 .settleAfterRereadMs = 100};
+constexpr PageSettings kColdPage{
+    .timerMs = 50, .keys = KeyPolicy::PassOn, .rereadOnlyAfterDrop = true, .settleAfterRereadMs = 100};
 
 constexpr std::uint16_t kLowByte = 0x00FF;
 constexpr std::uint16_t kHighByte = 0xFF00;
@@ -25,10 +24,18 @@ constexpr int kCorrectionLimit = 120;  // ± 12.0 %
 constexpr int kLowestTemperature = -30;
 constexpr int kHighestTemperature = 90;
 constexpr int kReadoutFontSize = 12;
+constexpr int kSliderWidth = 240;
 
 // The deceleration correction is not used by these firmware versions of this platform.
 constexpr std::int32_t kPlatformWithoutDeceleration = 0x35;
 constexpr std::uint32_t kFirmwareWithoutDeceleration[] = {0x436, 0x437};
+
+void AddRightAligned(QFormLayout* form, QWidget* widget) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(widget);
+  form->addRow(row);
+}
 
 int SignedByte(EcuSession& session, const WordRef& byte) {
   return SignedPart(ReadPart(session, byte), byte);
@@ -56,31 +63,31 @@ TFAjustesEnFrio::TFAjustesEnFrio(QWidget* parent)
       kHighestTemperature, GE_CNF_TEMPRED_CORRECTION_HI, "GE_CNF_TEMPRED_CORRECTION_HI",
       CnfBits(kCnfTempredCorrection, kHighByte), Readout::Temperature);
   ResetStatic = AddButton("ResetStatic", N_("Reset"));
-  staticPanel->addRow(ResetStatic);
+  AddRightAligned(staticPanel, ResetStatic);
 
   QFormLayout* dynamicPanel = AddGroup(layout, "PanelDynamicCorrection", N_("Dynamic Correction"));
-  SS_CNF_TEMPRED_CORRECTION_LIMITS_LO = AddByteSlider(
-      dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_LIMITS_LO", N_("Lower Temperature Limit [°C]"),
-      kLowestTemperature, kHighestTemperature, GE_CNF_TEMPRED_CORRECTION_LIMITS_LO,
-      "GE_CNF_TEMPRED_CORRECTION_LIMITS_LO", CnfBits(kCnfTempredCorrectionLimits, kLowByte),
-      Readout::Temperature);
-  SS_CNF_TEMPRED_CORRECTION_LIMITS_HI = AddByteSlider(
-      dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_LIMITS_HI", N_("Higher Temperature Limit [°C]"),
-      kLowestTemperature, kHighestTemperature, GE_CNF_TEMPRED_CORRECTION_LIMITS_HI,
-      "GE_CNF_TEMPRED_CORRECTION_LIMITS_HI", CnfBits(kCnfTempredCorrectionLimits, kHighByte),
-      Readout::Temperature);
-  SS_CNF_TEMPRED_CORRECTION_AC_DES_LO = AddByteSlider(
-      dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_AC_DES_LO", N_("Deceleration correction [%]"),
-      -kCorrectionLimit, kCorrectionLimit, GE_CNF_TEMPRED_CORRECTION_AC_DES_LO,
-      "GE_CNF_TEMPRED_CORRECTION_AC_DES_LO", CnfBits(kCnfTempredCorrectionAcDes, kLowByte),
-      Readout::Correction);
-  SS_CNF_TEMPRED_CORRECTION_AC_DES_HI = AddByteSlider(
-      dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_AC_DES_HI", N_("Acceleration correction [%]"),
-      -kCorrectionLimit, kCorrectionLimit, GE_CNF_TEMPRED_CORRECTION_AC_DES_HI,
-      "GE_CNF_TEMPRED_CORRECTION_AC_DES_HI", CnfBits(kCnfTempredCorrectionAcDes, kHighByte),
-      Readout::Correction);
+  SS_CNF_TEMPRED_CORRECTION_LIMITS_LO =
+      AddByteSlider(dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_LIMITS_LO", N_("Lower Temperature Limit [°C]"),
+                    kLowestTemperature, kHighestTemperature, GE_CNF_TEMPRED_CORRECTION_LIMITS_LO,
+                    "GE_CNF_TEMPRED_CORRECTION_LIMITS_LO", CnfBits(kCnfTempredCorrectionLimits, kLowByte),
+                    Readout::Temperature);
+  SS_CNF_TEMPRED_CORRECTION_LIMITS_HI =
+      AddByteSlider(dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_LIMITS_HI", N_("Higher Temperature Limit [°C]"),
+                    kLowestTemperature, kHighestTemperature, GE_CNF_TEMPRED_CORRECTION_LIMITS_HI,
+                    "GE_CNF_TEMPRED_CORRECTION_LIMITS_HI", CnfBits(kCnfTempredCorrectionLimits, kHighByte),
+                    Readout::Temperature);
+  SS_CNF_TEMPRED_CORRECTION_AC_DES_LO =
+      AddByteSlider(dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_AC_DES_LO", N_("Deceleration correction [%]"),
+                    -kCorrectionLimit, kCorrectionLimit, GE_CNF_TEMPRED_CORRECTION_AC_DES_LO,
+                    "GE_CNF_TEMPRED_CORRECTION_AC_DES_LO", CnfBits(kCnfTempredCorrectionAcDes, kLowByte),
+                    Readout::Correction);
+  SS_CNF_TEMPRED_CORRECTION_AC_DES_HI =
+      AddByteSlider(dynamicPanel, "SS_CNF_TEMPRED_CORRECTION_AC_DES_HI", N_("Acceleration correction [%]"),
+                    -kCorrectionLimit, kCorrectionLimit, GE_CNF_TEMPRED_CORRECTION_AC_DES_HI,
+                    "GE_CNF_TEMPRED_CORRECTION_AC_DES_HI", CnfBits(kCnfTempredCorrectionAcDes, kHighByte),
+                    Readout::Correction);
   spSkinButton5 = AddButton("spSkinButton5", N_("Reset"));
-  dynamicPanel->addRow(spSkinButton5);
+  AddRightAligned(dynamicPanel, spSkinButton5);
 
   AddOkCancel(layout);
   connect(ResetStatic, &QPushButton::clicked, this, &TFAjustesEnFrio::ResetStaticClick);
@@ -110,19 +117,21 @@ QSlider* TFAjustesEnFrio::AddByteSlider(QFormLayout* form, const char* name, con
     readOut->SetDigitos(2);
   }
   QSlider* slider = AddSlider(form, name, caption, minimum, maximum, 1, readOut);
+  slider->setMinimumWidth(kSliderWidth);  // the same length in both panels, room for a fine move
   TspSkinGEdit* shown = readOut;
   // The read-out shows the word's byte, also where the slider could not reach it.
   Bind({.control = slider,
         .word = byte,
         .signedPart = true,
         .customStore = [this](ConfigEdit& edit, int) { StoreSliders(edit); },
-        .show = [this, shown, byte, kind](int) {
-          const int value = SignedByte(Session(), byte);
-          if (kind == Readout::Correction)
-            shown->SetVariable(value * 0.1);
-          else
-            shown->SetVariable(value);
-        }});
+        .show =
+            [this, shown, byte, kind](int) {
+              const int value = SignedByte(Session(), byte);
+              if (kind == Readout::Correction)
+                shown->SetVariable(value * 0.1);
+              else
+                shown->SetVariable(value);
+            }});
   return slider;
 }
 
@@ -130,10 +139,10 @@ void TFAjustesEnFrio::StoreSliders(ConfigEdit& edit) {
   const std::pair<int, std::int16_t> words[] = {
       {kCnfTempredCorrection,
        PackedBytes(SS_CNF_TEMPRED_CORRECTION_HI->value(), SS_CNF_TEMPRED_CORRECTION_LO->value())},
-      {kCnfTempredCorrectionLimits,
-       PackedBytes(SS_CNF_TEMPRED_CORRECTION_LIMITS_HI->value(), SS_CNF_TEMPRED_CORRECTION_LIMITS_LO->value())},
-      {kCnfTempredCorrectionAcDes,
-       PackedBytes(SS_CNF_TEMPRED_CORRECTION_AC_DES_HI->value(), SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->value())},
+      {kCnfTempredCorrectionLimits, PackedBytes(SS_CNF_TEMPRED_CORRECTION_LIMITS_HI->value(),
+                                                SS_CNF_TEMPRED_CORRECTION_LIMITS_LO->value())},
+      {kCnfTempredCorrectionAcDes, PackedBytes(SS_CNF_TEMPRED_CORRECTION_AC_DES_HI->value(),
+                                               SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->value())},
   };
   // Only a word that changes counts as the page's, so that Cancel gives back no more than it took.
   for (const auto& [index, word] : words)

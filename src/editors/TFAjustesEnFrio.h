@@ -18,7 +18,7 @@ class TFAjustesEnFrio : public ConfigPage {
 
   // Words 77, 78 and 79 from the six sliders, in the edit of a move.
   void StoreSliders(ConfigEdit& edit);
-  void ResetStaticClick();     // word 77 to 0
+  void ResetStaticClick();    // word 77 to 0
   void spSkinButton5Click();  // words 78 and 79 to 0
 
   QSlider* SS_CNF_TEMPRED_CORRECTION_LO;  // static correction, 0.1 %

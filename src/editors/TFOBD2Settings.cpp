@@ -33,29 +33,32 @@ TFOBD2Settings::TFOBD2Settings(QWidget* parent)
   FOBD2Settings = this;
   auto* layout = new QVBoxLayout(this);
   QFormLayout* form = AddForm(layout);
-  SBClearDtcsAutomatically = AddOption(form, "SBClearDtcsAutomatically",
-                                       N_("Borrar Códigos Automáticamente cuando aparezcan"),
-                                       kCnf2ObdClearDtcsAutomatically, Group::A);
-  SBDisableISO = AddOption(form, "SBDisableISO", N_("Do not use PINs 7/15"), kCnf2ObdDisableIso, Group::B,
-                           [this](ConfigEdit& edit, bool) { KeepOnePinPair(edit, SBDisableCAN, kCnf2ObdDisableCan); });
-  SBDisableCAN = AddOption(form, "SBDisableCAN", N_("Do not use PINs 6/14 ( CAN )"), kCnf2ObdDisableCan, Group::B,
-                           [this](ConfigEdit& edit, bool) { KeepOnePinPair(edit, SBDisableISO, kCnf2ObdDisableIso); });
+  SBClearDtcsAutomatically =
+      AddOption(form, "SBClearDtcsAutomatically", N_("Borrar Códigos Automáticamente cuando aparezcan"),
+                kCnf2ObdClearDtcsAutomatically, Group::A);
+  SBDisableISO =
+      AddOption(form, "SBDisableISO", N_("Do not use PINs 7/15"), kCnf2ObdDisableIso, Group::B,
+                [this](ConfigEdit& edit, bool) { KeepOnePinPair(edit, SBDisableCAN, kCnf2ObdDisableCan); });
+  SBDisableCAN =
+      AddOption(form, "SBDisableCAN", N_("Do not use PINs 6/14 ( CAN )"), kCnf2ObdDisableCan, Group::B,
+                [this](ConfigEdit& edit, bool) { KeepOnePinPair(edit, SBDisableISO, kCnf2ObdDisableIso); });
   SBUseShortTermFuelCorrection =
       AddOption(form, "SBUseShortTermFuelCorrection", N_("Enable Short Term Fuel Correction"),
                 kCnf2ObdUseShortTermFuelCorrection, Group::A);
-  SBUseLongTermFuelCorrection =
-      AddOption(form, "SBUseLongTermFuelCorrection", N_("Habilitar Corrección con el corrector de Largo Plazo"),
-                kCnf2ObdUseLongTermFuelCorrection, Group::A);
-  SBClearDTCsOnIgnition = AddOption(form, "SBClearDTCsOnIgnition", N_("Borrar códigos cuando se pone en contacto"),
-                                    kCnf2ObdClearDtcsOnIgnition, Group::C);
+  SBUseLongTermFuelCorrection = AddOption(form, "SBUseLongTermFuelCorrection",
+                                          N_("Habilitar Corrección con el corrector de Largo Plazo"),
+                                          kCnf2ObdUseLongTermFuelCorrection, Group::A);
+  SBClearDTCsOnIgnition =
+      AddOption(form, "SBClearDTCsOnIgnition", N_("Borrar códigos cuando se pone en contacto"),
+                kCnf2ObdClearDtcsOnIgnition, Group::C);
   SBClearDTCsOnMotorOff =
       AddOption(form, "SBClearDTCsOnMotorOff",
                 N_("Borrar códigos cuando se detiene el motor (si DOLVEX sigue alimentado)"),
                 kCnf2ObdClearDtcsOnMotorOff, Group::C);
-  SBDelayConnection =
-      AddOption(form, "SBDelayConnection", N_("Demorar la conexión 30 segundos o hasta que se encienda el motor"),
-                kCnf2ObdDelayConnection, Group::C,
-                [this](ConfigEdit& edit, bool checked) { ApplyDelayConnection(edit, checked); });
+  SBDelayConnection = AddOption(
+      form, "SBDelayConnection", N_("Demorar la conexión 30 segundos o hasta que se encienda el motor"),
+      kCnf2ObdDelayConnection, Group::C,
+      [this](ConfigEdit& edit, bool checked) { ApplyDelayConnection(edit, checked); });
   AddOkCancel(layout);
   FormCreate();
 }
@@ -64,8 +67,9 @@ TFOBD2Settings::~TFOBD2Settings() {
   if (FOBD2Settings == this) FOBD2Settings = nullptr;
 }
 
-QCheckBox* TFOBD2Settings::AddOption(QFormLayout* form, const char* name, const char* caption, std::uint16_t bit,
-                                     Group group, std::function<void(ConfigEdit&, bool)> interlock) {
+QCheckBox* TFOBD2Settings::AddOption(QFormLayout* form, const char* name, const char* caption,
+                                     std::uint16_t bit, Group group,
+                                     std::function<void(ConfigEdit&, bool)> interlock) {
   QCheckBox* box = AddCheck(form, name, caption);
   Bind({.control = box,
         .word = ObdBit(bit),
@@ -94,7 +98,8 @@ void TFOBD2Settings::LoadControls() {
   for (QCheckBox* box : {SBClearDtcsAutomatically, SBUseShortTermFuelCorrection, SBUseLongTermFuelCorrection,
                          SBDisableISO, SBDisableCAN})
     if (!box->isEnabled()) box->setChecked(false);
-  if (SBDelayConnection->isEnabled() && SBDelayConnection->isChecked()) SBClearDTCsOnIgnition->setEnabled(false);
+  if (SBDelayConnection->isEnabled() && SBDelayConnection->isChecked())
+    SBClearDTCsOnIgnition->setEnabled(false);
 }
 
 void TFOBD2Settings::KeepOnePinPair(ConfigEdit& edit, QCheckBox* other, std::uint16_t otherBit) {

@@ -28,8 +28,8 @@ class TFOBD2Settings : public ConfigPage {
 
  private:
   enum class Group { A, B, C };
-  QCheckBox* AddOption(QFormLayout* form, const char* name, const char* caption, std::uint16_t bit, Group group,
-                       std::function<void(ConfigEdit&, bool)> interlock = {});
+  QCheckBox* AddOption(QFormLayout* form, const char* name, const char* caption, std::uint16_t bit,
+                       Group group, std::function<void(ConfigEdit&, bool)> interlock = {});
   bool Available(Group group) const;
   // One of the two pin pairs was switched off: the other one is switched on again.
   void KeepOnePinPair(ConfigEdit& edit, QCheckBox* other, std::uint16_t otherBit);

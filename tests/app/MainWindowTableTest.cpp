@@ -88,9 +88,9 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
                            .keys = {PlainKey(keys::kF12)}});
 
   TFMain window(nullptr, nullptr, table);
-  EXPECT_EQ(created,
-            (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
-                                      "FConfiguracionMAP", "FConfigKeyInput", "FAjusteMotorEnV", "FExtra"}));
+  EXPECT_EQ(created, (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
+                                               "FConfiguracionMAP", "FAjustesEnFrio", "FConfigKeyInput",
+                                               "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);

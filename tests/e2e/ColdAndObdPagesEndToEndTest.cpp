@@ -90,8 +90,9 @@ class ColdAndObdPagesEndToEnd : public ProgramRig {
   // The ECU reports `firmware` from now on; waits until the link has read it.
   void SetLiveFirmware(std::uint16_t firmware) {
     Ecu(0, [&](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
-    ASSERT_TRUE(RunUntil(
-        [&] { return window->Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware); }));
+    ASSERT_TRUE(RunUntil([&] {
+      return window->Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware);
+    }));
   }
 };
 

@@ -52,10 +52,10 @@ TEST_F(ColdPageTest, TheLoadShowsSignedBytesAndAMoveStoresItsByte) {
     const char* shown;
   };
   const Row rows[] = {
-      {cold->SS_CNF_TEMPRED_CORRECTION_HI, -30, kCnfTempredCorrection, 0xE219, cold->GE_CNF_TEMPRED_CORRECTION_HI,
-       "-30"},
-      {cold->SS_CNF_TEMPRED_CORRECTION_LO, -120, kCnfTempredCorrection, 0xE288, cold->GE_CNF_TEMPRED_CORRECTION_LO,
-       "-12.00"},
+      {cold->SS_CNF_TEMPRED_CORRECTION_HI, -30, kCnfTempredCorrection, 0xE219,
+       cold->GE_CNF_TEMPRED_CORRECTION_HI, "-30"},
+      {cold->SS_CNF_TEMPRED_CORRECTION_LO, -120, kCnfTempredCorrection, 0xE288,
+       cold->GE_CNF_TEMPRED_CORRECTION_LO, "-12.00"},
       {cold->SS_CNF_TEMPRED_CORRECTION_LIMITS_HI, 90, kCnfTempredCorrectionLimits, 0x5AF6,
        cold->GE_CNF_TEMPRED_CORRECTION_LIMITS_HI, "90"},
       {cold->SS_CNF_TEMPRED_CORRECTION_AC_DES_HI, 120, kCnfTempredCorrectionAcDes, 0x78DD,

@@ -38,9 +38,14 @@ class ObdSettingsPageTest : public PageFixture {
   }
   int Word37() const { return static_cast<std::uint16_t>(session.CNF2[kCnf2ObdOptions]); }
   std::vector<QCheckBox*> Boxes() const {
-    return {obd->SBClearDtcsAutomatically,    obd->SBUseShortTermFuelCorrection, obd->SBUseLongTermFuelCorrection,
-            obd->SBDisableISO,                obd->SBDisableCAN,                 obd->SBClearDTCsOnIgnition,
-            obd->SBClearDTCsOnMotorOff,       obd->SBDelayConnection};
+    return {obd->SBClearDtcsAutomatically,
+            obd->SBUseShortTermFuelCorrection,
+            obd->SBUseLongTermFuelCorrection,
+            obd->SBDisableISO,
+            obd->SBDisableCAN,
+            obd->SBClearDTCsOnIgnition,
+            obd->SBClearDTCsOnMotorOff,
+            obd->SBDelayConnection};
   }
 
   plat::ManualEventLoop loop;
