@@ -1,6 +1,7 @@
 #pragma once
 // A picture on a window, as the dashboard uses them: it starts with its design picture and may take a
-// picture file in its place; clicks are reported.
+// picture file in its place; clicks and double clicks are reported (a double click also reports the
+// clicks of its two releases).
 
 #include <QImage>
 #include <QLabel>
@@ -19,9 +20,11 @@ class ImageControl : public QLabel {
 
  signals:
   void clicked();
+  void doubleClicked();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   QString pictureSource_;

@@ -5,12 +5,14 @@
 #include "app/TFPresentacion.h"
 #include "editors/TFAdvancedIDSettings.h"
 #include "editors/TFAjusteMotorEnV.h"
+#include "editors/TFAjustesEnFrio.h"
 #include "editors/TFConfigKeyInput.h"
 #include "editors/TFConfiguracion.h"
 #include "editors/TFConfiguracionAvanzada.h"
 #include "editors/TFConfiguracionInyector.h"
 #include "editors/TFConfiguracionMAP.h"
 #include "editors/TFLevelSensorConf.h"
+#include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
 
 namespace {
@@ -227,12 +229,12 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FUpgrade", {}, 12},
       {"FInternetUpgrade", {}, 8},
       {"FDiagnosis", {}, 6},
-      {"FAjustesEnFrio", {}, 1},
+      {"FAjustesEnFrio", Factory<TFAjustesEnFrio>(), 1},
       {"FOsciloscopio", {}, 11},
       {"FLevelSensorConf", Factory<TFLevelSensorConf>(), 9},
       {"FConfigKeyInput", Factory<TFConfigKeyInput>()},
       {"FAdvancedIDSettings", Factory<TFAdvancedIDSettings>(), 13, FillCombosOf<TFAdvancedIDSettings>(), 3},
-      {"FOBD2Settings", {}, 16},
+      {"FOBD2Settings", Factory<TFOBD2Settings>(), 16},
       {"FOBD2DTCS", {}, 15},
       {"FDiagnosisAutoCalib", {}, 17},
       {"FRegistros", {}, 18},

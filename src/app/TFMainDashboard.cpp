@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "app/Dashboard.h"
+#include "app/ImageControl.h"
 #include "app/TFMain.h"
 
 void TFMain::CreateDashboard() {
@@ -27,6 +28,12 @@ void TFMain::CreateDashboard() {
   // The link starts later, in FormCreate: the view reads Comm as it stands at each call.
   boardLink_ = std::make_unique<LinkOf<std::unique_ptr<TQzComm>>>(Comm);
   board_->SetLink(boardLink_.get());
+  // The connection icons open the OBD-II settings, whichever of them shows.
+  for (ImageControl* icon : {pictures_[imNoOBD2], pictures_[imCAN], pictures_[imISO]}) {
+    if (!icon) continue;
+    connect(icon, &ImageControl::clicked, this, [this] { ShowWindow("FOBD2Settings"); });
+    connect(icon, &ImageControl::doubleClicked, this, [this] { ShowWindow("FOBD2Settings"); });
+  }
 }
 
 void TFMain::ClearDashboard() {

@@ -81,6 +81,8 @@ struct CheckBinding {
   WordRef word{};  // one bit
   // The box is enabled only while this holds; it shows its bit either way.
   std::function<bool()> enabledWhen{};
+  // The other writes of the same click (interlocked bits), in its edit.
+  std::function<void(ConfigEdit&, bool checked)> afterStore{};
 };
 
 // A slider over a part of a word. The part is the slider's position times `scale`; a masked part can be

@@ -18,6 +18,7 @@
 #include "components/KeyCodes.h"
 #include "components/SessionSignals.h"
 #include "editors/SharedConfigReread.h"
+#include "platform/EventLoop.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
 
@@ -173,7 +174,13 @@ void ConfigPage::FormCreate() {
 
 void ConfigPage::FormActivate() {
   LeerConfiguracion();
+  if (settings_.rereadOnlyAfterDrop) ConfigReread = true;
   StartTimer();
+}
+
+void ConfigPage::ReloadAfterReread() {
+  if (settings_.settleAfterRereadMs > 0) plat::pumpingSleep(plat::Ms(settings_.settleAfterRereadMs));
+  LeerConfiguracion();
 }
 
 void ConfigPage::LeerConfiguracion() {
@@ -314,6 +321,7 @@ void ConfigPage::StoreCheck(const CheckBinding& row, bool checked) {
   if (loading_) return;
   ConfigEdit edit(*this);
   edit.Set(row.word, checked ? 1 : 0);
+  if (row.afterStore) row.afterStore(edit, checked);
 }
 
 void ConfigPage::StoreSlider(const SliderBinding& row, int position) {
@@ -422,6 +430,10 @@ void ConfigPage::showEvent(QShowEvent* event) {
 bool ConfigPage::HandleKey(int key, KeyShift shift) {
   const bool enter = key == keys::kEnter || key == keys::kLineFeed;
   if (settings_.keys == KeyPolicy::None) return enter || key == keys::kEscape;
+  if (settings_.keys == KeyPolicy::EscapeCancels) {
+    if (key == keys::kEscape) Close(CloseReason::Cancel);
+    return enter || key == keys::kEscape;
+  }
   if (enter) {
     Close(CloseReason::Accept);
     return true;

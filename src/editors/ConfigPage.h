@@ -27,9 +27,10 @@ class QTimer;
 
 // What the page does with the keys that reach it.
 enum class KeyPolicy {
-  PassOn,        // Enter = OK, Esc = Cancel, other keys to the main window's shortcuts
-  ModalSubPage,  // Enter = OK, Esc = Cancel, F10 toggles the fuel; nothing passed on
-  None,          // Enter and Esc do nothing, nothing passed on
+  PassOn,         // Enter = OK, Esc = Cancel, other keys to the main window's shortcuts
+  ModalSubPage,   // Enter = OK, Esc = Cancel, F10 toggles the fuel; nothing passed on
+  None,           // Enter and Esc do nothing, nothing passed on
+  EscapeCancels,  // Esc = Cancel; Enter does nothing, nothing passed on
 };
 
 struct PageSettings {
@@ -43,6 +44,11 @@ struct PageSettings {
   bool okDisabledUntilChange = false;
   // A page without a re-read of its own reloads when the whole working configuration is replaced.
   bool reloadOnReplace = false;
+  // The page counts as re-read when it is activated, so it re-reads only after the link has dropped
+  // and come back while it is open.
+  bool rereadOnlyAfterDrop = false;
+  // A pumping wait between the re-read and the page's reload.
+  int settleAfterRereadMs = 0;
 };
 
 // Why a page closed: OK and Enter keep the edits; Cancel, Esc and the window manager's close restore
@@ -73,7 +79,7 @@ class ConfigPage : public QDialog {
   void HideByProgram();
 
   // After the shared re-read: a new load (and snapshot).
-  void ReloadAfterReread() { LeerConfiguracion(); }
+  void ReloadAfterReread();
 
   bool Loading() const { return loading_; }
 
