@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+#include "editors/LiveVidWord.h"
 #include "link/LiveWords.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
@@ -81,7 +82,7 @@ QCheckBox* TFOBD2Settings::AddOption(QFormLayout* form, const char* name, const 
 // The firmware version the ECU reports now, as the link last read it.
 bool TFOBD2Settings::Available(Group group) const {
   if (!IsObdPlatform(Session().PlatformNumber)) return false;
-  const int firmware = FMain->Comm ? FMain->Comm->GetVidWord(kVidFirmwareVersion) : 0;
+  const int firmware = static_cast<std::uint16_t>(LiveVidWord(kVidFirmwareVersion));
   switch (group) {
     case Group::A:
       return firmware >= kFirmwareGroupA;

@@ -88,10 +88,11 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
                            .keys = {PlainKey(keys::kF12)}});
 
   TFMain window(nullptr, nullptr, table);
-  EXPECT_EQ(created, (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
-                                               "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
-                                               "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
-                                               "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
+  EXPECT_EQ(created,
+            (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
+                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
+                                      "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
+                                      "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);

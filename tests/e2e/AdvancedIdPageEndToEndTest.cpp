@@ -9,7 +9,7 @@
 #include <QSlider>
 
 #include "app/StartupValues.h"
-#include "e2e/ProgramRig.h"
+#include "e2e/PageRig.h"
 #include "editors/TFAdvancedIDSettings.h"
 #include "link/LiveWords.h"
 #include "platform/qt/Translation.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-class AdvancedIdPageEndToEnd : public ProgramRig {
+class AdvancedIdPageEndToEnd : public PageRig {
  protected:
   AdvancedIdPageEndToEnd() {
     // Words the page shows as they are: nothing to repair at its load.
@@ -30,13 +30,6 @@ class AdvancedIdPageEndToEnd : public ProgramRig {
     ecu.cnf2[kCnf2TempEscapeMaxima] = 500;
   }
 
-  void StartOnLine() {
-    device.attachEcu(0, ecu);
-    Start();
-    ASSERT_TRUE(OnLine());
-    Settle();
-  }
-  EcuSession& Session() { return window->Session; }
   TFAdvancedIDSettings* Page() {
     return qobject_cast<TFAdvancedIDSettings*>(window->Window("FAdvancedIDSettings"));
   }
@@ -44,35 +37,8 @@ class AdvancedIdPageEndToEnd : public ProgramRig {
   // Opens the page with a key of the main window; waits for its activation and its re-read.
   void OpenWith(Qt::KeyboardModifiers modifiers) {
     ASSERT_TRUE(Press(window.get(), Qt::Key_F6, modifiers));
-    ASSERT_TRUE(RunUntil([&] { return Page()->isVisible() && Page()->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(Activated(Page()));
     Settle();
-  }
-
-  // Until no configuration has been read or written for `quietMs` and no send runs.
-  void Settle(int quietMs = 700) {
-    int reads = -1;
-    int writes = -1;
-    QElapsedTimer quiet;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-          const int nowReads = device.count(usb::kRequestReadCnf);
-          const int nowWrites = device.count(usb::kRequestWriteCnf);
-          if (nowReads != reads || nowWrites != writes || Session().SendInProgress ||
-              Session().ConfigSendCountdown != 0) {
-            reads = nowReads;
-            writes = nowWrites;
-            quiet.start();
-          }
-          return quiet.elapsed() >= quietMs;
-        },
-        60000));
-  }
-
-  bool EcuCnf2Holds(const std::vector<std::pair<int, int>>& words) {
-    std::array<std::int16_t, usb::kCnf2Words> held{};
-    device.withEcu(0, [&](sim::SimEcu& e) { held = e.cnf2; });
-    return std::ranges::all_of(
-        words, [&](const auto& word) { return held[std::size_t(word.first)] == word.second; });
   }
 
   void SetEcuFuelMode(int mode) {

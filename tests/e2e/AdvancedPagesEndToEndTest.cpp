@@ -14,7 +14,9 @@
 
 #include "app/StartupValues.h"
 #include "components/spSkinGEdit.h"
-#include "e2e/ProgramRig.h"
+#include "e2e/PageRig.h"
+#include "editors/TFAdvancedIDSettings.h"
+#include "editors/TFAjustesEnFrio.h"
 #include "editors/TFConfiguracionAvanzada.h"
 #include "editors/TFLevelSensorConf.h"
 #include "platform/qt/Translation.h"
@@ -23,62 +25,21 @@
 
 namespace {
 
-class AdvancedPagesEndToEnd : public ProgramRig {
+class AdvancedPagesEndToEnd : public PageRig {
  protected:
-  void StartOnLine() {
-    device.attachEcu(0, ecu);
-    Start();
-    ASSERT_TRUE(OnLine());
-    Settle();
-  }
-
-  EcuSession& Session() { return window->Session; }
   TFConfiguracionAvanzada* Advanced() {
     return qobject_cast<TFConfiguracionAvanzada*>(window->Window("FConfiguracionAvanzada"));
   }
   TFLevelSensorConf* Level() { return qobject_cast<TFLevelSensorConf*>(window->Window("FLevelSensorConf")); }
 
-  static bool Activated(ConfigPage* page) {
-    return RunUntil([page] { return page->isVisible() && page->isActiveWindow(); }, 10000);
-  }
   // Ctrl+F5 on the main window; on line, waits until a read it may ask for is over.
   void OpenAdvancedPage() {
     ASSERT_TRUE(Press(window.get(), Qt::Key_F5, Qt::ControlModifier));
     ASSERT_TRUE(Activated(Advanced()));
     if (Session().SessionLinkState == 2) Settle();
   }
-  // The ECU's live firmware word, and the main timer's copy of it.
-  void SetLiveFirmware(std::uint16_t firmware) {
-    Ecu(0, [firmware](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
-    ASSERT_TRUE(RunUntil([&] { return Session().Unit1.LiveFirmwareVersion == firmware; }));
-  }
 
-  std::array<std::int16_t, usb::kCnf2Words> EcuCnf2() {
-    std::array<std::int16_t, usb::kCnf2Words> words{};
-    device.withEcu(0, [&](sim::SimEcu& e) { words = e.cnf2; });
-    return words;
-  }
   bool EcuEqualsSession() { return EcuCnf() == Session().CNF && EcuCnf2() == Session().CNF2; }
-  int CnfReads() { return device.count(usb::kRequestReadCnf); }
-  // Waits until no configuration read or write has been logged for `quietMs` and no send runs.
-  void Settle(int quietMs = 700) {
-    int reads = -1;
-    int writes = -1;
-    QElapsedTimer quiet;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-          const int nowReads = CnfReads();
-          const int nowWrites = device.count(usb::kRequestWriteCnf);
-          if (nowReads != reads || nowWrites != writes || Session().SendInProgress ||
-              Session().ConfigSendCountdown != 0) {
-            reads = nowReads;
-            writes = nowWrites;
-            quiet.start();
-          }
-          return quiet.elapsed() >= quietMs;
-        },
-        60000));
-  }
 };
 
 constexpr int kRpm650 = 7;  // "RPM Minimum" item
@@ -141,13 +102,22 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
   }
 }
 
-// The advanced page and the level dialog open off line; the ECU comes on line with its own words: one
-// read between the connect sequence's and none more while on line, and both windows show the ECU's.
+// The advanced page, the level dialog, the advanced ID page and the cold page open off line; the ECU
+// comes on line with its own words: one read between them after the connect sequence's and none more
+// while on line, and every window shows the ECU's words.
 TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
   ecu.cnf[kCnfMinimumSpeed] = 1000;
   ecu.cnf[kCnfLevelThresholds01] = 0x3228;
   ecu.cnf[kCnfLevelThresholds23] = 0x5046;
   ecu.cnf2[kCnf2MapMin] = 300;
+  ecu.cnf2[kCnf2TempEscapeMaxima] = 650;
+  // Words the advanced ID page shows as they are: its load repairs nothing, so nothing is sent back.
+  ecu.cnf2[kCnf2AnguloAvancePigVsPin] = 0;
+  ecu.cnf2[kCnf2InyectoresYPulsos] = 4;
+  ecu.cnf2[kCnf2QmaxPulsosPorCicloASutituir] = 1;
+  ecu.cnf2[kCnf2ReduccionEmuTps1] = -50;
+  ecu.cnf2[kCnf2EmulacionMap] = -120;
+  ecu.cnf[kCnfTempredCorrection] = static_cast<std::int16_t>((25 << 8) | 40);
   device.attachEcu(0, ecu);
   device.unplug();
   Start();
@@ -156,6 +126,12 @@ TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
   Session().CNF[kCnfLevelThresholds23] = 0x0202;
   window->ShowWindow("FLevelSensorConf");
   ASSERT_TRUE(Activated(Level()));
+  auto* advancedId = PageNamed<TFAdvancedIDSettings>("FAdvancedIDSettings");
+  auto* cold = PageNamed<TFAjustesEnFrio>("FAjustesEnFrio");
+  for (ConfigPage* page : std::initializer_list<ConfigPage*>{advancedId, cold}) {
+    page->ShowPage();
+    ASSERT_TRUE(Activated(page));
+  }
   window->ShowWindow("FConfiguracionAvanzada");
   ASSERT_TRUE(Activated(Advanced()));
 
@@ -172,11 +148,15 @@ TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
   EXPECT_EQ(Advanced()->CBSensorType->currentIndex(), 1);
   EXPECT_EQ(Level()->GE_LEVEL[0]->text(), "4.00");
   EXPECT_EQ(Level()->GE_LEVEL[3]->text(), "8.00");
+  EXPECT_EQ(advancedId->SS_CNF2_TEMP_ESCAPE_MAXIMA->value(), 650);
+  EXPECT_EQ(cold->SS_CNF_TEMPRED_CORRECTION_LO->value(), 40);
   RunUntil([] { return false; }, 1000);
   EXPECT_EQ(CnfReads(), withPages) << "no further read while on line";
 
   Advanced()->SBAceptar->click();
   Level()->SBAceptar->click();
+  advancedId->SBAceptar->click();
+  cold->SBAceptar->click();
   device.unplug();
   ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
   const int connectAlone = linkUp();

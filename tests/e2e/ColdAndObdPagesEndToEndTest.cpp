@@ -11,7 +11,7 @@
 
 #include "app/ImageControl.h"
 #include "components/spSkinGEdit.h"
-#include "e2e/ProgramRig.h"
+#include "e2e/PageRig.h"
 #include "editors/TFAjustesEnFrio.h"
 #include "editors/TFOBD2Settings.h"
 #include "link/LiveWords.h"
@@ -32,7 +32,7 @@ struct EnabledChanges : QObject {
   }
 };
 
-class ColdAndObdPagesEndToEnd : public ProgramRig {
+class ColdAndObdPagesEndToEnd : public PageRig {
  protected:
   ColdAndObdPagesEndToEnd() {
     ecu.setFirmwareVersion(0x400);
@@ -42,12 +42,6 @@ class ColdAndObdPagesEndToEnd : public ProgramRig {
     ecu.cnf2[kCnf2ObdOptions] = 0x0001;
   }
 
-  void StartOnLine() {
-    device.attachEcu(0, ecu);
-    Start();
-    ASSERT_TRUE(OnLine());
-    Settle();
-  }
   // The ECU on channel 0 replaced by `ecu` with the program running; waits until it is on line with
   // the firmware recorded.
   void Reconnect() {
@@ -60,40 +54,8 @@ class ColdAndObdPagesEndToEnd : public ProgramRig {
     Settle();
   }
 
-  EcuSession& Session() { return window->Session; }
   TFAjustesEnFrio* Cold() { return qobject_cast<TFAjustesEnFrio*>(window->Window("FAjustesEnFrio")); }
   TFOBD2Settings* Obd() { return qobject_cast<TFOBD2Settings*>(window->Window("FOBD2Settings")); }
-  static bool Activated(ConfigPage* page) {
-    return RunUntil([page] { return page->isVisible() && page->isActiveWindow(); }, 10000);
-  }
-  int CnfWrites() { return device.count(usb::kRequestWriteCnf); }
-  // Waits until no configuration read or write and no send has happened for `quietMs`.
-  void Settle(int quietMs = 700) {
-    int seen = -1;
-    QElapsedTimer quiet;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-          const int now = device.count(usb::kRequestReadCnf) + CnfWrites();
-          if (now != seen || Session().SendInProgress || Session().ConfigSendCountdown != 0) {
-            seen = now;
-            quiet.start();
-          }
-          return quiet.elapsed() >= quietMs;
-        },
-        60000));
-  }
-  std::int16_t EcuCnf2(int index) {
-    std::int16_t word = 0;
-    device.withEcu(0, [&](sim::SimEcu& e) { word = e.cnf2[std::size_t(index)]; });
-    return word;
-  }
-  // The ECU reports `firmware` from now on; waits until the link has read it.
-  void SetLiveFirmware(std::uint16_t firmware) {
-    Ecu(0, [&](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
-    ASSERT_TRUE(RunUntil([&] {
-      return window->Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware);
-    }));
-  }
 };
 
 // The ECU's firmware and platform in, the enabled boxes and slider out. The cold page reads the firmware
@@ -218,15 +180,15 @@ TEST_F(ColdAndObdPagesEndToEnd, ObdPageCancelKeepsTheWordTheEcuBrought) {
   RunUntil([] { return false; }, 800);
   EXPECT_EQ(CnfWrites(), 0);
   EXPECT_EQ(Session().CNF2[kCnf2ObdOptions], 0x0041);
-  EXPECT_EQ(EcuCnf2(kCnf2ObdOptions), 0x0041);
+  EXPECT_EQ(EcuCnf2()[kCnf2ObdOptions], 0x0041);
 
   ASSERT_TRUE(Press(window.get(), Qt::Key_F9, Qt::ControlModifier));
   ASSERT_TRUE(Activated(obd));
   obd->SBUseShortTermFuelCorrection->click();
-  ASSERT_TRUE(RunUntil([&] { return EcuCnf2(kCnf2ObdOptions) == 0x0049; }));
+  ASSERT_TRUE(RunUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0049; }));
   Press(obd, Qt::Key_Escape);
   EXPECT_EQ(Session().CNF2[kCnf2ObdOptions], 0x0041);
-  EXPECT_TRUE(RunUntil([&] { return EcuCnf2(kCnf2ObdOptions) == 0x0041; }));
+  EXPECT_TRUE(RunUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0041; }));
 }
 
 TEST_F(ColdAndObdPagesEndToEnd, KeysMenuEntriesAndTheObdIconsOpenThePages) {

@@ -18,7 +18,7 @@
 
 #include "app/StartupValues.h"
 #include "components/spSkinGEdit.h"
-#include "e2e/ProgramRig.h"
+#include "e2e/PageRig.h"
 #include "editors/TFAjusteMotorEnV.h"
 #include "editors/TFConfiguracion.h"
 #include "editors/TFConfiguracionInyector.h"
@@ -31,22 +31,13 @@ namespace {
 
 constexpr int kRail = 1;
 
-class ConfigPagesEndToEnd : public ProgramRig {
+class ConfigPagesEndToEnd : public PageRig {
  protected:
   ConfigPagesEndToEnd() {
     ecu.setFirmwareVersion(0x400);  // platform 0x16 has OBD-II
     for (int k = 0; k < kCnfVEngineInjectors; ++k) ecu.cnf[kCnfVEngineInjector1 + k] = 0;
   }
 
-  // Starts the program with the ECU on line and waits until the connect sequence has settled.
-  void StartOnLine() {
-    device.attachEcu(0, ecu);
-    Start();
-    ASSERT_TRUE(OnLine());
-    ASSERT_TRUE(RunUntil([&] { return !Session().SendInProgress && Session().ConfigSendCountdown == 0; }));
-  }
-
-  EcuSession& Session() { return window->Session; }
   // Now on the clock of the simulator's log (a little late, never early).
   plat::Ms SimulatorTime() const { return plat::SystemClock::instance().now() - simulatorStart_; }
   TFConfiguracion* Basic() { return qobject_cast<TFConfiguracion*>(window->Window("FConfiguracion")); }
@@ -54,10 +45,6 @@ class ConfigPagesEndToEnd : public ProgramRig {
     return qobject_cast<TFConfiguracionInyector*>(window->Window("FConfiguracionInyector"));
   }
 
-  // Shows a page as its command does and waits for its activation (its timer runs from then on).
-  static bool Activated(ConfigPage* page) {
-    return RunUntil([page] { return page->isVisible() && page->isActiveWindow(); }, 10000);
-  }
   // Opens the basic page with its key on the main window; on line, waits until the read it may ask
   // for is over.
   void OpenBasicPage() {
@@ -71,26 +58,6 @@ class ConfigPagesEndToEnd : public ProgramRig {
     for (const auto& entry : device.log())
       if (entry.code == usb::kRequestWriteCnf && entry.time >= from) return entry.time;
     return std::nullopt;
-  }
-  int CnfReads() { return device.count(usb::kRequestReadCnf); }
-  // Waits until the link has been quiet for `quietMs`: no configuration read or write in the log and
-  // no send running.
-  void Settle(int quietMs = 700) {
-    int reads = -1;
-    int writes = -1;
-    QElapsedTimer quiet;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-          const int nowReads = CnfReads();
-          const int nowWrites = device.count(usb::kRequestWriteCnf);
-          if (nowReads != reads || nowWrites != writes || Session().SendInProgress) {
-            reads = nowReads;
-            writes = nowWrites;
-            quiet.start();
-          }
-          return quiet.elapsed() >= quietMs;
-        },
-        60000));
   }
 
   const plat::Ms simulatorStart_ = plat::SystemClock::instance().now();  // after the simulator's start

@@ -1,0 +1,81 @@
+#pragma once
+// The configuration pages in the whole program against the simulated interface device: the program
+// rig with the session, the pages found by name, their activation, and a wait until the link has
+// gone quiet (no configuration read or write in the simulator's log and no send due).
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "e2e/ProgramRig.h"
+#include "editors/ConfigPage.h"
+#include "link/LiveWords.h"
+
+class PageRig : public ProgramRig {
+ protected:
+  EcuSession& Session() { return window->Session; }
+
+  // Starts the program with the ECU on line and waits until the connect sequence and its sends are over.
+  void StartOnLine() {
+    device.attachEcu(0, ecu);
+    Start();
+    ASSERT_TRUE(OnLine());
+    Settle();
+  }
+
+  template <class Page>
+  Page* PageNamed(const char* name) {
+    return qobject_cast<Page*>(window->Window(name));
+  }
+  // Waits until the page is shown and active (its timer runs from then on).
+  static bool Activated(ConfigPage* page) {
+    return RunUntil([page] { return page->isVisible() && page->isActiveWindow(); }, 10000);
+  }
+
+  int CnfReads() { return device.count(usb::kRequestReadCnf); }
+  int CnfWrites() { return device.count(usb::kRequestWriteCnf); }
+  // Waits until no configuration read or write has been logged for `quietMs` and no send is due.
+  void Settle(int quietMs = 700) {
+    int reads = -1;
+    int writes = -1;
+    QElapsedTimer quiet;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          const int nowReads = CnfReads();
+          const int nowWrites = CnfWrites();
+          if (nowReads != reads || nowWrites != writes || Session().SendInProgress ||
+              Session().ConfigSendCountdown != 0) {
+            reads = nowReads;
+            writes = nowWrites;
+            quiet.start();
+          }
+          return quiet.elapsed() >= quietMs;
+        },
+        60000));
+  }
+
+  // The second configuration block the ECU on `channel` holds.
+  std::array<std::int16_t, usb::kCnf2Words> EcuCnf2(int channel = 0) {
+    std::array<std::int16_t, usb::kCnf2Words> words{};
+    device.withEcu(channel, [&](sim::SimEcu& e) { words = e.cnf2; });
+    return words;
+  }
+  // Whether the ECU on channel 0 holds every (word, value) pair of its second block.
+  bool EcuCnf2Holds(const std::vector<std::pair<int, int>>& words) {
+    const auto held = EcuCnf2();
+    return std::ranges::all_of(
+        words, [&](const auto& word) { return held[std::size_t(word.first)] == word.second; });
+  }
+
+  // The ECU reports `firmware` from now on; waits until the link and the main timer's copy have it.
+  void SetLiveFirmware(std::uint16_t firmware) {
+    Ecu(0, [firmware](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
+    ASSERT_TRUE(RunUntil([&] {
+      return window->Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware) &&
+             Session().Unit1.LiveFirmwareVersion == firmware;
+    }));
+  }
+};
