@@ -639,11 +639,11 @@ TEST(BootOperations, AWaitOnAThreadWithoutALoopSleepsRatherThanSpins) {
     cpu = ThreadCpuSeconds() - cpuStart;
     done = true;
   });
-  // The poll timer runs on this thread, a tick every 5 ms of real time.
+  // The poll timer runs on this thread, a tick every 35 ms of real time as in the program.
   const auto start = std::chrono::steady_clock::now();
   while (!done) {
     bench.rig.ticks(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(35));
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500)) stop.request_stop();
   }
   upgrade.join();
