@@ -118,20 +118,13 @@ TEST_F(AdvancedIdPageEndToEnd, ItReloadsOnceWhenUnit1LeavesGasAndOnceWhenItRetur
 TEST_F(AdvancedIdPageEndToEnd, SwitchingToSpanishTranslatesItsListsAndReferenceCaptions) {
   ecu.cnf2[kCnf2Reference] = 1;
   AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
-  plat::ResetTranslations();
-  plat::SetLocaleFolder(AppDir + "locale");
-  plat::UseLanguage("en");
-  plat::InstallMessageTranslator();
+  UseCataloguesInEnglish();
   StartOnLine();
   OpenWith(Qt::ControlModifier);
   TFAdvancedIDSettings* page = Page();
   const Cnf2Block before = Session().CNF2;
 
-  QAction* spanish = nullptr;
-  for (QAction* item : window->Menu("SMLanguage")->actions())
-    if (item->data().toString() == "es") spanish = item;
-  ASSERT_TRUE(spanish);
-  spanish->trigger();
+  ASSERT_TRUE(ChooseLanguage("es"));
 
   EXPECT_EQ(page->windowTitle(), "Ajustes Avanzados de ID y Diésel");
   EXPECT_EQ(page->LL_CNF2_PRESION_DIESEL_ENTRADA_MINIMA->text(),
@@ -164,6 +157,7 @@ TEST_F(AdvancedIdPageEndToEnd, PictureOfTheWindow) {
   ecu.cnf2[kCnf2ReduccionSustititucionAumentoTps] = 150;
   StartOnLine();
   OpenWith(Qt::ControlModifier);
+  EXPECT_EQ(Page()->CB_CNF2_REFERENCE->currentText(), "Rail Pressure");  // the ECU's words are shown
   Picture(Page(), "config-advanced-id.png");
 }
 

@@ -220,10 +220,7 @@ TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNo
   ecu.cnf[kCnfLevelThresholds01] = 0x140A;
   ecu.cnf[kCnfLevelThresholds23] = 0x281E;
   AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
-  plat::ResetTranslations();
-  plat::SetLocaleFolder(AppDir + "locale");
-  plat::UseLanguage("en");
-  plat::InstallMessageTranslator();
+  UseCataloguesInEnglish();
   ecu.setPlatform(0x21);  // no add-on injection: its caption says so
   StartOnLine();
   OpenAdvancedPage();
@@ -235,11 +232,7 @@ TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNo
   const bool unsaved = Session().ConfigUnsaved;
   const int writes = device.count(usb::kRequestWriteCnf);
 
-  QAction* spanish = nullptr;
-  for (QAction* item : window->Menu("SMLanguage")->actions())
-    if (item->data().toString() == "es") spanish = item;
-  ASSERT_TRUE(spanish);
-  spanish->trigger();
+  ASSERT_TRUE(ChooseLanguage("es"));
 
   EXPECT_EQ(page->windowTitle(), "Ajustes Avanzados");
   EXPECT_EQ(page->GBRegimen->title(), "Régimen de Funcionamiento a Gas");

@@ -281,10 +281,7 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
   ecu.cnf[kCnfEngineType] = 1;
   ecu.cnf[kCnfChangeOverMode] = 2;
   AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
-  plat::ResetTranslations();
-  plat::SetLocaleFolder(AppDir + "locale");
-  plat::UseLanguage("en");
-  plat::InstallMessageTranslator();
+  UseCataloguesInEnglish();
   StartOnLine();
   OpenBasicPage();
   TFConfiguracion* page = Basic();
@@ -293,11 +290,7 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
   const bool unsaved = Session().ConfigUnsaved;
   const int writes = device.count(usb::kRequestWriteCnf);
 
-  QAction* spanish = nullptr;
-  for (QAction* item : window->Menu("SMLanguage")->actions())
-    if (item->data().toString() == "es") spanish = item;
-  ASSERT_TRUE(spanish);
-  spanish->trigger();
+  ASSERT_TRUE(ChooseLanguage("es"));
 
   EXPECT_EQ(page->windowTitle(), "Configuración Básica");
   EXPECT_EQ(page->findChild<QGroupBox*>("GBEquipamiento")->title(), "Equipamiento");

@@ -31,7 +31,7 @@ namespace {
 
 class DashboardEndToEnd : public ProgramRig {
  protected:
-  void Start() {
+  void Start() override {
     ProgramRig::Start();
     board = window->Board();
   }
@@ -149,11 +149,8 @@ TEST_F(DashboardEndToEnd, FuelAndInjectorCommandsReachTheEcuByteForByte) {
 
 TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnlyTheWorkingCopy) {
   ecu.cnf[4] = 100;
-  device.attachEcu(0, ecu);
-  Start();
-  ASSERT_TRUE(OnLine());
+  StartOnLine();
   EcuSession& session = window->Session;
-  ASSERT_TRUE(RunUntil([&] { return !session.SendInProgress && session.ConfigSendCountdown == 0; }));
   ASSERT_TRUE(RunUntil([&] { return board->GECORRECCION->Text() == "10"; }));
   const auto ecuHolds = [&](int word, std::int16_t value) {
     bool holds = false;

@@ -54,12 +54,9 @@ TEST_F(MainWindowKeysEndToEnd, F10TogglesTheFuelButNotWhileTheKeyDialogIsUp) {
 }
 
 TEST_F(MainWindowKeysEndToEnd, PlusKeyStepsTheCorrectionOnTheEcuAfterTheSendDelay) {
-  ecu.cnf[4] = 100;
-  device.attachEcu(0, ecu);
-  Start();
-  ASSERT_TRUE(OnLine());
+  ecu.cnf[kCnfCorrection] = 100;
+  StartOnLine();
   EcuSession& session = window->Session;
-  ASSERT_TRUE(RunUntil([&] { return !session.SendInProgress && session.ConfigSendCountdown == 0; }));
 
   QElapsedTimer sinceKey;
   sinceKey.start();

@@ -3,26 +3,28 @@
 // rig with the session, the pages found by name, their activation, and a wait until the link has
 // gone quiet (no configuration read or write in the simulator's log and no send due).
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "app/StartupValues.h"
 #include "e2e/ProgramRig.h"
 #include "editors/ConfigPage.h"
 #include "link/LiveWords.h"
+#include "platform/qt/Translation.h"
 
 class PageRig : public ProgramRig {
  protected:
   EcuSession& Session() { return window->Session; }
 
-  // Starts the program with the ECU on line and waits until the connect sequence and its sends are over.
+  // Starts the program with the ECU on line and waits until the link has gone quiet.
   void StartOnLine() {
-    device.attachEcu(0, ecu);
-    Start();
-    ASSERT_TRUE(OnLine());
+    ASSERT_NO_FATAL_FAILURE(ProgramRig::StartOnLine());
     Settle();
   }
 
@@ -68,6 +70,24 @@ class PageRig : public ProgramRig {
     const auto held = EcuCnf2();
     return std::ranges::all_of(
         words, [&](const auto& word) { return held[std::size_t(word.first)] == word.second; });
+  }
+
+  // The program's catalogues with English in use; a test then switches as the user does. Call before
+  // Start, and plat::ResetTranslations() at the end.
+  static void UseCataloguesInEnglish() {
+    plat::ResetTranslations();
+    plat::SetLocaleFolder(AppDir + "locale");
+    plat::UseLanguage("en");
+    plat::InstallMessageTranslator();
+  }
+  // Help > Language > the language of `code`, as the user chooses it; false when there is none.
+  bool ChooseLanguage(const QString& code) {
+    for (QAction* item : window->Menu("SMLanguage")->actions())
+      if (item->data().toString() == code) {
+        item->trigger();
+        return true;
+      }
+    return false;
   }
 
   // The ECU reports `firmware` from now on; waits until the link and the main timer's copy have it.

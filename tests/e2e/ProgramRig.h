@@ -51,10 +51,20 @@ class ProgramRig : public testing::Test {
     window->close();
   }
 
-  void Start() { window = std::make_unique<TFMain>(nullptr, std::make_unique<sim::SimBackend>(device)); }
+  virtual void Start() {
+    window = std::make_unique<TFMain>(nullptr, std::make_unique<sim::SimBackend>(device));
+  }
 
   bool OnLine() {
     return RunUntil([this] { return window->Session.SessionLinkState == 2; }, 30000);
+  }
+  // Starts the program with `ecu` on channel 0 and waits until it is on line and no send is due.
+  void StartOnLine() {
+    device.attachEcu(0, ecu);
+    Start();
+    ASSERT_TRUE(OnLine());
+    ASSERT_TRUE(RunUntil(
+        [this] { return !window->Session.SendInProgress && window->Session.ConfigSendCountdown == 0; }));
   }
 
   void Ecu(int channel, const std::function<void(sim::SimEcu&)>& change) {
