@@ -32,9 +32,18 @@ constexpr Ms kUnreachedTimeout{60000};
 struct Bench {
   Bench() { device.attachEcu(0); }
 
+  // On a loaded machine the testbed's new device node can show a moment after it settled: while the
+  // device is on the bus, look again until it shows, as the program does on its next connect attempt.
   usb::OpenOutcome open() {
     EXPECT_TRUE(attachment.settle());
-    return backend->open();
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    usb::OpenOutcome outcome = backend->open();
+    while (outcome.result == usb::OpenResult::NoDevice && device.plugged() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      outcome = backend->open();
+    }
+    return outcome;
   }
 
   // The testbed learns of a closed device node a moment after the close.
