@@ -9,10 +9,10 @@
 
 #include "app/CanvasLock.h"
 #include "app/DashboardControls.h"
-#include "app/ImageControl.h"
 #include "components/AngularGauge.h"
 #include "components/FittedCaption.h"
 #include "components/GVumetro.h"
+#include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"

@@ -19,9 +19,9 @@
 
 #include "app/DashboardLink.h"
 #include "app/DashboardLogic.h"
-#include "app/ObdStatus.h"
 #include "app/PanelPictures.h"
 #include "app/ProgramPalette.h"
+#include "session/ObdStatus.h"
 
 class AngularGauge;
 class CanvasLock;

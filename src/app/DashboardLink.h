@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "app/ObdStatus.h"
 #include "session/EcuCommands.h"
+#include "session/ObdStatus.h"
 
 class DashboardLink {
  public:

@@ -2,7 +2,7 @@
 // hint. Icons change only when they are shown or hidden, so a shown icon keeps its hint.
 #include "app/Dashboard.h"
 #include "app/DashboardControls.h"
-#include "app/ImageControl.h"
+#include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "platform/MessageText.h"
 

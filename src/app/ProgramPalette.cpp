@@ -25,9 +25,3 @@ void ApplyProgramPalette(QApplication& application) {
   palette.setColor(QPalette::ToolTipText, text);
   QApplication::setPalette(palette);
 }
-
-SkinColours CurrentSkinColours() {
-  const QPalette palette = QApplication::palette();
-  return {palette.color(QPalette::Button), palette.color(QPalette::ButtonText),
-          palette.color(QPalette::Light), palette.color(QPalette::Shadow)};
-}

@@ -75,7 +75,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void RestablecerConfiguracindeFbrica1Click();
   void EnterKeytoEnableConfig1Click();
   void SBEndWizardClick();
-  void SBClearLogsClick();
+  void SBClearLogsClick() override;
   void SBSyncTimeClick();
 
   // The live dashboard with its injector, correction and OBD-II panels, on the client area; it
@@ -87,6 +87,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void FormKeyDown(int& key, KeyShift shift) override;
   int GetLambdaFromObdTrim() const override;
   SessionSignals& SessionChanges() override { return sessionChanges_; }
+  const obd::Record& ObdStatus() const override;
+  std::string AppDir() const override;
 
   // MainWindowServices
   void ClearDashboard() override;

@@ -4,8 +4,8 @@
 #include <QToolButton>
 
 #include "app/Dashboard.h"
-#include "app/ImageControl.h"
 #include "app/TFMain.h"
+#include "components/ImageControl.h"
 
 void TFMain::CreateDashboard() {
   DashboardHost host;

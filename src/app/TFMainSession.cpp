@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <ctime>
 
+#include "app/Dashboard.h"
+#include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "editors/TFConfigKeyInput.h"
 #include "session/EcuCommands.h"
@@ -44,6 +46,14 @@ void TFMain::SBEndWizardClick() {
 
 void TFMain::SBClearLogsClick() {
   ClearEcuLogs(LinkSender(*this), 0x3FFC, 20);
+}
+
+const obd::Record& TFMain::ObdStatus() const {
+  return board_->ObdStatus;
+}
+
+std::string TFMain::AppDir() const {
+  return ::AppDir.toStdString();
 }
 
 void TFMain::SBSyncTimeClick() {

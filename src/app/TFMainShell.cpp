@@ -11,12 +11,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/ImageControl.h"
 #include "app/ManualFile.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "components/ImageControl.h"
 #include "components/KeyCodes.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
@@ -137,9 +137,9 @@ void TFMain::CreatePictures(QWidget* client) {
 }
 
 void TFMain::LoadPanelImages() {
-  if (AppDir.isEmpty()) return;
+  if (::AppDir.isEmpty()) return;
   for (const PanelImageRow& row : kPanelImageTable)
-    if (!pictures_[row.id]->loadPicture(AppDir + "custom/" + row.file + ".png")) return;
+    if (!pictures_[row.id]->loadPicture(::AppDir + "custom/" + row.file + ".png")) return;
 }
 
 QAction* TFMain::Entry(std::string_view name) const {
@@ -243,7 +243,7 @@ void TFMain::MILanguageSelect(QAction* item) {
 
 void TFMain::Manual1Click() {
   const std::optional<QString> manual =
-      ManualFile(AppDir, QString::fromStdString(Options.LangCode()), plat::GetCurrentLanguage());
+      ManualFile(::AppDir, QString::fromStdString(Options.LangCode()), plat::GetCurrentLanguage());
   if (manual)
     openDocument_(*manual);
   else

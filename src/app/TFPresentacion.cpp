@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/ImageControl.h"
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
+#include "components/ImageControl.h"
 
 TFPresentacion* FPresentacion = nullptr;
 

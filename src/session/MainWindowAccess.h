@@ -1,15 +1,18 @@
 #pragma once
 // What the program's other windows reach of the main window, through FMain: the session, the link,
-// the options, the fuel toggle, the shortcut keys, the OBD-II lambda, the session's change notices
-// and (from MainWindowServices) the message and file dialogs. The main window implements it; tests
+// the options, the fuel toggle, the shortcut keys, the OBD-II lambda and status copy, the clear-logs
+// command, the program folder, the session's change notices and (from MainWindowServices) the message
+// and file dialogs. The main window implements it; tests
 // fake it. Nothing here names a widget, so a window folder can include it without the main window's
 // headers.
 
 #include <memory>
+#include <string>
 
 #include "link/TQzComm.h"
 #include "session/EcuSession.h"
 #include "session/MainWindowServices.h"
+#include "session/ObdStatus.h"
 #include "session/ProgramOptions.h"
 
 class SessionSignals;  // components/SessionSignals.h: the session's change notices as Qt signals
@@ -54,6 +57,12 @@ class MainWindowAccess : public MainWindowServices {
   // The session's change notices as signals, one source for every window: a window that reloads
   // when the working configuration is replaced connects to it.
   virtual SessionSignals& SessionChanges() = 0;
+  // The main window's clear-logs command: the ECU's logs cleared with mask 0x3FFC and argument 20.
+  virtual void SBClearLogsClick() = 0;
+  // The interface's OBD-II status record as the main window copied it last.
+  virtual const obd::Record& ObdStatus() const = 0;
+  // The program folder, ending in '/'; empty before start-up recorded it.
+  virtual std::string AppDir() const = 0;
 
  protected:
   // The implementation owns the three; they may still be under construction when this runs.

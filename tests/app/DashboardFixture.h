@@ -10,7 +10,7 @@
 
 #include "app/CanvasLock.h"
 #include "app/Dashboard.h"
-#include "app/ImageControl.h"
+#include "components/ImageControl.h"
 #include "session/EcuSession.h"
 #include "session/LiveState.h"
 #include "support/FakeMainWindow.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DashboardLogic.h"
-#include "app/ObdStatus.h"
+#include "session/ObdStatus.h"
 
 using namespace dash;
 

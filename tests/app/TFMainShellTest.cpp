@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "ProgramFolderFixture.h"
-#include "app/ImageControl.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "components/ImageControl.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/ImageControl.h"
+#include "components/ImageControl.h"
 #include "components/spSkinGEdit.h"
 #include "e2e/PageRig.h"
 #include "editors/TFAjustesEnFrio.h"

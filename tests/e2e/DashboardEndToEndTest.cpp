@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/Dashboard.h"
-#include "app/ImageControl.h"
 #include "app/TFMain.h"
 #include "components/AngularGauge.h"
+#include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"

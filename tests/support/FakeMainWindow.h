@@ -109,6 +109,9 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   }
   int GetLambdaFromObdTrim() const override { return lambdaFromObdTrim; }
   SessionSignals& SessionChanges() override { return sessionChanges_; }
+  void SBClearLogsClick() override { ++clearLogsCalls; }
+  const obd::Record& ObdStatus() const override { return obdStatus; }
+  std::string AppDir() const override { return appDir; }
 
   // The link of every channel in `state`, and the main timer done with it (on line: 2).
   void SetLinkState(int state) {
@@ -120,6 +123,9 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   std::vector<std::pair<int, KeyShift>> passedKeys;
   std::vector<int> takenKeys;
   int lambdaFromObdTrim = 0;
+  int clearLogsCalls = 0;
+  obd::Record obdStatus{};
+  std::string appDir;
   int linkState = 0;  // of every channel, as the session asks the link
   plat::MemorySettingsStore optionsStore;
 

@@ -1,4 +1,4 @@
-#include "app/ImageControl.h"
+#include "components/ImageControl.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "app/ObdStatus.h"
+#include "session/ObdStatus.h"
 
 #include <cstdio>
 
