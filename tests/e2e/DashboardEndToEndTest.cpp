@@ -178,7 +178,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   board->spSkinButton14->click();  // at the limit: nothing
   EXPECT_EQ(session.CNF[3], 5000);
   EXPECT_EQ(session.ConfigSendCountdown, 0);
-  EXPECT_TRUE(RunUntil([&] { return board->GESUMATI->Text() == "5.00"; }, 500));
+  EXPECT_TRUE(RunUntil([&] { return board->GESUMATI->Text() == "5.00"; }));
   RunUntil([] { return false; }, 600);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
 
