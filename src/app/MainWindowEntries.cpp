@@ -3,6 +3,7 @@
 #include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "diagnosis/TFRegistros.h"
 #include "editors/TFAdvancedIDSettings.h"
 #include "editors/TFAjusteMotorEnV.h"
 #include "editors/TFAjustesEnFrio.h"
@@ -238,7 +239,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FOBD2Settings", Factory<TFOBD2Settings>(), 16},
       {"FOBD2DTCS", {}, 15},
       {"FDiagnosisAutoCalib", {}, 17},
-      {"FRegistros", {}, 18},
+      {"FRegistros", Factory<TFRegistros>(), 18},
       {"FAngulos", {}, 19},
       {"FAutocalibracion", {}, 14},
       {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},

@@ -92,7 +92,7 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FMapeo", "FConfiguracion",
                                       "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
                                       "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
-                                      "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
+                                      "FOBD2Settings", "FRegistros", "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);
