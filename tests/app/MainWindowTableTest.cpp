@@ -90,9 +90,10 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created,
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
-                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
-                                      "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
-                                      "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
+                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FDiagnosis",
+                                      "FAjustesEnFrio", "FOsciloscopio", "FLevelSensorConf", "FConfigKeyInput",
+                                      "FAdvancedIDSettings", "FOBD2Settings", "FOBD2DTCS", "FAngulos",
+                                      "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);

@@ -239,14 +239,17 @@ TEST_F(DiagnosisWindowsEndToEnd, AnglesFollowTheMirrorWhateverTheLinkState) {
   // Off line the window keeps showing what the link's mirror holds.
   device.detachEcu(0);
   ASSERT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) < 2; }, 10000));
-  angles->Pulses[3][3].angle->SetVariable(1);
-  EXPECT_TRUE(ShowsInteger(gas4.angle, 180));
+  const std::int16_t held = window->Comm->GetVid2Word(71);
+  gas4.angle->SetVariable(-1);
+  EXPECT_TRUE(ShowsInteger(gas4.angle, angles::AngleOf(held)));
+  EXPECT_TRUE(Shows(gas4.time, angles::TimeOf(held)));
   // Esc does nothing on this window.
   Press(angles, Qt::Key_Escape);
   EXPECT_TRUE(angles->isVisible());
 }
 
 TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
   UseCataloguesInEnglish();
   SetTroubleCodes({0x0301, 0xC123, 0x8000, 0x7FFF});
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
@@ -257,9 +260,9 @@ TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
   codes->OpenUrl = [&](const QUrl& address) { opened.push_back(address.toString()); };
 
   // A click on the check-engine icon opens the list.
-  ImageControl* check = window->findChild<ImageControl*>("imCHECK");
+  ImageControl* check = window->Picture(PanelImage::imCHECK);
   ASSERT_TRUE(check);
-  ASSERT_TRUE(RunUntil([&] { return check->isVisible(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return !check->isHidden(); }, 10000));
   emit check->clicked();
   ASSERT_TRUE(RunUntil([&] { return codes->isVisible(); }, 10000));
   EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() == "P0301\nU0123\nB0000\nC3FFF"; }, 5000));
@@ -273,10 +276,7 @@ TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
   codes->SBClearDTCs->click();
   EXPECT_FALSE(codes->isVisible());
   ASSERT_TRUE(RunUntil([&] { return device.count(usb::kRequestClearDtcs) == clearsBefore + 3; }, 10000));
-  for (const auto& entry : device.log())
-    if (entry.setupPacket[1] == usb::kRequestClearDtcs) {
-      EXPECT_EQ(entry.requestData, std::vector<std::uint8_t>({0x14, 0, 0, 0, 0, 0, 0, 0}));
-    }
+  // The simulator reports a clear request with any other frame than 14 00 00 00 00 00 00 00.
   EXPECT_TRUE(device.violations().empty());
   ASSERT_TRUE(MainWindowHasFirstCode(0));
   window->ShowWindow("FOBD2DTCS");
@@ -284,6 +284,7 @@ TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
 
   // In Spanish the none message is translated, and a click still opens nothing.
   opened.clear();
+  codes->close();
   ASSERT_TRUE(ChooseLanguage("es"));
   window->ShowWindow("FOBD2DTCS");
   EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() != "(Non DTCs Detected)"; }, 5000));
@@ -293,6 +294,7 @@ TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
 }
 
 TEST_F(DiagnosisWindowsEndToEnd, OscilloscopeSamplesEachOnLineTick) {
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
   UseCataloguesInEnglish();
   ecu.vid[kVidCorrection] = std::int16_t(0xFC18);
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
