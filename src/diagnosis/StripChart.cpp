@@ -88,14 +88,14 @@ StripSeries& StripChart::Trace() const {
 }
 
 void StripChart::Append(double time, double value) {
+  // A new point drawn on its own would reach only the off-screen image, and once the axis slides
+  // everything moves anyway: each sample asks for one repaint, which the window system joins up.
   StripSeries& trace = Trace();
-  if (time <= EjeXFin()) {
-    trace.AgregarPunto({time, value});  // drawn on its own, the axis stays
-    return;
-  }
   Lock();
-  SetEjes(1, time);
-  SetEjes(0, time - kSpanSeconds);
+  if (time > EjeXFin()) {
+    SetEjes(1, time);
+    SetEjes(0, time - kSpanSeconds);
+  }
   trace.AgregarPunto({time, value});
   trace.ShowFrom(EjeXOrigen());
   Unlock();

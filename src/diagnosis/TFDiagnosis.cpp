@@ -65,6 +65,7 @@ TFDiagnosis::TFDiagnosis(QWidget* parent) : ReadoutWindow("FDiagnosis", N_("Inte
     for (int column = 0; column < 3; ++column) {
       const QByteArray name = "GEVIG" + QByteArray::number(injector + 1) + kColumnSuffix[column];
       InjectorReadouts[std::size_t(injector)][std::size_t(column)] = NewReadout(this, name.constData());
+      InjectorReadouts[std::size_t(injector)][std::size_t(column)]->setMinimumWidth(60);
     }
 
   auto* sensors = RowsGroup(this, "",

@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QImage>
+
+#include "components/SkinColours.h"
 
 #include "components/spSkinGEdit.h"
 #include "diagnosis/StripChart.h"
@@ -143,4 +146,23 @@ TEST_F(OscilloscopeTest, EnterAndEscDoNothingOtherKeysGoToTheMainWindow) {
   window.FormKeyDown(f9, kCtrlHeld);
   ASSERT_EQ(main.passedKeys.size(), 1u);
   EXPECT_EQ(main.passedKeys[0], std::make_pair(keys::kF1 + 8, KeyShift(kCtrlHeld)));
+}
+
+TEST_F(OscilloscopeTest, EachSampleShowsOnScreenInTheSkinsTextColour) {
+  Choose(window.CBGrafico1, kRpmRow);
+  window.show();
+  const QColor text = CurrentSkinColours().btnText;
+  auto textPixels = [&] {
+    // What the window system would show now, not the chart's own off-screen image.
+    const QImage image = window.Plot1->grab().toImage();
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) == text) ++count;
+    return count;
+  };
+  const int before = textPixels();
+  for (int k = 1; k <= 100; ++k) window.Plot1->Append(0.05 * k, 4000);
+  // Five seconds of a level trace across half the plot's width.
+  EXPECT_GT(textPixels() - before, window.Plot1->width() / 4);
 }

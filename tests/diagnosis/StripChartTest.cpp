@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 TEST(StripChartTest, TheTimeAxisShowsTheLastTenSecondsAndSlides) {
   StripChart chart;
   EXPECT_EQ(chart.EjeXOrigen(), 0);
@@ -46,4 +48,23 @@ TEST(StripChartTest, AViewBeginningAtTheOldestSampleFollowsItOut) {
   series.ShowFrom(5);
   EXPECT_EQ(series.CantidadPuntos(), 3);  // 4, 5, 6
   EXPECT_EQ(series.LeerPunto(0).y, 4);
+}
+
+TEST(StripChartTest, TheTraceIsDrawnAcrossThePlot) {
+  StripChart chart;
+  chart.resize(400, 200);
+  chart.SetYAxis(0, 10, 2);
+  chart.Trace().Pen().SetColor(plat::clRed);
+  chart.Trace().Pen().SetWidth(2);
+  for (int k = 1; k <= 400; ++k) chart.Append(0.05 * k, 5);  // 20 s: the axis has slid
+  chart.Paint();
+  const QImage image = chart.ChartBitmap().Image();
+  int red = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.red() - pixel.green() > 60 && pixel.red() - pixel.blue() > 60) ++red;
+    }
+  // A level line across most of the plot's width.
+  EXPECT_GT(red, 200);
 }
