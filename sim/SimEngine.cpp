@@ -10,11 +10,13 @@ namespace sim {
 namespace {
 
 std::int16_t Wrap(double value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int64_t>(std::llround(value)) & 0xFFFF));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::int64_t>(std::llround(value)) & 0xFFFF));
 }
 
 void PutU64(SimEngine::Vid2Words& vid2, int first, std::uint64_t value) {
-  for (int i = 0; i < 4; ++i) vid2[std::size_t(first + i)] = static_cast<std::int16_t>((value >> (16 * i)) & 0xFFFF);
+  for (int i = 0; i < 4; ++i)
+    vid2[std::size_t(first + i)] = static_cast<std::int16_t>((value >> (16 * i)) & 0xFFFF);
 }
 
 // Injection type in status bits 14-15: sequential.
@@ -78,11 +80,13 @@ void SimEngine::start(VidWords& vid, Vid2Words& vid2) {
   for (int cylinder = 0; cylinder < 4; ++cylinder) {
     const int angle = 0x20 + 0x40 * cylinder;
     vid2[std::size_t(kVid2PetrolAnglesPulse0 + cylinder)] = static_cast<std::int16_t>((angle << 8) | 32);
-    vid2[std::size_t(kVid2PetrolAnglesPulse1 + cylinder)] = static_cast<std::int16_t>(((angle + 8) << 8) | 12);
-    vid2[std::size_t(kVid2PetrolAnglesPulse2 + cylinder)] = static_cast<std::int16_t>(((angle + 16) << 8) | 5);
+    vid2[std::size_t(kVid2PetrolAnglesPulse1 + cylinder)] =
+        static_cast<std::int16_t>(((angle + 8) << 8) | 12);
+    vid2[std::size_t(kVid2PetrolAnglesPulse2 + cylinder)] =
+        static_cast<std::int16_t>(((angle + 16) << 8) | 5);
   }
-  for (const int gas : {kVid2GasAngleInjector1, kVid2GasAngleInjector2, kVid2GasAngleInjector3,
-                        kVid2GasAngleInjector4})
+  for (const int gas :
+       {kVid2GasAngleInjector1, kVid2GasAngleInjector2, kVid2GasAngleInjector3, kVid2GasAngleInjector4})
     vid2[std::size_t(gas)] = static_cast<std::int16_t>((0x30 << 8) | 45);
   running_ = true;
   last_.reset();
@@ -127,7 +131,8 @@ void SimEngine::apply(plat::Ms now, VidWords& vid, Vid2Words& vid2) {
   vid[kVidDiagnosisCounterHigh] = static_cast<std::int16_t>(count >> 16);
   PutU64(vid2, kVid2ConsumptionCounter, std::uint64_t(odometerMicrolitres_));
   const double rpm = std::max<double>(vid[kVidEngineSpeed], 0);
-  vid2[kVid2AverageConsumption] = static_cast<std::int16_t>(rpm / 1000.0 * kLitresPerHourPer1000Rpm * 1000 / 60);
+  vid2[kVid2AverageConsumption] =
+      static_cast<std::int16_t>(rpm / 1000.0 * kLitresPerHourPer1000Rpm * 1000 / 60);
   const auto hours = static_cast<std::int16_t>((now - started_).count() / 3600000);
   const bool onGas = FuelMode(std::uint16_t(vid[kVidStatusWord])) == kFuelModeGas;
   vid2[onGas ? kVid2RunningTimeGas : kVid2RunningTimePetrol] = hours;

@@ -81,7 +81,8 @@ void ReadoutWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ReadoutWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return QWidget::eventFilter(watched, event);
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    return QWidget::eventFilter(watched, event);
   // Once per key, where it first arrives: the focused control of this window, or the window.
   auto* widget = static_cast<QWidget*>(watched);
   QWidget* firstReceiver = focusWidget() ? focusWidget() : this;

@@ -40,13 +40,16 @@ TFAngulos::TFAngulos(QWidget* parent)
     auto* grid = new QGridLayout(group);
     for (int pulse = 0; pulse < angles::kPulses; ++pulse) {
       const bool gas = pulse == angles::kPulses - 1;
-      const QByteArray stem = gas ? "VID2_IG" + QByteArray::number(cylinder + 1)
-                                  : "VID2_IN" + QByteArray::number(cylinder + 1) + "_P" + QByteArray::number(pulse);
+      const QByteArray stem =
+          gas ? "VID2_IG" + QByteArray::number(cylinder + 1)
+              : "VID2_IN" + QByteArray::number(cylinder + 1) + "_P" + QByteArray::number(pulse);
       PulseControls& controls = Pulses[std::size_t(cylinder)][std::size_t(pulse)];
       controls.time = NewReadout(group, ("GE_" + stem + "_T").constData());
       controls.timeBar = NewBar(group, "SG_" + stem + "_T", angles::kTimeBarEnd);
       controls.angle = NewReadout(group, ("GE_" + stem + "_A").constData());
       controls.angleBar = NewBar(group, "SG_" + stem + "_A", angles::kAngleBarEnd);
+      controls.time->setMinimumWidth(60);
+      controls.angle->setMinimumWidth(60);
       auto* caption = new QLabel(gas ? QStringLiteral(N_("Gas")) : "P" + QString::number(pulse), group);
       if (!gas) plat::ExcludeFromTranslation(caption);
       grid->addWidget(caption, pulse, 0);

@@ -24,7 +24,8 @@ QLabel* Caption(QWidget* parent, const char* text) {
 }
 
 // A group of read-outs, each on a row with its caption.
-QGroupBox* RowsGroup(QWidget* parent, const char* title, std::initializer_list<std::pair<const char*, TspSkinGEdit*>> rows) {
+QGroupBox* RowsGroup(QWidget* parent, const char* title,
+                     std::initializer_list<std::pair<const char*, TspSkinGEdit*>> rows) {
   auto* group = new QGroupBox(title, parent);
   auto* grid = new QGridLayout(group);
   int row = 0;
@@ -38,7 +39,8 @@ QGroupBox* RowsGroup(QWidget* parent, const char* title, std::initializer_list<s
 
 }  // namespace
 
-TFDiagnosis::TFDiagnosis(QWidget* parent) : ReadoutWindow("FDiagnosis", N_("Internal Diagnosis"), true, parent) {
+TFDiagnosis::TFDiagnosis(QWidget* parent)
+    : ReadoutWindow("FDiagnosis", N_("Internal Diagnosis"), true, parent) {
   FDiagnosis = this;
   GEVTEMP1 = NewReadout(this, "GEVTEMP1");
   GEVTEMP2 = NewReadout(this, "GEVTEMP2");
@@ -92,8 +94,9 @@ TFDiagnosis::TFDiagnosis(QWidget* parent) : ReadoutWindow("FDiagnosis", N_("Inte
   powerGrid->addWidget(GE12VELECTRO, 2, 1);
   powerGrid->addWidget(GE_I_12VELECTRO, 2, 2);
 
-  auto* consumption = RowsGroup(this, N_("Consumption [l/m]"),
-                                {{N_("Instantaneous"), GEAverageConsumption}, {N_("Odometer"), GEConsumption}});
+  auto* consumption =
+      RowsGroup(this, N_("Consumption [l/m]"),
+                {{N_("Instantaneous"), GEAverageConsumption}, {N_("Odometer"), GEConsumption}});
   auto* running = RowsGroup(this, N_("Running time [hs]"),
                             {{N_("Petrol"), GERunningTimePetrol}, {N_("Gas"), GERunningTimeGas}});
 
@@ -139,11 +142,24 @@ TFDiagnosis::TFDiagnosis(QWidget* parent) : ReadoutWindow("FDiagnosis", N_("Inte
 }
 
 std::array<TspSkinGEdit*, 42> TFDiagnosis::Readouts() const {
-  std::array<TspSkinGEdit*, 42> all{GEVTEMP1,        GEVTEMP2,          GEVMAP1,          GEVLAMBDA1,
-                                    GEVLAMBDA2,      GEVMAP2,           GEVMANOMETRO,     GETMPA,
-                                    GETipoInyeccion, GE12VPOSINY,       GE_I_12VPOSINY,   GE12VELECTRO,
-                                    GE_I_12VELECTRO, GEPulseCount,      GEAverageConsumption, GEConsumption,
-                                    GERunningTimePetrol, GERunningTimeGas};
+  std::array<TspSkinGEdit*, 42> all{GEVTEMP1,
+                                    GEVTEMP2,
+                                    GEVMAP1,
+                                    GEVLAMBDA1,
+                                    GEVLAMBDA2,
+                                    GEVMAP2,
+                                    GEVMANOMETRO,
+                                    GETMPA,
+                                    GETipoInyeccion,
+                                    GE12VPOSINY,
+                                    GE_I_12VPOSINY,
+                                    GE12VELECTRO,
+                                    GE_I_12VELECTRO,
+                                    GEPulseCount,
+                                    GEAverageConsumption,
+                                    GEConsumption,
+                                    GERunningTimePetrol,
+                                    GERunningTimeGas};
   std::size_t next = 18;
   for (const auto& injector : InjectorReadouts)
     for (TspSkinGEdit* readout : injector) all[next++] = readout;
@@ -177,7 +193,9 @@ void TFDiagnosis::RefreshReadouts() {
   if (!FMain || !FMain->Comm) return;
   const TQzComm& link = *FMain->Comm;
   const EcuSession& session = FMain->Session;
-  auto milli = [&](TspSkinGEdit* readout, int word) { readout->SetVariable(diag::Milli(link.GetVidWord(word))); };
+  auto milli = [&](TspSkinGEdit* readout, int word) {
+    readout->SetVariable(diag::Milli(link.GetVidWord(word)));
+  };
   milli(GEVTEMP1, kVidTemperatureInput1);
   milli(GEVTEMP2, kVidTemperatureInput2);
   milli(GEVMAP1, kVidMapSensorReading);

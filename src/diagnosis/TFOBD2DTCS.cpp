@@ -80,7 +80,8 @@ void TFOBD2DTCS::MDTCsClick() {
   for (int line = 0; line < kCodesOpenedPerClick && line < document->blockCount(); ++line) {
     const QString text = document->findBlockByNumber(line).text();
     if (line > 0 && text.isEmpty()) break;
-    if (const QUrl address = dtc::LookupAddress(text); address.isValid() && !address.isEmpty()) OpenUrl(address);
+    if (const QUrl address = dtc::LookupAddress(text); address.isValid() && !address.isEmpty())
+      OpenUrl(address);
   }
 }
 

@@ -38,7 +38,8 @@ void ApplySkin(StripChart& chart) {
 
 }  // namespace
 
-TFOsciloscopio::TFOsciloscopio(QWidget* parent) : ReadoutWindow("FOsciloscopio", N_("Oscilloscope"), true, parent) {
+TFOsciloscopio::TFOsciloscopio(QWidget* parent)
+    : ReadoutWindow("FOsciloscopio", N_("Oscilloscope"), true, parent) {
   FOsciloscopio = this;
   auto* layout = new QVBoxLayout(this);
   std::array<StripChart**, 2> plots{&Plot1, &Plot2};

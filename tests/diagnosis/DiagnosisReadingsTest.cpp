@@ -1,11 +1,10 @@
-#include "diagnosis/DiagnosisReadings.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
 #include <string>
 
+#include "diagnosis/DiagnosisReadings.h"
 #include "diagnosis/InjectionAngles.h"
 
 using namespace diag;
@@ -42,12 +41,13 @@ TEST(DiagnosisReadingsTest, InjectionTypeFromStatusBitsOnNewerFirmware) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {0x151, 0x0000, "SEC."}, {0x379, 0x4000, "S.S."}, {0x379, 0x8000, "F.G."},
-      {0x379, 0xC000, std::nullopt}, {0x150, 0x4000, " "}, {0x150, 0xC000, " "},
+      {0x151, 0x0000, "SEC."},       {0x379, 0x4000, "S.S."}, {0x379, 0x8000, "F.G."},
+      {0x379, 0xC000, std::nullopt}, {0x150, 0x4000, " "},    {0x150, 0xC000, " "},
   };
   for (const Case& c : cases) {
     const auto text = InjectionTypeText(c.firmware, c.status);
-    EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, c.text) << std::hex << c.firmware << " " << c.status;
+    EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, c.text)
+        << std::hex << c.firmware << " " << c.status;
   }
 }
 
@@ -58,12 +58,12 @@ TEST(DiagnosisReadingsTest, InjectorPairsComeFromTheUnitThatDrivesThem) {
     std::array<InjectorPairSource, 4> pairs;
   };
   const Case cases[] = {
-      {4, 4, {{{1, 0}, {1, 1}, {}, {}}}},              // one four-cylinder unit
-      {6, 6, {{{1, 0}, {1, 1}, {1, 2}, {}}}},          // six on unit 1
-      {8, 4, {{{1, 0}, {1, 1}, {2, 0}, {2, 1}}}},      // four and four
-      {8, 6, {{{1, 0}, {1, 1}, {1, 2}, {2, 0}}}},      // six and two
-      {8, 8, {{{1, 0}, {1, 1}, {1, 2}, {1, 3}}}},      // eight on unit 1
-      {6, 4, {{{1, 0}, {1, 1}, {2, 0}, {}}}},          // four and two
+      {4, 4, {{{1, 0}, {1, 1}, {}, {}}}},          // one four-cylinder unit
+      {6, 6, {{{1, 0}, {1, 1}, {1, 2}, {}}}},      // six on unit 1
+      {8, 4, {{{1, 0}, {1, 1}, {2, 0}, {2, 1}}}},  // four and four
+      {8, 6, {{{1, 0}, {1, 1}, {1, 2}, {2, 0}}}},  // six and two
+      {8, 8, {{{1, 0}, {1, 1}, {1, 2}, {1, 3}}}},  // eight on unit 1
+      {6, 4, {{{1, 0}, {1, 1}, {2, 0}, {}}}},      // four and two
   };
   for (const Case& c : cases)
     for (int pair = 0; pair < 4; ++pair)
@@ -77,8 +77,8 @@ TEST(InjectionAnglesTest, HighByteIsTheAngleLowByteTheTime) {
     int angle;
     double time;
   };
-  for (const Case& c : {Case{0x8032, 360, 5.0}, Case{0xFFFF, 717, 25.5}, Case{0x0001, 0, 0.1},
-                        Case{0x0100, 2, 0.0}}) {
+  for (const Case& c :
+       {Case{0x8032, 360, 5.0}, Case{0xFFFF, 717, 25.5}, Case{0x0001, 0, 0.1}, Case{0x0100, 2, 0.0}}) {
     EXPECT_EQ(angles::AngleOf(std::int16_t(c.word)), c.angle) << std::hex << c.word;
     EXPECT_DOUBLE_EQ(angles::TimeOf(std::int16_t(c.word)), c.time) << std::hex << c.word;
   }

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QImage>
+#include <QPushButton>
 
 #include "components/SkinColours.h"
-
 #include "components/spSkinGEdit.h"
 #include "diagnosis/StripChart.h"
 #include "diagnosis/TFOsciloscopio.h"
@@ -34,10 +33,10 @@ TEST(OscilloscopeChannelsTest, DivisionsAreSpanOverIncrementWithinOneToTwenty) {
   EXPECT_EQ(scope::ChannelTable.size(), 26u);
   EXPECT_EQ(scope::YDivisions(scope::ChannelTable[kRpmRow]), 8);
   EXPECT_EQ(scope::YDivisions(scope::ChannelTable[kCorrectionRow]), 6);
-  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[4]), 20);   // 3000 / 100
-  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[9]), 1);    // 10 / 10
-  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[15]), 2);   // 15 / 10, rounded
-  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[2]), 5);    // 1 / 0.2
+  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[4]), 20);  // 3000 / 100
+  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[9]), 1);   // 10 / 10
+  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[15]), 2);  // 15 / 10, rounded
+  EXPECT_EQ(scope::YDivisions(scope::ChannelTable[2]), 5);   // 1 / 0.2
 }
 
 TEST_F(OscilloscopeTest, StartsWithEveryChannelListedNoneChosenAndTheDesignAxes) {

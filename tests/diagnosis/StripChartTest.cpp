@@ -1,8 +1,8 @@
-#include "diagnosis/StripChart.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include "diagnosis/StripChart.h"
 
 TEST(StripChartTest, TheTimeAxisShowsTheLastTenSecondsAndSlides) {
   StripChart chart;

@@ -1,6 +1,6 @@
-#include "diagnosis/TroubleCodeLookup.h"
-
 #include <gtest/gtest.h>
+
+#include "diagnosis/TroubleCodeLookup.h"
 
 TEST(TroubleCodeLookupTest, OnlyWellFormedCodesBecomeAddresses) {
   for (const char* code : {"P0301", "C3FFF", "B0000", "U0123"}) {

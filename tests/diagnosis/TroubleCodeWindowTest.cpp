@@ -68,7 +68,8 @@ TEST_F(TroubleCodeWindowTest, AClickOpensThePagesOfTheFirstSevenCodes) {
   window.MDTCsClick();
   ASSERT_EQ(opened.size(), 7u);
   for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(opened[std::size_t(i)], dtc::LookupBase() + QString("P%1").arg(0x0101 + i, 4, 16, QChar('0')).toUpper());
+    EXPECT_EQ(opened[std::size_t(i)],
+              dtc::LookupBase() + QString("P%1").arg(0x0101 + i, 4, 16, QChar('0')).toUpper());
 }
 
 TEST_F(TroubleCodeWindowTest, AClickOpensNothingWhenTheNoneMessageStandsInAnyLanguage) {

@@ -38,7 +38,8 @@ class DiagnosisWindowsEndToEnd : public PageRig {
     return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetReal() == value; }, 5000);
   }
   static bool ShowsInteger(TspSkinGEdit* readout, int value) {
-    return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetEntero() == value; }, 5000);
+    return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetEntero() == value; },
+                    5000);
   }
   static bool Empty(TspSkinGEdit* readout) {
     return RunUntil([&] { return readout->Text().isEmpty(); }, 5000);
@@ -98,7 +99,8 @@ TEST_F(DiagnosisWindowsEndToEnd, InternalDiagnosisScalesEveryWord) {
   EXPECT_TRUE(ShowsInteger(diagnosis->GERunningTimeGas, -2));
   // One four-cylinder ECU: injectors 5 to 8 stay empty.
   for (int injector = 4; injector < 8; ++injector)
-    for (TspSkinGEdit* readout : diagnosis->InjectorReadouts[std::size_t(injector)]) EXPECT_TRUE(Empty(readout));
+    for (TspSkinGEdit* readout : diagnosis->InjectorReadouts[std::size_t(injector)])
+      EXPECT_TRUE(Empty(readout));
 
   // The injection type from status bits 14-15; 3 keeps the text.
   for (auto [bits, text] : {std::pair{0x0000, "SEC."}, {0x4000, "S.S."}, {0x8000, "F.G."}}) {
@@ -125,7 +127,8 @@ TEST_F(DiagnosisWindowsEndToEnd, InternalDiagnosisScalesEveryWord) {
   EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[4][2], 10.0));
   EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[5][2], 16.0));
   for (int injector = 6; injector < 8; ++injector)
-    for (TspSkinGEdit* readout : diagnosis->InjectorReadouts[std::size_t(injector)]) EXPECT_TRUE(Empty(readout));
+    for (TspSkinGEdit* readout : diagnosis->InjectorReadouts[std::size_t(injector)])
+      EXPECT_TRUE(Empty(readout));
 
   // Keys: Enter, line feed and Esc do nothing; F10 goes on to the main window, which toggles the fuel.
   const std::size_t framesBefore = Frames(0).size();
@@ -327,7 +330,10 @@ TEST_F(DiagnosisWindowsEndToEnd, OscilloscopeSamplesEachOnLineTick) {
   Picture(scope, "oscilloscope-moving.png");
 
   // A signed word.
-  Ecu(0, [&](sim::SimEcu& e) { e.engine.clearWaves(); e.setEngineSpeed(std::int16_t(0x9C40)); });
+  Ecu(0, [&](sim::SimEcu& e) {
+    e.engine.clearWaves();
+    e.setEngineSpeed(std::int16_t(0x9C40));
+  });
   EXPECT_TRUE(Shows(scope->GEPlot1, -25536));
 
   // Pause keeps the traces and the values; Continue goes on without a gap.
