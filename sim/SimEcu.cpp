@@ -126,6 +126,12 @@ bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
     case kFrameSelectMapPage:
       setMapPage(frame[1]);
       return false;
+    case kFrameDiagnosisReset:
+      // What the ECU resets is its own choice; this one restarts its pulse counter.
+      engine.setPulseCount(0);
+      vid[kVidDiagnosisCounterLow] = 0;
+      vid[kVidDiagnosisCounterHigh] = 0;
+      return false;
     default:
       return false;  // calibration, log and injector commands: recorded only
   }
@@ -212,14 +218,17 @@ std::array<std::uint8_t, usb::kLiveFrameSize> SimEcu::liveFrame(plat::Ms now) {
     const auto check = boot::IdentityCheckBytes(challenge_);  // the answer bytes stay 0
     std::copy(check.begin(), check.end(), frame.begin() + 8);
   } else {
+    engine.apply(now, vid, vid2);
     putWords(frame.data(), vid);
   }
   return frame;
 }
 
-std::array<std::uint8_t, usb::kVid2FrameSize> SimEcu::vid2Frame() const {
+std::array<std::uint8_t, usb::kVid2FrameSize> SimEcu::vid2Frame(plat::Ms now) {
   std::array<std::uint8_t, usb::kVid2FrameSize> frame{};
-  if (!bootLoader_) putWords(frame.data(), vid2);
+  if (bootLoader_) return frame;
+  engine.apply(now, vid, vid2);
+  putWords(frame.data(), vid2);
   return frame;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "sim/ChallengeSequence.h"
 #include "sim/SimBootLoader.h"
+#include "sim/SimEngine.h"
 #include "sim/SimFlash.h"
 
 namespace sim {
@@ -32,6 +33,7 @@ inline constexpr int kMapPages = 32;  // the lock word has five page bits
 inline constexpr std::uint8_t kFrameFuelToggle = 0x00;
 inline constexpr std::uint8_t kFrameSendMap = 0x01;
 inline constexpr std::uint8_t kFrameClearErrors = 0x02;
+inline constexpr std::uint8_t kFrameDiagnosisReset = 0x0B;  // restarts the pulse counter
 inline constexpr std::uint8_t kFrameChallengeRequest = 0x0C;
 inline constexpr std::uint8_t kFrameConfigurationKey = 0x15;
 inline constexpr std::uint8_t kFrameSelectMapPage = 0x9A;
@@ -57,6 +59,8 @@ class SimEcu {
   std::uint32_t serialNumber() const;
   void setEngineSpeed(std::int16_t rpm) { vid[kVidEngineSpeed] = rpm; }
   int fuelMode() const { return (vid[kVidStatusWord] >> 1) & 0x7; }
+  // Waveforms and a running engine; stopped and without waveforms unless asked for.
+  SimEngine engine;
 
   // --- configuration, held in the ECU
   std::array<std::int16_t, usb::kCnfWords> cnf{};
@@ -125,7 +129,7 @@ class SimEcu {
   // The live frame: VID little-endian, or an identity frame while the boot loader runs or a
   // challenge is being answered.
   std::array<std::uint8_t, usb::kLiveFrameSize> liveFrame(plat::Ms now);
-  std::array<std::uint8_t, usb::kVid2FrameSize> vid2Frame() const;  // zeros in the boot loader
+  std::array<std::uint8_t, usb::kVid2FrameSize> vid2Frame(plat::Ms now);  // zeros in the boot loader
 
  private:
   bool takesHandshake(const Frame& frame, plat::Ms now) const;

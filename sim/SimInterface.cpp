@@ -691,7 +691,7 @@ void SimInterface::answerRequest(std::uint8_t code, std::uint32_t argument2, Ms 
     const auto frame = ecuAt(code - usb::kRequestLiveFrame)->liveFrame(now);
     reply.assign(frame.begin(), frame.end());
   } else if (code >= usb::kRequestVid2Frame && code < usb::kRequestVid2Frame + usb::kChannelCount) {
-    const auto frame = ecuAt(code - usb::kRequestVid2Frame)->vid2Frame();
+    const auto frame = ecuAt(code - usb::kRequestVid2Frame)->vid2Frame(now);
     reply.assign(frame.begin(), frame.end());
   } else if (auto target = usb::FrameBlockTarget(code, &isWrite); target && !isWrite) {
     if (!blockAnswer_ || blockAnswer_->target != *target || now < blockAnswer_->readyAt || neverReady_) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "link/LiveWords.h"
 #include "sim/SimInterface.h"
 #include "sim/UmockdevDevice.h"
 
@@ -39,6 +41,10 @@ void Usage() {
                "  --ecu-serial N    the ECU's serial number (default 4000123)\n"
                "  --rpm N           the ECU's engine speed (default 850)\n"
                "  --locked          the ECU's configuration is locked (key 0x1234)\n"
+               "  --engine          a running engine: moving speed, pressure and injection times,\n"
+               "                    counters that advance, plausible diagnosis words\n"
+               "  --dtcs            the car reports four trouble codes over OBD-II (P0301, U0123,\n"
+               "                    B0000, C3FFF)\n"
                "  --no-ecu          no ECU on channel 0\n");
 }
 
@@ -46,6 +52,32 @@ bool Number(const char* text, long min, long max, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 0);
   return end != text && *end == '\0' && value >= min && value <= max;
+}
+
+// A running engine whose speed, manifold pressure, lambda and injection times move.
+void StartMovingEngine(sim::SimEcu& ecu) {
+  using Shape = sim::Waveform::Shape;
+  ecu.engine.start(ecu.vid, ecu.vid2);
+  ecu.engine.setVidWave(kVidEngineSpeed, {Shape::Sine, 2500, 1500, plat::Ms{8000}});
+  ecu.engine.setVidWave(kVidManifoldPressure, {Shape::Sine, 600, 300, plat::Ms{8000}});
+  ecu.engine.setVidWave(kVidLambda1, {Shape::Square, 300, 500, plat::Ms{1200}});
+  ecu.engine.setVidWave(kVidCorrection, {Shape::Ramp, -300, 600, plat::Ms{10000}});
+  for (int cylinder = 0; cylinder < 4; ++cylinder) {
+    ecu.engine.setVidWave(kVidPetrolTimeCylinder1 + cylinder, {Shape::Sine, 4000, 1500, plat::Ms{8000}});
+    ecu.engine.setVidWave(kVidGasTimeCylinder1 + cylinder, {Shape::Sine, 5200, 1800, plat::Ms{8000}});
+  }
+}
+
+// The interface's OBD-II record: a protocol and four stored trouble codes.
+std::array<std::uint8_t, usb::kObdStatusSize> RecordWithTroubleCodes() {
+  std::array<std::uint8_t, usb::kObdStatusSize> record{};
+  record[0] = 6;  // a CAN protocol
+  const std::uint16_t codes[] = {0x0301, 0xC123, 0x8000, 0x7FFF};
+  for (std::size_t i = 0; i < std::size(codes); ++i) {
+    record[20 + 2 * i] = std::uint8_t(codes[i] & 0xFF);
+    record[21 + 2 * i] = std::uint8_t(codes[i] >> 8);
+  }
+  return record;
 }
 
 }  // namespace
@@ -103,6 +135,10 @@ int main(int argc, char** argv) {
       ecu.setEngineSpeed(static_cast<std::int16_t>(value));
     } else if (option == "--locked") {
       ecu.setLocked(true);
+    } else if (option == "--engine") {
+      StartMovingEngine(ecu);
+    } else if (option == "--dtcs") {
+      device.setObdStatus(RecordWithTroubleCodes());
     } else if (option == "--no-ecu") {
       withEcu = false;
     } else {

@@ -3,6 +3,10 @@
 #include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "diagnosis/TFAngulos.h"
+#include "diagnosis/TFDiagnosis.h"
+#include "diagnosis/TFOBD2DTCS.h"
+#include "diagnosis/TFOsciloscopio.h"
 #include "diagnosis/TFRegistros.h"
 #include "editors/TFAdvancedIDSettings.h"
 #include "editors/TFAjusteMotorEnV.h"
@@ -230,17 +234,18 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FConfiguracionMAP", Factory<TFConfiguracionMAP>(), 5},
       {"FUpgrade", {}, 12},
       {"FInternetUpgrade", {}, 8},
-      {"FDiagnosis", {}, 6},
+      {"FDiagnosis", Factory<TFDiagnosis>(), 6},
       {"FAjustesEnFrio", Factory<TFAjustesEnFrio>(), 1},
-      {"FOsciloscopio", {}, 11},
+      {"FOsciloscopio", Factory<TFOsciloscopio>(), 11,
+       [](QWidget& window) { static_cast<TFOsciloscopio&>(window).RetranslateCharts(); }, 6},
       {"FLevelSensorConf", Factory<TFLevelSensorConf>(), 9},
       {"FConfigKeyInput", Factory<TFConfigKeyInput>()},
       {"FAdvancedIDSettings", Factory<TFAdvancedIDSettings>(), 13, FillCombosOf<TFAdvancedIDSettings>(), 3},
       {"FOBD2Settings", Factory<TFOBD2Settings>(), 16},
-      {"FOBD2DTCS", {}, 15},
+      {"FOBD2DTCS", Factory<TFOBD2DTCS>(), 15},
       {"FDiagnosisAutoCalib", {}, 17},
       {"FRegistros", Factory<TFRegistros>(), 18},
-      {"FAngulos", {}, 19},
+      {"FAngulos", Factory<TFAngulos>(), 19},
       {"FAutocalibracion", {}, 14},
       {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},
       {"FMapeoCurva", {}},

@@ -34,6 +34,12 @@ void TFMain::CreateDashboard() {
     connect(icon, &ImageControl::clicked, this, [this] { ShowWindow("FOBD2Settings"); });
     connect(icon, &ImageControl::doubleClicked, this, [this] { ShowWindow("FOBD2Settings"); });
   }
+  // The check-engine icons open the trouble code list, whichever of them shows.
+  for (ImageControl* icon : {pictures_[imCHECK], pictures_[imNOCHECK]}) {
+    if (!icon) continue;
+    connect(icon, &ImageControl::clicked, this, [this] { ShowWindow("FOBD2DTCS"); });
+    connect(icon, &ImageControl::doubleClicked, this, [this] { ShowWindow("FOBD2DTCS"); });
+  }
 }
 
 void TFMain::ClearDashboard() {

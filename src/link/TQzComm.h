@@ -164,6 +164,10 @@ class TQzComm {
   std::uint16_t GetEcuTableWord(int row, int column) const;  // no exchange fills this table: 0
   void CopyCnf(std::span<std::int16_t, usb::kCnfWords> destination) const;
   void CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destination) const;
+  // One unit's live group (channel 0 or 1) copied in one go under the lock, so that a value spread
+  // over several words comes from one frame; zeros for another channel.
+  void CopyVid(int channel, std::span<std::int16_t, usb::kVidWords> destination) const;
+  void CopyVid2(int channel, std::span<std::int16_t, usb::kVid2Words> destination) const;
   bool GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const;
   // Zeros while the interface is off line.
   void GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfoSize> destination) const;

@@ -109,6 +109,14 @@ void TQzComm::CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destination) con
   core_->CopyCnf2(destination);
 }
 
+void TQzComm::CopyVid(int channel, std::span<std::int16_t, usb::kVidWords> destination) const {
+  core_->CopyVid(channel, destination);
+}
+
+void TQzComm::CopyVid2(int channel, std::span<std::int16_t, usb::kVid2Words> destination) const {
+  core_->CopyVid2(channel, destination);
+}
+
 bool TQzComm::GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const {
   return core_->GetObdStatus(destination);
 }

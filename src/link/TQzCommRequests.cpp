@@ -109,6 +109,24 @@ void TQzComm::Core::CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destinatio
   std::copy(records_[0].cnf2In.begin(), records_[0].cnf2In.end(), destination.begin());
 }
 
+void TQzComm::Core::CopyVid(int channel, std::span<std::int16_t, usb::kVidWords> destination) const {
+  if (channel != 0 && channel != 1) {
+    std::ranges::fill(destination, std::int16_t{0});
+    return;
+  }
+  std::lock_guard lock(lock_);
+  std::ranges::copy(records_[std::size_t(channel)].VID, destination.begin());
+}
+
+void TQzComm::Core::CopyVid2(int channel, std::span<std::int16_t, usb::kVid2Words> destination) const {
+  if (channel != 0 && channel != 1) {
+    std::ranges::fill(destination, std::int16_t{0});
+    return;
+  }
+  std::lock_guard lock(lock_);
+  std::ranges::copy(records_[std::size_t(channel)].VID2, destination.begin());
+}
+
 bool TQzComm::Core::GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const {
   std::lock_guard lock(lock_);
   std::copy(obd_.begin(), obd_.end(), destination.begin());

@@ -206,10 +206,11 @@ TEST_F(MainWindowKeys, EveryRowOfTheKeyTableRunsItsCommandAndTakesTheKeyAndOther
 
 TEST_F(MainWindowKeys, TheWindowSeesOnlyItsOwnKeysAndNoneWhileAModalWindowIsUp) {
   window->show();
-  QWidget* oscilloscope = window->Window("FOsciloscopio");
-  oscilloscope->show();
+  // The angles window passes no key on: the main window's keys do not reach through it.
+  QWidget* angles = window->Window("FAngulos");
+  angles->show();
 
-  EXPECT_FALSE(Press(oscilloscope, Qt::Key_F10));  // another window's key: that window forwards it
+  EXPECT_FALSE(Press(angles, Qt::Key_F10));
   EXPECT_EQ(FuelToggles(), 0u);
 
   QDialog modal(window.get());
@@ -286,9 +287,9 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
       if (top->isVisible() && top != &plain && top->window() == top) shown << top->objectName();
     return shown;
   };
-  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick, &TFMain::Oscilloscope1Click})
+  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick})
     (plain.*handler)();
-  int key = keys::kF1 + 2;  // F3: the oscilloscope
+  int key = keys::kF1 + 5;  // F6: the auto-calibration wizard
   plain.FormKeyDown(key, 0);
   EXPECT_EQ(key, keys::kNone);  // still taken
   EXPECT_EQ(shownWindows(), QStringList{});

@@ -90,9 +90,10 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created,
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FMapeo", "FConfiguracion",
-                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
-                                      "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
-                                      "FOBD2Settings", "FRegistros", "FAjusteMotorEnV", "FExtra"}));
+                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FDiagnosis",
+                                      "FAjustesEnFrio", "FOsciloscopio", "FLevelSensorConf", "FConfigKeyInput",
+                                      "FAdvancedIDSettings", "FOBD2Settings", "FOBD2DTCS", "FRegistros",
+                                      "FAngulos", "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);

@@ -1,0 +1,393 @@
+// The internal diagnosis, injection angle, trouble code and oscilloscope windows in the whole
+// program against the simulator.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <vector>
+
+#include "components/ImageControl.h"
+#include "components/ThermometerBar.h"
+#include "components/spSkinGEdit.h"
+#include "diagnosis/StripChart.h"
+#include "diagnosis/TFAngulos.h"
+#include "diagnosis/TFDiagnosis.h"
+#include "diagnosis/TFOBD2DTCS.h"
+#include "diagnosis/TFOsciloscopio.h"
+#include "e2e/PageRig.h"
+
+namespace {
+
+constexpr int kRpmRow = 1;
+constexpr int kCorrectionRow = 8;
+
+class DiagnosisWindowsEndToEnd : public PageRig {
+ protected:
+  template <class Window>
+  Window* Shown(const char* name) {
+    window->ShowWindow(name);
+    auto* shown = qobject_cast<Window*>(window->Window(name));
+    EXPECT_TRUE(shown);
+    if (shown) {
+      EXPECT_TRUE(RunUntil([shown] { return shown->isVisible() && shown->Timer1->isActive(); }, 10000));
+    }
+    return shown;
+  }
+  // Waits until the read-out shows the value.
+  static bool Shows(TspSkinGEdit* readout, double value) {
+    return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetReal() == value; }, 5000);
+  }
+  static bool ShowsInteger(TspSkinGEdit* readout, int value) {
+    return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetEntero() == value; },
+                    5000);
+  }
+  static bool Empty(TspSkinGEdit* readout) {
+    return RunUntil([&] { return readout->Text().isEmpty(); }, 5000);
+  }
+  void SetVid(int word, std::uint16_t value, int channel = 0) {
+    Ecu(channel, [&](sim::SimEcu& e) { e.vid[std::size_t(word)] = std::int16_t(value); });
+  }
+  void SetVid2(int word, std::uint16_t value, int channel = 0) {
+    Ecu(channel, [&](sim::SimEcu& e) { e.vid2[std::size_t(word)] = std::int16_t(value); });
+  }
+  void SetStatusBits(std::uint16_t bits) {
+    Ecu(0, [&](sim::SimEcu& e) {
+      e.vid[kVidStatusWord] = std::int16_t((std::uint16_t(e.vid[kVidStatusWord]) & 0x3FFF) | bits);
+    });
+  }
+  static void Choose(QComboBox* list, int row) {
+    list->setCurrentIndex(row);
+    emit list->activated(row);
+  }
+  // The interface's OBD-II record with protocol 5 and these codes.
+  void SetTroubleCodes(const std::vector<std::uint16_t>& codes, std::uint16_t protocol = 5) {
+    std::array<std::uint8_t, usb::kObdStatusSize> record{};
+    record[0] = std::uint8_t(protocol);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      record[20 + 2 * i] = std::uint8_t(codes[i] & 0xFF);
+      record[21 + 2 * i] = std::uint8_t(codes[i] >> 8);
+    }
+    device.setObdStatus(record);
+  }
+  // Waits until the main window's copy of the OBD-II record holds `first` as its first code.
+  bool MainWindowHasFirstCode(std::int16_t first) {
+    return RunUntil([&] { return obd::TroubleCodes(window->ObdStatus())[0] == first; }, 10000);
+  }
+};
+
+}  // namespace
+
+TEST_F(DiagnosisWindowsEndToEnd, InternalDiagnosisScalesEveryWord) {
+  ecu.setFirmwareVersion(0x379);
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  SetVid(kVidMapSensorVoltage, 0xFFFF);
+  SetVid(kVidCoreTemperature, 0xFFF6);
+  SetVid(kVidInjectorVoltageOff, 0xFF00);
+  SetVid(kVidInjectorSupplyVoltage, 13800);
+  for (auto [word, value] : {std::pair{56, 0x4240}, {57, 0x000F}, {58, 0}, {59, 0}})
+    SetVid2(word, std::uint16_t(value));
+  SetVid2(kVid2RunningTimeGas, 0xFFFE);
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+
+  EXPECT_TRUE(Shows(diagnosis->GEVMAP2, -0.001));
+  EXPECT_TRUE(ShowsInteger(diagnosis->GETMPA, -10));
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[0][0], 51.0));
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[1][0], 0.0));
+  EXPECT_TRUE(Shows(diagnosis->GE12VPOSINY, 13.8));
+  EXPECT_TRUE(Shows(diagnosis->GEConsumption, 1.0));
+  EXPECT_TRUE(ShowsInteger(diagnosis->GERunningTimeGas, -2));
+  // One four-cylinder ECU: injectors 5 to 8 stay empty.
+  for (int injector = 4; injector < 8; ++injector)
+    for (TspSkinGEdit* readout : diagnosis->InjectorReadouts[std::size_t(injector)])
+      EXPECT_TRUE(Empty(readout));
+
+  // The injection type from status bits 14-15; 3 keeps the text.
+  for (auto [bits, text] : {std::pair{0x0000, "SEC."}, {0x4000, "S.S."}, {0x8000, "F.G."}}) {
+    SetStatusBits(std::uint16_t(bits));
+    EXPECT_TRUE(RunUntil([&] { return diagnosis->GETipoInyeccion->Text() == text; }, 5000)) << text;
+  }
+  SetStatusBits(0xC000);
+  ASSERT_TRUE(RunUntil([&] { return window->Session.Unit1.StatusWord >> 14 == 3; }, 5000));
+  RunUntil([] { return false; }, 200);
+  EXPECT_EQ(diagnosis->GETipoInyeccion->Text(), "F.G.");
+  window->Session.FirmwareVersion = 0x150;
+  EXPECT_TRUE(RunUntil([&] { return diagnosis->GETipoInyeccion->Text() == " "; }, 5000));
+  window->Session.FirmwareVersion = 0x379;
+
+  // Six cylinders on unit 1: injectors 5 and 6 from its words 54, 58 and 62; 7 and 8 empty.
+  SetVid(kVidStatusWord, WithCylinderCount(std::uint16_t(ecu.vid[kVidStatusWord]), 6));
+  SetVid(54, 0x0A14);
+  SetVid(58, 0x1E28);
+  SetVid(62, 0x3250);
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[4][0], 2.0));
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[5][0], 4.0));
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[4][1], 6.0));
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[5][1], 8.0));
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[4][2], 10.0));
+  EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[5][2], 16.0));
+  for (int injector = 6; injector < 8; ++injector)
+    for (TspSkinGEdit* readout : diagnosis->InjectorReadouts[std::size_t(injector)])
+      EXPECT_TRUE(Empty(readout));
+
+  // Keys: Enter, line feed and Esc do nothing; F10 goes on to the main window, which toggles the fuel.
+  const std::size_t framesBefore = Frames(0).size();
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) Press(diagnosis, key);
+  EXPECT_TRUE(diagnosis->isVisible());
+  Press(diagnosis, Qt::Key_F10);
+  ASSERT_TRUE(FramesArrive(0, framesBefore + 1));
+  EXPECT_EQ(Frames(0).back(), Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(DiagnosisWindowsEndToEnd, TwoFourCylinderUnitsShareTheInjectorRows) {
+  ecu.cnf[19] = 0x0001;  // a second unit is followed
+  device.attachEcu(0, ecu);
+  sim::SimEcu second;
+  second.vid[52] = 0x0102;
+  second.vid[53] = 0x0304;
+  second.vid[56] = 0x0506;
+  second.vid[57] = 0x0708;
+  second.vid[60] = 0x090A;
+  second.vid[61] = 0x0B0C;
+  device.attachEcu(1, second);
+  Start();
+  ASSERT_TRUE(OnLine());
+  ASSERT_TRUE(RunUntil([&] { return window->Session.TotalCylinders == 8; }));
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+  const double expected[4][3] = {{0.2, 1.0, 1.8}, {0.4, 1.2, 2.0}, {0.6, 1.4, 2.2}, {0.8, 1.6, 2.4}};
+  for (int injector = 0; injector < 4; ++injector)
+    for (int column = 0; column < 3; ++column)
+      EXPECT_TRUE(Shows(diagnosis->InjectorReadouts[std::size_t(4 + injector)][std::size_t(column)],
+                        expected[injector][column]))
+          << "injector " << injector + 5 << " column " << column;
+  Picture(diagnosis, "internal-diagnosis-two-units.png");
+}
+
+TEST_F(DiagnosisWindowsEndToEnd, PulseCountNeverTearsAndResetStartsItAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  Ecu(0, [&](sim::SimEcu& e) {
+    e.setEngineSpeed(0);
+    e.engine.start(e.vid, e.vid2);
+  });
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+  // The counter runs from 0xFF00 at 2,000 a second across 0xFFFF.
+  constexpr std::int32_t kFrom = 0xFF00;
+  Ecu(0, [&](sim::SimEcu& e) {
+    e.engine.extraPulsesPerSecond = 2000;
+    e.engine.setPulseCount(kFrom);
+  });
+  std::vector<std::int32_t> shown;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const std::int32_t count = diagnosis->GEPulseCount->Variable.GetEntero();
+        if (shown.empty() || shown.back() != count) shown.push_back(count);
+        return count > 0x10400;
+      },
+      20000));
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    if (shown[i - 1] < kFrom) continue;  // values from before the counter was set
+    EXPECT_GE(shown[i], shown[i - 1]) << "count " << i;
+  }
+
+  diagnosis->spSkinButton1->click();
+  ASSERT_TRUE(RunUntil([&] {
+    const auto frames = Frames(0);
+    return std::ranges::find(frames, Bytes({0x0B, 0, 0, 0, 0, 0, 0, 0})) != frames.end();
+  }));
+  EXPECT_TRUE(RunUntil([&] { return diagnosis->GEPulseCount->Variable.GetEntero() < 0x1000; }, 5000));
+}
+
+TEST_F(DiagnosisWindowsEndToEnd, OffLineBlanksOnceAndBootModeKeepsTheReadouts) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+  ASSERT_TRUE(ShowsInteger(diagnosis->GETMPA, ecu.vid[kVidCoreTemperature]));
+  device.detachEcu(0);
+  EXPECT_TRUE(RunUntil([&] { return !diagnosis->ReadoutsLive; }, 10000));
+  for (TspSkinGEdit* readout : diagnosis->Readouts()) EXPECT_TRUE(readout->Text().isEmpty());
+  // Blanked once: a text put there stays while the ECU is away.
+  diagnosis->GETMPA->SetVariable(12345);
+  RunUntil([] { return false; }, 200);
+  EXPECT_EQ(diagnosis->GETMPA->Text(), "12345");
+}
+
+TEST_F(DiagnosisWindowsEndToEnd, AnglesFollowTheMirrorWhateverTheLinkState) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  SetVid2(64, 0x8032);  // P0 of cylinder 1
+  SetVid2(83, 0xFFFF);  // P2 of cylinder 4
+  SetVid2(72, 0x0001);  // P1 of cylinder 1
+  SetVid2(71, 0x4010);  // gas of cylinder 4
+  auto* angles = Shown<TFAngulos>("FAngulos");
+  ASSERT_TRUE(angles);
+  const auto& p0 = angles->Pulses[0][0];
+  EXPECT_TRUE(ShowsInteger(p0.angle, 360));
+  EXPECT_TRUE(Shows(p0.time, 5.0));
+  EXPECT_EQ(p0.angleBar->Position(), 360);
+  EXPECT_EQ(p0.timeBar->Position(), 5.0);
+  const auto& top = angles->Pulses[3][2];
+  EXPECT_TRUE(ShowsInteger(top.angle, 717));
+  EXPECT_TRUE(Shows(top.time, 25.5));
+  EXPECT_EQ(top.timeBar->DrawnPosition(), 25);
+  EXPECT_TRUE(ShowsInteger(angles->Pulses[0][1].angle, 0));
+  EXPECT_TRUE(Shows(angles->Pulses[0][1].time, 0.1));
+  const auto& gas4 = angles->Pulses[3][3];
+  EXPECT_TRUE(ShowsInteger(gas4.angle, 180));
+  EXPECT_TRUE(Shows(gas4.time, 1.6));
+  EXPECT_EQ(gas4.angle->objectName(), "GE_VID2_IG4_A");
+  EXPECT_EQ(angles->findChild<QWidget*>("SG_VID2_IN3_P2_A"), angles->Pulses[2][2].angleBar);
+  Picture(angles, "injection-angles.png");
+
+  // Off line the window keeps showing what the link's mirror holds.
+  device.detachEcu(0);
+  ASSERT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) < 2; }, 10000));
+  const std::int16_t held = window->Comm->GetVid2Word(71);
+  gas4.angle->SetVariable(-1);
+  EXPECT_TRUE(ShowsInteger(gas4.angle, angles::AngleOf(held)));
+  EXPECT_TRUE(Shows(gas4.time, angles::TimeOf(held)));
+  // Esc does nothing on this window.
+  Press(angles, Qt::Key_Escape);
+  EXPECT_TRUE(angles->isVisible());
+}
+
+TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  UseCataloguesInEnglish();
+  SetTroubleCodes({0x0301, 0xC123, 0x8000, 0x7FFF});
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  ASSERT_TRUE(MainWindowHasFirstCode(0x0301));
+  auto* codes = qobject_cast<TFOBD2DTCS*>(window->Window("FOBD2DTCS"));
+  ASSERT_TRUE(codes);
+  std::vector<QString> opened;
+  codes->OpenUrl = [&](const QUrl& address) { opened.push_back(address.toString()); };
+
+  // A click on the check-engine icon opens the list.
+  ImageControl* check = window->Picture(PanelImage::imCHECK);
+  ASSERT_TRUE(check);
+  ASSERT_TRUE(RunUntil([&] { return !check->isHidden(); }, 10000));
+  emit check->clicked();
+  ASSERT_TRUE(RunUntil([&] { return codes->isVisible(); }, 10000));
+  EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() == "P0301\nU0123\nB0000\nC3FFF"; }, 5000));
+  Picture(codes, "trouble-codes.png");
+  codes->MDTCsClick();
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened[1], dtc::LookupBase() + "U0123");
+
+  // "Clear DTCs": three clear requests reach the interface and the window closes.
+  const int clearsBefore = device.count(usb::kRequestClearDtcs);
+  codes->SBClearDTCs->click();
+  EXPECT_FALSE(codes->isVisible());
+  ASSERT_TRUE(RunUntil([&] { return device.count(usb::kRequestClearDtcs) == clearsBefore + 3; }, 10000));
+  // The simulator reports a clear request with any other frame than 14 00 00 00 00 00 00 00.
+  EXPECT_TRUE(device.violations().empty());
+  ASSERT_TRUE(MainWindowHasFirstCode(0));
+  window->ShowWindow("FOBD2DTCS");
+  EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() == "(Non DTCs Detected)"; }, 5000));
+
+  // In Spanish the none message is translated, and a click still opens nothing.
+  opened.clear();
+  codes->close();
+  ASSERT_TRUE(ChooseLanguage("es"));
+  window->ShowWindow("FOBD2DTCS");
+  EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() != "(Non DTCs Detected)"; }, 5000));
+  codes->MDTCsClick();
+  EXPECT_TRUE(opened.empty());
+  plat::ResetTranslations();
+}
+
+TEST_F(DiagnosisWindowsEndToEnd, OscilloscopeSamplesEachOnLineTick) {
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  UseCataloguesInEnglish();
+  ecu.vid[kVidCorrection] = std::int16_t(0xFC18);
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  // The engine speed ramps from 800 by 4,000 every 4 s.
+  Ecu(0, [&](sim::SimEcu& e) {
+    e.engine.setVidWave(kVidEngineSpeed, {sim::Waveform::Shape::Ramp, 800, 4000, plat::Ms{4000}});
+    e.engine.setVidWave(kVidLambda1, {sim::Waveform::Shape::Sine, 500, 400, plat::Ms{1500}});
+  });
+  auto* scope = Shown<TFOsciloscopio>("FOsciloscopio");
+  ASSERT_TRUE(scope);
+  Choose(scope->CBGrafico1, kRpmRow);
+  Choose(scope->CBGrafico2, kCorrectionRow);
+  EXPECT_EQ(scope->PlotTime[0], 0);
+  EXPECT_EQ(scope->Plot1->Trace().HeldSamples(), 0);
+  EXPECT_EQ(scope->Plot2->EjeYOrigen(), -150);
+  EXPECT_EQ(scope->Plot2->EjeYFin(), 150);
+  EXPECT_EQ(scope->Plot2->EjeYTitulo(), QString::fromUtf8("Corrección [%]"));
+
+  ASSERT_TRUE(RunUntil([&] { return scope->Plot1->Trace().HeldSamples() >= 40; }, 20000));
+  const StripSeries& rpm = scope->Plot1->Trace();
+  const StripSeries& correction = scope->Plot2->Trace();
+  EXPECT_EQ(rpm.HeldSamples(), correction.HeldSamples());
+  for (int k = 0; k < rpm.HeldSamples(); ++k) {
+    EXPECT_NEAR(rpm.HeldSample(k).x, 0.05 * (k + 1), 1e-9);
+    EXPECT_GE(rpm.HeldSample(k).y, 800);
+    EXPECT_LT(rpm.HeldSample(k).y, 4800);
+    EXPECT_DOUBLE_EQ(correction.HeldSample(k).y, -100.0);
+  }
+  EXPECT_DOUBLE_EQ(scope->GEPlot2->Variable.GetReal(), -100.0);
+  Picture(scope, "oscilloscope-moving.png");
+
+  // A signed word.
+  Ecu(0, [&](sim::SimEcu& e) {
+    e.engine.clearWaves();
+    e.setEngineSpeed(std::int16_t(0x9C40));
+  });
+  EXPECT_TRUE(Shows(scope->GEPlot1, -25536));
+
+  // Pause keeps the traces and the values; Continue goes on without a gap.
+  scope->SBPausa->click();
+  const int held = rpm.HeldSamples();
+  const double last = rpm.HeldSample(held - 1).x;
+  RunUntil([] { return false; }, 300);
+  EXPECT_EQ(rpm.HeldSamples(), held);
+  EXPECT_DOUBLE_EQ(scope->GEPlot1->Variable.GetReal(), -25536);
+  scope->SBPlay->click();
+  ASSERT_TRUE(RunUntil([&] { return rpm.HeldSamples() > held; }, 5000));
+  EXPECT_NEAR(rpm.HeldSample(held).x, last + 0.05, 1e-9);
+
+  // Off line the value boxes empty once, the traces stay and no time passes.
+  device.detachEcu(0);
+  EXPECT_TRUE(Empty(scope->GEPlot1));
+  EXPECT_TRUE(Empty(scope->GEPlot2));
+  const int offLineHeld = rpm.HeldSamples();
+  const double offLineTime = scope->PlotTime[0];
+  RunUntil([] { return false; }, 300);
+  EXPECT_EQ(rpm.HeldSamples(), offLineHeld);
+  EXPECT_EQ(scope->PlotTime[0], offLineTime);
+
+  // F9 in the oscilloscope goes on to the main window, which shows the internal diagnosis.
+  Press(scope, Qt::Key_F9);
+  EXPECT_TRUE(RunUntil([&] { return window->Window("FDiagnosis")->isVisible(); }, 5000));
+
+  ASSERT_TRUE(ChooseLanguage("es"));
+  EXPECT_EQ(scope->windowTitle(), "Osciloscopio");
+  EXPECT_EQ(scope->Plot1->EjeXTitulo(), "Tiempo [s]");
+  EXPECT_EQ(scope->CBGrafico1->itemText(kCorrectionRow), QString::fromUtf8("Corrección [%]"));
+  Picture(scope, "oscilloscope-spanish.png");
+  plat::ResetTranslations();
+}
+
+TEST_F(DiagnosisWindowsEndToEnd, MenusAndKeysShowTheWindows) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  struct Case {
+    std::function<void()> open;
+    const char* window;
+  };
+  const Case cases[] = {
+      {[&] { window->Oscilloscope1Click(); }, "FOsciloscopio"},
+      {[&] { window->Diagnosis1Click(); }, "FDiagnosis"},
+      {[&] { Press(window.get(), Qt::Key_F3); }, "FOsciloscopio"},
+      {[&] { Press(window.get(), Qt::Key_F9); }, "FDiagnosis"},
+      {[&] { Press(window.get(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier); }, "FAngulos"},
+  };
+  for (const Case& c : cases) {
+    QWidget* shown = window->Window(c.window);
+    ASSERT_TRUE(shown);
+    shown->hide();
+    window->activateWindow();
+    c.open();
+    EXPECT_TRUE(RunUntil([&] { return shown->isVisible(); }, 5000)) << c.window;
+  }
+}
