@@ -12,6 +12,7 @@
 #include "editors/TFConfiguracionInyector.h"
 #include "editors/TFConfiguracionMAP.h"
 #include "editors/TFLevelSensorConf.h"
+#include "editors/TFMapeoCurva.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
 
@@ -241,7 +242,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FAngulos", {}, 19},
       {"FAutocalibracion", {}, 14},
       {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},
-      {"FMapeoCurva", {}},
+      {"FMapeoCurva", Factory<TFMapeoCurva>()},
       {"FConfiguracionAFRLearning", {}},
   };
 }
