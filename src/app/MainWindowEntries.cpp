@@ -13,6 +13,7 @@
 #include "editors/TFConfiguracionMAP.h"
 #include "editors/TFLevelSensorConf.h"
 #include "editors/TFMapeo.h"
+#include "editors/TFConfiguracionAFRLearning.h"
 #include "editors/TFMapeoCurva.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
@@ -244,7 +245,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FAutocalibracion", {}, 14},
       {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},
       {"FMapeoCurva", Factory<TFMapeoCurva>()},
-      {"FConfiguracionAFRLearning", {}},
+      {"FConfiguracionAFRLearning", Factory<TFConfiguracionAFRLearning>()},
   };
 }
 

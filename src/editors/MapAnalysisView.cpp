@@ -51,7 +51,8 @@ EcuSession& Session() {
 
 }  // namespace
 
-MapAnalysisView::MapAnalysisView(ConfigPage& editor) : QObject(&editor), editor_(editor) {
+MapAnalysisView::MapAnalysisView(ConfigPage& editor, QWidget* mapPage, QWidget* configurationPage)
+    : QObject(&editor), TSAnalizerMap(mapPage), TSAnalizerConf(configurationPage), editor_(editor) {
   BuildMapPage();
   BuildConfigurationPage();
 }
@@ -76,8 +77,6 @@ QButtonGroup* MapAnalysisView::AddRadioGroup(QBoxLayout* into, const char* name,
 }
 
 void MapAnalysisView::BuildMapPage() {
-  TSAnalizerMap = new QWidget;
-  TSAnalizerMap->setObjectName("TSAnalizerMap");
   auto* layout = new QHBoxLayout(TSAnalizerMap);
   SGAnalizerMap = new plat::TSortGrid(TSAnalizerMap);
   SGAnalizerMap->setObjectName("SGAnalizerMap");
@@ -105,8 +104,6 @@ void MapAnalysisView::BuildMapPage() {
 }
 
 void MapAnalysisView::BuildConfigurationPage() {
-  TSAnalizerConf = new QWidget;
-  TSAnalizerConf->setObjectName("TSAnalizerConf");
   auto* layout = new QVBoxLayout(TSAnalizerConf);
   auto* sliders = new QGridLayout;
   layout->addLayout(sliders);

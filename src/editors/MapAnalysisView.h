@@ -32,8 +32,8 @@ class MapAnalysisView : public QObject {
  public:
   using CellFormat = std::function<plat::TCellFormat(int col, int row, plat::TGridDrawState state)>;
 
-  // `editor` is the window the pages live in: its edits and Loading govern the sliders.
-  explicit MapAnalysisView(ConfigPage& editor);
+  // Fills the two pages of `editor`, whose edits and Loading govern the sliders.
+  MapAnalysisView(ConfigPage& editor, QWidget* mapPage, QWidget* configurationPage);
 
   // Headers of the grid from the current map type, and the grid's cell colours (the map grid's).
   void BuildAnalysisGrid();
@@ -55,7 +55,7 @@ class MapAnalysisView : public QObject {
   AnalysisFuel Fuel() const;
   AnalysisStatistic Statistic() const;
 
-  // The pages, for the editor's tab control.
+  // The editor's pages.
   QWidget* TSAnalizerMap;
   QWidget* TSAnalizerConf;
 

@@ -102,7 +102,7 @@ class MapAnalysisViewTest : public ::testing::Test {
   FakeProgramWindow main;
   EcuSession& session = main.Session;
   ConfigPage editor{"FMapeo", "Maps Configuration", PageSettings{.restoresCnf2 = true}};
-  MapAnalysisView view{editor};
+  MapAnalysisView view{editor, new QWidget(&editor), new QWidget(&editor)};
   QTemporaryDir dir;
 };
 
