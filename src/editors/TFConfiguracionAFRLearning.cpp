@@ -5,12 +5,13 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPoint>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
 
 #include "editors/InjectionTimeAxis.h"
 #include "editors/LearningPalette.h"
@@ -41,6 +42,16 @@ constexpr std::uint8_t kEnabledBit = 0x04;
 constexpr std::uint8_t kLearningBit = 0x08;
 
 constexpr int kUpdateTimeScale = 10;  // the byte holds tens of seconds
+
+constexpr const char* kRangeProperty = "settingRange";
+
+// A spin box shows the byte as stored, also one outside the box's own range (the record's defaults
+// hold 10 % per iteration where the box goes to 5): its range stretches to take it.
+void ShowStored(QSpinBox* spin, int value) {
+  const QPoint range = spin->property(kRangeProperty).toPoint();
+  spin->setRange(std::min(range.x(), value), std::max(range.y(), value));
+  spin->setValue(value);
+}
 
 EcuSession& Session() {
   return FMain->Session;
@@ -140,6 +151,7 @@ QSpinBox* TFConfiguracionAFRLearning::AddSpin(QFormLayout* form, const char* nam
   auto* spin = new QSpinBox(P_AFRLEARNING);
   spin->setObjectName(name);
   spin->setRange(minimum, maximum);
+  spin->setProperty(kRangeProperty, QPoint(minimum, maximum));
   spin->setSingleStep(step);
   auto* label = new QLabel(QString::fromUtf8(caption), P_AFRLEARNING);
   label->setBuddy(spin);
@@ -168,11 +180,11 @@ void TFConfiguracionAFRLearning::LoadPage() {
        {SE_afr_learning_iterations_per_cell, SE_afr_correction_update_time,
         SE_afr_correction_allowed_percentage, SE_afr_learning_percentage_limit, SE_obd2_short_term_margin})
     spin->setEnabled(enabled);
-  SE_afr_correction_allowed_percentage->setValue(settings[kAllowedPercentageByte]);
-  SE_afr_correction_update_time->setValue(settings[kUpdateTimeByte] * kUpdateTimeScale);
-  SE_afr_learning_percentage_limit->setValue(settings[kPercentageLimitByte]);
-  SE_afr_learning_iterations_per_cell->setValue(settings[kIterationsByte]);
-  SE_obd2_short_term_margin->setValue(settings[kShortTermMarginByte]);
+  ShowStored(SE_afr_correction_allowed_percentage, settings[kAllowedPercentageByte]);
+  ShowStored(SE_afr_correction_update_time, settings[kUpdateTimeByte] * kUpdateTimeScale);
+  ShowStored(SE_afr_learning_percentage_limit, settings[kPercentageLimitByte]);
+  ShowStored(SE_afr_learning_iterations_per_cell, settings[kIterationsByte]);
+  ShowStored(SE_obd2_short_term_margin, settings[kShortTermMarginByte]);
   ShowTab();
   BuildLearningGrid();
   FillLearningGrid();
