@@ -82,6 +82,8 @@ class TFMapeoCurva : public MapRecordPage {
   void StepMapSelection(double step) { StepSelection(Map, step); }
   void SetRpmSelectionValue(double value) { SetSelectionValue(Rpm, value); }
   void SetMapSelectionValue(double value) { SetSelectionValue(Map, value); }
+  void HighlightRpmSelection() { HighlightSelection(Rpm); }
+  void HighlightMapSelection() { HighlightSelection(Map); }
   double CurveValueAtRpm();
   double CurveValueAtLoad();
   void TrackLiveCurvePoint();
