@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -59,7 +60,7 @@ MapAnalysisView::MapAnalysisView(ConfigPage& editor, QWidget* mapPage, QWidget* 
 
 QButtonGroup* MapAnalysisView::AddRadioGroup(QBoxLayout* into, const char* name, const char* caption,
                                              std::initializer_list<const char*> items, int selected) {
-  auto* box = new QGroupBox(caption, TSAnalizerMap);
+  auto* box = new QGroupBox(caption, into->parentWidget());
   into->addWidget(box);
   box->setObjectName(name);
   auto* column = new QVBoxLayout(box);
@@ -77,8 +78,17 @@ QButtonGroup* MapAnalysisView::AddRadioGroup(QBoxLayout* into, const char* name,
 }
 
 void MapAnalysisView::BuildMapPage() {
-  auto* layout = new QHBoxLayout(TSAnalizerMap);
-  SGAnalizerMap = new plat::TSortGrid(TSAnalizerMap);
+  // The grid and its options are wider than the editor's tab: the page scrolls.
+  auto* page = new QVBoxLayout(TSAnalizerMap);
+  page->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(TSAnalizerMap);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  page->addWidget(scroll);
+  auto* content = new QWidget(scroll);
+  scroll->setWidget(content);
+  auto* layout = new QHBoxLayout(content);
+  SGAnalizerMap = new plat::TSortGrid(content);
   SGAnalizerMap->setObjectName("SGAnalizerMap");
   SGAnalizerMap->SetDimensions(kGridCells, kGridCells);
   SGAnalizerMap->SetFixedCols(1);
@@ -93,11 +103,11 @@ void MapAnalysisView::BuildMapPage() {
   RGItem = AddRadioGroup(options, "RGItem", N_("What to Show"), {"TIN", "LAM", "STF", "LTF"}, 0);
   RGWhat = AddRadioGroup(options, "RGWhat", N_("What (min/Max/Qty)"), {"min", "Med", "MAX", "Qty"}, 1);
   auto* readOuts = new QGridLayout;
-  GECellsWithInfo = AddReadOut(TSAnalizerMap, "GECellsWithInfo", 2);
-  GEError = AddReadOut(TSAnalizerMap, "GEError", 2);
-  readOuts->addWidget(new QLabel(N_("Cells with Info"), TSAnalizerMap), 0, 0);
+  GECellsWithInfo = AddReadOut(content, "GECellsWithInfo", 2);
+  GEError = AddReadOut(content, "GEError", 2);
+  readOuts->addWidget(new QLabel(N_("Cells with Info"), content), 0, 0);
   readOuts->addWidget(GECellsWithInfo, 0, 1);
-  readOuts->addWidget(new QLabel(N_("Actual Error"), TSAnalizerMap), 1, 0);
+  readOuts->addWidget(new QLabel(N_("Actual Error"), content), 1, 0);
   readOuts->addWidget(GEError, 1, 1);
   options->addLayout(readOuts);
   options->addStretch();

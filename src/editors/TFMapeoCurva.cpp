@@ -1,5 +1,6 @@
 #include "editors/TFMapeoCurva.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +33,11 @@ constexpr double kSpinIncrement = 1.0;
 
 EcuSession& Session() {
   return FMain->Session;
+}
+
+plat::TColor ColourOf(const QColor& colour) {
+  return plat::RGBColor(std::uint8_t(colour.red()), std::uint8_t(colour.green()),
+                        std::uint8_t(colour.blue()));
 }
 
 void SetBand(TGGraficoXYBMP& chart, std::pair<double, double> band, bool on) {
@@ -118,11 +124,18 @@ void TFMapeoCurva::BuildChart(CurveChart& side, const char* panelName, const cha
   chart.setMinimumSize(560, 240);
   chart.setMouseTracking(true);
   chart.installEventFilter(this);
-  chart.SetColor(plat::clWhite);
+  // The window's colours, as its skin gives them: frame, control and plot in the button face,
+  // axis and title texts in the button text colour.
+  const QPalette palette = QApplication::palette();
+  const plat::TColor face = ColourOf(palette.color(QPalette::Button));
+  const plat::TColor text = ColourOf(palette.color(QPalette::ButtonText));
+  chart.SetColor(face);
   chart.SetBorderEnabled(true);
-  chart.SetBorderColor(plat::clMaroon);
-  chart.SetMargen(0, 45);
-  chart.SetMargen(3, 35);
+  chart.SetBorderColor(face);
+  chart.BrushFondoGrilla().SetColor(face);
+  chart.EjeXFont().SetColor(text);
+  chart.EjeYFont().SetColor(text);
+  chart.TituloFont().SetColor(text);
   chart.SetHabilitado(0, true);
   chart.SetHabilitado(1, true);
   chart.SetHabilitado(2, true);
@@ -139,6 +152,7 @@ void TFMapeoCurva::BuildChart(CurveChart& side, const char* panelName, const cha
   serie.SetTitulo(QString::fromUtf8(seriesTitle));
   serie.Pen().SetWidth(3);
   serie.SetRadioMarca(3);
+  serie.SetHabilitacion(2, true);
   serie.SetHabilitacion(3, true);
   serie.SetHabilitacion(4, true);
   serie.SetHabilitacion(5, true);

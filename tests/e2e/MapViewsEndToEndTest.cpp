@@ -18,6 +18,7 @@
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
 #include "e2e/PageRig.h"
+#include "editors/CurveSpinEdit.h"
 #include "editors/CurveUpDown.h"
 #include "editors/MapAnalysisView.h"
 #include "editors/TFConfiguracionAFRLearning.h"
@@ -247,8 +248,10 @@ TEST_F(MapViewsEndToEnd, TheCurveEditorFollowsTheEngine) {
   editor->Rpm.upDown->SetPosition(4);
   editor->Rpm.curve.selected[8] = true;
   editor->HighlightRpmSelection();
-  editor->StepRpmSelection(10);
+  for (int i = 0; i < 10; ++i) editor->Rpm.spinEdit->stepBy(1);
   EXPECT_EQ(ReadSubstitutionCurves(Session())[16 + 6], 36);
+  Ecu(0, [](sim::SimEcu& e) { e.vid[kVidEngineSpeed] = 4000; });
+  EXPECT_TRUE(RunUntil([&] { return editor->Rpm.chart->BallPosition().x == 4.0; }));
   Picture(editor, "curve-editor.png");
 
   device.detachEcu(0);
