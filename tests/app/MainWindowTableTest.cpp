@@ -92,7 +92,8 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
                                       "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
                                       "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
-                                      "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
+                                      "FOBD2Settings", "FAjusteMotorEnV", "FMapeoCurva",
+                                      "FConfiguracionAFRLearning", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);
