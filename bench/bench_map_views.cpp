@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <cmath>
 #include <cstdlib>
 
@@ -135,8 +138,16 @@ void ShowAnalysisMap(benchmark::State& state) {
       view.Block.SetRecord(i, j, kPetrolRecord, {9000, std::int16_t(10000 + 37 * i), 11000, 50, 0});
       view.Block.SetRecord(i, j, kGasRecord, {9500, std::int16_t(12000 - 41 * j), 13000, 40, 0});
     }
-  view.TSAnalizerMap->resize(700, 400);
-  view.SGAnalizerMap->show();
+  // The tab the program keeps hidden, shown so that the grid paints.
+  const int tab = editor->PCMaps->indexOf(editor->TSAnalizerMap);
+  editor->PCMaps->setTabVisible(tab, true);
+  editor->PCMaps->setTabEnabled(tab, true);
+  editor->PCMaps->setCurrentIndex(tab);
+  QCoreApplication::processEvents();
+  if (!view.SGAnalizerMap->isVisible()) {
+    state.SkipWithError("the analysis grid is not shown");
+    return;
+  }
   bool error = false;
   for (auto _ : state) {
     error = !error;  // every cell's text changes
