@@ -131,6 +131,21 @@ TEST_F(MapViewsEndToEnd, TheAnalysisViewFollowsTheEcusBlock) {
   EXPECT_GE(readsInThreeSeconds, 1);
   EXPECT_LE(readsInThreeSeconds, 6);
 
+  // Slow answers: the editor's ticks run inside a waiting read, and none of them may start another
+  // read or empty the block.
+  sim::SimInterface::Latencies slow = device.latencies();
+  slow.answer = plat::Ms(100);
+  device.setLatencies(slow);
+  bool emptied = false;
+  RunUntil(
+      [&] {
+        emptied = emptied || view.Block != ExampleBlock();
+        return false;
+      },
+      2500);
+  EXPECT_FALSE(emptied);
+  device.setLatencies({});
+
   // A read that fails empties the view.
   device.injectFault(usb::kRequestReadAnalysis, sim::SimInterface::Fault::Stall, true);
   EXPECT_TRUE(RunUntil([&] { return view.Block == AnalysisBlock{}; }, 10000));
