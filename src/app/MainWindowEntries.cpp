@@ -18,6 +18,8 @@
 #include "editors/TFConfiguracionMAP.h"
 #include "editors/TFLevelSensorConf.h"
 #include "editors/TFMapeo.h"
+#include "editors/TFConfiguracionAFRLearning.h"
+#include "editors/TFMapeoCurva.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
 
@@ -248,8 +250,8 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FAngulos", Factory<TFAngulos>(), 19},
       {"FAutocalibracion", {}, 14},
       {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},
-      {"FMapeoCurva", {}},
-      {"FConfiguracionAFRLearning", {}},
+      {"FMapeoCurva", Factory<TFMapeoCurva>()},
+      {"FConfiguracionAFRLearning", Factory<TFConfiguracionAFRLearning>()},
   };
 }
 

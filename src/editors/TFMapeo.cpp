@@ -68,6 +68,7 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
   auto* middle = new QHBoxLayout;
   layout->addLayout(middle, 1);
   BuildMapTab();
+  BuildAnalysisView();
   middle->addWidget(PCMaps, 0, Qt::AlignTop);
   // The transition corrections beside the grid, OK and Cancel under them.
   auto* side = new QVBoxLayout;

@@ -16,6 +16,7 @@
 #include "editors/MapEditing.h"
 #include "platform/qt/TSortGrid.h"
 
+class MapAnalysisView;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -73,10 +74,13 @@ class TFMapeo : public ConfigPage {
   void SB_CNF2_CORRECCION_EN_CUTOFFClick();
 
   // --- the analysis tabs (filled by the analysis view)
+  void BuildAnalysisView();
   void BuildAnalysisGrid();
   void RequestAnalysisBlock();
   void RefreshAnalysis();
   void UpdateAnalysisSettings();
+  void PCMapsChange(int index);
+  MapAnalysisView* Analysis = nullptr;
 
   // --- state the tests and the analysis view read
   const WorkingMapValues& WorkingMap() const { return workingMap_; }

@@ -1,11 +1,37 @@
-// The map editor's analysis side: the analysis block read by the timer and the two analysis tabs.
-// The tabs stay hidden, so for now these do nothing.
+// The map editor's analysis side: the analysis block read by the timer and the two analysis tabs,
+// which the editor keeps hidden.
+#include <QTabWidget>
+
+#include "editors/MapAnalysisView.h"
 #include "editors/TFMapeo.h"
 
-void TFMapeo::BuildAnalysisGrid() {}
+void TFMapeo::BuildAnalysisView() {
+  Analysis = new MapAnalysisView(*this, TSAnalizerMap, TSAnalizerConf);
+  // The analysis grid is coloured as the map grid: labels, selection, live cell, lambda classes.
+  Analysis->SetCellFormat(
+      [this](int col, int row, plat::TGridDrawState state) { return SGMapeoGetCellFormat(col, row, state); });
+  connect(PCMaps, &QTabWidget::currentChanged, this, &TFMapeo::PCMapsChange);
+}
 
-void TFMapeo::RequestAnalysisBlock() {}
+void TFMapeo::BuildAnalysisGrid() {
+  Analysis->BuildAnalysisGrid();
+}
 
-void TFMapeo::RefreshAnalysis() {}
+void TFMapeo::RequestAnalysisBlock() {
+  Analysis->RequestAnalysisBlock();
+}
 
-void TFMapeo::UpdateAnalysisSettings() {}
+void TFMapeo::RefreshAnalysis() {
+  Analysis->RefreshAnalysis();
+}
+
+void TFMapeo::UpdateAnalysisSettings() {
+  Analysis->LoadAnalysisSettings();
+}
+
+void TFMapeo::PCMapsChange(int index) {
+  if (index == PCMaps->indexOf(TSAnalizerMap))
+    RefreshAnalysis();
+  else if (index == PCMaps->indexOf(TSMapeo))
+    RefreshMap();
+}

@@ -93,7 +93,8 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
                                       "FConfiguracionAvanzada", "FConfiguracionMAP", "FDiagnosis",
                                       "FAjustesEnFrio", "FOsciloscopio", "FLevelSensorConf", "FConfigKeyInput",
                                       "FAdvancedIDSettings", "FOBD2Settings", "FOBD2DTCS", "FRegistros",
-                                      "FAngulos", "FAjusteMotorEnV", "FExtra"}));
+                                      "FAngulos", "FAjusteMotorEnV", "FMapeoCurva", "FConfiguracionAFRLearning",
+                                      "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);

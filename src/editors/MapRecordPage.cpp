@@ -1,0 +1,92 @@
+#include "editors/MapRecordPage.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "session/LiveState.h"
+#include "session/MainWindowAccess.h"
+
+namespace {
+
+constexpr int kTimerMs = 50;
+constexpr int kModalOk = 1;
+constexpr int kModalCancel = 2;
+
+}  // namespace
+
+MapRecordPage::MapRecordPage(const char* objectName, const char* caption, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(objectName);
+  setWindowTitle(QString::fromUtf8(caption));
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(kTimerMs);
+  connect(Timer1, &QTimer::timeout, this, &MapRecordPage::Timer1Timer);
+}
+
+void MapRecordPage::Timer1Timer() {
+  if (!FMain) return;
+  const EcuSession& session = FMain->Session;
+  const int state = session.LinkState(0);
+  if (state == 0 || state == 1)
+    LinkOffLine();
+  else if (state == kLinkStateOnLine && session.ConnectInProgress)
+    LinkConnecting();
+  else if (state == kLinkStateOnLine)
+    LinkOnLine();
+}
+
+QPushButton* MapRecordPage::AddButton(const char* name, const char* caption) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), this);
+  button->setObjectName(name);
+  // Enter never presses a button behind the window's back: these windows have no key handling.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+void MapRecordPage::AddOkCancel(QBoxLayout* into, std::initializer_list<QPushButton*> ownButtons) {
+  SBAceptar = AddButton("SBAceptar", "OK");
+  SBCancelar = AddButton("SBCancelar", "Cancel");
+  connect(SBAceptar, &QPushButton::clicked, this, [this] { done(kModalOk); });
+  connect(SBCancelar, &QPushButton::clicked, this, [this] { done(kModalCancel); });
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : ownButtons) buttons->addWidget(button);
+  buttons->addStretch();
+  buttons->addWidget(SBAceptar);
+  buttons->addWidget(SBCancelar);
+  into->addLayout(buttons);
+}
+
+void MapRecordPage::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow()) FormActivate();
+}
+
+void MapRecordPage::keyPressEvent(QKeyEvent* event) {
+  // No key handling: QDialog's own Enter and Esc would close the window.
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void MapRecordPage::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    centred_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  QDialog::showEvent(event);
+}
+
+void MapRecordPage::done(int result) {
+  Timer1->stop();
+  QDialog::done(result);
+}
