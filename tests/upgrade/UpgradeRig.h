@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "link/LinkRig.h"
@@ -26,6 +27,7 @@ struct UpgradeRig {
   std::shared_ptr<PlatformEntries> table = std::make_shared<PlatformEntries>(PlatformTable);
   sim::PackageSection section = sim::MakeSection(PlatformTable[kBootPlatform], sim::SampleImageData);
   std::unique_ptr<TFirmwareUpgrade> upgrader;
+  std::optional<std::uint16_t> secondEcuFirmware;  // an ECU on channel 1 as well, at this firmware
 
   UpgradeRig() {
     for (FirmwarePlatform& platform : *table) platform.FirmwareImage.reset();
@@ -44,6 +46,12 @@ struct UpgradeRig {
     ecu.bootPlatform = kBootPlatform;
     if (configure) configure(ecu);
     rig.device.attachEcu(0, ecu);
+    if (secondEcuFirmware) {
+      sim::SimEcu second;
+      second.bootPlatform = kBootPlatform;
+      second.setFirmwareVersion(*secondEcuFirmware);
+      rig.device.attachEcu(1, second);
+    }
     rig.startOnLine();
     rig.ticks(2);
     ASSERT_EQ(comm().GetLinkState(0), 2);
