@@ -50,21 +50,32 @@ std::string PackageText(const std::vector<PackageSection>& sections) {
   std::string text = "; firmware package made by the simulator's package maker\n";
   for (const PackageSection& section : sections) {
     const std::vector<std::uint32_t> words = SectionWords(section);
-    text += "{ " + section.keyword + "\n";
+    text += "{ ";
+    text += section.keyword;
+    text += '\n';
     for (std::size_t i = 0; i < words.size(); ++i) {
       text += std::to_string(words[i]);
       text += (i % 8 == 7) ? '\n' : ' ';
     }
     const std::uint32_t check =
         section.checkValue + (section.damage == PackageDamage::WrongCheckValue ? 1u : 0u);
-    text += "\n" + std::to_string(check) + "\n}\n";
+    text += '\n';
+    text += std::to_string(check);
+    text += "\n}\n";
   }
   return text;
 }
 
 std::string DescriptorText(const std::string& versionText, const std::string& packageName) {
-  return "MERVANE_UPGRADE_INFO made by the simulator's package maker\r\n" + versionText + "\r\n" +
-         packageName + "\r\n1F\r\nFirmware " + versionText + " for the simulator\r\n";
+  std::string text = "MERVANE_UPGRADE_INFO made by the simulator's package maker\r\n";
+  for (const std::string* part : {&versionText, &packageName}) {
+    text += *part;
+    text += "\r\n";
+  }
+  text += "1F\r\nFirmware ";
+  text += versionText;
+  text += " for the simulator\r\n";
+  return text;
 }
 
 }  // namespace sim

@@ -36,7 +36,10 @@ std::string ProgressFigure(int records, int lastRecord) {
   if (lastRecord <= 0) return "100";
   const long long tenths = static_cast<long long>(records) * 1000 / lastRecord;
   std::string text = std::to_string(tenths / 10);
-  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  if (tenths % 10 != 0) {
+    text += '.';
+    text += std::to_string(tenths % 10);
+  }
   return text;
 }
 
