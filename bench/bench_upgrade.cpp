@@ -52,7 +52,8 @@ void EcuUpgrade(benchmark::State& state) {
   }
   const std::filesystem::path folder = pattern;
   const FirmwarePlatform& platform = PlatformTable[7];
-  std::ofstream(folder / "dolvex.upd") << sim::PackageText({sim::MakeSection(platform, sim::SampleImageData)});
+  std::ofstream(folder / "dolvex.upd")
+      << sim::PackageText({sim::MakeSection(platform, sim::SampleImageData)});
   std::ofstream(folder / "DOLVEX.txt") << sim::DescriptorText("1.0", "dolvex.upd");
   auto images = std::make_shared<PlatformEntries>(PlatformTable);
   const double kib = platform.RecordCount() * 8.0 / 1024.0;
@@ -63,7 +64,8 @@ void EcuUpgrade(benchmark::State& state) {
     ecu.bootPlatform = 7;
     device.attachEcu(0, ecu);
     TQzComm comm(std::make_unique<sim::SimBackend>(device), &loop);
-    TFirmwareUpgrade upgrader(500, &comm, folder.string(), "DOLVEX.txt", TFirmwareUpgrade::RunOn::Worker, images);
+    TFirmwareUpgrade upgrader(500, &comm, folder.string(), "DOLVEX.txt", TFirmwareUpgrade::RunOn::Worker,
+                              images);
     if (!RunQtUntil([&] { return comm.GetLinkState(0) == 2 && upgrader.GetFileVersion() == 0x100; }, 20000)) {
       state.SkipWithError("not on line, or the package did not load");
       break;

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   }
   std::vector<sim::PackageSection> sections;
   for (int number : platforms)
-    sections.push_back(sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], sim::SampleImageData));
+    sections.push_back(
+        sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], sim::SampleImageData));
   sections.back().damage = damage;
   if (!WriteFile(out, sim::PackageText(sections))) {
     std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", out.c_str());
@@ -100,8 +101,9 @@ int main(int argc, char** argv) {
   }
   if (!descriptor.empty()) {
     const std::filesystem::path packagePath(out);
-    const std::filesystem::path descriptorPath =
-        packagePath.has_parent_path() ? packagePath.parent_path() / descriptor : std::filesystem::path(descriptor);
+    const std::filesystem::path descriptorPath = packagePath.has_parent_path()
+                                                     ? packagePath.parent_path() / descriptor
+                                                     : std::filesystem::path(descriptor);
     if (!WriteFile(descriptorPath.string(), sim::DescriptorText(version, packagePath.filename().string()))) {
       std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", descriptorPath.c_str());
       return 1;

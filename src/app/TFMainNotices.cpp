@@ -29,8 +29,8 @@ const char* const kTwoEcuText =
 
 void TFMain::CreateUpgraders() {
   constexpr int kStartDelayMs = 500;
-  EcuUpgrader = std::make_unique<TFirmwareUpgrade>(kStartDelayMs, Comm.get(), Options.PathFirmware(), "DOLVEX.txt",
-                                                   UpgradersRunOn);
+  EcuUpgrader = std::make_unique<TFirmwareUpgrade>(kStartDelayMs, Comm.get(), Options.PathFirmware(),
+                                                   "DOLVEX.txt", UpgradersRunOn);
   InterfaceUpgrader = std::make_unique<TFirmwareUpgrade>(kStartDelayMs, Comm.get(), Options.PathFirmware(),
                                                          "VARNEL_CONNECT_PANEL.txt", UpgradersRunOn);
 }

@@ -24,8 +24,8 @@ using PlatformEntries = std::array<FirmwarePlatform, kPlatformCount>;
 using FirmwareWords = std::shared_ptr<const std::vector<std::uint32_t>>;
 
 // Results of LoadFirmwarePackage besides kFileOk (200) and kFileCannotOpen (-1).
-constexpr int kPackageSectionBad = -10;   // a number missing or the check value wrong
-constexpr int kPackageNotAccepted = -7;   // the first section's keyword names no upgradable platform
+constexpr int kPackageSectionBad = -10;        // a number missing or the check value wrong
+constexpr int kPackageNotAccepted = -7;        // the first section's keyword names no upgradable platform
 constexpr int kPackageLaterNotAccepted = 102;  // a later one does (the last token was the check number)
 
 // A package holding every platform comes to about 150 MB.

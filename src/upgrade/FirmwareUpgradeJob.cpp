@@ -38,7 +38,8 @@ void ReleaseLink(const TQzComm* link) {
 }  // namespace
 
 FirmwareUpgradeJob::FirmwareUpgradeJob(Settings settings) : settings_(std::move(settings)) {
-  if (!settings_.table) settings_.table = std::shared_ptr<PlatformEntries>(&PlatformTable, [](PlatformEntries*) {});
+  if (!settings_.table)
+    settings_.table = std::shared_ptr<PlatformEntries>(&PlatformTable, [](PlatformEntries*) {});
   if (settings_.descriptorName.empty()) state_ = kUpgradeIdle;
 }
 
@@ -205,8 +206,8 @@ bool FirmwareUpgradeJob::PrepareTarget() {
   if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
   if (!link.EnterBootMode(target)) return stopBeforeErase(JobEnd::EnterFailed);
   if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
-  const int found = IdentifyBootPlatform(link, target, *settings_.table,
-                                         settings_.manual ? plat::Ms(0) : plat::Ms(100));
+  const int found =
+      IdentifyBootPlatform(link, target, *settings_.table, settings_.manual ? plat::Ms(0) : plat::Ms(100));
   platform_ = found;
   entry_ = AcceptedPlatform(found, target == usb::kInterfaceTarget);
   if (!entry_) return stopBeforeErase(JobEnd::NotIdentified);
@@ -223,7 +224,8 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
   const std::uint32_t* words = image_->data() + kRecordWords * nextRecord_;
   std::array<std::uint8_t, 8> frame{};
   std::array<std::uint8_t, 8> answer{};
-  std::memcpy(frame.data(), words, 8);  // the words in the machine's byte order, as the boot loader takes them
+  std::memcpy(frame.data(), words,
+              8);  // the words in the machine's byte order, as the boot loader takes them
   std::memcpy(answer.data(), words + 2, 8);
   if (!settings_.link->ProgramRecord(target_, frame, answer)) {
     Finish(kUpgradeProgramFailed, JobEnd::RecordFailed);
@@ -231,7 +233,8 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
   }
   ++nextRecord_;
   recordsTaken_ = static_cast<int>(nextRecord_);
-  progress_ = lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
+  progress_ =
+      lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
   if (static_cast<int>(nextRecord_) > lastRecord) {
     // The new firmware starts at once rather than the ECU waiting in its boot loader.
     const bool left = settings_.link->LeaveBootMode(target_);
@@ -271,7 +274,8 @@ void FirmwareUpgradeJob::ProgramNextBlock() {
     return;
   }
   const int lastRecord = lastRecord_;
-  progress_ = lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
+  progress_ =
+      lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
   if (static_cast<int>(nextRecord_) > lastRecord) AfterLastRecord();
 }
 

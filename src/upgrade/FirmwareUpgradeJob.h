@@ -23,9 +23,9 @@ enum UpgradeState : int { kUpgradeWaiting = 0, kUpgradeIdle = 1, kUpgradeRecords
 
 enum UpgradeResult : int {
   kUpgradeOk = 0,
-  kUpgradeNoFile = 2,          // descriptor or package not readable or not valid
+  kUpgradeNoFile = 2,  // descriptor or package not readable or not valid
   kUpgradeNoLink = 3,
-  kUpgradePrepareFailed = 4,   // boot entry, identification or erase failed
+  kUpgradePrepareFailed = 4,  // boot entry, identification or erase failed
   kUpgradeProgramFailed = 5,
   kUpgradeAborted = 6,
   kUpgradeSecondEcuFailed = 7,
@@ -36,17 +36,17 @@ enum UpgradeEvent : int { kEventTick = 1, kEventDelayElapsed = 2, kEventStart = 
 // Where a job ended; the upgrade dialog's own path names it.
 enum class JobEnd {
   None,
-  NotConnected,   // the target is not on line
-  NotAccepted,    // the interface's platform cannot take firmware from here
+  NotConnected,  // the target is not on line
+  NotAccepted,   // the interface's platform cannot take firmware from here
   NoChallenge,
   EnterFailed,
   NotIdentified,
   EraseFailed,
   RecordFailed,
-  BlockFailed,    // see LinkError()
+  BlockFailed,  // see LinkError()
   LeaveFailed,
   Cancelled,
-  LinkBusy,       // another job drives the link
+  LinkBusy,  // another job drives the link
   Succeeded,
 };
 

@@ -7,7 +7,8 @@
 #include "link/usb/UsbRequests.h"
 #include "platform/EventLoop.h"
 
-int IdentifyBootPlatform(TQzComm& link, int unit, const PlatformEntries& table, plat::Ms pauseAfterChallenge) {
+int IdentifyBootPlatform(TQzComm& link, int unit, const PlatformEntries& table,
+                         plat::Ms pauseAfterChallenge) {
   if (link.GetLinkState(unit) != 3) return 0;
   const std::uint32_t challenge = link.GetBootChallenge(unit);
   if (pauseAfterChallenge.count() > 0) plat::pumpingSleep(pauseAfterChallenge);

@@ -97,7 +97,7 @@ void TFUpgrade::RunAutomatic() {
   if (!started_ && !Upgrader->Running()) {
     // Nothing to follow: the previous job's result must not pass for this one's.
     Ended(LoadMessageText(Upgrader->Job().End() == JobEnd::LinkBusy ? plat::MessageId(4398)
-                                                                     : plat::MessageId(4391)));
+                                                                    : plat::MessageId(4391)));
     return;
   }
   Timer1->setInterval(1000);

@@ -24,11 +24,11 @@ class TFUpgrade : public QDialog {
   ~TFUpgrade() override;
 
   // Set before the window is shown.
-  int Target = 0;                                // 0 the ECU, 0xFF the interface device
-  TFirmwareUpgrade* Upgrader = nullptr;          // not owned; null: the manual path
-  std::string PackageFile;                       // the manual path's package
+  int Target = 0;                        // 0 the ECU, 0xFF the interface device
+  TFirmwareUpgrade* Upgrader = nullptr;  // not owned; null: the manual path
+  std::string PackageFile;               // the manual path's package
   TQzComm* Link = nullptr;
-  QTimer* SessionTimer = nullptr;                // the main window's 50 ms timer, stopped meanwhile
+  QTimer* SessionTimer = nullptr;  // the main window's 50 ms timer, stopped meanwhile
   // Where the manual job runs (tests on virtual time run it on their loop).
   TFirmwareUpgrade::RunOn ManualRunOn = TFirmwareUpgrade::RunOn::Worker;
 

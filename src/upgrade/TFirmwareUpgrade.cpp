@@ -3,7 +3,8 @@
 #include <algorithm>
 
 TFirmwareUpgrade::TFirmwareUpgrade(int startDelayMs, TQzComm* link, std::string firmwareFolder,
-                                   std::string descriptorName, RunOn runOn, std::shared_ptr<PlatformEntries> table)
+                                   std::string descriptorName, RunOn runOn,
+                                   std::shared_ptr<PlatformEntries> table)
     : job_(std::make_shared<FirmwareUpgradeJob>(FirmwareUpgradeJob::Settings{
           link, std::move(firmwareFolder), std::move(descriptorName), std::move(table), false})) {
   Launch(startDelayMs, runOn);
@@ -26,7 +27,8 @@ void TFirmwareUpgrade::Launch(int startDelayMs, RunOn runOn) {
     worker_ = std::make_unique<plat::PolledWorker<int>>(
         loop_, plat::PolledWorker<int>::Settings{kTickPeriod, plat::WorkerThread::Priority::BelowNormal,
                                                  kStopLimit, kEventTick, kEventDelayElapsed});
-    if (job_->GetStatus().state == kUpgradeWaiting) worker_->ArmWatchdog(ticks * static_cast<int>(kTickPeriod.count()));
+    if (job_->GetStatus().state == kUpgradeWaiting)
+      worker_->ArmWatchdog(ticks * static_cast<int>(kTickPeriod.count()));
     std::shared_ptr<FirmwareUpgradeJob> job = job_;
     // Ticks that queued up behind a long step are dropped: only a tick that comes at least half a
     // period after the last one handled counts.

@@ -38,7 +38,8 @@ TEST_F(FirmwareUpgradeEndToEnd, EcuEntryRunsTheAutomaticUpgrade) {
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
 
   QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
-  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }, 10000))
+  ASSERT_TRUE(
+      RunUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }, 10000))
       << entry->text().toStdString();
 
   auto* dialog = qobject_cast<TFUpgrade*>(window->Window("FUpgrade"));

@@ -20,9 +20,10 @@ namespace {
 
 // The tiny package: junk before the first brace, one section of 16 words and its check value
 // (WordCrc32 of 100, 200, 300), junk after it.
-std::string TinyPackage(const std::string& keyword = "DOLVEX_V4", const std::string& words =
-                                                                      "100 200 300 400\n500 600 700 800\n"
-                                                                      "900 1000 1100 1200\n1300 1400 1500 1600") {
+std::string TinyPackage(const std::string& keyword = "DOLVEX_V4",
+                        const std::string& words =
+                            "100 200 300 400\n500 600 700 800\n"
+                            "900 1000 1100 1200\n1300 1400 1500 1600") {
   return "; test package\nstray words 123 } \"a string\"\n{ " + keyword + "\n" + words +
          "\n2831314194\n}\ntrailing junk ignored\n";
 }

@@ -45,7 +45,8 @@ TEST(FirmwareUpgradeJob, RecordModeProgramsOneRecordPerTickAndLeavesTheBootLoade
   const int before = u.upgrader->Job().RecordsTaken();
   u.rig.loop.advance(plat::Ms(500));
   EXPECT_NEAR(u.upgrader->Job().RecordsTaken() - before, 10, 1);
-  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
+  ASSERT_TRUE(
+      u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
   EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk);
   EXPECT_EQ(u.Flash(), u.PackageData());
   EXPECT_EQ(u.Count(usb::kRequestBlockWriteChannel0), 0u);
@@ -77,7 +78,8 @@ TEST(FirmwareUpgradeJob, FailuresLeaveTheEcuInItsBootLoaderForASecondRun) {
   u.WriteFiles(sim::PackageText({u.section}));
   u.Upgrader();
   ASSERT_TRUE(u.upgrader->Start(0));
-  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().progress >= 50; }, plat::Ms(600000)));
+  ASSERT_TRUE(
+      u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().progress >= 50; }, plat::Ms(600000)));
   u.rig.device.withEcu(0, [](sim::SimEcu& ecu) {
     ecu.bootLoader.faults.powerLoss = sim::BootFaults::PowerLoss::InsideBlock;
     ecu.bootLoader.faults.powerLossBlockFrames = 10;
@@ -97,9 +99,8 @@ TEST(FirmwareUpgradeJob, FailuresLeaveTheEcuInItsBootLoaderForASecondRun) {
 TEST(FirmwareUpgradeJob, ABlockIsSentUpToThirtyTimes) {
   for (const int wrong : {29, 30}) {
     UpgradeRig u;
-    ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300, [wrong](sim::SimEcu& ecu) {
-      ecu.garbledBlocks = {.firstBlock = 2, .count = wrong};
-    }));
+    ASSERT_NO_FATAL_FAILURE(u.OnLine(
+        0x300, [wrong](sim::SimEcu& ecu) { ecu.garbledBlocks = {.firstBlock = 2, .count = wrong}; }));
     u.WriteFiles(sim::PackageText({u.section}));
     u.Upgrader();
     const std::size_t framesBefore = u.Count(usb::kRequestEcuFrame);
@@ -126,7 +127,8 @@ TEST(FirmwareUpgradeJob, AbortEndsAfterTheCurrentBlockInTheBootLoader) {
   u.WriteFiles(sim::PackageText({u.section}));
   u.Upgrader();
   ASSERT_TRUE(u.upgrader->Start(0));
-  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().progress >= 10; }, plat::Ms(600000)));
+  ASSERT_TRUE(
+      u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().progress >= 10; }, plat::Ms(600000)));
   u.upgrader->Abort();
   ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(5000)));
   EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeAborted);
@@ -175,7 +177,8 @@ TEST(FirmwareUpgradeJob, OneJobPerLink) {
   ASSERT_TRUE(u.upgrader->Start(0));
   EXPECT_FALSE(other.Start(0xFF));
   EXPECT_EQ(other.Job().End(), JobEnd::LinkBusy);
-  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
+  ASSERT_TRUE(
+      u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
   EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk);
   EXPECT_TRUE(other.Start(0));  // the link is free again
 }

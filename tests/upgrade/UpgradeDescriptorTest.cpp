@@ -21,8 +21,8 @@ TEST(UpgradeDescriptor, VersionWordAndPackagePath) {
   const struct {
     const char* version;
     std::uint16_t word;
-  } versions[] = {{"3.7A", 0x037A}, {"1.23", 0x0123}, {"1FF.2", 0xFF02}, {"-1.2", 0xFF02},
-                  {"0x3.7Z", 0x0307}, {" 3.07", 0x0307}};
+  } versions[] = {{"3.7A", 0x037A}, {"1.23", 0x0123},   {"1FF.2", 0xFF02},
+                  {"-1.2", 0xFF02}, {"0x3.7Z", 0x0307}, {" 3.07", 0x0307}};
   for (const auto& v : versions) {
     const auto parsed = ParseDescriptor(Descriptor(v.version), "/fw");
     ASSERT_TRUE(parsed) << v.version;
@@ -30,8 +30,8 @@ TEST(UpgradeDescriptor, VersionWordAndPackagePath) {
     EXPECT_EQ(parsed->packagePath, "/fw/dolvex.upd");
   }
   // Blank lines and LF-only ends do not count; a backslash separates folders.
-  const auto spaced = ParseDescriptor(
-      "\n\nMERVANE_UPGRADE_INFO\n\n\n2.10\n\r\nsub\\dolvex_v4_105.upd\n\n0\n\nx", "/fw");
+  const auto spaced =
+      ParseDescriptor("\n\nMERVANE_UPGRADE_INFO\n\n\n2.10\n\r\nsub\\dolvex_v4_105.upd\n\n0\n\nx", "/fw");
   ASSERT_TRUE(spaced);
   EXPECT_EQ(spaced->version, 0x0210);
   EXPECT_EQ(spaced->packagePath, "/fw/sub/dolvex_v4_105.upd");
