@@ -22,6 +22,7 @@
 #include "editors/TFMapeoCurva.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
+#include "upgrade/TFUpgrade.h"
 
 namespace {
 
@@ -124,8 +125,14 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .name = "SMFirmwareUpgrade",
        .caption = N_("Firmware Upgrade"),
        .place = "MConfiguracion"},
-      {.name = "SM_UPDATE_DOLVEX", .caption = N_("DOLVEX"), .place = "SMFirmwareUpgrade"},
-      {.name = "SM_UPDATE_TRELLIK", .caption = N_("TRELLIK"), .place = "SMFirmwareUpgrade"},
+      {.name = "SM_UPDATE_DOLVEX",
+       .caption = N_("DOLVEX"),
+       .place = "SMFirmwareUpgrade",
+       .command = &TFMain::SM_UPDATE_DOLVEXClick},
+      {.name = "SM_UPDATE_TRELLIK",
+       .caption = N_("TRELLIK"),
+       .place = "SMFirmwareUpgrade",
+       .command = &TFMain::FirmwareUpgradeforTrellik1Click},
       // Hidden, yet reached by its key.
       {.name = "EnterKeytoEnableConfig1",
        .caption = N_("Enter Key to Enable Config"),
@@ -234,7 +241,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FConfiguracionAvanzada", Factory<TFConfiguracionAvanzada>(), 3,
        FillCombosOf<TFConfiguracionAvanzada>(), 2},
       {"FConfiguracionMAP", Factory<TFConfiguracionMAP>(), 5},
-      {"FUpgrade", {}, 12},
+      {"FUpgrade", Factory<TFUpgrade>(), 12},
       {"FInternetUpgrade", {}, 8},
       {"FDiagnosis", Factory<TFDiagnosis>(), 6},
       {"FAjustesEnFrio", Factory<TFAjustesEnFrio>(), 1},

@@ -89,6 +89,8 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
 
 TFMain::~TFMain() {
   windows_.DestroyAll();
+  EcuUpgrader.reset();  // before the link they use
+  InterfaceUpgrader.reset();
   if (Comm) Comm->Stop();
   if (FMain == this) FMain = nullptr;
 }
@@ -111,6 +113,8 @@ void TFMain::FormCreate() {
   ApplyFactoryDefaults(Session);
   Session.ClearModifiedFlags();
   Session.MarkSaved();
+
+  CreateUpgraders();
 
   ConfigDir = QString::fromStdString(Options.PathEntrada());
   if (!CmdLineFile.isEmpty()) OpenCommandLineFile(CmdLineFile.toStdString());

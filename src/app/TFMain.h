@@ -16,6 +16,7 @@
 #include "app/DashboardLink.h"
 #include "app/MainWindowEntries.h"
 #include "app/PanelPictures.h"
+#include "app/UpgradeEntries.h"
 #include "app/WindowSet.h"
 #include "components/SessionSignals.h"
 #include "link/TQzComm.h"
@@ -25,6 +26,7 @@
 #include "session/MainTimer.h"
 #include "session/MainWindowAccess.h"
 #include "session/ProgramOptions.h"
+#include "upgrade/TFirmwareUpgrade.h"
 
 class Dashboard;
 class ImageControl;
@@ -160,8 +162,23 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void MILanguageSelect(QAction* item);
   // Help > About: shows the About window with its Ok button.
   void MenuItem5Click();
-  // The window is closing: the timers stop.
+  // The window is closing: the timers stop and the upgraders end.
   void FormClose();
+
+  // --- firmware upgrades: the notices timer and the two upgrade entries
+  // The upgraders of the ECU ("DOLVEX.txt") and of the interface ("VARNEL_CONNECT_PANEL.txt").
+  std::unique_ptr<TFirmwareUpgrade> EcuUpgrader;
+  std::unique_ptr<TFirmwareUpgrade> InterfaceUpgrader;
+  UpgradeEntries UpgradeNotices;
+  // The package the user picked in the firmware dialog, for the upgrade dialog's own path.
+  std::string FirmwarePackageFile;
+  // Timer2's handler.
+  void Timer2Timer();
+  void SM_UPDATE_DOLVEXClick();
+  void FirmwareUpgradeforTrellik1Click();
+  // Where the upgraders run their jobs: their own threads, or (tests on virtual time) this loop.
+  // Takes effect when set before the window is created; see UpgradersRunOn.
+  static inline TFirmwareUpgrade::RunOn UpgradersRunOn = TFirmwareUpgrade::RunOn::Worker;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -172,6 +189,11 @@ class TFMain : public QMainWindow, public MainWindowAccess {
  private:
   void FormCreate();
   void StartLink();
+  void CreateUpgraders();
+  // The program update prompt of the notices timer; false ends the tick.
+  bool OfferProgramUpdate();
+  // Shows the upgrade dialog for `target`, with `upgrader` or with the package the user picks.
+  void RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader, bool stopNotices);
   void StartMainTimer();  // after StartLink
   void CreateWindowControls();
   void CreateEntries();

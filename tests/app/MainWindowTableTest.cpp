@@ -90,7 +90,7 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created,
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FMapeo", "FConfiguracion",
-                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FDiagnosis",
+                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FUpgrade", "FDiagnosis",
                                       "FAjustesEnFrio", "FOsciloscopio", "FLevelSensorConf", "FConfigKeyInput",
                                       "FAdvancedIDSettings", "FOBD2Settings", "FOBD2DTCS", "FRegistros",
                                       "FAngulos", "FAjusteMotorEnV", "FMapeoCurva", "FConfiguracionAFRLearning",
