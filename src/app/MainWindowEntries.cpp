@@ -14,6 +14,7 @@
 #include "editors/TFLevelSensorConf.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
+#include "upgrade/TFInternetUpgrade.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ std::vector<MainWindowEntry> ProgramEntries() {
       {.kind = Kind::Menu, .name = "MAyuda", .caption = N_("&Help")},
       {.kind = Kind::Menu, .name = "SMLanguage", .caption = N_("&Language"), .place = "MAyuda"},
       {.name = "Manual1", .caption = N_("&Manual"), .place = "MAyuda", .command = &TFMain::Manual1Click},
-      {.name = "CheckforUpgrades1", .caption = N_("Check for &Updates"), .place = "MAyuda"},
+      {.name = "CheckforUpgrades1",
+       .caption = N_("Check for &Updates"),
+       .place = "MAyuda",
+       .command = &TFMain::CheckforUpgrades1Click},
       {.name = "MenuItem5",
        .caption = N_("&About ..."),
        .place = "MAyuda",
@@ -227,7 +231,7 @@ std::vector<WindowRow> ProgramWindowRows() {
        FillCombosOf<TFConfiguracionAvanzada>(), 2},
       {"FConfiguracionMAP", Factory<TFConfiguracionMAP>(), 5},
       {"FUpgrade", {}, 12},
-      {"FInternetUpgrade", {}, 8},
+      {"FInternetUpgrade", Factory<TFInternetUpgrade>(), 8},
       {"FDiagnosis", {}, 6},
       {"FAjustesEnFrio", Factory<TFAjustesEnFrio>(), 1},
       {"FOsciloscopio", {}, 11},

@@ -25,6 +25,7 @@
 #include "session/MainTimer.h"
 #include "session/MainWindowAccess.h"
 #include "session/ProgramOptions.h"
+#include "upgrade/TInternetDownload.h"
 
 class Dashboard;
 class ImageControl;
@@ -41,9 +42,11 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
  public:
   // The link talks to the interface device through `linkBackend`; without one, through libusb. The
-  // menus, tool bar, keys and the other windows come from `table`.
+  // menus, tool bar, keys and the other windows come from `table`. Tests point the update check at
+  // their own server through `adjustUpdateCheck`, which sees the program's settings first.
+  using UpdateCheckAdjustment = std::function<void(UpdateCheckSettings&)>;
   explicit TFMain(QWidget* parent = nullptr, std::unique_ptr<usb::Backend> linkBackend = nullptr,
-                  MainWindowTable table = ProgramTable());
+                  MainWindowTable table = ProgramTable(), UpdateCheckAdjustment adjustUpdateCheck = {});
   ~TFMain() override;
 
  private:
@@ -158,8 +161,13 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void MILanguageSelect(QAction* item);
   // Help > About: shows the About window with its Ok button.
   void MenuItem5Click();
-  // The window is closing: the timers stop.
+  // The window is closing: the timers stop and the update check is asked to end.
   void FormClose();
+
+  // The program update check, running from the window's creation until it closes.
+  std::unique_ptr<TInternetDownload> InternetDownload;
+  // Help > Check for Updates: the update dialog, modal, with both timers stopped meanwhile.
+  void CheckforUpgrades1Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -171,6 +179,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void FormCreate();
   void StartLink();
   void StartMainTimer();  // after StartLink
+  void StartUpdateCheck();
   void CreateWindowControls();
   void CreateEntries();
   void CreatePictures(QWidget* client);
@@ -198,4 +207,5 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
   std::unique_ptr<DashboardLink> boardLink_;   // the dashboard's view of Comm
   DocumentOpener openDocument_;
+  UpdateCheckAdjustment adjustUpdateCheck_;
 };

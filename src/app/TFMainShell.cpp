@@ -261,4 +261,5 @@ void TFMain::MenuItem5Click() {
 void TFMain::FormClose() {
   Timer1->stop();
   Timer2->stop();
+  if (InternetDownload) InternetDownload->Terminate();
 }
