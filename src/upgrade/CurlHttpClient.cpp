@@ -133,7 +133,7 @@ void CurlHttpClient::Close() {
   buffer_.clear();
   bufferStart_ = 0;
   received_ = 0;
-  paused_ = responseBegun_ = tooLarge_ = done_ = false;
+  paused_ = responseBegun_ = redirecting_ = tooLarge_ = done_ = false;
   result_ = CURLE_OK;
   errorText_[0] = '\0';
 }
@@ -171,14 +171,14 @@ size_t CurlHttpClient::OnHeader(char* data, size_t size, size_t count, void* sel
   auto& client = *static_cast<CurlHttpClient*>(self);
   const std::size_t bytes = size * count;
   const std::string_view line(data, bytes);
+  if (StartsWithNoCase(line, "http/")) client.redirecting_ = false;  // a new response begins
+  if (StartsWithNoCase(line, "location:")) client.redirecting_ = true;
   if (line != "\r\n" && line != "\n") return bytes;
   // The end of one response's headers: the body follows unless it is an interim answer or a
   // redirect that is being followed.
   long status = 0;
   curl_easy_getinfo(client.easy_, CURLINFO_RESPONSE_CODE, &status);
-  char* redirect = nullptr;
-  curl_easy_getinfo(client.easy_, CURLINFO_REDIRECT_URL, &redirect);
-  if (status < 200 || status >= 400 || (status >= 300 && redirect)) return bytes;
+  if (status < 200 || status >= 400 || (status >= 300 && client.redirecting_)) return bytes;
   client.responseBegun_ = true;
   curl_off_t length = -1;
   curl_easy_getinfo(client.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -42,6 +42,7 @@ class CurlHttpClient : public HttpClient {
   std::uint64_t received_ = 0;
   bool paused_ = false;
   bool responseBegun_ = false;
+  bool redirecting_ = false;  // the response being read names another address
   bool tooLarge_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;

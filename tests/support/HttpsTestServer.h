@@ -73,6 +73,13 @@ class HttpsTestServer {
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     return lines;
   }
+  // The whole head of the last request.
+  std::string LastRequestHeaders() const {
+    std::ifstream file(Folder() + "/last-request.txt", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
   int CountRequests(const std::string& path) const {
     const std::vector<std::string> lines = Requests();
     return static_cast<int>(

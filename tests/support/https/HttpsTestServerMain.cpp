@@ -2,7 +2,8 @@
 //   mervane-test-https-server <folder>
 // It makes a certificate authority and a certificate for 127.0.0.1 signed by it, writes the
 // authority to <folder>/ca.pem, serves the files under <folder>/www, logs every request line to
-// <folder>/requests.log, prints its port on a line of its own and runs until its input ends.
+// <folder>/requests.log and the last request whole to last-request.txt, prints its port on a line of
+// its own and runs until its input ends.
 //
 // Routes besides plain files (each answer closes the connection):
 //   /redirect/<path>       302 to https://127.0.0.1:<port>/<path>
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -91,8 +93,9 @@ bool SendAll(SSL* ssl, const std::string& data) {
 }
 
 bool ReadFile(const std::string& path, std::string& content) {
-  if (path.find("..") != std::string::npos) return false;
-  std::ifstream file(gFolder + "/www" + path, std::ios::binary);
+  const std::string filePath = gFolder + "/www" + path;
+  if (path.find("..") != std::string::npos || !std::filesystem::is_regular_file(filePath)) return false;
+  std::ifstream file(filePath, std::ios::binary);
   if (!file) return false;
   std::ostringstream bytes;
   bytes << file.rdbuf();
@@ -151,6 +154,10 @@ void Serve(SSL_CTX* context, int connection) {
     }
     const std::string line = request.substr(0, request.find("\r\n"));
     Log(line);
+    {
+      std::lock_guard lock(gLogMutex);
+      std::ofstream(gFolder + "/last-request.txt", std::ios::trunc) << request;
+    }
     const std::size_t start = line.find(' ');
     const std::size_t end = line.find(' ', start + 1);
     if (start != std::string::npos && end != std::string::npos) Answer(ssl, line.substr(start + 1, end - start - 1));
