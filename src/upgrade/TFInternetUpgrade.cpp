@@ -96,13 +96,16 @@ void TFInternetUpgrade::FormActivate() {
   // Two cancels bring a check that is connecting or opening its download through that step to its
   // end; the proceed then starts it afresh as the user's request.
   const QPointer<TFInternetUpgrade> self(this);
-  const auto step = [&](void (TInternetDownload::*post)()) {
-    if (download_) (download_->*post)();
+  for (const int event : {kUpdateCancel, kUpdateCancel, kUpdateProceed}) {
+    if (download_) {
+      if (event == kUpdateCancel)
+        download_->Cancel();
+      else
+        download_->Proceed();
+    }
     wait_(500);
-    return self && activated_;  // closed meanwhile: the check is left alone
-  };
-  if (!step(&TInternetDownload::Cancel) || !step(&TInternetDownload::Cancel) || !step(&TInternetDownload::Proceed))
-    return;
+    if (!self || !activated_) return;  // closed meanwhile: the check is left alone
+  }
   Timer1->start();
   SBCancelar->setEnabled(true);
 }

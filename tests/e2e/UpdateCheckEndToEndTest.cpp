@@ -41,6 +41,7 @@ class UpdateCheckEndToEndTest : public ProgramRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Running());
+    fs::remove_all(DefaultDownloadFolder());  // nothing cached from an earlier test in this process
     server.Put(installerPath, installer);
   }
   // The information file offers `version` of the installer at `path` on the server.
@@ -70,6 +71,12 @@ class UpdateCheckEndToEndTest : public ProgramRig {
         limitMs);
   }
   TFInternetUpgrade* Dialog() const { return qobject_cast<TFInternetUpgrade*>(window->Window("FInternetUpgrade")); }
+  // Shows the update dialog and waits until its activation has run and its poll has the check's answer.
+  bool ShowUntilAnswered(TFInternetUpgrade* dialog) {
+    dialog->show();
+    RunUntil([&] { return !dialog->SBAceptar->isEnabled(); }, 30000);
+    return RunUntil([&] { return dialog->SBAceptar->isEnabled(); }, 60000);
+  }
   fs::path Installed() const { return DefaultDownloadFolder() / "setup-1.6.59.bin"; }
 
   HttpsTestServer server;
@@ -136,6 +143,8 @@ TEST_F(UpdateCheckEndToEndTest, CheckForUpdatesShowsTheOwnVersionWhenNothingIsNe
   QTimer::singleShot(0, [&] {
     TFInternetUpgrade* dialog = Dialog();
     timersStopped = !window->SessionTimer()->isActive() && !window->NoticesTimer()->isActive();
+    // The activation disables both buttons; the poll enables Ok once the check has its answer.
+    RunUntil([&] { return dialog->isVisible() && !dialog->SBAceptar->isEnabled(); }, 30000);
     RunUntil([&] { return dialog->SBAceptar->isEnabled(); }, 30000);
     shown = dialog->LState->text();
     okEnabled = dialog->SBAceptar->isEnabled();
@@ -149,6 +158,7 @@ TEST_F(UpdateCheckEndToEndTest, CheckForUpdatesShowsTheOwnVersionWhenNothingIsNe
     Check().WaitIdle(plat::Ms(5000));
     afterCancel = Check().GetStatus();
     dialog->SBAceptar->click();
+    if (dialog->isVisible()) dialog->reject();  // never leave the test hanging in the dialog
   });
   window->CheckforUpgrades1Click();
   EXPECT_TRUE(timersStopped);
@@ -170,7 +180,9 @@ TEST_F(UpdateCheckEndToEndTest, CancelDuringASlowDownloadClosesTheDialogAndEndsT
   Offer("1.6.59.0", "/slow" + installerPath);
   TFInternetUpgrade* dialog = Dialog();
   dialog->show();
-  ASSERT_TRUE(RunUntil([&] { return Check().GetStatus().state == kUpdateDownloading && dialog->GProgress->value() > 2; }));
+  ASSERT_TRUE(RunUntil([&] { return Check().GetStatus().state == kUpdateDownloading && dialog->GProgress->value() > 2; }))
+      << Check().GetStatus().state << " " << Check().GetStatus().result << " " << Check().GetStatus().percent << " "
+      << dialog->GProgress->value() << " " << dialog->LState->text().toStdString();
   EXPECT_EQ(dialog->LState->text(), Message(4706));
   EXPECT_TRUE(dialog->SBCancelar->isEnabled());
   Picture(dialog, "update-dialog-downloading.png");
@@ -197,8 +209,7 @@ TEST_F(UpdateCheckEndToEndTest, ACachedInstallerIsOnlyOfferedAfterTheUserAsksAnd
   EXPECT_EQ(server.CountRequests(installerPath), 0);
 
   TFInternetUpgrade* dialog = Dialog();
-  dialog->show();
-  ASSERT_TRUE(RunUntil([&] { return dialog->SBAceptar->isEnabled(); }));
+  ASSERT_TRUE(ShowUntilAnswered(dialog));
   EXPECT_EQ(dialog->LState->text(), Message(4709));
   EXPECT_EQ(dialog->GProgress->value(), 100);
   Picture(dialog, "update-dialog-complete.png");
