@@ -187,6 +187,7 @@ void SimEcu::service(plat::Ms now) {
 }
 
 std::vector<std::uint8_t> SimEcu::answerBlock(const std::vector<std::uint8_t>& block, plat::Ms now) {
+  if (bootLoader_ && garbledBlocks.take()) return GarbledBlocks::answer(block.size());
   std::vector<std::uint8_t> answer(block.size());
   for (std::size_t at = 0; at + usb::kFrameSize <= block.size() && bootLoader_; at += usb::kFrameSize) {
     Frame frame;

@@ -14,6 +14,7 @@
 #include "link/usb/UsbRequests.h"
 #include "platform/Clock.h"
 #include "sim/ChallengeSequence.h"
+#include "sim/GarbledBlocks.h"
 #include "sim/SimBootLoader.h"
 #include "sim/SimFlash.h"
 
@@ -99,6 +100,7 @@ class SimEcu {
   SimBootLoader bootLoader;
   plat::Ms powerOffTime{500};     // how long a power loss keeps the ECU off its channel
   std::vector<Frame> bootFrames;  // every frame the boot loader received, single or in blocks
+  GarbledBlocks garbledBlocks;    // blocks that arrive garbled (not acted on)
 
   int bootPlatformNumber() const;
   // The application region of the boot platform; laid out again when that platform changes.

@@ -14,6 +14,7 @@
 #include "editors/TFLevelSensorConf.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
+#include "upgrade/TFUpgrade.h"
 #include "upgrade/TFInternetUpgrade.h"
 
 namespace {
@@ -117,8 +118,14 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .name = "SMFirmwareUpgrade",
        .caption = N_("Firmware Upgrade"),
        .place = "MConfiguracion"},
-      {.name = "SM_UPDATE_DOLVEX", .caption = N_("DOLVEX"), .place = "SMFirmwareUpgrade"},
-      {.name = "SM_UPDATE_TRELLIK", .caption = N_("TRELLIK"), .place = "SMFirmwareUpgrade"},
+      {.name = "SM_UPDATE_DOLVEX",
+       .caption = N_("DOLVEX"),
+       .place = "SMFirmwareUpgrade",
+       .command = &TFMain::SM_UPDATE_DOLVEXClick},
+      {.name = "SM_UPDATE_TRELLIK",
+       .caption = N_("TRELLIK"),
+       .place = "SMFirmwareUpgrade",
+       .command = &TFMain::FirmwareUpgradeforTrellik1Click},
       // Hidden, yet reached by its key.
       {.name = "EnterKeytoEnableConfig1",
        .caption = N_("Enter Key to Enable Config"),
@@ -230,7 +237,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FConfiguracionAvanzada", Factory<TFConfiguracionAvanzada>(), 3,
        FillCombosOf<TFConfiguracionAvanzada>(), 2},
       {"FConfiguracionMAP", Factory<TFConfiguracionMAP>(), 5},
-      {"FUpgrade", {}, 12},
+      {"FUpgrade", Factory<TFUpgrade>(), 12},
       {"FInternetUpgrade", Factory<TFInternetUpgrade>(), 8},
       {"FDiagnosis", {}, 6},
       {"FAjustesEnFrio", Factory<TFAjustesEnFrio>(), 1},

@@ -95,6 +95,8 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
 TFMain::~TFMain() {
   windows_.DestroyAll();
   InternetDownload.reset();
+  EcuUpgrader.reset();  // before the link they use
+  InterfaceUpgrader.reset();
   if (Comm) Comm->Stop();
   if (FMain == this) FMain = nullptr;
 }
@@ -118,10 +120,12 @@ void TFMain::FormCreate() {
   Session.ClearModifiedFlags();
   Session.MarkSaved();
 
+  StartUpdateCheck();
+  CreateUpgraders();
+
   ConfigDir = QString::fromStdString(Options.PathEntrada());
   if (!CmdLineFile.isEmpty()) OpenCommandLineFile(CmdLineFile.toStdString());
 
-  StartUpdateCheck();
   // Entries whose windows are reached by keys only, or not offered at all.
   Session.PlatformNumber = 0;
   Timer1->start();

@@ -16,6 +16,7 @@
 #include "app/DashboardLink.h"
 #include "app/MainWindowEntries.h"
 #include "app/PanelPictures.h"
+#include "app/UpgradeEntries.h"
 #include "app/WindowSet.h"
 #include "components/SessionSignals.h"
 #include "link/TQzComm.h"
@@ -25,6 +26,7 @@
 #include "session/MainTimer.h"
 #include "session/MainWindowAccess.h"
 #include "session/ProgramOptions.h"
+#include "upgrade/TFirmwareUpgrade.h"
 #include "upgrade/TInternetDownload.h"
 
 class Dashboard;
@@ -161,13 +163,28 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void MILanguageSelect(QAction* item);
   // Help > About: shows the About window with its Ok button.
   void MenuItem5Click();
-  // The window is closing: the timers stop and the update check is asked to end.
+  // The window is closing: the timers stop, the upgraders end and the update check is asked to end.
   void FormClose();
 
   // The program update check, running from the window's creation until it closes.
   std::unique_ptr<TInternetDownload> InternetDownload;
   // Help > Check for Updates: the update dialog, modal, with both timers stopped meanwhile.
   void CheckforUpgrades1Click();
+
+  // --- firmware upgrades: the notices timer and the two upgrade entries
+  // The upgraders of the ECU ("DOLVEX.txt") and of the interface ("VARNEL_CONNECT_PANEL.txt").
+  std::unique_ptr<TFirmwareUpgrade> EcuUpgrader;
+  std::unique_ptr<TFirmwareUpgrade> InterfaceUpgrader;
+  UpgradeEntries UpgradeNotices;
+  // The package the user picked in the firmware dialog, for the upgrade dialog's own path.
+  std::string FirmwarePackageFile;
+  // Timer2's handler.
+  void Timer2Timer();
+  void SM_UPDATE_DOLVEXClick();
+  void FirmwareUpgradeforTrellik1Click();
+  // Where the upgraders run their jobs: their own threads, or (tests on virtual time) this loop.
+  // Takes effect when set before the window is created; see UpgradersRunOn.
+  static inline TFirmwareUpgrade::RunOn UpgradersRunOn = TFirmwareUpgrade::RunOn::Worker;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -178,6 +195,12 @@ class TFMain : public QMainWindow, public MainWindowAccess {
  private:
   void FormCreate();
   void StartLink();
+  void CreateUpgraders();
+  // The program update prompt of the notices timer; false ends the tick.
+  bool OfferProgramUpdate();
+  bool updatePromptOpen_ = false;  // a second prompt never opens over the first
+  // Shows the upgrade dialog for `target`, with `upgrader` or with the package the user picks.
+  void RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader, bool stopNotices);
   void StartMainTimer();  // after StartLink
   void StartUpdateCheck();
   void CreateWindowControls();

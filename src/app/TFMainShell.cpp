@@ -56,6 +56,7 @@ void TFMain::CreateWindowControls() {
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(1000);
+  connect(Timer2, &QTimer::timeout, this, &TFMain::Timer2Timer);
 
   CreateEntries();
   CreatePictures(client);
@@ -261,5 +262,7 @@ void TFMain::MenuItem5Click() {
 void TFMain::FormClose() {
   Timer1->stop();
   Timer2->stop();
+  for (TFirmwareUpgrade* upgrader : {EcuUpgrader.get(), InterfaceUpgrader.get()})
+    if (upgrader) upgrader->Terminate();
   if (InternetDownload) InternetDownload->Terminate();
 }

@@ -90,8 +90,8 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created,
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
-                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
-                                      "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
+                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FUpgrade",
+                                      "FAjustesEnFrio", "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
                                       "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");

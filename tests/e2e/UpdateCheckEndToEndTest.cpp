@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -70,6 +72,21 @@ class UpdateCheckEndToEndTest : public ProgramRig {
         },
         limitMs);
   }
+  struct Box {
+    QString title;
+    QString text;
+  };
+  // Answers the message boxes that open from now on with `answers`, in order, and records them.
+  void AnswerBoxes(std::vector<Box>& boxes, std::vector<QMessageBox::StandardButton> answers) {
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [&boxes, answers] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || boxes.size() >= answers.size()) return;
+      boxes.push_back({box->windowTitle(), box->text()});
+      box->button(answers[boxes.size() - 1])->click();
+    });
+    poll->start(20);
+  }
   TFInternetUpgrade* Dialog() const { return qobject_cast<TFInternetUpgrade*>(window->Window("FInternetUpgrade")); }
   // Shows the update dialog and waits until its activation has run and its poll has the check's answer.
   bool ShowUntilAnswered(TFInternetUpgrade* dialog) {
@@ -100,6 +117,9 @@ TEST(UpdateCheckAddresses, AMainWindowMadeInATestAsksOnlyThisMachine) {
 TEST_F(UpdateCheckEndToEndTest, ANewerVersionIsDownloadedAtStartAndStartedAfterExitOnlyWhileItVerifies) {
   Offer("1.6.59.0");
   Start();
+  window->Session.MarkSaved();
+  std::vector<Box> boxes;
+  AnswerBoxes(boxes, {QMessageBox::Yes});
   ASSERT_TRUE(Reaches(kUpdateDone, kUpdateNoFailure));
   EXPECT_TRUE(Check().UpdateReady());
   EXPECT_EQ(Check().InstallerFile(), Installed().string());
@@ -108,16 +128,21 @@ TEST_F(UpdateCheckEndToEndTest, ANewerVersionIsDownloadedAtStartAndStartedAfterE
   EXPECT_FALSE(fs::exists(PartFileOf(Installed())));
   EXPECT_EQ(server.CountRequests("/files/info.txt"), 1);
 
+  // The next notices tick asks; Yes leaves the installer for after the end and closes the window.
   const QString path = QString::fromStdString(Check().InstallerFile());
-  window->Session.MarkSaved();
-  window->close();
+  ASSERT_TRUE(RunUntil([&] { return !boxes.empty() && !window->SessionTimer()->isActive(); }));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, window->WindowTexts[0] + " 1.6.59.0");
+  EXPECT_EQ(boxes[0].text, Message(4704));
+  EXPECT_EQ(RunAfterExit, path);
+  EXPECT_FALSE(window->NoticesTimer()->isActive());
   window.reset();
   std::vector<QString> started;
   const InstallerStarter recorder = [&](const QString& program) {
     started.push_back(program);
     return true;
   };
-  EXPECT_TRUE(StartInstallerAfterExit(path, VerifiedInstallerStarter(recorder)));
+  EXPECT_TRUE(StartInstallerAfterExit(RunAfterExit, VerifiedInstallerStarter(recorder)));
   EXPECT_EQ(started, std::vector<QString>{path});
 
   // One byte changed before the start: nothing is started.
@@ -128,6 +153,26 @@ TEST_F(UpdateCheckEndToEndTest, ANewerVersionIsDownloadedAtStartAndStartedAfterE
   started.clear();
   StartInstallerAfterExit(path, VerifiedInstallerStarter(recorder));
   EXPECT_TRUE(started.empty());
+}
+
+TEST_F(UpdateCheckEndToEndTest, NoAfterARefusedCloseForgetsTheInstallerAndTheNoticesGoOn) {
+  Offer("1.6.59.0");
+  Start();
+  window->Session.ConfigUnsaved = true;
+  std::vector<Box> boxes;
+  // Yes to the update, Cancel to the save prompt that follows, then No to the update asked again.
+  AnswerBoxes(boxes, {QMessageBox::Yes, QMessageBox::Cancel, QMessageBox::No});
+  ASSERT_TRUE(Reaches(kUpdateDone, kUpdateNoFailure));
+  ASSERT_TRUE(RunUntil([&] { return boxes.size() == 3 && !QApplication::activeModalWidget(); }));
+  EXPECT_EQ(boxes[1].text, Message(1032));
+  EXPECT_EQ(boxes[2].text, Message(4704));
+  EXPECT_TRUE(window->SessionTimer()->isActive());  // still running
+  EXPECT_TRUE(RunAfterExit.isEmpty());
+  EXPECT_FALSE(Check().UpdateReady());
+  EXPECT_TRUE(window->NoticesTimer()->isActive());
+  RunUntil([] { return false; }, 2500);  // more than two notices ticks
+  EXPECT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(UpdateCheckEndToEndTest, CheckForUpdatesShowsTheOwnVersionWhenNothingIsNewerAndTheCheckAsksAgainLater) {
@@ -204,6 +249,7 @@ TEST_F(UpdateCheckEndToEndTest, ACachedInstallerIsOnlyOfferedAfterTheUserAsksAnd
   ASSERT_TRUE(PreparePrivateFolder(DefaultDownloadFolder()));
   std::ofstream(Installed(), std::ios::binary) << installer;
   Start();
+  window->NoticesTimer()->stop();  // the dialog alone; the prompt has its own tests
   ASSERT_TRUE(Reaches(kUpdateDone, kUpdateNoFailure));
   EXPECT_FALSE(Check().UpdateReady());
   EXPECT_EQ(server.CountRequests(installerPath), 0);
@@ -225,6 +271,7 @@ TEST_F(UpdateCheckEndToEndTest, ACachedInstallerIsOnlyOfferedAfterTheUserAsksAnd
   window.reset();
   std::ofstream(Installed(), std::ios::binary) << "planted";
   Start();
+  window->NoticesTimer()->stop();
   ASSERT_TRUE(Reaches(kUpdateWaiting, kUpdateCachedFailed));
   EXPECT_FALSE(fs::exists(Installed()));
   ASSERT_TRUE(Reaches(kUpdateDone, kUpdateNoFailure));

@@ -1,0 +1,111 @@
+// mervane-make-upd: writes a firmware package for chosen platforms in the simulator's record
+// encoding, and optionally its upgrade descriptor, so that a person can run an upgrade against the
+// simulated device.
+//
+//   mervane-make-upd --platform N [--platform N ...] --out FILE.upd [--descriptor FILE.txt --version 3.7A]
+//                    [--damage wrong-check|number-missing|checked-word|unchecked-word]
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "session/PlatformTable.h"
+#include "sim/BootImage.h"
+#include "sim/PackageMaker.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: mervane-make-upd --platform N [--platform N ...] --out FILE.upd\n"
+               "                        [--descriptor FILE.txt --version X.Y] [--damage KIND]\n"
+               "  --platform N     a platform number (1-66) whose firmware the package carries\n"
+               "  --out FILE       the package to write\n"
+               "  --descriptor F   also write an upgrade descriptor naming the package (DOLVEX.txt for the\n"
+               "                   ECU, VARNEL_CONNECT_PANEL.txt for the interface), beside the package\n"
+               "  --version X.Y    the descriptor's version, two hexadecimal numbers (default 1.0)\n"
+               "  --damage KIND    damage the last section: wrong-check, number-missing, checked-word,\n"
+               "                   unchecked-word\n");
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> platforms;
+  std::string out, descriptor, version = "1.0";
+  sim::PackageDamage damage = sim::PackageDamage::None;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value) {
+      Usage();
+      return 2;
+    }
+    ++i;
+    if (option == "--platform") {
+      char* end = nullptr;
+      const long number = std::strtol(value, &end, 0);
+      const FirmwarePlatform* platform = FindPlatform(number);
+      if (*end != '\0' || !platform) {
+        std::fprintf(stderr, "mervane-make-upd: %s is no platform\n", value);
+        return 2;
+      }
+      platforms.push_back(static_cast<int>(number));
+    } else if (option == "--out") {
+      out = value;
+    } else if (option == "--descriptor") {
+      descriptor = value;
+    } else if (option == "--version") {
+      version = value;
+    } else if (option == "--damage") {
+      const std::string kind = value;
+      if (kind == "wrong-check")
+        damage = sim::PackageDamage::WrongCheckValue;
+      else if (kind == "number-missing")
+        damage = sim::PackageDamage::NumberMissing;
+      else if (kind == "checked-word")
+        damage = sim::PackageDamage::CheckedWordChanged;
+      else if (kind == "unchecked-word")
+        damage = sim::PackageDamage::UncheckedWordChanged;
+      else {
+        Usage();
+        return 2;
+      }
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (platforms.empty() || out.empty()) {
+    Usage();
+    return 2;
+  }
+  std::vector<sim::PackageSection> sections;
+  for (int number : platforms)
+    sections.push_back(sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], sim::SampleImageData));
+  sections.back().damage = damage;
+  if (!WriteFile(out, sim::PackageText(sections))) {
+    std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  if (!descriptor.empty()) {
+    const std::filesystem::path packagePath(out);
+    const std::filesystem::path descriptorPath =
+        packagePath.has_parent_path() ? packagePath.parent_path() / descriptor : std::filesystem::path(descriptor);
+    if (!WriteFile(descriptorPath.string(), sim::DescriptorText(version, packagePath.filename().string()))) {
+      std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", descriptorPath.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

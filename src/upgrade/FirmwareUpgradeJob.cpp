@@ -1,0 +1,310 @@
+#include "upgrade/FirmwareUpgradeJob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "link/LiveWords.h"
+#include "link/usb/UsbRequests.h"
+#include "platform/EventLoop.h"
+#include "upgrade/IdentifyBootPlatform.h"
+#include "upgrade/UpgradeDescriptor.h"
+
+namespace {
+
+constexpr int kBlockRecords = 128;
+constexpr int kBlockSends = 30;
+constexpr int kChallengeTries = 5;
+constexpr std::uint16_t kFirstBlockVersion = 0x103;
+constexpr std::uint16_t kFirstSecondEcuVersion = 0x122;
+constexpr std::int16_t kFirstSecondEcuFirmware = 0x185;
+constexpr std::size_t kRecordWords = 4;
+
+// The links a job drives now; a second job on the same link is refused at its start.
+std::mutex claimsMutex;
+std::set<const TQzComm*> claimedLinks;
+
+bool ClaimLink(const TQzComm* link) {
+  std::lock_guard lock(claimsMutex);
+  return claimedLinks.insert(link).second;
+}
+void ReleaseLink(const TQzComm* link) {
+  std::lock_guard lock(claimsMutex);
+  claimedLinks.erase(link);
+}
+
+}  // namespace
+
+FirmwareUpgradeJob::FirmwareUpgradeJob(Settings settings) : settings_(std::move(settings)) {
+  if (!settings_.table) settings_.table = std::shared_ptr<PlatformEntries>(&PlatformTable, [](PlatformEntries*) {});
+  if (settings_.descriptorName.empty()) state_ = kUpgradeIdle;
+}
+
+FirmwareUpgradeJob::~FirmwareUpgradeJob() {
+  if (running_ && settings_.link) ReleaseLink(settings_.link);
+}
+
+void FirmwareUpgradeJob::Handle(int event) {
+  if (handling_) return;  // an event that came while a step waited is lost, as a queued one would be
+  handling_ = true;
+  switch (state_.load()) {
+    case kUpgradeWaiting:
+      if (event == kEventDelayElapsed) {
+        const bool loaded = LoadFiles();
+        std::lock_guard lock(mutex_);
+        if (!loaded) version_ = 0;
+        result_ = loaded ? kUpgradeOk : kUpgradeNoFile;
+        state_ = kUpgradeIdle;
+      }
+      break;
+    case kUpgradeIdle:
+      if (event == kEventStart && running_) RunStart();
+      break;
+    case kUpgradeRecords:
+    case kUpgradeBlocks:
+      if (event == kEventAbort) {
+        Finish(kUpgradeAborted, JobEnd::Cancelled);
+      } else if (event == kEventTick) {
+        if (state_ == kUpgradeRecords)
+          ProgramNextRecord();
+        else
+          ProgramNextBlock();
+        if (running_ && abort_) Finish(kUpgradeAborted, JobEnd::Cancelled);
+      }
+      break;
+  }
+  handling_ = false;
+}
+
+bool FirmwareUpgradeJob::LoadFiles() {
+  const std::string folder = settings_.firmwareFolder;
+  const auto text = ReadDescriptorFile(folder + "/" + settings_.descriptorName);
+  if (!text) return false;
+  const auto descriptor = ParseDescriptor(*text, folder);
+  if (!descriptor) return false;
+  packagePath_ = descriptor->packagePath;
+  if (!LoadPackage(packagePath_, *settings_.table)) return false;
+  version_ = descriptor->version;
+  return true;
+}
+
+bool FirmwareUpgradeJob::Start(int target) {
+  std::lock_guard lock(mutex_);
+  if (state_ != kUpgradeIdle || running_) return false;
+  if (settings_.link && !ClaimLink(settings_.link)) {
+    end_ = JobEnd::LinkBusy;
+    return false;
+  }
+  target_ = target;
+  platform_ = 0;
+  progress_ = 0;
+  result_ = kUpgradeOk;
+  recordsTaken_ = 0;
+  linkError_ = 0;
+  end_ = JobEnd::None;
+  phase_ = JobPhase::Initializing;
+  abort_ = false;
+  running_ = true;
+  return true;
+}
+
+void FirmwareUpgradeJob::Abort() {
+  std::lock_guard lock(mutex_);
+  abort_ = true;
+}
+
+void FirmwareUpgradeJob::RequestStop() {
+  stop_.request_stop();
+  Abort();
+}
+
+UpgradeStatus FirmwareUpgradeJob::GetStatus() const {
+  std::lock_guard lock(mutex_);
+  return {state_.load(), result_.load(), progress_.load()};
+}
+
+void FirmwareUpgradeJob::Pause(plat::Ms duration, int times) {
+  for (int i = 0; i < times && !stop_.stop_requested(); ++i) plat::pumpingSleep(duration);
+}
+
+void FirmwareUpgradeJob::RunStart() {
+  if (!settings_.link) {
+    Finish(kUpgradeNoLink, JobEnd::NotConnected);
+    return;
+  }
+  session_ = settings_.link->TakeBootSession(stop_.get_token());
+  if (!session_) {
+    Finish(kUpgradePrepareFailed, JobEnd::LinkBusy);
+    return;
+  }
+  if (!settings_.manual) Pause(plat::Ms(25), 20);
+  if (!BeginTarget()) return;
+  interfaceVersion_ = settings_.link->GetInterfaceVersion();
+  const bool blocks = interfaceVersion_ >= kFirstBlockVersion ||
+                      (interfaceVersion_ == usb::kVersionBootLoader && target_ == usb::kInterfaceTarget);
+  state_ = blocks ? kUpgradeBlocks : kUpgradeRecords;
+}
+
+// Prepares the current target and takes its image; on failure the job ends.
+bool FirmwareUpgradeJob::BeginTarget() {
+  phase_ = JobPhase::Initializing;
+  if (!PrepareTarget()) {
+    if (end_ == JobEnd::None) end_ = JobEnd::EnterFailed;
+    const bool secondEcu = target_ == 1 && !settings_.manual;
+    Finish(secondEcu ? kUpgradeSecondEcuFailed : kUpgradePrepareFailed, end_.load());
+    return false;
+  }
+  phase_ = JobPhase::Programming;
+  nextRecord_ = 0;
+  recordsTaken_ = 0;
+  lastRecord_ = static_cast<int>(entry_->RecordCount() - 1);
+  return true;
+}
+
+const FirmwarePlatform* FirmwareUpgradeJob::AcceptedPlatform(int number, bool interfaceOnly) {
+  if (number < 0 || number > 255 || (interfaceOnly && !IsInterfacePlatform(number))) return nullptr;
+  const FirmwarePlatform& platform = (*settings_.table)[static_cast<std::size_t>(number)];
+  if (!platform.IsRealPlatform()) return nullptr;
+  image_ = TakeFirmwareImage(*settings_.table, number);
+  if (!image_ || image_->size() < kRecordWords * platform.RecordCount()) return nullptr;
+  return &platform;
+}
+
+std::uint32_t FirmwareUpgradeJob::GetBootChallenge(int unit) {
+  return settings_.link->GetBootChallenge(unit);
+}
+
+bool FirmwareUpgradeJob::PrepareTarget() {
+  TQzComm& link = *settings_.link;
+  const int target = target_;
+  // Where the job stops before the erase, the target may still be in its boot loader.
+  const auto stopBeforeErase = [&](JobEnd end) {
+    end_ = end;
+    if (end == JobEnd::Cancelled || settings_.manual) link.LeaveBootMode(target);
+    return false;
+  };
+  const int linkState = link.GetLinkState(target);
+  if (linkState != 2 && linkState != 3) {
+    end_ = JobEnd::NotConnected;
+    return false;
+  }
+  if (target == usb::kInterfaceTarget) {
+    std::array<std::uint8_t, usb::kInterfaceInfoSize> info{};
+    link.GetInterfaceInfo(info);
+    if (!AcceptedPlatform(info[2] | (info[3] << 8), true)) {
+      end_ = JobEnd::NotAccepted;
+      return false;
+    }
+  }
+  if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
+  std::uint32_t challenge = 0;
+  for (int i = 0; i < kChallengeTries && challenge == 0; ++i) challenge = GetBootChallenge(target);
+  if (challenge == 0) return stopBeforeErase(JobEnd::NoChallenge);
+  if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
+  if (!link.EnterBootMode(target)) return stopBeforeErase(JobEnd::EnterFailed);
+  if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
+  const int found = IdentifyBootPlatform(link, target, *settings_.table,
+                                         settings_.manual ? plat::Ms(0) : plat::Ms(100));
+  platform_ = found;
+  entry_ = AcceptedPlatform(found, target == usb::kInterfaceTarget);
+  if (!entry_) return stopBeforeErase(JobEnd::NotIdentified);
+  phase_ = JobPhase::Erasing;
+  if (!link.EraseFlash(target)) {
+    end_ = JobEnd::EraseFailed;
+    return false;
+  }
+  return true;
+}
+
+void FirmwareUpgradeJob::ProgramNextRecord() {
+  const int lastRecord = lastRecord_;
+  const std::uint32_t* words = image_->data() + kRecordWords * nextRecord_;
+  std::array<std::uint8_t, 8> frame{};
+  std::array<std::uint8_t, 8> answer{};
+  std::memcpy(frame.data(), words, 8);  // the words in the machine's byte order, as the boot loader takes them
+  std::memcpy(answer.data(), words + 2, 8);
+  if (!settings_.link->ProgramRecord(target_, frame, answer)) {
+    Finish(kUpgradeProgramFailed, JobEnd::RecordFailed);
+    return;
+  }
+  ++nextRecord_;
+  recordsTaken_ = static_cast<int>(nextRecord_);
+  progress_ = lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
+  if (static_cast<int>(nextRecord_) > lastRecord) {
+    // The new firmware starts at once rather than the ECU waiting in its boot loader.
+    const bool left = settings_.link->LeaveBootMode(target_);
+    if (settings_.manual && !left)
+      Finish(kUpgradeProgramFailed, JobEnd::LeaveFailed);
+    else
+      Finish(kUpgradeOk, JobEnd::Succeeded);
+  }
+}
+
+void FirmwareUpgradeJob::ProgramNextBlock() {
+  const auto recordCount = static_cast<std::uint32_t>(lastRecord_ + 1);
+  const std::uint32_t count = std::min<std::uint32_t>(kBlockRecords, recordCount - nextRecord_);
+  std::vector<std::uint8_t> frames(8 * count);
+  std::vector<std::uint8_t> expected(8 * count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t* words = image_->data() + kRecordWords * (nextRecord_ + i);
+    std::memcpy(frames.data() + 8 * i, words, 8);
+    std::memcpy(expected.data() + 8 * i, words + 2, 8);
+  }
+  nextRecord_ += count;
+  recordsTaken_ = static_cast<int>(nextRecord_);
+  std::vector<std::uint8_t> answers(8 * count);
+  bool matched = false;
+  for (int send = 0; send < kBlockSends && !matched; ++send) {
+    if (send > 0) Pause(plat::Ms(1), 1);
+    if (!settings_.link->SendFrames(target_, frames, answers, static_cast<int>(count))) {
+      linkError_ = static_cast<int>(settings_.link->GetLastError());
+      Finish(kUpgradeProgramFailed, JobEnd::BlockFailed);
+      return;
+    }
+    matched = answers == expected;
+  }
+  if (!matched) {
+    linkError_ = static_cast<int>(settings_.link->GetLastError());
+    Finish(kUpgradeProgramFailed, JobEnd::BlockFailed);
+    return;
+  }
+  const int lastRecord = lastRecord_;
+  progress_ = lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
+  if (static_cast<int>(nextRecord_) > lastRecord) AfterLastRecord();
+}
+
+bool FirmwareUpgradeJob::SecondEcuWanted() const {
+  TQzComm& link = *settings_.link;
+  if (target_ != 0 || interfaceVersion_ < kFirstSecondEcuVersion) return false;
+  const int state = link.GetLinkState(1);
+  return state == 3 || (state == 2 && link.GetSecondVidWord(kVidFirmwareVersion) >= kFirstSecondEcuFirmware);
+}
+
+void FirmwareUpgradeJob::AfterLastRecord() {
+  const bool left = settings_.link->LeaveBootMode(target_);
+  if (settings_.manual && !left) {
+    Finish(kUpgradeProgramFailed, JobEnd::LeaveFailed);
+    return;
+  }
+  if (!SecondEcuWanted()) {
+    Finish(kUpgradeOk, JobEnd::Succeeded);
+    return;
+  }
+  Pause(plat::Ms(100), 10);
+  target_ = 1;
+  BeginTarget();
+}
+
+void FirmwareUpgradeJob::Finish(int result, JobEnd end) {
+  image_.reset();
+  entry_ = nullptr;
+  session_.Release();
+  std::lock_guard lock(mutex_);
+  end_ = end;
+  result_ = result;
+  state_ = kUpgradeIdle;
+  if (running_ && settings_.link) ReleaseLink(settings_.link);
+  running_ = false;
+}

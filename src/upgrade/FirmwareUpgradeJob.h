@@ -1,0 +1,146 @@
+#pragma once
+// One firmware upgrade as a machine driven by events: after its start delay it reads its descriptor
+// and package; started, it brings its target into the boot loader, identifies and erases it and
+// programs the firmware record by record or in blocks of 128 records, then goes on to a second ECU
+// where there is one. TFirmwareUpgrade runs it on a worker thread, tests run it on their own loop.
+//
+// Handle() runs on one thread (the job's); Start, Abort, RequestStop and the getters on any. A job
+// drives the link only while it holds the link's boot-loader session and its claim on the link: one
+// job per link at a time.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+
+#include "link/TQzComm.h"
+#include "platform/Clock.h"
+#include "upgrade/FirmwarePackage.h"
+
+enum UpgradeState : int { kUpgradeWaiting = 0, kUpgradeIdle = 1, kUpgradeRecords = 2, kUpgradeBlocks = 3 };
+
+enum UpgradeResult : int {
+  kUpgradeOk = 0,
+  kUpgradeNoFile = 2,          // descriptor or package not readable or not valid
+  kUpgradeNoLink = 3,
+  kUpgradePrepareFailed = 4,   // boot entry, identification or erase failed
+  kUpgradeProgramFailed = 5,
+  kUpgradeAborted = 6,
+  kUpgradeSecondEcuFailed = 7,
+};
+
+enum UpgradeEvent : int { kEventTick = 1, kEventDelayElapsed = 2, kEventStart = 3, kEventAbort = 4 };
+
+// Where a job ended; the upgrade dialog's own path names it.
+enum class JobEnd {
+  None,
+  NotConnected,   // the target is not on line
+  NotAccepted,    // the interface's platform cannot take firmware from here
+  NoChallenge,
+  EnterFailed,
+  NotIdentified,
+  EraseFailed,
+  RecordFailed,
+  BlockFailed,    // see LinkError()
+  LeaveFailed,
+  Cancelled,
+  LinkBusy,       // another job drives the link
+  Succeeded,
+};
+
+enum class JobPhase { Initializing, Erasing, Programming };
+
+struct UpgradeStatus {
+  int state = kUpgradeWaiting;
+  int result = kUpgradeOk;
+  int progress = 0;  // percent
+};
+
+class FirmwareUpgradeJob {
+ public:
+  struct Settings {
+    TQzComm* link = nullptr;
+    std::string firmwareFolder;
+    std::string descriptorName;  // empty: the images are in `table` already, the job starts idle
+    std::shared_ptr<PlatformEntries> table;
+    // The upgrade dialog's own path: it cancels between the preparing steps, leaves the boot loader
+    // when it stops before the erase, and reports a failed leave.
+    bool manual = false;
+  };
+
+  explicit FirmwareUpgradeJob(Settings settings);
+  ~FirmwareUpgradeJob();
+  FirmwareUpgradeJob(const FirmwareUpgradeJob&) = delete;
+  FirmwareUpgradeJob& operator=(const FirmwareUpgradeJob&) = delete;
+
+  // The job's thread.
+  void Handle(int event);
+
+  // Any thread. Starts a job for `target` (0 the ECU, 255 the interface) when idle and the link is
+  // free; the caller then posts kEventStart. False, and nothing changes, otherwise.
+  bool Start(int target);
+  // Sets the abort flag; the caller posts kEventAbort too.
+  void Abort();
+  // The program is closing: every wait of the running step ends, and the job with it.
+  void RequestStop();
+
+  UpgradeStatus GetStatus() const;
+  int GetPlatform() const { return platform_.load(); }
+  std::uint16_t GetFileVersion() const { return version_.load(); }
+  bool Running() const { return running_.load(); }
+  int Target() const { return target_.load(); }
+  JobEnd End() const { return end_.load(); }
+  JobPhase Phase() const { return phase_.load(); }
+  int LinkError() const { return linkError_.load(); }
+  // The records taken so far and the last record's index (RecordCount - 1), for the progress text.
+  int RecordsTaken() const { return recordsTaken_.load(); }
+  int LastRecord() const { return lastRecord_.load(); }
+  const std::string& PackagePath() const { return packagePath_; }  // after the load
+
+  // The steps, public for the thread's callers and tests.
+  bool LoadFiles();
+  bool PrepareTarget();
+  std::uint32_t GetBootChallenge(int unit);
+
+ private:
+  void RunStart();
+  void ProgramNextRecord();
+  void ProgramNextBlock();
+  void AfterLastRecord();
+  bool SecondEcuWanted() const;
+  bool BeginTarget();
+  void Finish(int result, JobEnd end);
+  bool Cancelled() const { return settings_.manual && abort_.load(); }
+  // A pause that lets the thread's loop run and ends early when the program closes.
+  void Pause(plat::Ms duration, int times);
+  const FirmwarePlatform* AcceptedPlatform(int number, bool interfaceOnly);
+
+  Settings settings_;
+  std::string packagePath_;
+  std::stop_source stop_;
+  TQzComm::BootSession session_;
+
+  mutable std::mutex mutex_;  // orders the job's start against the getters
+  std::atomic<int> state_{kUpgradeWaiting};
+  std::atomic<int> result_{kUpgradeOk};
+  std::atomic<int> progress_{0};
+  std::atomic<int> platform_{0};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> abort_{false};
+  std::atomic<std::uint16_t> version_{0xFFFF};
+  std::atomic<int> target_{0};
+  std::atomic<JobEnd> end_{JobEnd::None};
+  std::atomic<JobPhase> phase_{JobPhase::Initializing};
+  std::atomic<int> linkError_{0};
+  std::atomic<int> recordsTaken_{0};
+  std::atomic<int> lastRecord_{0};
+  bool handling_ = false;  // Handle() is running: nested events from its waits are dropped
+
+  // The job's own reference to the image it programs.
+  const FirmwarePlatform* entry_ = nullptr;
+  FirmwareWords image_;
+  std::uint32_t nextRecord_ = 0;
+  std::uint16_t interfaceVersion_ = 0;
+};

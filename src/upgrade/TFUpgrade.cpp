@@ -1,0 +1,207 @@
+#include "upgrade/TFUpgrade.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/EventLoop.h"
+#include "platform/MessageText.h"
+#include "platform/qt/Translation.h"
+#include "upgrade/UpgradeTexts.h"
+
+TFUpgrade* FUpgrade = nullptr;
+
+namespace {
+
+QString Text(plat::MessageId id) {
+  return QString::fromStdString(LoadMessageText(id));
+}
+
+}  // namespace
+
+TFUpgrade::TFUpgrade(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  FUpgrade = this;
+  setObjectName("FUpgrade");
+  setWindowTitle(N_("Firmware Upgrade"));
+  setModal(true);
+  setFixedSize(392, 137);
+
+  LPlatform = new QLabel(this);
+  LPlatform->setObjectName("LPlatform");
+  LPlatform->setGeometry(8, 8, 376, 20);
+  LStatus = new QLabel(this);
+  LStatus->setObjectName("LStatus");
+  LStatus->setGeometry(8, 32, 376, 20);
+  for (QLabel* label : {LPlatform, LStatus}) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    plat::ExcludeFromTranslation(label);
+  }
+  GProgress = new QProgressBar(this);
+  GProgress->setObjectName("GProgress");
+  GProgress->setGeometry(8, 60, 376, 22);
+  GProgress->setTextVisible(false);
+  SBAceptar = new QPushButton(N_("Ok"), this);
+  SBAceptar->setObjectName("SBAceptar");
+  SBAceptar->setGeometry(104, 96, 88, 28);
+  SBCancelar = new QPushButton(N_("Cancel"), this);
+  SBCancelar->setObjectName("SBCancelar");
+  SBCancelar->setGeometry(200, 96, 88, 28);
+  for (QPushButton* button : {SBAceptar, SBCancelar}) button->setAutoDefault(false);
+  connect(SBAceptar, &QPushButton::clicked, this, [this] { SBAceptarClick(); });
+  connect(SBCancelar, &QPushButton::clicked, this, [this] { SBCancelarClick(); });
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+  plat::TranslateComponent(this);
+}
+
+TFUpgrade::~TFUpgrade() {
+  manualUpgrader_.reset();
+  if (FUpgrade == this) FUpgrade = nullptr;
+}
+
+void TFUpgrade::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The path runs once the window is up, from the loop, as an activation handler would.
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TFUpgrade::FormActivate() {
+  if (activated_ || !isVisible()) return;
+  activated_ = true;
+  busy_ = true;
+  LPlatform->clear();
+  GProgress->setRange(0, 100);
+  GProgress->setValue(0);
+  SBAceptar->setEnabled(false);
+  SBCancelar->setEnabled(true);
+  SetSessionTimer(false);
+  if (Upgrader && Upgrader->GetFileVersion() != 0)
+    RunAutomatic();
+  else
+    RunManual();
+}
+
+void TFUpgrade::RunAutomatic() {
+  LStatus->setText(Text(4397));
+  // An upgrader still in its start delay becomes idle within 500 ms.
+  for (int i = 0; i < 100 && Upgrader->GetStatus().state != kUpgradeIdle; ++i)
+    plat::pumpingSleep(plat::Ms(50));
+  started_ = Upgrader->Start(Target);
+  if (!started_ && !Upgrader->Running()) {
+    // Nothing to follow: the previous job's result must not pass for this one's.
+    Ended(LoadMessageText(Upgrader->Job().End() == JobEnd::LinkBusy ? plat::MessageId(4398)
+                                                                     : plat::MessageId(4391)));
+    return;
+  }
+  Timer1->setInterval(1000);
+  Timer1->start();
+}
+
+void TFUpgrade::RunManual() {
+  LStatus->setText(Text(4396));
+  auto images = std::make_shared<PlatformEntries>(PlatformTable);
+  const int loaded = LoadFirmwarePackage(PackageFile, *images);
+  if (loaded != kFileOk) {
+    Ended(LoadMessageText(PackageResultText(loaded)));
+    return;
+  }
+  manualUpgrader_ = std::make_unique<TFirmwareUpgrade>(Link, std::move(images), ManualRunOn);
+  if (!manualUpgrader_->Start(Target)) {
+    Ended(LoadMessageText(4398));
+    return;
+  }
+  LStatus->setText(Text(4397));
+  Timer1->setInterval(100);
+  Timer1->start();
+}
+
+void TFUpgrade::Timer1Timer() {
+  const bool manual = Upgrader == nullptr || manualUpgrader_ != nullptr;
+  TFirmwareUpgrade* upgrader = manual ? manualUpgrader_.get() : Upgrader;
+  if (!upgrader) return;
+  if (Timer1->interval() != 100) Timer1->setInterval(100);
+  const UpgradeStatus status = upgrader->GetStatus();
+  const FirmwareUpgradeJob& job = upgrader->Job();
+  const int platform = upgrader->GetPlatform();
+  if (platform >= 1 && platform <= 255)
+    LPlatform->setText(QString::fromUtf8(PlatformTable[static_cast<std::size_t>(platform)].DisplayNameUpTo4));
+  if (manual) {
+    GProgress->setRange(0, std::max(1, job.LastRecord()));
+    GProgress->setValue(std::min(job.RecordsTaken(), GProgress->maximum()));
+  } else {
+    GProgress->setValue(std::clamp(status.progress, 0, 100));
+  }
+  if (upgrader->Running()) {
+    LStatus->setText(manual ? QString::fromStdString(ManualJobText(job)) : Text(4390));
+    return;
+  }
+  Ended(manual ? ManualJobText(job) : LoadMessageText(AutomaticResultText(status.result)));
+}
+
+void TFUpgrade::Ended(const std::string& text) {
+  Timer1->stop();
+  LStatus->setText(QString::fromStdString(text));
+  SetSessionTimer(true);
+  SBAceptar->setEnabled(true);
+  SBCancelar->setEnabled(false);
+  busy_ = false;
+}
+
+void TFUpgrade::SBAceptarClick() {
+  FormClose();
+  accept();
+}
+
+void TFUpgrade::SBCancelarClick() {
+  if (Upgrader && !manualUpgrader_) {
+    Upgrader->Abort();
+    return;
+  }
+  SBAceptar->setEnabled(true);
+  SBCancelar->setEnabled(false);
+  if (manualUpgrader_) manualUpgrader_->Abort();
+}
+
+bool TFUpgrade::FormCloseQuery() const {
+  // A manual job runs inside this window; an automatic one goes on in its upgrader.
+  const bool manual = Upgrader == nullptr || manualUpgrader_ != nullptr;
+  return !(manual && busy_);
+}
+
+void TFUpgrade::FormClose() {
+  Timer1->stop();
+  activated_ = false;
+  busy_ = false;
+  if (manualUpgrader_ && !manualUpgrader_->Running()) manualUpgrader_.reset();
+  SetSessionTimer(true);
+}
+
+void TFUpgrade::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  QDialog::closeEvent(event);
+}
+
+void TFUpgrade::reject() {
+  if (!FormCloseQuery()) return;
+  FormClose();
+  QDialog::reject();
+}
+
+void TFUpgrade::SetSessionTimer(bool running) {
+  if (!SessionTimer) return;
+  if (running)
+    SessionTimer->start();
+  else
+    SessionTimer->stop();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The modal "Firmware Upgrade" window. With an upgrader it starts that upgrader's job and follows it
+// (the automatic path); without one it reads the package the user picked into images of its own and
+// runs its own job on them (the manual path), so that the upgraders' images stay as they were. Both
+// jobs run on their threads; the window only polls them.
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "link/TQzComm.h"
+#include "upgrade/TFirmwareUpgrade.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+class TFUpgrade : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFUpgrade(QWidget* parent = nullptr);
+  ~TFUpgrade() override;
+
+  // Set before the window is shown.
+  int Target = 0;                                // 0 the ECU, 0xFF the interface device
+  TFirmwareUpgrade* Upgrader = nullptr;          // not owned; null: the manual path
+  std::string PackageFile;                       // the manual path's package
+  TQzComm* Link = nullptr;
+  QTimer* SessionTimer = nullptr;                // the main window's 50 ms timer, stopped meanwhile
+  // Where the manual job runs (tests on virtual time run it on their loop).
+  TFirmwareUpgrade::RunOn ManualRunOn = TFirmwareUpgrade::RunOn::Worker;
+
+  QLabel* LPlatform;
+  QLabel* LStatus;
+  QProgressBar* GProgress;
+  QPushButton* SBAceptar;
+  QPushButton* SBCancelar;
+  QTimer* Timer1;  // polls the job
+
+  void FormActivate();
+  void Timer1Timer();
+  void SBCancelarClick();
+  void SBAceptarClick();
+  bool FormCloseQuery() const;
+  void FormClose();
+  // True while a job this window runs or follows has not ended.
+  bool Busy() const { return busy_; }
+  // The manual path's job, while there is one.
+  const TFirmwareUpgrade* ManualUpgrader() const { return manualUpgrader_.get(); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;  // Esc
+
+ private:
+  void RunAutomatic();
+  void RunManual();
+  void Follow(TFirmwareUpgrade& upgrader, bool manual);
+  void Ended(const std::string& text);
+  void SetSessionTimer(bool running);
+
+  bool activated_ = false;
+  bool busy_ = false;
+  bool started_ = false;  // the followed job was started by this showing
+  std::unique_ptr<TFirmwareUpgrade> manualUpgrader_;
+};
+
+extern TFUpgrade* FUpgrade;

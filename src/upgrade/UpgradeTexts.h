@@ -1,0 +1,16 @@
+#pragma once
+// The texts of the firmware upgrade dialog: which one a job's end shows, and the progress figure.
+
+#include <string>
+
+#include "platform/MessageText.h"
+#include "upgrade/FirmwareUpgradeJob.h"
+
+// The text of an automatic job's result.
+plat::MessageId AutomaticResultText(int result);
+// The text of a package reader's result other than 200.
+plat::MessageId PackageResultText(int result);
+// R x 1000 / N tenths of a percent, written with at most one decimal: "45.3", "45", "100".
+std::string ProgressFigure(int records, int lastRecord);
+// What the dialog's own path shows while its job runs or once it has ended.
+std::string ManualJobText(const FirmwareUpgradeJob& job);

@@ -1,0 +1,181 @@
+// The firmware upgrade thread's job against the simulated ECU boot loader, on virtual time.
+
+#include <gtest/gtest.h>
+
+#include "link/BootLoaderConstants.h"
+#include "link/LiveWords.h"
+#include "upgrade/UpgradeRig.h"
+
+using upgradetest::UpgradeRig;
+
+TEST(FirmwareUpgradeJob, BlockModeProgramsTheWholeImageAndTheEcuStartsIt) {
+  UpgradeRig u;
+  ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+  u.WriteFiles(sim::PackageText({u.section}));
+  u.upgrader = std::make_unique<TFirmwareUpgrade>(500, u.rig.comm.get(), u.folder.Path(), "DOLVEX.txt",
+                                                  TFirmwareUpgrade::RunOn::Loop, u.table);
+  EXPECT_EQ(u.upgrader->GetFileVersion(), 0xFFFF);
+  EXPECT_FALSE(u.upgrader->Start(0));  // still in its start delay
+  u.rig.loop.advance(plat::Ms(600));
+  EXPECT_EQ(u.upgrader->GetStatus().state, kUpgradeIdle);
+  EXPECT_EQ(u.upgrader->GetFileVersion(), 0x037A);
+
+  ASSERT_TRUE(u.Run());
+  const UpgradeStatus status = u.upgrader->GetStatus();
+  EXPECT_EQ(status.result, kUpgradeOk);
+  EXPECT_EQ(status.progress, 100);
+  EXPECT_EQ(u.upgrader->GetPlatform(), upgradetest::kBootPlatform);
+  EXPECT_EQ(u.Flash(), u.PackageData());
+  EXPECT_EQ(u.Count(usb::kRequestBlockWriteChannel0), 108u);
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.comm().GetLinkState(0) == 2; }, plat::Ms(2000)));
+  EXPECT_EQ(static_cast<std::uint16_t>(u.comm().GetVidWord(kVidFirmwareVersion)),
+            sim::SampleImageData(0) & 0xFFFF);
+  EXPECT_TRUE(u.upgrader->Start(0));  // a new job may start after the last one
+}
+
+TEST(FirmwareUpgradeJob, RecordModeProgramsOneRecordPerTickAndLeavesTheBootLoader) {
+  UpgradeRig u;
+  ASSERT_NO_FATAL_FAILURE(u.OnLine(0x102));
+  u.WriteFiles(sim::PackageText({u.section}));
+  u.Upgrader();
+  ASSERT_TRUE(u.upgrader->Start(0));
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().state == kUpgradeRecords; },
+                                      plat::Ms(120000)));
+  // Ten ticks, ten records.
+  const int before = u.upgrader->Job().RecordsTaken();
+  u.rig.loop.advance(plat::Ms(500));
+  EXPECT_NEAR(u.upgrader->Job().RecordsTaken() - before, 10, 1);
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
+  EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk);
+  EXPECT_EQ(u.Flash(), u.PackageData());
+  EXPECT_EQ(u.Count(usb::kRequestBlockWriteChannel0), 0u);
+  EXPECT_FALSE(u.InBootLoader());
+}
+
+TEST(FirmwareUpgradeJob, SecondEcuFromFirmware0x185) {
+  for (const std::uint16_t firmware : {0x185, 0x184}) {
+    UpgradeRig u;
+    u.secondEcuFirmware = firmware;
+    ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+    ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.comm().GetLinkState(1) == 2; }, plat::Ms(2000)));
+    u.WriteFiles(sim::PackageText({u.section}));
+    u.Upgrader();
+    ASSERT_TRUE(u.Run());
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk) << firmware;
+    EXPECT_EQ(u.Flash(0), u.PackageData());
+    EXPECT_EQ(u.Count(usb::kRequestBlockWriteChannel1) > 0, firmware == 0x185) << firmware;
+    if (firmware == 0x185) {
+      EXPECT_EQ(u.Flash(1), u.PackageData());
+      EXPECT_EQ(u.upgrader->Job().Target(), 1);
+    }
+  }
+}
+
+TEST(FirmwareUpgradeJob, FailuresLeaveTheEcuInItsBootLoaderForASecondRun) {
+  UpgradeRig u;
+  ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+  u.WriteFiles(sim::PackageText({u.section}));
+  u.Upgrader();
+  ASSERT_TRUE(u.upgrader->Start(0));
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().progress >= 50; }, plat::Ms(600000)));
+  u.rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+    ecu.bootLoader.faults.powerLoss = sim::BootFaults::PowerLoss::InsideBlock;
+    ecu.bootLoader.faults.powerLossBlockFrames = 10;
+  });
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(600000)));
+  EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeProgramFailed);
+  // Back on its channel, the half-written ECU waits in its boot loader.
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.comm().GetLinkState(0) == 3; }, plat::Ms(10000)));
+  EXPECT_TRUE(u.InBootLoader());
+
+  ASSERT_TRUE(u.Run());
+  EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk);
+  EXPECT_EQ(u.Flash(), u.PackageData());
+  EXPECT_FALSE(u.InBootLoader());
+}
+
+TEST(FirmwareUpgradeJob, ABlockIsSentUpToThirtyTimes) {
+  for (const int wrong : {29, 30}) {
+    UpgradeRig u;
+    ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300, [wrong](sim::SimEcu& ecu) {
+      ecu.garbledBlocks = {.firstBlock = 2, .count = wrong};
+    }));
+    u.WriteFiles(sim::PackageText({u.section}));
+    u.Upgrader();
+    const std::size_t framesBefore = u.Count(usb::kRequestEcuFrame);
+    ASSERT_TRUE(u.Run());
+    EXPECT_EQ(u.upgrader->GetStatus().result, wrong == 29 ? kUpgradeOk : kUpgradeProgramFailed) << wrong;
+    // Two good blocks, then the third sent until it is taken (29 more times) or 30 times in all.
+    EXPECT_EQ(u.Count(usb::kRequestBlockWriteChannel0), wrong == 29 ? 108u + 29u : 2u + 30u) << wrong;
+    if (wrong == 30) {
+      // No leave frame: the ECU stays in its boot loader.
+      bool left = false;
+      u.rig.device.withEcu(0, [&](sim::SimEcu& ecu) {
+        for (const auto& frame : ecu.bootFrames) left = left || frame == boot::kLeaveFrame;
+      });
+      EXPECT_FALSE(left);
+      EXPECT_TRUE(u.InBootLoader());
+      EXPECT_GT(u.Count(usb::kRequestEcuFrame), framesBefore);
+    }
+  }
+}
+
+TEST(FirmwareUpgradeJob, AbortEndsAfterTheCurrentBlockInTheBootLoader) {
+  UpgradeRig u;
+  ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+  u.WriteFiles(sim::PackageText({u.section}));
+  u.Upgrader();
+  ASSERT_TRUE(u.upgrader->Start(0));
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().progress >= 10; }, plat::Ms(600000)));
+  u.upgrader->Abort();
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(5000)));
+  EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeAborted);
+  EXPECT_LT(u.upgrader->GetStatus().progress, 100);
+  EXPECT_TRUE(u.InBootLoader());
+}
+
+TEST(FirmwareUpgradeJob, StartsThatCannotWork) {
+  {  // no ECU: the boot entry fails
+    UpgradeRig u;
+    u.rig.startOnLine();
+    u.WriteFiles(sim::PackageText({u.section}));
+    u.Upgrader();
+    ASSERT_TRUE(u.Run());
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradePrepareFailed);
+    EXPECT_EQ(u.upgrader->GetStatus().progress, 0);
+  }
+  {  // no link
+    UpgradeRig u;
+    u.WriteFiles(sim::PackageText({u.section}));
+    u.upgrader = std::make_unique<TFirmwareUpgrade>(500, nullptr, u.folder.Path(), "DOLVEX.txt",
+                                                    TFirmwareUpgrade::RunOn::Loop, u.table);
+    u.rig.loop.advance(plat::Ms(600));
+    ASSERT_TRUE(u.Run());
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeNoLink);
+  }
+  {  // a damaged package: no version, result 2, and nothing sent
+    UpgradeRig u;
+    ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+    sim::PackageSection damaged = u.section;
+    damaged.damage = sim::PackageDamage::WrongCheckValue;
+    u.WriteFiles(sim::PackageText({damaged}));
+    u.Upgrader();
+    EXPECT_EQ(u.upgrader->GetFileVersion(), 0);
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeNoFile);
+    EXPECT_EQ((*u.table)[upgradetest::kBootPlatform].FirmwareImage, nullptr);
+  }
+}
+
+TEST(FirmwareUpgradeJob, OneJobPerLink) {
+  UpgradeRig u;
+  ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+  u.WriteFiles(sim::PackageText({u.section}));
+  u.Upgrader();
+  TFirmwareUpgrade other(u.rig.comm.get(), u.table, TFirmwareUpgrade::RunOn::Loop);
+  ASSERT_TRUE(u.upgrader->Start(0));
+  EXPECT_FALSE(other.Start(0xFF));
+  EXPECT_EQ(other.Job().End(), JobEnd::LinkBusy);
+  ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
+  EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk);
+  EXPECT_TRUE(other.Start(0));  // the link is free again
+}

@@ -1,0 +1,175 @@
+// The firmware upgrade dialog on virtual time: its own path with a package picked by the user, the
+// automatic path with an upgrader, the texts each ending shows, cancelling, and its close rules.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "link/BootLoaderConstants.h"
+#include "upgrade/TFUpgrade.h"
+#include "upgrade/UpgradeRig.h"
+#include "upgrade/UpgradeTexts.h"
+
+using upgradetest::UpgradeRig;
+
+namespace {
+
+struct DialogRig : UpgradeRig {
+  TFUpgrade dialog;
+
+  DialogRig() {
+    dialog.ManualRunOn = TFirmwareUpgrade::RunOn::Loop;
+    dialog.Target = 0;
+  }
+  ~DialogRig() { dialog.hide(); }
+
+  // Shows the dialog and runs its path; the poll timer is ticked by hand on virtual time.
+  void Open(TFirmwareUpgrade* upgrader, const std::string& package = {}) {
+    dialog.Upgrader = upgrader;
+    dialog.PackageFile = package;
+    dialog.Link = rig.comm.get();
+    dialog.show();
+    dialog.FormActivate();
+  }
+  bool RunUntil(const std::function<bool()>& done, plat::Ms limit = plat::Ms(3'600'000)) {
+    return rig.loop.advanceUntil(
+        [&] {
+          if (dialog.Timer1->isActive()) dialog.Timer1Timer();
+          return done();
+        },
+        limit, plat::Ms(100));
+  }
+  bool RunToEnd() {
+    return RunUntil([&] { return !dialog.Busy(); });
+  }
+  std::string Status() const { return dialog.LStatus->text().toStdString(); }
+};
+
+}  // namespace
+
+TEST(TFUpgrade, ManualPathProgramsThePickedPackage) {
+  DialogRig d;
+  ASSERT_NO_FATAL_FAILURE(d.OnLine(0x102));
+  const std::string package = d.folder.Write("picked.upd", sim::PackageText({d.section}));
+  d.Open(nullptr, package);
+  EXPECT_FALSE(d.dialog.SBAceptar->isEnabled());
+  ASSERT_TRUE(d.RunUntil([&] { return d.Status().starts_with("Programning flash memory "); }));
+  EXPECT_EQ(d.dialog.LPlatform->text(), "DOLVEX-4C (HV 6.5x)");
+  EXPECT_FALSE(d.dialog.FormCloseQuery());
+  static_cast<QDialog&>(d.dialog).reject();  // Esc
+  EXPECT_TRUE(d.dialog.isVisible());
+  ASSERT_TRUE(d.RunToEnd());
+  EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
+  EXPECT_EQ(d.dialog.GProgress->value(), d.dialog.GProgress->maximum());
+  EXPECT_TRUE(d.dialog.SBAceptar->isEnabled());
+  EXPECT_FALSE(d.dialog.SBCancelar->isEnabled());
+  EXPECT_EQ(d.Flash(), d.PackageData());
+  EXPECT_FALSE(d.InBootLoader());
+  // The package went into the dialog's own images, not the upgraders'.
+  EXPECT_EQ(PlatformTable[upgradetest::kBootPlatform].FirmwareImage, nullptr);
+}
+
+TEST(TFUpgrade, EndingsShowTheirTexts) {
+  {  // no ECU, manual path
+    DialogRig d;
+    d.rig.startOnLine();
+    d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(), "Firmware upgrade error: Target not connected");
+  }
+  {  // no ECU, automatic path
+    DialogRig d;
+    d.rig.startOnLine();
+    d.WriteFiles(sim::PackageText({d.section}));
+    d.Upgrader();
+    d.Open(d.upgrader.get());
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(), "Error: Can't program flash memory");
+  }
+  {  // a missing package
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    d.Open(nullptr, d.folder.File("missing.upd"));
+    EXPECT_FALSE(d.dialog.Busy());
+    EXPECT_EQ(d.Status(), "Error: Upgrade file can't be opened");
+  }
+  {  // a wrong check value: nothing reaches the ECU, not even a challenge request
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    sim::PackageSection damaged = d.section;
+    damaged.damage = sim::PackageDamage::WrongCheckValue;
+    const std::size_t framesBefore = d.Count(usb::kRequestEcuFrame);
+    d.Open(nullptr, d.folder.Write("bad.upd", sim::PackageText({damaged})));
+    d.rig.ticks(20);
+    EXPECT_EQ(d.Status(), "Error: Upgrade file is not valid");
+    EXPECT_EQ(d.Count(usb::kRequestEcuFrame), framesBefore);
+  }
+}
+
+TEST(TFUpgrade, CancelBeforeTheEraseLeavesTheBootLoaderAndWhileProgrammingStaysInIt) {
+  {
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
+    // Cancel while the link waits for the ECU that took the handshake, so that the job sees it
+    // before the erase: a timer of the loop that the job's waits run.
+    bool clicked = false;
+    auto watch = d.rig.loop.createTimer();
+    watch->setInterval(plat::Ms(10));
+    watch->setOnTimer([&] {
+      if (!clicked && d.InBootLoader()) {
+        clicked = true;
+        d.dialog.SBCancelar->click();
+      }
+    });
+    watch->setEnabled(true);
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_TRUE(clicked);
+    int leaves = 0;
+    d.rig.device.withEcu(0, [&](sim::SimEcu& ecu) {
+      for (const auto& frame : ecu.bootFrames) leaves += frame == boot::kLeaveFrame;
+    });
+    EXPECT_GE(leaves, 1);
+    EXPECT_EQ(d.Status(), "Error: Programming aborted");
+    ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(0) == 2; }, plat::Ms(5000)));
+    bool erased = true;
+    d.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { erased = ecu.flash().everErased(); });
+    EXPECT_FALSE(erased);
+  }
+  {
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
+    ASSERT_TRUE(d.RunUntil([&] { return d.dialog.ManualUpgrader()->Job().RecordsTaken() >= 1000; }));
+    d.dialog.SBCancelar->click();
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(), "Error: Programming aborted");
+    EXPECT_EQ(d.dialog.ManualUpgrader()->GetStatus().result, kUpgradeAborted);
+    EXPECT_TRUE(d.InBootLoader());
+  }
+}
+
+TEST(TFUpgrade, AutomaticPathFollowsTheUpgradersJob) {
+  DialogRig d;
+  ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+  d.WriteFiles(sim::PackageText({d.section}));
+  d.Upgrader();
+  d.Open(d.upgrader.get());
+  ASSERT_TRUE(d.RunUntil([&] { return d.dialog.GProgress->value() > 10; }));
+  EXPECT_EQ(d.Status(), "Programning flash memory");
+  EXPECT_TRUE(d.dialog.FormCloseQuery());  // the job would go on in its upgrader
+  ASSERT_TRUE(d.RunToEnd());
+  EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
+  EXPECT_EQ(d.dialog.LPlatform->text(), "DOLVEX-4C (HV 6.5x)");
+  EXPECT_EQ(d.Flash(), d.PackageData());
+}
+
+TEST(UpgradeTexts, ProgressFigureHasAtMostOneDecimal) {
+  EXPECT_EQ(ProgressFigure(453, 1000), "45.3");
+  EXPECT_EQ(ProgressFigure(453, 1006), "45");
+  EXPECT_EQ(ProgressFigure(13824, 13823), "100");
+  EXPECT_EQ(ProgressFigure(0, 13823), "0");
+}
