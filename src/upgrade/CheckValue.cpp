@@ -30,7 +30,8 @@ std::string Md5::FinishHex() {
   return text;
 }
 
-void AddCheckTrailer(Md5& md5, std::string_view versionLine, std::string_view addressLine, std::string_view word) {
+void AddCheckTrailer(Md5& md5, std::string_view versionLine, std::string_view addressLine,
+                     std::string_view word) {
   md5.Add(versionLine);
   md5.Add(addressLine);
   md5.Add(word);

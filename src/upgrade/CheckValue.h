@@ -27,7 +27,8 @@ class Md5 {
 };
 
 // Adds what follows the installer's bytes.
-void AddCheckTrailer(Md5& md5, std::string_view versionLine, std::string_view addressLine, std::string_view word);
+void AddCheckTrailer(Md5& md5, std::string_view versionLine, std::string_view addressLine,
+                     std::string_view word);
 
 // Only the first 32 characters of the expected line count, compared exactly.
 bool CheckValueMatches(const std::string& computed, std::string_view expectedLine);

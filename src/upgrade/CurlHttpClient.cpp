@@ -58,7 +58,8 @@ bool CurlHttpClient::Open(const std::string& url) {
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!settings_.authorityFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, settings_.authorityFile.c_str());
+  if (!settings_.authorityFile.empty())
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, settings_.authorityFile.c_str());
   curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, settings_.connectTimeoutSeconds);
   curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);

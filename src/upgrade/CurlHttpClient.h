@@ -37,7 +37,7 @@ class CurlHttpClient : public HttpClient {
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;
-  std::string buffer_;       // body received and not yet read
+  std::string buffer_;  // body received and not yet read
   std::size_t bufferStart_ = 0;
   std::uint64_t received_ = 0;
   bool paused_ = false;

@@ -16,10 +16,7 @@ TInternetDownload::TInternetDownload(plat::EventLoop* loop, UpdateCheckSettings 
                         .tick = kUpdateTick,
                         .elapsed = kUpdateRetry}) {
   std::shared_ptr<UpdateCheckMachine> check = check_;
-  worker_.Start({.handle = [check](int& event) { check->Handle(event); },
-                 .settle = {},
-                 .error = {}},
-                check);
+  worker_.Start({.handle = [check](int& event) { check->Handle(event); }, .settle = {}, .error = {}}, check);
   if (!loop) return;
   timer_ = loop->createTimer();
   timer_->setInterval(plat::Ms(UpdateCheckMachine::kTickMs));

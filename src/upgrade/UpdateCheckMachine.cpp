@@ -179,8 +179,8 @@ void UpdateCheckMachine::Download() {
   file_ = -1;
   fileIsPart_ = false;
   if (!CommitPartFile(file, localPath_)) return Fail(kUpdateFileFailed);
-  RememberVerifiedInstaller({localPath_.string(), parsed_->versionText, parsed_->installerUrl, parsed_->checkValue,
-                             settings_.checkWord});
+  RememberVerifiedInstaller({localPath_.string(), parsed_->versionText, parsed_->installerUrl,
+                             parsed_->checkValue, settings_.checkWord});
   std::uint64_t bytes = 0;
   {
     std::lock_guard lock(lock_);

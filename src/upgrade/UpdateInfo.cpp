@@ -80,5 +80,6 @@ std::optional<UpdateInfo> ParseUpdateInfo(std::string_view text) {
   const std::optional<std::uint32_t> size = ParseHexSize(lines[3]);
   std::optional<std::string> name = InstallerFileName(lines[2]);
   if (!size || !name) return std::nullopt;
-  return UpdateInfo{std::string(lines[1]), std::string(lines[2]), *size, std::string(lines[4]), std::move(*name)};
+  return UpdateInfo{std::string(lines[1]), std::string(lines[2]), *size, std::string(lines[4]),
+                    std::move(*name)};
 }

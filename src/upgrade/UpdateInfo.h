@@ -19,11 +19,11 @@ std::optional<VersionNumbers> ParseVersion(std::string_view text);
 bool IsNewerVersion(std::string_view offered, std::string_view own);
 
 struct UpdateInfo {
-  std::string versionText;     // line 2 as it stands
-  std::string installerUrl;    // line 3
-  std::uint32_t installerSize; // line 4
-  std::string checkValue;      // line 5
-  std::string installerName;   // the local file name taken from line 3
+  std::string versionText;      // line 2 as it stands
+  std::string installerUrl;     // line 3
+  std::uint32_t installerSize;  // line 4
+  std::string checkValue;       // line 5
+  std::string installerName;    // the local file name taken from line 3
 };
 
 // The information, or none when it is not valid: marker missing, a line missing, a size that is not

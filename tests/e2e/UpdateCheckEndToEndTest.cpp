@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/HttpsTestServer.h"
 #include "app/StartupValues.h"
 #include "e2e/ProgramRig.h"
 #include "platform/MessageText.h"
 #include "platform/qt/IniSettingsStore.h"
+#include "support/HttpsTestServer.h"
 #include "upgrade/DownloadFolder.h"
 #include "upgrade/InstallerStart.h"
 #include "upgrade/TFInternetUpgrade.h"
@@ -87,7 +87,9 @@ class UpdateCheckEndToEndTest : public ProgramRig {
     });
     poll->start(20);
   }
-  TFInternetUpgrade* Dialog() const { return qobject_cast<TFInternetUpgrade*>(window->Window("FInternetUpgrade")); }
+  TFInternetUpgrade* Dialog() const {
+    return qobject_cast<TFInternetUpgrade*>(window->Window("FInternetUpgrade"));
+  }
   // Shows the update dialog and waits until its activation has run and its poll has the check's answer.
   bool ShowUntilAnswered(TFInternetUpgrade* dialog) {
     dialog->show();
@@ -175,7 +177,8 @@ TEST_F(UpdateCheckEndToEndTest, NoAfterARefusedCloseForgetsTheInstallerAndTheNot
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(UpdateCheckEndToEndTest, CheckForUpdatesShowsTheOwnVersionWhenNothingIsNewerAndTheCheckAsksAgainLater) {
+TEST_F(UpdateCheckEndToEndTest,
+       CheckForUpdatesShowsTheOwnVersionWhenNothingIsNewerAndTheCheckAsksAgainLater) {
   Offer("1.6.58.9");
   Start();
   ASSERT_TRUE(Reaches(kUpdateWaiting, kUpdateNoFailure));
@@ -225,8 +228,10 @@ TEST_F(UpdateCheckEndToEndTest, CancelDuringASlowDownloadClosesTheDialogAndEndsT
   Offer("1.6.59.0", "/slow" + installerPath);
   TFInternetUpgrade* dialog = Dialog();
   dialog->show();
-  ASSERT_TRUE(RunUntil([&] { return Check().GetStatus().state == kUpdateDownloading && dialog->GProgress->value() > 2; }))
-      << Check().GetStatus().state << " " << Check().GetStatus().result << " " << Check().GetStatus().percent << " "
+  ASSERT_TRUE(RunUntil([&] {
+    return Check().GetStatus().state == kUpdateDownloading && dialog->GProgress->value() > 2;
+  })) << Check().GetStatus().state
+      << " " << Check().GetStatus().result << " " << Check().GetStatus().percent << " "
       << dialog->GProgress->value() << " " << dialog->LState->text().toStdString();
   EXPECT_EQ(dialog->LState->text(), Message(4706));
   EXPECT_TRUE(dialog->SBCancelar->isEnabled());

@@ -31,7 +31,8 @@ class HttpsTestServer {
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     const std::string program = MERVANE_TEST_HTTPS_SERVER;
     const std::string folder = Folder();
-    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()),
+                               nullptr};
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
@@ -40,7 +41,8 @@ class HttpsTestServer {
     std::string line;
     pollfd wait{output[0], POLLIN, 0};
     char byte = 0;
-    while (pid_ > 0 && poll(&wait, 1, 20000) == 1 && read(output[0], &byte, 1) == 1 && byte != '\n') line += byte;
+    while (pid_ > 0 && poll(&wait, 1, 20000) == 1 && read(output[0], &byte, 1) == 1 && byte != '\n')
+      line += byte;
     close(output[0]);
     port_ = line.empty() ? 0 : std::stoi(line);
   }
@@ -82,8 +84,7 @@ class HttpsTestServer {
   }
   int CountRequests(const std::string& path) const {
     const std::vector<std::string> lines = Requests();
-    return static_cast<int>(
-        std::count(lines.begin(), lines.end(), "GET " + path + " HTTP/1.1"));
+    return static_cast<int>(std::count(lines.begin(), lines.end(), "GET " + path + " HTTP/1.1"));
   }
 
  private:

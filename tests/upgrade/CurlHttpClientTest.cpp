@@ -67,7 +67,8 @@ TEST_F(CurlHttpClientTest, RefusesWhatCannotBeTrustedOrFound) {
     EXPECT_FALSE(client.Open(c.url)) << c.what;
     EXPECT_EQ(client.Read(nullptr, 0), -1) << c.what;
   }
-  for (const std::string& line : server.Requests()) EXPECT_NE(line, "PLAIN") << "nothing goes out unencrypted";
+  for (const std::string& line : server.Requests())
+    EXPECT_NE(line, "PLAIN") << "nothing goes out unencrypted";
 }
 
 TEST_F(CurlHttpClientTest, ABodyCutShortOrOverTheLimitFails) {

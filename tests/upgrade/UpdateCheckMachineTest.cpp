@@ -69,7 +69,8 @@ class UpdateCheckMachineTest : public testing::Test {
   std::vector<std::string> FolderFiles() const {
     std::vector<std::string> names;
     if (fs::exists(folder))
-      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+      for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
   }
 
@@ -179,7 +180,8 @@ TEST_F(UpdateCheckMachineTest, StateAndEventTable) {
         for (const std::string& name : FolderFiles()) EXPECT_FALSE(name.ends_with(".part")) << name;
       }
       if (row.state == kUpdateWaiting || row.state == kUpdateDone) {
-        EXPECT_EQ(check->Confirmed(), event == kUpdateProceed) << "state " << row.state << ", event " << event;
+        EXPECT_EQ(check->Confirmed(), event == kUpdateProceed)
+            << "state " << row.state << ", event " << event;
       }
     }
   }

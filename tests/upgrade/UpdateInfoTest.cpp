@@ -13,10 +13,10 @@ TEST(UpdateVersion, OnlyAStrictlyNewerMajorMinorOrReleaseCounts) {
     const char* offered;
     bool newer;
   } cases[] = {
-      {"1.6.59", true},      {"1.7.0", true},        {"2,0,0,0", true},     {"01.006.059", true},
-      {"1.6.59.0", true},    {"1.6.58", false},      {"1.6.58.9", false},   {"1.6", false},
-      {"1.5.99", false},     {"0.9.100", false},     {"1.x.3", false},      {"", false},
-      {"1..59", false},      {"1.6.59 ", false},     {"99999999999.0.0", false},
+      {"1.6.59", true},   {"1.7.0", true},    {"2,0,0,0", true},          {"01.006.059", true},
+      {"1.6.59.0", true}, {"1.6.58", false},  {"1.6.58.9", false},        {"1.6", false},
+      {"1.5.99", false},  {"0.9.100", false}, {"1.x.3", false},           {"", false},
+      {"1..59", false},   {"1.6.59 ", false}, {"99999999999.0.0", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsNewerVersion(c.offered, "1.6.58.0"), c.newer) << c.offered;
 }
@@ -32,7 +32,8 @@ TEST(UpdateVersion, MissingFieldsCountAsZeroAndBadFieldsMakeTheLineInvalid) {
 
 TEST(UpdateInfoFile, ReadsFiveLinesWhateverTheLineEnds) {
   const std::string text =
-      "MERVANE_UPGRADE_INFO extra\r\n\r\n\n1.6.59.0\n\rhttps://127.0.0.1:8443/files/setup-1.6.59.bin\r\n10\r\n"
+      "MERVANE_UPGRADE_INFO "
+      "extra\r\n\r\n\n1.6.59.0\n\rhttps://127.0.0.1:8443/files/setup-1.6.59.bin\r\n10\r\n"
       "2EFCFAA39635D6438B7024A262DBC107";
   const std::optional<UpdateInfo> info = ParseUpdateInfo(text);
   ASSERT_TRUE(info);
@@ -49,7 +50,7 @@ TEST(UpdateInfoFile, RefusesWhatIsNotAnInformationFile) {
   const char* bad[] = {
       "",
       "OTHER_INFO\r\n1.6.59\r\nhttps://h/a.bin\r\n10\r\nX\r\n",
-      "MERVANE_UPGRADE_INFO\r\n1.6.59\r\nhttps://h/a.bin\r\n10\r\n",        // no check value
+      "MERVANE_UPGRADE_INFO\r\n1.6.59\r\nhttps://h/a.bin\r\n10\r\n",         // no check value
       "MERVANE_UPGRADE_INFO\r\n1.6.59\r\nhttps://h/a.bin\r\nsize\r\nX\r\n",  // size not hexadecimal
       "MERVANE_UPGRADE_INFO\r\n1.6.59\r\nhttp://h/a.bin\r\n10\r\nX\r\n",     // not https
       "MERVANE_UPGRADE_INFO\r\n1.6.59\r\nhttps://a.bin\r\n10\r\nX\r\n",      // a host, no file
@@ -142,7 +143,8 @@ TEST(InstallerCheckValue, Md5IsRfc1321) {
 }
 
 TEST(InstallerCheckValue, CoversInstallerVersionAddressWordAndStop) {
-  EXPECT_EQ(CheckValueOf("hello installer\n", "1.6.59.0", "https://127.0.0.1:8443/files/setup-1.6.59.bin", "abcdefg"),
+  EXPECT_EQ(CheckValueOf("hello installer\n", "1.6.59.0", "https://127.0.0.1:8443/files/setup-1.6.59.bin",
+                         "abcdefg"),
             "2EFCFAA39635D6438B7024A262DBC107");
   const std::string right = "2EFCFAA39635D6438B7024A262DBC107";
   EXPECT_TRUE(CheckValueMatches(right, right));

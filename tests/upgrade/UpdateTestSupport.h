@@ -14,8 +14,8 @@
 
 inline constexpr const char* kTestWord = "abcdefg";
 
-inline std::string CheckValueOf(const std::string& installer, const std::string& version, const std::string& url,
-                                const std::string& word = kTestWord) {
+inline std::string CheckValueOf(const std::string& installer, const std::string& version,
+                                const std::string& url, const std::string& word = kTestWord) {
   Md5 md5;
   md5.Add(installer);
   AddCheckTrailer(md5, version, url, word);

@@ -23,8 +23,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -65,7 +65,8 @@ X509* MakeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* 
   X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
+                             -1, 0);
   X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
   X509* signer = issuer ? issuer : cert;
   AddExtension(cert, signer, NID_subject_key_identifier, "hash");
@@ -160,7 +161,8 @@ void Serve(SSL_CTX* context, int connection) {
     }
     const std::size_t start = line.find(' ');
     const std::size_t end = line.find(' ', start + 1);
-    if (start != std::string::npos && end != std::string::npos) Answer(ssl, line.substr(start + 1, end - start - 1));
+    if (start != std::string::npos && end != std::string::npos)
+      Answer(ssl, line.substr(start + 1, end - start - 1));
     SSL_shutdown(ssl);
   } else {
     Log("HANDSHAKE-FAILED");
@@ -188,7 +190,8 @@ int main(int argc, char** argv) {
   std::fclose(pem);
 
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-  if (SSL_CTX_use_certificate(context, server) != 1 || SSL_CTX_use_PrivateKey(context, serverKey) != 1) return 2;
+  if (SSL_CTX_use_certificate(context, server) != 1 || SSL_CTX_use_PrivateKey(context, serverKey) != 1)
+    return 2;
 
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int yes = 1;
@@ -197,8 +200,8 @@ int main(int argc, char** argv) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 64) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 64) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     return 2;
   gPort = ntohs(address.sin_port);
   std::cout << gPort << std::endl;
