@@ -91,8 +91,9 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   EXPECT_EQ(created,
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
                                       "FConfiguracionAvanzada", "FConfiguracionMAP", "FUpgrade",
-                                      "FInternetUpgrade", "FAjustesEnFrio", "FLevelSensorConf", "FConfigKeyInput",
-                                      "FAdvancedIDSettings", "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
+                                      "FInternetUpgrade", "FAjustesEnFrio", "FLevelSensorConf",
+                                      "FConfigKeyInput", "FAdvancedIDSettings", "FOBD2Settings", "FAjusteMotorEnV",
+                                      "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);
