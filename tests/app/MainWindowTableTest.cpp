@@ -92,8 +92,8 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
             (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
                                       "FConfiguracionAvanzada", "FConfiguracionMAP", "FUpgrade",
                                       "FInternetUpgrade", "FAjustesEnFrio", "FLevelSensorConf",
-                                      "FConfigKeyInput", "FAdvancedIDSettings", "FOBD2Settings", "FAjusteMotorEnV",
-                                      "FExtra"}));
+                                      "FConfigKeyInput", "FAdvancedIDSettings", "FOBD2Settings",
+                                      "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);
