@@ -34,6 +34,7 @@ class TInternetDownload {
   void ClearUpdateReady() { check_->ClearUpdateReady(); }
   std::string InstallerFile() const { return check_->InstallerFile(); }
   std::string NewVersionText() const { return check_->NewVersionText(); }
+  bool Confirmed() const { return check_->Confirmed(); }
   int CountdownTicks() const { return check_->CountdownTicks(); }
   const UpdateCheckSettings& Settings() const { return settings_; }
 

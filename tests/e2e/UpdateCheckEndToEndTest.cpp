@@ -228,8 +228,9 @@ TEST_F(UpdateCheckEndToEndTest, CancelDuringASlowDownloadClosesTheDialogAndEndsT
   Offer("1.6.59.0", "/slow" + installerPath);
   TFInternetUpgrade* dialog = Dialog();
   dialog->show();
+  // Part-way, so that the picture shows the gauge moving.
   ASSERT_TRUE(RunUntil([&] {
-    return Check().GetStatus().state == kUpdateDownloading && dialog->GProgress->value() > 2;
+    return Check().GetStatus().state == kUpdateDownloading && dialog->GProgress->value() >= 20;
   })) << Check().GetStatus().state
       << " " << Check().GetStatus().result << " " << Check().GetStatus().percent << " "
       << dialog->GProgress->value() << " " << dialog->LState->text().toStdString();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -48,6 +49,16 @@ TEST(DownloadFolder, IsMadePrivateAndRefusedWhenItIsNotAFolderOfTheUsers) {
   const fs::path file = base / "file";
   std::ofstream(file) << "x";
   EXPECT_FALSE(PreparePrivateFolder(file));
+}
+
+TEST(DownloadFolder, AFolderOfAnotherUserIsRefused) {
+  QTemporaryDir home;
+  const fs::path folder = fs::path(home.path().toStdString()) / "updates";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms(0700));
+  if (::chown(folder.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "giving a folder away needs the right to";
+  EXPECT_FALSE(PreparePrivateFolder(folder));
 }
 
 TEST(DownloadFolder, APartFileIsMadeAfreshAndNeverThroughALink) {
