@@ -13,15 +13,16 @@
 #include "editors/TFAjustesEnFrio.h"
 #include "editors/TFConfigKeyInput.h"
 #include "editors/TFConfiguracion.h"
+#include "editors/TFConfiguracionAFRLearning.h"
 #include "editors/TFConfiguracionAvanzada.h"
 #include "editors/TFConfiguracionInyector.h"
 #include "editors/TFConfiguracionMAP.h"
 #include "editors/TFLevelSensorConf.h"
 #include "editors/TFMapeo.h"
-#include "editors/TFConfiguracionAFRLearning.h"
 #include "editors/TFMapeoCurva.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
+#include "upgrade/TFInternetUpgrade.h"
 #include "upgrade/TFUpgrade.h"
 
 namespace {
@@ -145,7 +146,10 @@ std::vector<MainWindowEntry> ProgramEntries() {
       {.kind = Kind::Menu, .name = "MAyuda", .caption = N_("&Help")},
       {.kind = Kind::Menu, .name = "SMLanguage", .caption = N_("&Language"), .place = "MAyuda"},
       {.name = "Manual1", .caption = N_("&Manual"), .place = "MAyuda", .command = &TFMain::Manual1Click},
-      {.name = "CheckforUpgrades1", .caption = N_("Check for &Updates"), .place = "MAyuda"},
+      {.name = "CheckforUpgrades1",
+       .caption = N_("Check for &Updates"),
+       .place = "MAyuda",
+       .command = &TFMain::CheckforUpgrades1Click},
       {.name = "MenuItem5",
        .caption = N_("&About ..."),
        .place = "MAyuda",
@@ -242,7 +246,7 @@ std::vector<WindowRow> ProgramWindowRows() {
        FillCombosOf<TFConfiguracionAvanzada>(), 2},
       {"FConfiguracionMAP", Factory<TFConfiguracionMAP>(), 5},
       {"FUpgrade", Factory<TFUpgrade>(), 12},
-      {"FInternetUpgrade", {}, 8},
+      {"FInternetUpgrade", Factory<TFInternetUpgrade>(), 8},
       {"FDiagnosis", Factory<TFDiagnosis>(), 6},
       {"FAjustesEnFrio", Factory<TFAjustesEnFrio>(), 1},
       {"FOsciloscopio", Factory<TFOsciloscopio>(), 11,

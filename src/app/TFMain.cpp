@@ -28,6 +28,7 @@
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/FactoryDefaults.h"
+#include "upgrade/TFInternetUpgrade.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
 
 }  // namespace
 
-TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainWindowTable table)
+TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainWindowTable table,
+               UpdateCheckAdjustment adjustUpdateCheck)
     : QMainWindow(parent),
       MainWindowAccess(session_, comm_, options_),
       session_(*this),
@@ -63,7 +65,8 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
       options_(*optionsStore_, StartupFolder()),
       entries_(std::move(table.entries)),
       windowRows_(std::move(table.windows)),
-      openDocument_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }) {
+      openDocument_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
+      adjustUpdateCheck_(std::move(adjustUpdateCheck)) {
   FMain = this;
   linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
   setObjectName("FMain");
@@ -84,11 +87,14 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
   // The other windows come after the main window's creation, while the link already runs.
   windows_.Create(windowRows_);
   windowRows_.clear();
+  if (auto* updateDialog = windows_.Find<TFInternetUpgrade>("FInternetUpgrade"))
+    updateDialog->SetInternetDownload(InternetDownload.get());
   QApplication::instance()->installEventFilter(this);
 }
 
 TFMain::~TFMain() {
   windows_.DestroyAll();
+  InternetDownload.reset();
   EcuUpgrader.reset();  // before the link they use
   InterfaceUpgrader.reset();
   if (Comm) Comm->Stop();
@@ -114,6 +120,7 @@ void TFMain::FormCreate() {
   Session.ClearModifiedFlags();
   Session.MarkSaved();
 
+  StartUpdateCheck();
   CreateUpgraders();
 
   ConfigDir = QString::fromStdString(Options.PathEntrada());

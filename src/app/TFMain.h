@@ -27,6 +27,7 @@
 #include "session/MainWindowAccess.h"
 #include "session/ProgramOptions.h"
 #include "upgrade/TFirmwareUpgrade.h"
+#include "upgrade/TInternetDownload.h"
 
 class Dashboard;
 class ImageControl;
@@ -43,9 +44,11 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
  public:
   // The link talks to the interface device through `linkBackend`; without one, through libusb. The
-  // menus, tool bar, keys and the other windows come from `table`.
+  // menus, tool bar, keys and the other windows come from `table`. Tests point the update check at
+  // their own server through `adjustUpdateCheck`, which sees the program's settings first.
+  using UpdateCheckAdjustment = std::function<void(UpdateCheckSettings&)>;
   explicit TFMain(QWidget* parent = nullptr, std::unique_ptr<usb::Backend> linkBackend = nullptr,
-                  MainWindowTable table = ProgramTable());
+                  MainWindowTable table = ProgramTable(), UpdateCheckAdjustment adjustUpdateCheck = {});
   ~TFMain() override;
 
  private:
@@ -162,8 +165,13 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void MILanguageSelect(QAction* item);
   // Help > About: shows the About window with its Ok button.
   void MenuItem5Click();
-  // The window is closing: the timers stop and the upgraders end.
+  // The window is closing: the timers stop, the upgraders end and the update check is asked to end.
   void FormClose();
+
+  // The program update check, running from the window's creation until it closes.
+  std::unique_ptr<TInternetDownload> InternetDownload;
+  // Help > Check for Updates: the update dialog, modal, with both timers stopped meanwhile.
+  void CheckforUpgrades1Click();
 
   // --- firmware upgrades: the notices timer and the two upgrade entries
   // The upgraders of the ECU ("DOLVEX.txt") and of the interface ("VARNEL_CONNECT_PANEL.txt").
@@ -192,9 +200,11 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void CreateUpgraders();
   // The program update prompt of the notices timer; false ends the tick.
   bool OfferProgramUpdate();
+  bool updatePromptOpen_ = false;  // a second prompt never opens over the first
   // Shows the upgrade dialog for `target`, with `upgrader` or with the package the user picks.
   void RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader, bool stopNotices);
   void StartMainTimer();  // after StartLink
+  void StartUpdateCheck();
   void CreateWindowControls();
   void CreateEntries();
   void CreatePictures(QWidget* client);
@@ -222,4 +232,5 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
   std::unique_ptr<DashboardLink> boardLink_;   // the dashboard's view of Comm
   DocumentOpener openDocument_;
+  UpdateCheckAdjustment adjustUpdateCheck_;
 };

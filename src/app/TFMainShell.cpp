@@ -264,4 +264,5 @@ void TFMain::FormClose() {
   Timer2->stop();
   for (TFirmwareUpgrade* upgrader : {EcuUpgrader.get(), InterfaceUpgrader.get()})
     if (upgrader) upgrader->Terminate();
+  if (InternetDownload) InternetDownload->Terminate();
 }

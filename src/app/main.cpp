@@ -12,11 +12,14 @@
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtLogSink.h"
 #include "platform/qt/Translation.h"
+#include "upgrade/HttpClient.h"
+#include "upgrade/InstallerStart.h"
 
 int main(int argc, char* argv[]) {
   RunAfterExit.clear();
   QApplication application(argc, argv);
   plat::InstallQtLogSink();
+  InitialiseHttp();  // before any thread exists
 
   SingleInstance instance;
   if (instance.tryBecomeFirst() == SingleInstance::Start::AlreadyRuns) {
@@ -48,6 +51,7 @@ int main(int argc, char* argv[]) {
   }
 
   instance.release();
-  StartInstallerAfterExit(RunAfterExit);
+  // Only an installer the update check verified in this run, and only when it still verifies.
+  StartInstallerAfterExit(RunAfterExit, VerifiedInstallerStarter(StartDetachedProgram));
   return 0;
 }

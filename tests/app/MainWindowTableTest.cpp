@@ -88,13 +88,28 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
                            .keys = {PlainKey(keys::kF12)}});
 
   TFMain window(nullptr, nullptr, table);
-  EXPECT_EQ(created,
-            (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FMapeo", "FConfiguracion",
-                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FUpgrade", "FDiagnosis",
-                                      "FAjustesEnFrio", "FOsciloscopio", "FLevelSensorConf", "FConfigKeyInput",
-                                      "FAdvancedIDSettings", "FOBD2Settings", "FOBD2DTCS", "FRegistros",
-                                      "FAngulos", "FAjusteMotorEnV", "FMapeoCurva", "FConfiguracionAFRLearning",
-                                      "FExtra"}));
+  EXPECT_EQ(created, (std::vector<std::string>{"FPresentacion",
+                                               "FConfiguracionInyector",
+                                               "FMapeo",
+                                               "FConfiguracion",
+                                               "FConfiguracionAvanzada",
+                                               "FConfiguracionMAP",
+                                               "FUpgrade",
+                                               "FInternetUpgrade",
+                                               "FDiagnosis",
+                                               "FAjustesEnFrio",
+                                               "FOsciloscopio",
+                                               "FLevelSensorConf",
+                                               "FConfigKeyInput",
+                                               "FAdvancedIDSettings",
+                                               "FOBD2Settings",
+                                               "FOBD2DTCS",
+                                               "FRegistros",
+                                               "FAngulos",
+                                               "FAjusteMotorEnV",
+                                               "FMapeoCurva",
+                                               "FConfiguracionAFRLearning",
+                                               "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);

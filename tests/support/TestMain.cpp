@@ -1,8 +1,8 @@
 // Test main: every test executable has a Qt application (offscreen unless told otherwise), so that
-// tests of windows and of the Qt event loop need no set-up of their own. Options and runtime files
-// go to a private temporary home, so that tests never touch the user's own settings, and every COM
-// port is taken away, so that no test opens the machine's own serial ports: a test that wants a port
-// maps one.
+// tests of windows and of the Qt event loop need no set-up of their own. Options, runtime files and
+// downloads go to a private temporary home, so that tests never touch the user's own files, and every
+// COM port is taken away, so that no test opens the machine's own serial ports: a test that wants a
+// port maps one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     const QByteArray home = privateHome.path().toLocal8Bit();
     setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (home + "/runtime").constData(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").constData(), 1);
   }
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
