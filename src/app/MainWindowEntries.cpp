@@ -12,6 +12,7 @@
 #include "editors/TFConfiguracionInyector.h"
 #include "editors/TFConfiguracionMAP.h"
 #include "editors/TFLevelSensorConf.h"
+#include "editors/TFMapeo.h"
 #include "editors/TFOBD2Settings.h"
 #include "platform/qt/Translation.h"
 
@@ -221,7 +222,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FConfiguracionInyector", Factory<TFConfiguracionInyector>(), 4,
        FillCombosOf<TFConfiguracionInyector>(), 1},
       {"FErrores", {}, 7},
-      {"FMapeo", {}, 10},
+      {"FMapeo", Factory<TFMapeo>(), 10, FillCombosOf<TFMapeo>(), 5},
       {"FConfiguracion", Factory<TFConfiguracion>(), 2, FillCombosOf<TFConfiguracion>(), 4},
       {"FConfiguracionAvanzada", Factory<TFConfiguracionAvanzada>(), 3,
        FillCombosOf<TFConfiguracionAvanzada>(), 2},

@@ -387,11 +387,11 @@ void ConfigPage::done(int result) {
   StopTimer();
   const CloseReason reason = closeReason_;
   closeReason_ = CloseReason::Cancel;  // a later close by the window manager
-  if (reason == CloseReason::Cancel) RestoreChangedWords();
+  if (reason == CloseReason::Cancel) RestoreOnCancel();
   QDialog::done(result);
 }
 
-void ConfigPage::RestoreChangedWords() {
+bool ConfigPage::RestoreChangedWords() {
   EcuSession& session = Session();
   bool wrote = false;
   for (std::size_t i = 0; i < kCnfWords; ++i)
@@ -408,6 +408,7 @@ void ConfigPage::RestoreChangedWords() {
         wrote = true;
       }
   if (wrote) MarkConfigChanged(session);
+  return wrote;
 }
 
 // --- events

@@ -63,11 +63,11 @@ class ConfigPage : public QDialog {
   ~ConfigPage() override;
 
   // The page became the active window: snapshot and load, then the timer on.
-  void FormActivate();
+  virtual void FormActivate();
   // Snapshot, then the controls from the words under Loading (with the load's silent repairs).
   void LeerConfiguracion();
   // The timer's tick: the re-read when the link has come on line.
-  void Timer1Timer();
+  virtual void Timer1Timer();
   // Rebuilds the lists in the current language; an open page shows its words again without a new
   // snapshot and without writing anything.
   virtual void FillCombos();
@@ -111,6 +111,10 @@ class ConfigPage : public QDialog {
   // --- hooks
   // After the rows have been loaded, under Loading.
   virtual void LoadControls() {}
+  // What Cancel writes back; by default the words the page changed since its last load.
+  virtual void RestoreOnCancel() { RestoreChangedWords(); }
+  // The words the page changed since its last load back from the snapshot; true when any was written.
+  bool RestoreChangedWords();
 
   // A load may bring a word into the range its control shows: the session changes without a flag
   // and without a send. Does nothing while the lists are refilled.
@@ -144,7 +148,6 @@ class ConfigPage : public QDialog {
   void LoadSlider(const SliderBinding& row);
   void StoreSlider(const SliderBinding& row, int position);
   void FillLists();
-  void RestoreChangedWords();
   // True when the key was taken.
   bool HandleKey(int key, KeyShift shift);
   void StartTimer();

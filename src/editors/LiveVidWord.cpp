@@ -9,6 +9,11 @@ std::function<std::int16_t(int)>& Source() {
   return source;
 }
 
+std::function<std::int16_t(int)>& Source2() {
+  static std::function<std::int16_t(int)> source;
+  return source;
+}
+
 }  // namespace
 
 std::int16_t LiveVidWord(int index) {
@@ -18,4 +23,13 @@ std::int16_t LiveVidWord(int index) {
 
 void SetLiveVidSource(std::function<std::int16_t(int index)> source) {
   Source() = std::move(source);
+}
+
+std::int16_t LiveVid2Word(int index) {
+  if (Source2()) return Source2()(index);
+  return FMain && FMain->Comm ? FMain->Comm->GetVid2Word(index) : 0;
+}
+
+void SetLiveVid2Source(std::function<std::int16_t(int index)> source) {
+  Source2() = std::move(source);
 }

@@ -11,3 +11,7 @@ std::int16_t LiveVidWord(int index);
 
 // Tests answer instead of the link; empty: the link again.
 void SetLiveVidSource(std::function<std::int16_t(int index)> source);
+
+// The same for unit 1's second group of live words.
+std::int16_t LiveVid2Word(int index);
+void SetLiveVid2Source(std::function<std::int16_t(int index)> source);

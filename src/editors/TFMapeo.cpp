@@ -1,0 +1,387 @@
+#include "editors/TFMapeo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "editors/InjectionTimeAxis.h"
+#include "editors/LiveVidWord.h"
+#include "editors/MapColours.h"
+#include "link/LiveWords.h"
+#include "platform/qt/QtNumberText.h"
+#include "platform/qt/Translation.h"
+#include "session/ConfigItems.h"
+#include "session/ConfigSend.h"
+#include "session/MapAxes.h"
+#include "session/MapPageRecords.h"
+#include "session/PlatformPredicates.h"
+
+TFMapeo* FMapeo = nullptr;
+
+namespace {
+
+constexpr PageSettings kMapEditor{.restoresCnf2 = true, .keys = KeyPolicy::ModalSubPage, .keyPreview = true};
+constexpr int kTimerMs = 50;
+constexpr int kAnalysisTicks = 1000 / kTimerMs;
+constexpr int kNoMapType = 0x10000;  // no 16-bit word equals it
+constexpr int kCellWidth = 31;
+constexpr int kMapRowHeight = 17;
+constexpr std::uint16_t kFirstFirmwareWithReferencePetrolTime = 0x300;
+
+// The skin's colours, as the application palette holds them.
+struct SkinPalette {
+  QColor btnFace, btnText, btnHighlight, btnShadow, window, windowText;
+};
+
+SkinPalette Skin() {
+  const QPalette palette = QApplication::palette();
+  return {palette.color(QPalette::Button), palette.color(QPalette::ButtonText),
+          palette.color(QPalette::Light),  palette.color(QPalette::Shadow),
+          palette.color(QPalette::Base),   palette.color(QPalette::Text)};
+}
+
+QPushButton* StepButton(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"), kMapEditor, parent) {
+  FMapeo = this;
+  Timer1->setInterval(kTimerMs);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 4, 6, 6);
+  layout->setSpacing(4);
+  auto* top = new QHBoxLayout;
+  layout->addLayout(top);
+  BuildLimitGroups(top);
+  auto* middle = new QHBoxLayout;
+  layout->addLayout(middle, 1);
+  BuildMapTab();
+  middle->addWidget(PCMaps);
+  BuildTransitionGroup(middle);
+  AddOkCancel(layout);
+  setFixedSize(826, 540);
+
+  // Creation: texts, lambda classes, grids; the map tab in front.
+  FormCreate();
+  ClearLambdaInfo();
+  BuildMapGrid();
+  BuildRpmLimitGrid();
+  BuildDecelLimitGrid();
+  BuildAnalysisGrid();
+  PCMaps->setCurrentWidget(TSMapeo);
+}
+
+TFMapeo::~TFMapeo() {
+  if (FMapeo == this) FMapeo = nullptr;
+}
+
+void TFMapeo::BuildMapTab() {
+  PCMaps = new QTabWidget(this);
+  PCMaps->setObjectName("PCMaps");
+  TSMapeo = new QWidget;
+  TSMapeo->setObjectName("TSMapeo");
+  TSAnalizerMap = new QWidget;
+  TSAnalizerMap->setObjectName("TSAnalizerMap");
+  TSAnalizerConf = new QWidget;
+  TSAnalizerConf->setObjectName("TSAnalizerConf");
+  PCMaps->addTab(TSMapeo, N_("Correcting Map"));
+  PCMaps->addTab(TSAnalizerMap, N_("Analisys Map"));
+  PCMaps->addTab(TSAnalizerConf, N_("Analisys Configuration"));
+
+  auto* tab = new QVBoxLayout(TSMapeo);
+  tab->setContentsMargins(4, 4, 4, 4);
+  tab->setSpacing(4);
+  SGMapeo = new plat::TSortGrid(TSMapeo);
+  SGMapeo->setObjectName("SGMapeo");
+  SGMapeo->SetDimensions(kMapSide + 1, kMapSide + 1);
+  SGMapeo->SetDefaultColWidth(kCellWidth);
+  SGMapeo->SetDefaultRowHeight(kMapRowHeight);
+  tab->addWidget(SGMapeo, 0, Qt::AlignHCenter);
+  connect(SGMapeo, &plat::TSortGrid::MousePressed, this, [this](const plat::TGridMouse&) {
+    mapDragging_ = true;
+    ClearWorkingMap();
+  });
+  connect(SGMapeo, &plat::TSortGrid::MouseReleased, this, [this](const plat::TGridMouse&) {
+    if (!mapDragging_) return;
+    mapDragging_ = false;
+    BytesToWorkingMap();
+  });
+
+  auto* buttons = new QHBoxLayout;
+  tab->addLayout(buttons);
+  SBBorrarInfoLambda = StepButton(TSMapeo, "SBBorrarInfoLambda", N_("Clear Lambda Info"));
+  SBMapeoMas5 = StepButton(TSMapeo, "SBMapeoMas5", N_("+ 5 %"));
+  SBMapeoMas1 = StepButton(TSMapeo, "SBMapeoMas1", N_("+ 1 %"));
+  SBMapeoMenos1 = StepButton(TSMapeo, "SBMapeoMenos1", N_("- 1 %"));
+  SBMapeoMenos5 = StepButton(TSMapeo, "SBMapeoMenos5", N_("- 5 %"));
+  SBResetMapa = StepButton(TSMapeo, "SBResetMapa", N_("Map at Zero"));
+  for (QPushButton* button :
+       {SBBorrarInfoLambda, SBMapeoMas5, SBMapeoMas1, SBMapeoMenos1, SBMapeoMenos5, SBResetMapa})
+    buttons->addWidget(button);
+  connect(SBBorrarInfoLambda, &QPushButton::clicked, this, &TFMapeo::SBBorrarInfoLambdaClick);
+  connect(SBMapeoMas5, &QPushButton::clicked, this, [this] { StepSelectedCells(5); });
+  connect(SBMapeoMas1, &QPushButton::clicked, this, [this] { StepSelectedCells(1); });
+  connect(SBMapeoMenos1, &QPushButton::clicked, this, [this] { StepSelectedCells(-1); });
+  connect(SBMapeoMenos5, &QPushButton::clicked, this, [this] { StepSelectedCells(-5); });
+  connect(SBResetMapa, &QPushButton::clicked, this, &TFMapeo::SBResetMapaClick);
+  RBGradual = new QCheckBox(N_("Modifie Neighboor Cells Gradually"), TSMapeo);
+  RBGradual->setObjectName("RBGradual");
+  tab->addWidget(RBGradual);
+  tab->addStretch();
+}
+
+int TFMapeo::MapType() const {
+  return Session().CNF[kCnfMapType];
+}
+
+// --- lifecycle
+
+void TFMapeo::FormActivate() {
+  const QColor shadow = Skin().btnShadow;
+  SGLimRPM->SetFixedColor(shadow);
+  SGLimDes->SetFixedColor(shadow);
+  Timer1->start();
+  onlineSeen_ = false;
+  analysisRequested_ = false;
+  for (QWidget* analysisTab : {TSAnalizerMap, TSAnalizerConf}) {
+    PCMaps->setTabVisible(PCMaps->indexOf(analysisTab), false);
+    PCMaps->setTabEnabled(PCMaps->indexOf(analysisTab), false);
+  }
+  PCMaps->setTabVisible(PCMaps->indexOf(TSMapeo), true);
+  PCMaps->setTabEnabled(PCMaps->indexOf(TSMapeo), true);
+  PCMaps->setCurrentWidget(TSMapeo);
+  RefreshMap();
+  RefreshRpmLimitGrid();
+  RefreshDecelLimitGrid();
+  UpdateCorrectionControls();
+  TakeMapSnapshot();
+}
+
+void TFMapeo::FillCombos() {
+  ConfigPage::FillCombos();
+  FillRpmLimitGrid();
+  FillDecelLimitGrid();
+  ShowAdditionalCorrectionCaption();
+}
+
+void TFMapeo::Timer1Timer() {
+  if (!analysisCountdownSet_) {
+    analysisCountdownSet_ = true;
+    analysisCountdown_ = kAnalysisTicks;
+  }
+  liveCellChanged_ = false;
+  EcuSession& session = Session();
+  if (const int probe1 = session.CNF[kCnfLambda1Type]; probe1 >= 1 && probe1 <= 6)
+    liveLambda_ = LiveVidWord(kVidLambda1);
+  else if (const int probe2 = session.CNF[kCnfLambda2Type]; probe2 >= 1 && probe2 <= 6)
+    liveLambda_ = LiveVidWord(kVidLambda2);
+  else
+    liveLambda_ = FMain->GetLambdaFromObdTrim();
+
+  const int state = session.LinkState(0);
+  if (state == 0 || state == 1) {
+    if (onlineSeen_) UpdateCorrectionControls();
+    if (state == 1 && !analysisRequested_) {
+      RequestAnalysisBlock();
+      RefreshAnalysis();
+    }
+    analysisRequested_ = state == 1;
+    onlineSeen_ = false;
+    lastMapType_ = kNoMapType;
+    return;
+  }
+  if (state != 2 || session.SessionLinkState != 2) return;
+  if (!onlineSeen_) {
+    onlineSeen_ = true;
+    analysisRequested_ = true;
+  }
+  if (MapType() != lastMapType_) {
+    // A new connection or a new map strategy: everything from the session, and a new snapshot.
+    lastMapType_ = MapType();
+    RefreshMap();
+    RefreshRpmLimitGrid();
+    RefreshDecelLimitGrid();
+    UpdateCorrectionControls();
+    TakeMapSnapshot();
+    RequestAnalysisBlock();
+    RefreshAnalysis();
+    analysisCountdown_ = kAnalysisTicks;
+  }
+  LocateLiveCell();
+  if (liveCellChanged_) {
+    SGLimRPM->RefreshFormats();
+    SGLimDes->RefreshFormats();
+    SGMapeo->RefreshFormats();
+    RequestAnalysisBlock();
+    RefreshAnalysis();
+    analysisCountdown_ = kAnalysisTicks;
+  }
+  if (analysisCountdown_ == 0) {
+    RequestAnalysisBlock();
+    RefreshAnalysis();
+    analysisCountdown_ = kAnalysisTicks;
+  } else {
+    --analysisCountdown_;
+  }
+}
+
+void TFMapeo::RestoreOnCancel() {
+  RestoreMapSnapshot();
+}
+
+// --- the map grid
+
+void TFMapeo::BuildMapGrid() {
+  controlsLoading_ = true;
+  SGMapeo->SetCellFormatCallback(
+      [this](int col, int row, plat::TGridDrawState state) { return SGMapeoGetCellFormat(col, row, state); });
+  SGMapeo->SetFixedColor(Skin().btnShadow);
+  SGMapeo->SetFixedCols(1);
+  SGMapeo->SetFixedRows(1);
+  const int mapType = MapType();
+  SelectMapAxes(mapType);
+  const bool injectionTimeRows = mapType == 0 || mapType == 1;
+  for (int i = 0; i < kMapSide; ++i) {
+    const double rowValue = injectionTimeRows ? InjectionTimeAxis[i] * 0.001 : CurrentLoadAxis()[i] * 0.001;
+    SGMapeo->SetCell(0, i + 1, plat::FloatToStr(rowValue));
+    SGMapeo->SetCell(i + 1, 0, QString::number(CurrentRpmAxis()[i]));
+  }
+  if (mapType != headerMapType_) ClearLambdaInfo();
+  liveRow_ = 0;
+  liveColumn_ = 0;
+  headerMapType_ = mapType;
+  SGMapeo->RefreshFormats();
+  controlsLoading_ = false;
+}
+
+void TFMapeo::FillMapGrid() {
+  controlsLoading_ = true;
+  const bool strategyOff = MapType() == 0;
+  for (int row = 0; row < kMapSide; ++row)
+    for (int column = 0; column < kMapSide; ++column)
+      SGMapeo->SetCell(column + 1, row + 1,
+                       strategyOff ? QString() : QString::number(GetCorrectionCell(Session(), column, row)));
+  controlsLoading_ = false;
+}
+
+void TFMapeo::BytesToWorkingMap() {
+  ::BytesToWorkingMap(Session(), workingMap_);
+}
+
+void TFMapeo::WorkingMapToBytes() {
+  ::WorkingMapToBytes(workingMap_, Session().MapPages[0]);
+}
+
+void TFMapeo::ClearWorkingMap() {
+  workingMap_ = {};
+}
+
+void TFMapeo::RefreshMap() {
+  BuildMapGrid();
+  FillMapGrid();
+  BytesToWorkingMap();
+}
+
+void TFMapeo::ClearLambdaInfo() {
+  lambdaInfo_ = {};
+  SGMapeo->RefreshFormats();
+}
+
+bool TFMapeo::IsCellSelected(int column, int row) const {
+  return SGMapeo->IsCellSelected(column + 1, row + 1);
+}
+
+void TFMapeo::StepSelectedCells(int step) {
+  StepCells(
+      workingMap_, [this](int column, int row) { return IsCellSelected(column, row); }, step,
+      RBGradual->isChecked());
+  WorkingMapToBytes();
+  FillMapGrid();
+  MarkMapChanged(Session(), 0);
+}
+
+void TFMapeo::SBResetMapaClick() {
+  Session().MapPages[0].fill(0);
+  FillMapGrid();
+  BytesToWorkingMap();
+  MarkMapChanged(Session(), 0);
+}
+
+void TFMapeo::SBBorrarInfoLambdaClick() {
+  ClearLambdaInfo();
+}
+
+void TFMapeo::LocateLiveCell() {
+  EcuSession& session = Session();
+  const int mapType = MapType();
+  SelectMapAxes(mapType);
+  std::array<std::int32_t, kMapSide> rowAxis{};
+  int rowValue = 0;
+  if (mapType >= 2 && mapType <= 6) {
+    std::copy(CurrentLoadAxis().begin(), CurrentLoadAxis().end(), rowAxis.begin());
+    rowValue = LiveVidWord(kVidManifoldPressure);
+  } else {
+    rowAxis = InjectionTimeAxis;
+    const bool petrolTimeFromVid =
+        session.Unit1.LiveFirmwareVersion < kFirstFirmwareWithReferencePetrolTime ||
+        IsSlowPlatform(session.PlatformNumber);
+    rowValue = petrolTimeFromVid ? LiveVidWord(kVidPetrolTimeCylinder1)
+                                 : static_cast<std::uint16_t>(LiveVid2Word(kVid2ReferencePetrolTime));
+  }
+  std::array<std::int32_t, kMapSide> rpmAxis{};
+  std::copy(CurrentRpmAxis().begin(), CurrentRpmAxis().end(), rpmAxis.begin());
+  const int row = LowerRowOnAxis(rowValue, rowAxis);
+  const int column = HigherColumnOnAxis(static_cast<std::uint16_t>(LiveVidWord(kVidEngineSpeed)), rpmAxis);
+  if (row != liveRow_ || column != liveColumn_) {
+    liveRow_ = row;
+    liveColumn_ = column;
+    liveCellChanged_ = true;
+  }
+  const auto lambdaClass = static_cast<std::int8_t>(LambdaClassOf(liveLambda_));
+  if (lambdaInfo_[row][column] != lambdaClass) {
+    lambdaInfo_[row][column] = lambdaClass;
+    liveCellChanged_ = true;
+  }
+}
+
+plat::TCellFormat TFMapeo::SGMapeoGetCellFormat(int col, int row, plat::TGridDrawState state) const {
+  const SkinPalette skin = Skin();
+  if (row == 0 || col == 0) return {skin.btnFace, skin.btnText, false};
+  if (state.focused) return {skin.btnHighlight, skin.windowText, false};
+  if (state.selected) return {skin.btnShadow, skin.btnText, false};
+  if (col == liveColumn_ + 1 && row == liveRow_ + 1) return {LiveLambdaColour(liveLambda_), Qt::black, false};
+  if (const int lambdaClass = lambdaInfo_[row - 1][col - 1]; lambdaClass != 0)
+    return {LambdaClassColour(lambdaClass), Qt::black, false};
+  return {skin.window, skin.windowText, false};
+}
+
+// --- snapshot
+
+void TFMapeo::TakeMapSnapshot() {
+  mapSnapshot_ = Session().MapPages[0];
+  CnfSnapshot = Session().CNF;
+  CnfChanged.fill(false);
+  Cnf2Snapshot = Session().CNF2;
+  Cnf2Changed.fill(false);
+}
+
+void TFMapeo::RestoreMapSnapshot() {
+  MapPage& page = Session().MapPages[0];
+  const bool mapRestored = page != mapSnapshot_;
+  page = mapSnapshot_;
+  RestoreChangedWords();
+  // Only a map that was changed is sent again; an untouched one leaves the ECU alone.
+  if (mapRestored) MarkMapChanged(Session(), 0);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The correction map editor: map page 0 as a 16 x 16 grid of percentages under the engine-speed and
+// load (or petrol injection time) axes, stepped by the selected cells; while the ECU is on line it
+// marks the cell the engine runs in and colours every cell by the lambda class last seen there. Above
+// the grid, the rows of gas injection time limits; beside it, the three transition corrections.
+//
+// Modeless; the timer follows the link instead of re-reading the configuration. Each activation, and
+// the first tick on line with a new map type, takes a snapshot of the map and both configuration
+// blocks; Cancel writes back the map and the words changed since then. Enter keeps the edits, Esc
+// cancels, F10 toggles the fuel; no key reaches the main window.
+
+#include <array>
+#include <cstdint>
+
+#include "editors/ConfigPage.h"
+#include "editors/MapEditing.h"
+#include "platform/qt/TSortGrid.h"
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class TspSkinGEdit;
+
+class TFMapeo : public ConfigPage {
+  Q_OBJECT
+
+ public:
+  explicit TFMapeo(QWidget* parent = nullptr);
+  ~TFMapeo() override;
+
+  void FormActivate() override;
+  void Timer1Timer() override;
+  void FillCombos() override;  // after a language switch: the texts the window writes itself
+
+  // --- the map tab
+  void BuildMapGrid();
+  void FillMapGrid();
+  void BytesToWorkingMap();
+  void WorkingMapToBytes();
+  void ClearWorkingMap();
+  void RefreshMap();
+  void ClearLambdaInfo();
+  bool IsCellSelected(int column, int row) const;
+  void StepSelectedCells(int step);
+  void LocateLiveCell();
+  void TakeMapSnapshot();
+  void RestoreMapSnapshot();
+  plat::TCellFormat SGMapeoGetCellFormat(int col, int row, plat::TGridDrawState state) const;
+  void SBResetMapaClick();
+  void SBBorrarInfoLambdaClick();
+
+  // --- the limit rows and transition corrections
+  void BuildRpmLimitGrid();
+  void FillRpmLimitGrid();
+  void RefreshRpmLimitGrid();
+  void StepRpmLimits(int step);
+  void BuildDecelLimitGrid();
+  void FillDecelLimitGrid();
+  void RefreshDecelLimitGrid();
+  void StepDecelLimits(int step);
+  void DisableRpmLimits();
+  void DisableDecelLimits();
+  void UpdateCorrectionControls();
+  plat::TCellFormat LimitGridCellFormat(int col, int row, plat::TGridDrawState state) const;
+  void RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGasClick(bool checked);
+  void SS_CNF_CORR_DESACELERACIONChange(int value);
+  void SB_CNF_CORR_DESACELERACIONClick();
+  void SS_CNF2_CORRECCION_TRANSITORIO_POSITIVOChange(int value);
+  void SB_CNF2_CORRECCION_TRANSITORIO_POSITIVOClick();
+  void SS_CNF2_CORRECCION_EN_CUTOFFChange(int value);
+  void SB_CNF2_CORRECCION_EN_CUTOFFClick();
+
+  // --- the analysis tabs (filled by the analysis view)
+  void BuildAnalysisGrid();
+  void RequestAnalysisBlock();
+  void RefreshAnalysis();
+  void UpdateAnalysisSettings();
+
+  // --- state the tests and the analysis view read
+  const WorkingMapValues& WorkingMap() const { return workingMap_; }
+  std::int8_t LambdaInfo(int row, int column) const { return lambdaInfo_[row][column]; }
+  int LiveRow() const { return liveRow_; }
+  int LiveColumn() const { return liveColumn_; }
+  int LiveLambda() const { return liveLambda_; }
+
+  QTabWidget* PCMaps;
+  QWidget* TSMapeo;
+  QWidget* TSAnalizerMap;
+  QWidget* TSAnalizerConf;
+  plat::TSortGrid* SGMapeo;
+  QPushButton* SBBorrarInfoLambda;
+  QPushButton* SBMapeoMas5;
+  QPushButton* SBMapeoMas1;
+  QPushButton* SBMapeoMenos1;
+  QPushButton* SBMapeoMenos5;
+  QPushButton* SBResetMapa;
+  QCheckBox* RBGradual;
+
+  QGroupBox* GBLimits;
+  plat::TSortGrid* SGLimRPM;
+  QPushButton* spSkinButton4;  // "+ 0.5 ms"
+  QPushButton* spSkinButton3;  // "- 0.5 ms"
+  QPushButton* spSkinButton1;  // "Disable Limits"
+  QCheckBox* RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas;
+  QGroupBox* GBLimitsOff;
+  plat::TSortGrid* SGLimDes;
+  QPushButton* spSkinButton6;  // "+ 0.5 ms"
+  QPushButton* spSkinButton5;  // "- 0.5 ms"
+  QPushButton* spSkinButton2;  // "Disable Limits"
+
+  QGroupBox* SGAdditionalCorrection;
+  QSlider* SS_CNF_CORR_DESACELERACION;
+  QSlider* SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO;
+  QSlider* SS_CNF2_CORRECCION_EN_CUTOFF;
+  TspSkinGEdit* GE_CNF_CORR_DESACELERACION;
+  TspSkinGEdit* GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO;
+  TspSkinGEdit* GE_CNF2_CORRECCION_EN_CUTOFF;
+  QPushButton* SB_CNF_CORR_DESACELERACION;
+  QPushButton* SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO;
+  QPushButton* SB_CNF2_CORRECCION_EN_CUTOFF;
+
+ protected:
+  void RestoreOnCancel() override;
+
+ private:
+  void BuildMapTab();
+  void BuildLimitGroups(class QBoxLayout* into);
+  void BuildTransitionGroup(class QBoxLayout* into);
+  void FillLimitGrid(plat::TSortGrid* grid, int firstWord);
+  void StepLimits(plat::TSortGrid* grid, int firstWord, int step);
+  void DisableLimits(plat::TSortGrid* grid, int firstWord);
+  void BuildLimitGrid(plat::TSortGrid* grid);
+  // A slider moved by the user lands on its increment; true when the position was moved there (the
+  // move comes back as its own change).
+  static bool SnapToIncrement(QSlider* slider, int value);
+  void ShowAdditionalCorrectionCaption();
+  int MapType() const;
+
+  WorkingMapValues workingMap_{};
+  MapPage mapSnapshot_{};
+  std::array<std::array<std::int8_t, kMapSide>, kMapSide> lambdaInfo_{};
+  int liveRow_ = 0;
+  int liveColumn_ = 0;
+  int liveLambda_ = 0;
+  bool liveCellChanged_ = false;
+  bool mapDragging_ = false;
+  bool onlineSeen_ = false;
+  bool analysisRequested_ = false;
+  int lastMapType_ = 0;
+  int headerMapType_ = 0;
+  bool controlsLoading_ = false;
+  // The transition group has been disabled once (below firmware 0x132): its caption is the string
+  // table's from then on.
+  bool correctionCaptionFromTable_ = false;
+  bool correctionUnavailable_ = false;
+  int analysisCountdown_ = 0;
+  bool analysisCountdownSet_ = false;
+};
+
+extern TFMapeo* FMapeo;

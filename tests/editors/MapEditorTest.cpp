@@ -1,0 +1,440 @@
+// The correction map editor on a real session behind a faked main window: cell steps and their
+// fractions, the live cell and its colours, the limit rows and transition corrections with their
+// firmware gates, Cancel, and the keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <map>
+
+#include "components/spSkinGEdit.h"
+#include "editors/InjectionTimeAxis.h"
+#include "editors/LiveVidWord.h"
+#include "editors/MapEditing.h"
+#include "editors/TFMapeo.h"
+#include "link/LiveWords.h"
+#include "session/ConfigItems.h"
+#include "session/MapAxes.h"
+#include "support/FakeMainWindow.h"
+
+namespace {
+
+class MapEditorTest : public ::testing::Test {
+ protected:
+  MapEditorTest() {
+    main.SetLinkState(2);
+    session.PlatformNumber = 0x16;
+    session.Unit1.LiveFirmwareVersion = 0x400;
+    session.CNF[kCnfMapType] = 2;
+    session.MainTimerEnabled = [] { return false; };
+    session.MainTimerHandler = [this] { ++marks; };
+    vid[kVidFirmwareVersion] = 0x400;
+    SetLiveVidSource([this](int index) { return vid[index]; });
+    SetLiveVid2Source([this](int index) { return vid2[index]; });
+    editor = std::make_unique<TFMapeo>();
+  }
+  ~MapEditorTest() override {
+    editor.reset();
+    SetLiveVidSource({});
+    SetLiveVid2Source({});
+  }
+
+  void Open() {
+    editor->show();
+    editor->FormActivate();
+  }
+  std::uint8_t& Byte(int column, int row) { return session.MapPages[0][row * 16 + column]; }
+  // The grid cell of map cell (column, row).
+  QString Shown(int column, int row) const { return editor->SGMapeo->Cell(column + 1, row + 1); }
+  void SelectMapCells(int left, int top, int right, int bottom) {
+    editor->SGMapeo->SetSelection({left + 1, top + 1, right + 1, bottom + 1});
+  }
+  void PressOnGrid(plat::TSortGrid* grid, int col, int row) {
+    const QPoint at = grid->CellRect(col, row).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), grid->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(grid, &event);
+    }
+  }
+  void Key(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QWidget* target = editor->focusWidget() ? editor->focusWidget() : editor.get();
+    QApplication::sendEvent(target, &press);
+  }
+  bool MapMarked() const { return session.MapSendCountdown[0] != 0; }
+
+  FakeProgramWindow main;
+  EcuSession& session = main.Session;
+  std::map<int, std::int16_t> vid, vid2;
+  int marks = 0;
+  std::unique_ptr<TFMapeo> editor;
+};
+
+}  // namespace
+
+TEST_F(MapEditorTest, StepsRaiseTheSelectedCellsAndGradualStepsKeepTheirFractionsUntilTheNextPress) {
+  Byte(5, 5) = 10;
+  Open();
+  SelectMapCells(5, 5, 5, 5);
+  editor->RBGradual->setChecked(true);
+  editor->SBMapeoMas5->click();
+  EXPECT_EQ(Byte(5, 5), 15);
+  EXPECT_EQ(Byte(6, 5), 3);  // 3.5 truncated
+  EXPECT_EQ(Byte(5, 3), 1);  // 1.75 truncated
+  EXPECT_EQ(Byte(6, 6), 1);  // diagonal: 1.75
+  EXPECT_EQ(Byte(5, 10), 0);
+  EXPECT_EQ(Shown(5, 5), "15");
+  EXPECT_TRUE(MapMarked());
+
+  editor->SBMapeoMas5->click();  // the fractions add up in the working map
+  EXPECT_EQ(Byte(6, 5), 7);
+  EXPECT_EQ(Byte(5, 3), 3);
+
+  PressOnGrid(editor->SGMapeo, 6, 6);  // a press reads the working map from the page again
+  SelectMapCells(5, 5, 5, 5);
+  editor->SBMapeoMas5->click();
+  EXPECT_EQ(Byte(6, 5), 10);  // 7 + 3.5, not 7.0 + 3.5 on top of the old fraction
+  EXPECT_EQ(Byte(5, 3), 4);
+
+  editor->SBMapeoMenos5->click();  // below zero the byte holds the negative value truncated
+  SelectMapCells(0, 0, 0, 0);
+  editor->SBMapeoMenos5->click();
+  EXPECT_EQ(Byte(0, 0), 256 - 5);
+  EXPECT_EQ(Byte(1, 0), 253);  // -3.5 truncated to -3
+}
+
+TEST_F(MapEditorTest, StepsStayWithinTheCellRangeAndOutOfRangeBytesAreStoredClamped) {
+  Byte(2, 2) = 198;
+  Byte(3, 3) = 256 - 18;
+  Byte(9, 9) = 220;
+  Open();
+  EXPECT_EQ(Shown(9, 9), "200");
+  EXPECT_EQ(Shown(3, 3), "-18");
+  SelectMapCells(2, 2, 2, 2);
+  editor->SBMapeoMas5->click();
+  EXPECT_EQ(Byte(2, 2), 200);
+  EXPECT_EQ(Byte(9, 9), 200);  // every byte is written from the working map
+  SelectMapCells(3, 3, 3, 3);
+  editor->SBMapeoMenos5->click();
+  EXPECT_EQ(Byte(3, 3), 256 - 20);
+}
+
+TEST_F(MapEditorTest, WithTheMapStrategyOffTheCellsAreEmptyYetAStepChangesTheMap) {
+  session.CNF[kCnfMapType] = 0;
+  Open();
+  EXPECT_EQ(Shown(4, 4), "");
+  EXPECT_EQ(editor->SGMapeo->Cell(0, 1), "1.5");  // injection-time rows in ms
+  EXPECT_EQ(editor->SGMapeo->Cell(0, 16), "30");
+  SelectMapCells(4, 4, 4, 4);
+  editor->SBMapeoMas1->click();
+  EXPECT_EQ(Byte(4, 4), 1);
+  EXPECT_EQ(Shown(4, 4), "");
+}
+
+TEST_F(MapEditorTest, LiveCellFollowsTheMidpointRulesOfBothAxes) {
+  SelectMapAxes(2);
+  const RpmAxis rpm = CurrentRpmAxis();
+  const LoadAxis load = CurrentLoadAxis();
+  const int rpmMidpoint = (rpm[3] + rpm[4]) / 2;
+  const int loadMidpoint = (load[6] + load[7]) / 2;
+  struct Case {
+    const char* what;
+    int speed, pressure, column, row;
+  };
+  const Case cases[] = {
+      {"exactly on both midpoints", rpmMidpoint, loadMidpoint, 4, 6},
+      {"just past both midpoints", rpmMidpoint + 1, loadMidpoint + 1, 4, 7},
+      {"below the first points", rpm[0] - 1, load[0] - 1, 0, 0},
+      {"above the last points", rpm[15] + 500, load[15] + 500, 15, 15},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vid[kVidEngineSpeed] = static_cast<std::int16_t>(c.speed);
+    vid[kVidManifoldPressure] = static_cast<std::int16_t>(c.pressure);
+    editor->Timer1Timer();
+    EXPECT_EQ(editor->LiveColumn(), c.column);
+    EXPECT_EQ(editor->LiveRow(), c.row);
+  }
+}
+
+TEST_F(MapEditorTest, PetrolTimeRowComesFromTheLiveWordTheFirmwareHas) {
+  session.CNF[kCnfMapType] = 1;
+  vid[kVidPetrolTimeCylinder1] = 5000;     // row 4
+  vid2[kVid2ReferencePetrolTime] = 12000;  // row 9
+  Open();
+  session.Unit1.LiveFirmwareVersion = 0x2FF;
+  editor->Timer1Timer();
+  EXPECT_EQ(editor->LiveRow(), 4);
+  session.Unit1.LiveFirmwareVersion = 0x300;
+  editor->Timer1Timer();
+  EXPECT_EQ(editor->LiveRow(), 9);
+  EXPECT_EQ(InjectionTimeAxis[9], 12000);
+}
+
+TEST_F(MapEditorTest, LiveCellTakesTheLambdaColourAndLeavesItsClassBehind) {
+  session.CNF[kCnfLambda1Type] = 1;
+  vid[kVidLambda1] = 300;
+  vid[kVidEngineSpeed] = 0;
+  vid[kVidManifoldPressure] = 0;
+  Open();
+  editor->Timer1Timer();
+  ASSERT_EQ(editor->LiveColumn(), 0);
+  EXPECT_EQ(editor->SGMapeo->CellFormat(1, 1).background, QColor(25, 200, 25));
+
+  vid[kVidEngineSpeed] = 20000;  // the engine moves to the last column
+  editor->Timer1Timer();
+  EXPECT_EQ(editor->SGMapeo->CellFormat(1, 1).background, QColor(155, 255, 155));
+  EXPECT_EQ(editor->SGMapeo->CellFormat(16, 1).background, QColor(25, 200, 25));
+  // Both limit rows colour the live engine-speed column when they have it.
+  EXPECT_EQ(editor->SGLimRPM->CellFormat(11, 1).background, QColor(255, 255, 255));
+  editor->SGLimRPM->show();
+  vid[kVidEngineSpeed] = 0;
+  editor->Timer1Timer();
+  EXPECT_EQ(editor->SGLimRPM->CellFormat(0, 1).background, QColor(25, 200, 25));
+  EXPECT_EQ(editor->SGLimDes->CellFormat(0, 1).background, QColor(25, 200, 25));
+
+  // Neither probe: the OBD-II lambda, 500 without data, is class 2.
+  session.CNF[kCnfLambda1Type] = 0;
+  main.lambdaFromObdTrim = 500;
+  editor->Timer1Timer();
+  EXPECT_EQ(editor->SGMapeo->CellFormat(1, 1).background, QColor(255, 255, 0));
+  EXPECT_EQ(editor->LambdaInfo(0, 0), 2);
+
+  editor->SBBorrarInfoLambda->click();
+  EXPECT_EQ(editor->LambdaInfo(0, 15), 0);
+}
+
+TEST(MapEditing, LimitStepsKeepEveryWordWithinItsColumnOrOff) {
+  struct Case {
+    int word, step, column, expected;
+  };
+  const Case cases[] = {
+      {5000, -500, 0, -1},     {-1, 500, 0, 5000},     {29800, 500, 0, 30000}, {29800, 500, 9, 30000},
+      {29800, 500, 10, 28000}, {-32768, 500, 0, 5000}, {-32768, -500, 0, -1},  {0, 500, 3, 5000},
+      {12500, -500, 2, 12000}, {12500, 500, 2, 13000}, {5400, -500, 1, -1},    {40000 - 65536, 500, 0, 5000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SteppedLimit(c.word, c.step, c.column), c.expected)
+        << c.word << " " << c.step << " in column " << c.column;
+}
+
+TEST_F(MapEditorTest, LimitButtonsStepTheDraggedColumnsAndShowDisabledLimits) {
+  for (int i = 0; i < 12; ++i) session.CNF[kCnfInjectionLimitRpm + i] = 10000;
+  session.CNF[kCnfInjectionLimitRpm + 4] = 5000;
+  Open();
+  EXPECT_EQ(editor->SGLimRPM->Cell(3, 1), "10");
+
+  marks = 0;
+  editor->spSkinButton4->click();  // no column selected: nothing written, nothing scheduled
+  EXPECT_EQ(marks, 0);
+  EXPECT_EQ(session.CNF[kCnfInjectionLimitRpm + 3], 10000);
+
+  plat::TSortGrid* row = editor->SGLimRPM;
+  const auto send = [&](QEvent::Type type, int col, Qt::MouseButtons held) {
+    const QPoint at = row->CellRect(col, 1).center();
+    QMouseEvent event(type, QPointF(at), row->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(row, &event);
+  };
+  send(QEvent::MouseButtonPress, 3, Qt::LeftButton);
+  send(QEvent::MouseMove, 5, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 6, Qt::NoButton);
+  editor->spSkinButton3->click();
+  std::vector<int> words;
+  for (int i = 0; i < 12; ++i) words.push_back(session.CNF[kCnfInjectionLimitRpm + i]);
+  EXPECT_EQ(words,
+            (std::vector<int>{10000, 10000, 10000, 9500, -1, 9500, 9500, 10000, 10000, 10000, 10000, 10000}));
+  EXPECT_EQ(row->Cell(4, 1), "DIS");
+  EXPECT_EQ(row->Cell(3, 1), "9.5");
+  EXPECT_EQ(marks, 1);
+
+  editor->spSkinButton2->click();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(session.CNF[kCnfDecelerationLimit + i], -1);
+    EXPECT_EQ(editor->SGLimDes->Cell(i, 1), "DIS");
+  }
+}
+
+TEST_F(MapEditorTest, TransitionSlidersWriteBothUnitsAndTheirSum) {
+  Open();
+  editor->SS_CNF_CORR_DESACELERACION->setValue(-100);
+  editor->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
+  EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], -100);
+  EXPECT_EQ(session.CNF2[kCnf2DecelerationCorrection], -1000);
+  EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], 500);
+  EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], 50);
+  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionSum], 1500);
+  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionHalf], 750);
+  EXPECT_EQ(editor->GE_CNF_CORR_DESACELERACION->text(), "-10.00");
+  EXPECT_EQ(editor->GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->text(), "5.00");
+
+  editor->SB_CNF_CORR_DESACELERACION->click();
+  editor->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
+  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionSum], 500);
+  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionHalf], 250);
+  EXPECT_EQ(editor->SS_CNF_CORR_DESACELERACION->value(), 0);
+
+  // A drag between steps lands on the step below it, counted from the minimum.
+  editor->SS_CNF2_CORRECCION_EN_CUTOFF->setValue(-60);
+  EXPECT_EQ(session.CNF2[kCnf2CorreccionEnCutoff], -75);
+  EXPECT_EQ(editor->SS_CNF2_CORRECCION_EN_CUTOFF->value(), -75);
+  EXPECT_EQ(editor->GE_CNF2_CORRECCION_EN_CUTOFF->text(), "-7.50");
+}
+
+TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
+  struct Case {
+    std::uint16_t firmware;
+    bool group, cutOff, addOn;
+  };
+  const Case cases[] = {
+      {0x131, false, false, false}, {0x132, true, false, false}, {0x266, true, false, false},
+      {0x267, true, true, false},   {0x293, true, true, false},  {0x294, true, true, true},
+  };
+  session.CNF[kCnfOptions] = kCnfOptionPetrolAddOnAtGasLimit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firmware);
+    vid[kVidFirmwareVersion] = static_cast<std::int16_t>(c.firmware);
+    Open();
+    EXPECT_EQ(editor->SGAdditionalCorrection->isEnabled(), c.group);
+    EXPECT_EQ(editor->SS_CNF2_CORRECCION_EN_CUTOFF->isEnabled(), c.group && c.cutOff);
+    EXPECT_EQ(editor->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isEnabled(), c.addOn);
+    EXPECT_EQ(editor->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isChecked(), c.addOn);
+    EXPECT_EQ(editor->GE_CNF2_CORRECCION_EN_CUTOFF->text().isEmpty(), !c.cutOff);
+  }
+  // Once disabled, the group's caption comes from the string table.
+  EXPECT_EQ(editor->SGAdditionalCorrection->title(), "Additional Correction Adjustments");
+
+  session.CNF[kCnfAccelerationCorrection] = 20;
+  session.CNF[kCnfCorrDesaceleracion] = -30;
+  vid[kVidFirmwareVersion] = 0x131;
+  marks = 0;
+  Open();
+  EXPECT_EQ(editor->SGAdditionalCorrection->title(),
+            "Additional Correction Adjustments - Feature not available");
+  EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], 0);
+  EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], 0);
+  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfAccelerationCorrection]);
+  EXPECT_EQ(marks, 1);
+
+  // Off line: the cut-off read-out is empty, the add-on box off, the other two editable.
+  main.SetLinkState(0);
+  vid[kVidFirmwareVersion] = 0x400;
+  Open();
+  EXPECT_TRUE(editor->GE_CNF2_CORRECCION_EN_CUTOFF->text().isEmpty());
+  EXPECT_FALSE(editor->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isEnabled());
+  EXPECT_TRUE(editor->SS_CNF_CORR_DESACELERACION->isEnabled());
+  EXPECT_TRUE(editor->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->isEnabled());
+}
+
+TEST_F(MapEditorTest, PlatformWithoutCorrectionWordsKeepsThemAtZero) {
+  session.PlatformNumber = 0x35;
+  struct Case {
+    std::uint16_t firmware;
+    bool decelerationShown;
+    int decelerationWord, accelerationWord;
+  };
+  const Case cases[] = {{0x435, true, -50, 0},
+                        {0x436, false, 0, 0},
+                        {0x437, false, 0, 0},
+                        {0x444, true, -50, 0},
+                        {0x445, true, -50, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firmware);
+    vid[kVidFirmwareVersion] = static_cast<std::int16_t>(c.firmware);
+    session.Unit1.LiveFirmwareVersion = c.firmware;
+    Open();
+    EXPECT_EQ(editor->SS_CNF_CORR_DESACELERACION->isEnabled(), c.decelerationShown);
+    editor->SS_CNF_CORR_DESACELERACION->setValue(-50);
+    editor->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
+    EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], c.decelerationWord);
+    EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], c.accelerationWord);
+    EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], 500);
+    editor->SB_CNF_CORR_DESACELERACION->click();
+    editor->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
+  }
+}
+
+TEST_F(MapEditorTest, CancelGivesBackTheMapAndTheWordsAndOkKeepsThem) {
+  Byte(1, 1) = 40;
+  session.CNF[kCnfInjectionLimitRpm] = 10000;
+  const CnfBlock cnf = session.CNF;
+  const Cnf2Block cnf2 = session.CNF2;
+  const MapPage map = session.MapPages[0];
+
+  Open();
+  marks = 0;
+  editor->SBCancelar->click();  // nothing changed: nothing written or scheduled
+  EXPECT_EQ(marks, 0);
+  EXPECT_FALSE(MapMarked());
+
+  Open();
+  editor->SBResetMapa->click();
+  editor->SGLimRPM->SetSelection({0, 1, 0, 1});
+  editor->spSkinButton4->click();
+  editor->SS_CNF_CORR_DESACELERACION->setValue(-100);
+  ASSERT_EQ(Byte(1, 1), 0);
+  session.MapSendCountdown[0] = 0;
+  marks = 0;
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(session.MapPages[0], map);
+  EXPECT_EQ(session.CNF, cnf);
+  EXPECT_EQ(session.CNF2, cnf2);
+  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectionLimitRpm]);
+  EXPECT_TRUE(MapMarked());
+  EXPECT_EQ(marks, 1);
+
+  Open();
+  editor->SBResetMapa->click();
+  editor->SS_CNF_CORR_DESACELERACION->setValue(-100);
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(Byte(1, 1), 0);
+  EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], -100);
+}
+
+TEST_F(MapEditorTest, NewMapTypeOnLineRebuildsClearsTheLambdaClassesAndTakesANewSnapshot) {
+  session.CNF[kCnfLambda1Type] = 1;
+  vid[kVidLambda1] = 700;
+  Open();
+  editor->Timer1Timer();
+  ASSERT_EQ(editor->LambdaInfo(0, 0), 3);
+
+  Byte(2, 2) = 77;  // the map of the moment the new map type arrives
+  session.CNF[kCnfMapType] = 3;
+  vid[kVidLambda1] = 0;
+  vid[kVidEngineSpeed] = 20000;
+  vid[kVidManifoldPressure] = 20000;
+  editor->Timer1Timer();
+  SelectMapAxes(3);
+  EXPECT_EQ(editor->SGMapeo->Cell(1, 0), QString::number(CurrentRpmAxis()[0]));
+  EXPECT_EQ(editor->LambdaInfo(0, 0), 0);
+  EXPECT_EQ(editor->LambdaInfo(15, 15), 1);
+  EXPECT_EQ(Shown(2, 2), "77");
+
+  editor->SBResetMapa->click();
+  editor->SBCancelar->click();
+  EXPECT_EQ(Byte(2, 2), 77);
+}
+
+TEST_F(MapEditorTest, KeysCloseOrToggleTheFuelAndNoneReachesTheMainWindow) {
+  Open();
+  editor->SGMapeo->setFocus();
+  Key(Qt::Key_F10);
+  EXPECT_EQ(main.toggleFuelCalls, 1);
+  EXPECT_TRUE(editor->isVisible());
+  Key(Qt::Key_F1);
+  Key(Qt::Key_F4);
+  EXPECT_TRUE(main.passedKeys.empty());
+  EXPECT_TRUE(editor->isVisible());
+  Key(Qt::Key_Right);  // arrows belong to the grid
+  EXPECT_EQ(editor->SGMapeo->FocusedCell(), QPoint(1, 1));
+}
