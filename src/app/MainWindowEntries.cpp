@@ -3,6 +3,9 @@
 #include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "diagnosis/TFAutocalibracion.h"
+#include "diagnosis/TFDiagnosisAutoCalib.h"
+#include "diagnosis/TFErrores.h"
 #include "editors/TFAdvancedIDSettings.h"
 #include "editors/TFAjusteMotorEnV.h"
 #include "editors/TFAjustesEnFrio.h"
@@ -221,7 +224,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FPresentacion", Factory<TFPresentacion>()},
       {"FConfiguracionInyector", Factory<TFConfiguracionInyector>(), 4,
        FillCombosOf<TFConfiguracionInyector>(), 1},
-      {"FErrores", {}, 7},
+      {"FErrores", Factory<TFErrores>(), 7},
       {"FMapeo", Factory<TFMapeo>(), 10, FillCombosOf<TFMapeo>(), 5},
       {"FConfiguracion", Factory<TFConfiguracion>(), 2, FillCombosOf<TFConfiguracion>(), 4},
       {"FConfiguracionAvanzada", Factory<TFConfiguracionAvanzada>(), 3,
@@ -237,10 +240,10 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FAdvancedIDSettings", Factory<TFAdvancedIDSettings>(), 13, FillCombosOf<TFAdvancedIDSettings>(), 3},
       {"FOBD2Settings", Factory<TFOBD2Settings>(), 16},
       {"FOBD2DTCS", {}, 15},
-      {"FDiagnosisAutoCalib", {}, 17},
+      {"FDiagnosisAutoCalib", Factory<TFDiagnosisAutoCalib>(), 17},
       {"FRegistros", {}, 18},
       {"FAngulos", {}, 19},
-      {"FAutocalibracion", {}, 14},
+      {"FAutocalibracion", Factory<TFAutocalibracion>(), 14},
       {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},
       {"FMapeoCurva", {}},
       {"FConfiguracionAFRLearning", {}},
