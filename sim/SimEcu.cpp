@@ -24,6 +24,7 @@ SimEcu::SimEcu() {
   vid[2] = 60;    // reducer temperature
   vid[3] = 3;     // gas level
   vid[kVidStatusWord] = static_cast<std::int16_t>((kFuelModeGas << 1) | (4 << 5));
+  vid[kVidCalibrationStatus] = SimAutoCalibration::kNeverRun;
   setFirmwareVersion(0x379);
   vid[7] = 40;                                  // core temperature
   for (int i = 16; i < 20; ++i) vid[i] = 3000;  // petrol injection times, us
@@ -126,8 +127,15 @@ bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
     case kFrameSelectMapPage:
       setMapPage(frame[1]);
       return false;
+    case kFrameStartCalibrationWizard:
+    case kFrameStartMapCalibration:
+      autoCalibration.start(frame[0] == kFrameStartMapCalibration, now);
+      return false;
+    case kFrameEndCalibrationWizard:
+      autoCalibration.end(now);
+      return false;
     default:
-      return false;  // calibration, log and injector commands: recorded only
+      return false;  // log and injector commands: recorded only
   }
 }
 
@@ -212,6 +220,7 @@ std::array<std::uint8_t, usb::kLiveFrameSize> SimEcu::liveFrame(plat::Ms now) {
     const auto check = boot::IdentityCheckBytes(challenge_);  // the answer bytes stay 0
     std::copy(check.begin(), check.end(), frame.begin() + 8);
   } else {
+    autoCalibration.advance(now, vid, vid2, cnf);
     putWords(frame.data(), vid);
   }
   return frame;

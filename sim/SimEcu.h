@@ -14,6 +14,7 @@
 #include "link/usb/UsbRequests.h"
 #include "platform/Clock.h"
 #include "sim/ChallengeSequence.h"
+#include "sim/SimAutoCalibration.h"
 #include "sim/SimBootLoader.h"
 #include "sim/SimFlash.h"
 
@@ -82,6 +83,8 @@ class SimEcu {
 
   // --- command frames
   std::vector<Frame> frames;  // every frame received, in order
+  // Its own auto-calibration, started and ended by frames 0x10, 0x12 and 0x11.
+  SimAutoCalibration autoCalibration;
   // Acts on one frame. Returns true when the ECU was asked to send its current map page to the
   // interface (the interface then refreshes its copy).
   bool receiveFrame(const Frame& frame, plat::Ms now);

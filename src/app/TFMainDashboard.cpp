@@ -6,6 +6,7 @@
 #include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "components/ImageControl.h"
+#include "components/ShadowLabel.h"
 
 void TFMain::CreateDashboard() {
   DashboardHost host;
