@@ -59,14 +59,16 @@ void SimAutoCalibration::advance(plat::Ms now, std::array<std::int16_t, usb::kVi
 
   if (index >= configurationChangePhase && changedAtPhase_ < configurationChangePhase) {
     for (const auto& [word, value] : configurationChanges)
-      if (word >= 0 && static_cast<std::size_t>(word) < usb::kCnfWords) cnf[static_cast<std::size_t>(word)] = value;
+      if (word >= 0 && static_cast<std::size_t>(word) < usb::kCnfWords)
+        cnf[static_cast<std::size_t>(word)] = value;
     changedAtPhase_ = static_cast<int>(index);
   }
   const int overall = static_cast<int>((index * length + within) * kFull / (count * length));
   const int stepProgress = phase.stepProgress ? static_cast<int>(1 + within * (kFull - 1) / length) : 0;
   vid[kVidStatusWord] = static_cast<std::int16_t>((vid[kVidStatusWord] & ~kStepMask) | (phase.step << 9));
   vid[kVidCalibrationProgress] = static_cast<std::int16_t>(overall | (stepProgress << 5));
-  vid[kVidCalibrationStatus] = static_cast<std::int16_t>((vid[kVidCalibrationStatus] & ~kRangeMask) | phase.rangeBits);
+  vid[kVidCalibrationStatus] =
+      static_cast<std::int16_t>((vid[kVidCalibrationStatus] & ~kRangeMask) | phase.rangeBits);
   vid[kVidCorrection] = phase.correction;
   for (std::size_t word = 0; word < assist.size(); ++word) vid2[word] = assist[word];
 }

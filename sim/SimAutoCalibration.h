@@ -53,7 +53,8 @@ class SimAutoCalibration {
 
   // Brings the live words and the configuration up to `now`.
   void advance(plat::Ms now, std::array<std::int16_t, usb::kVidWords>& vid,
-               std::array<std::int16_t, usb::kVid2Words>& vid2, std::array<std::int16_t, usb::kCnfWords>& cnf);
+               std::array<std::int16_t, usb::kVid2Words>& vid2,
+               std::array<std::int16_t, usb::kCnfWords>& cnf);
 
  private:
   void finish(int code, std::array<std::int16_t, usb::kVidWords>& vid);

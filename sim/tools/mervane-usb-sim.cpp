@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
       setErrors(ecu, option == "--ecu-active-errors" ? kVidActiveErrorsLow : kVidStoredErrorsLow, value);
     } else if (option == "--ecu2-active-errors" || option == "--ecu2-stored-errors") {
       next(0, 0xFFFFFFFFL);
-      setErrors(secondEcu, option == "--ecu2-active-errors" ? kVidActiveErrorsLow : kVidStoredErrorsLow, value);
+      setErrors(secondEcu, option == "--ecu2-active-errors" ? kVidActiveErrorsLow : kVidStoredErrorsLow,
+                value);
       withSecondEcu = true;
     } else if (option == "--calibration-phase-ms") {
       next(1, 3600000);

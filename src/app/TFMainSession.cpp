@@ -65,7 +65,8 @@ void TFMain::iLedErrorClick() {
   if (errors->exec() != kModalOk) return;
   EcuCommandFrame clearErrors{};
   clearErrors[0] = kClearErrorsCode;
-  LinkSender(*this)(0, clearErrors);
+  const EcuFrameSender send = LinkSender(*this);
+  send(0, clearErrors);
 }
 
 void TFMain::SBSyncTimeClick() {

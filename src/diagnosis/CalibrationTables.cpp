@@ -16,7 +16,8 @@ constexpr int kFirstOutcomeId = 4544;
 
 std::optional<int> CalibrationStepTextId(int step) {
   if (step >= 0 && step < kFirstRunningStep) return kNotInProgressFirstId + step;
-  if (IsCalibrationRunning(step)) return kRunningStepTextIds[static_cast<std::size_t>(step - kFirstRunningStep)];
+  if (IsCalibrationRunning(step))
+    return kRunningStepTextIds[static_cast<std::size_t>(step - kFirstRunningStep)];
   return std::nullopt;
 }
 

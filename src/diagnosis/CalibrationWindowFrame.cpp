@@ -5,7 +5,8 @@
 #include <QScreen>
 
 CalibrationWindowFrame::CalibrationWindowFrame(const char* objectName, const char* caption, QSize size)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(objectName);
   setWindowTitle(caption);
   setFixedSize(size);

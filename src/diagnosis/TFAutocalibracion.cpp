@@ -37,8 +37,8 @@ class CalibrationProgressBar : public QProgressBar {
  public:
   using QProgressBar::QProgressBar;
   QString text() const override {
-    return plat::Translate(QString::fromUtf8(N_("Total Auto-Calibration Progress  "))) + QString::number(value()) +
-           QLatin1Char('%');
+    return plat::Translate(QString::fromUtf8(N_("Total Auto-Calibration Progress  "))) +
+           QString::number(value()) + QLatin1Char('%');
   }
 };
 
@@ -122,28 +122,33 @@ void TFAutocalibracion::BuildLights() {
 }
 
 void TFAutocalibracion::BuildGauge() {
-  NewLabel(N_("Nozzles Size Verification"), QRect(kBannerLeft, 94, 180, 18), this, Qt::AlignHCenter);
+  NewLabel(N_("Nozzles Size Verification"), QRect(kBannerLeft, 92, 180, 34), this, Qt::AlignHCenter)
+      ->setWordWrap(true);
   LGCorreccion = new LinearGauge(this);
   LGCorreccion->setObjectName("LGCorreccion");
-  LGCorreccion->setGeometry(kBannerLeft + 10, 116, 48, 190);
+  LGCorreccion->setGeometry(kBannerLeft + 10, 128, 48, 180);
   LGCorreccion->SetOrientation(GaugeOrientation::Vertical);
   LGCorreccion->SetRange(-50, 150);
   LGCorreccion->SetShowTickLabels(false);
-  LGCorreccion->SetSections({{-25, plat::clRed}, {0, plat::clYellow}, {100, plat::clLime},
-                             {125, plat::clYellow}, {150, plat::clRed}});
+  LGCorreccion->SetSections({{-25, plat::clRed},
+                             {0, plat::clYellow},
+                             {100, plat::clLime},
+                             {125, plat::clYellow},
+                             {150, plat::clRed}});
   LGCorreccion->SetPointerColor(plat::clBlue);
   const SkinColours skin = CurrentSkinColours();
   LGCorreccion->SetColor(plat::ColorFromQColor(skin.btnFace));
   LGCorreccion->SetTickColor(plat::ColorFromQColor(skin.btnText));
   LGCorreccion->SetPosition(kGaugeRestPosition);
   // The ends of the scale: a large correction means nozzles too small for the engine.
-  NewLabel(N_("Too Small"), QRect(kBannerLeft + 64, 116, 120, 18), this);
-  NewLabel(N_("Correct"), QRect(kBannerLeft + 64, 202, 120, 18), this);
-  NewLabel(N_("Too Large"), QRect(kBannerLeft + 64, 288, 120, 18), this);
+  NewLabel(N_("Too Small"), QRect(kBannerLeft + 64, 128, 120, 18), this);
+  NewLabel(N_("Correct"), QRect(kBannerLeft + 64, 209, 120, 18), this);
+  NewLabel(N_("Too Large"), QRect(kBannerLeft + 64, 290, 120, 18), this);
 }
 
 void TFAutocalibracion::BuildButtons() {
-  const auto button = [this](const char* name, const char* caption, int left, void (TFAutocalibracion::*click)()) {
+  const auto button = [this](const char* name, const char* caption, int left,
+                             void (TFAutocalibracion::*click)()) {
     auto* made = new QPushButton(QString::fromUtf8(caption), this);
     made->setObjectName(name);
     made->setGeometry(left, 326, 180, 32);
@@ -151,7 +156,8 @@ void TFAutocalibracion::BuildButtons() {
     connect(made, &QPushButton::clicked, this, click);
     return made;
   };
-  SBStartWizard = button("SBStartWizard", N_("Start Wizard"), kBannerLeft, &TFAutocalibracion::SBStartWizardClick);
+  SBStartWizard =
+      button("SBStartWizard", N_("Start Wizard"), kBannerLeft, &TFAutocalibracion::SBStartWizardClick);
   SBStartMAP = button("SBStartMAP", N_("Start MAP Calibration"), 208, &TFAutocalibracion::SBStartMAPClick);
   SBEndWizard = button("SBEndWizard", N_("End Wizard"), 407, &TFAutocalibracion::SBEndWizardClick);
   EnableButtons(false, false);
@@ -180,9 +186,11 @@ void TFAutocalibracion::LoadImages() {
   std::vector<std::pair<ImageControl*, const char*>> order = {
       {banner[2], "ATR"}, {banner[1], "ATA"}, {banner[0], "ATV"}, {banner[3], "ATROff"}};
   // Red, dark, yellow, green; each for MAP, petrol time, RPM.
-  static constexpr std::pair<std::size_t, const char*> kLightFiles[] = {{2, "ACR"}, {3, "ACROff"}, {1, "ACA"}, {0, "ACV"}};
+  static constexpr std::pair<std::size_t, const char*> kLightFiles[] = {
+      {2, "ACR"}, {3, "ACROff"}, {1, "ACA"}, {0, "ACV"}};
   for (const auto& [colour, file] : kLightFiles)
-    for (const LightIndex light : {kMap, kPetrolTime, kRpm}) order.emplace_back(lights_[light].images[colour], file);
+    for (const LightIndex light : {kMap, kPetrolTime, kRpm})
+      order.emplace_back(lights_[light].images[colour], file);
   // The first picture that cannot be loaded ends the loading: it and the later ones stay empty.
   for (const auto& [picture, file] : order)
     if (!picture->loadPicture(folder + QString::fromLatin1(file) + QStringLiteral(".png"))) return;

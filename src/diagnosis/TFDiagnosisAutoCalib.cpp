@@ -44,10 +44,28 @@ const std::vector<GaugeSection> kShortTermBands = {
     {-25, plat::clRed}, {-10, plat::clYellow}, {10, plat::clLime}, {25, plat::clYellow}, {50, plat::clRed}};
 
 const ReadOutRow kReadOutRows[TFDiagnosisAutoCalib::kReadOuts] = {
-    {N_("[RPM]"), "GEAssistRPMStable", "LGAssistRPMStable", kVid2AssistRpmStable, false, 0.001, 0, 8, 0,
-     {{0.6, plat::clRed}, {1.0, plat::clLime}, {8, plat::clRed}}, GaugePointerStyle::Triangle},
-    {N_("MAP [BAR]"), "GEAssistMAPStable", "LGAssistMAPStable", kVid2AssistMapStable, true, 0.001, 0, 1, 0.2,
-     {{0.2, plat::clRed}, {0.4, plat::clLime}, {1, plat::clRed}}, GaugePointerStyle::Triangle},
+    {N_("[RPM]"),
+     "GEAssistRPMStable",
+     "LGAssistRPMStable",
+     kVid2AssistRpmStable,
+     false,
+     0.001,
+     0,
+     8,
+     0,
+     {{0.6, plat::clRed}, {1.0, plat::clLime}, {8, plat::clRed}},
+     GaugePointerStyle::Triangle},
+    {N_("MAP [BAR]"),
+     "GEAssistMAPStable",
+     "LGAssistMAPStable",
+     kVid2AssistMapStable,
+     true,
+     0.001,
+     0,
+     1,
+     0.2,
+     {{0.2, plat::clRed}, {0.4, plat::clLime}, {1, plat::clRed}},
+     GaugePointerStyle::Triangle},
     {N_("TIN [mS]"), "GEAssistTINStable", "LGAssistTINStable", kVid2AssistTinStable, true, 0.001, 0, 15, 3,
      kPressureAndTimeBands, GaugePointerStyle::Triangle},
     {N_("TIG [mS]"), "GEAssistTIGStable", "LGAssistTIGStable", kVid2AssistTigStable, true, 0.001, 0, 15, 3,
@@ -107,7 +125,8 @@ QString AssistCellText(const AssistCell& cell, DiagnosisLink& link) {
 }  // namespace
 
 TFDiagnosisAutoCalib::TFDiagnosisAutoCalib()
-    : CalibrationWindowFrame("FDiagnosisAutoCalib", N_("Diagnosis for Auto Calibration"), QSize(kGridLeft + 341 + 10, 320)) {
+    : CalibrationWindowFrame("FDiagnosisAutoCalib", N_("Diagnosis for Auto Calibration"),
+                             QSize(kGridLeft + 341 + 10, 320)) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kTickMs);
@@ -232,6 +251,7 @@ void TFDiagnosisAutoCalib::RefreshMonitor() {
     status = QString::fromStdString(LoadMessageText(plat::MessageId::runtime(outcome.textId)));
   }
   GEAssistStatus->SetVariable(reinterpret_cast<const char16_t*>(status.utf16()));
+  GEAssistStatus->setCursorPosition(0);  // a long instruction shows its beginning
   ShowReadOuts();
   ShowGrid();
   GEAssistStatus->setEnabled(true);

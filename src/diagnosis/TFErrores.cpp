@@ -23,7 +23,9 @@ constexpr int kModalCancel = 2;
 
 }  // namespace
 
-TFErrores::TFErrores() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TFErrores::TFErrores()
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("FErrores");
   setWindowTitle(N_("Errors"));
   setModal(true);
@@ -119,7 +121,8 @@ void TFErrores::showEvent(QShowEvent* event) {
 
 // The window sees its keys before its controls do.
 bool TFErrores::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && FormKeyDown(KeyCodeOf(*static_cast<QKeyEvent*>(event)))) return true;
+  if (event->type() == QEvent::KeyPress && FormKeyDown(KeyCodeOf(*static_cast<QKeyEvent*>(event))))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

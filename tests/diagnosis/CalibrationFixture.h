@@ -28,7 +28,9 @@ class FakeDiagnosisLink : public DiagnosisLink {
     ++reads;
     if (duringRead) duringRead();
   }
-  void SendFrame(const EcuCommandFrame& frame) override { sent.push_back({frame, std::chrono::steady_clock::now()}); }
+  void SendFrame(const EcuCommandFrame& frame) override {
+    sent.push_back({frame, std::chrono::steady_clock::now()});
+  }
 
   int linkState = 2;
   std::map<int, std::int16_t> vid;

@@ -17,7 +17,8 @@ class ErrorListTest : public ::testing::Test {
 
   void Open() { errors.show(); }
   void Press(int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                    key == Qt::Key_Return ? QStringLiteral("\r") : QString());
     QWidget* target = errors.focusWidget() ? errors.focusWidget() : &errors;
     QCoreApplication::sendEvent(target, &press);
   }
@@ -32,9 +33,10 @@ TEST_F(ErrorListTest, ShowsCurrentAndStoredErrorsAndPicksThePageByUnit1sActiveWo
   session.Unit2.ActiveErrors = 0x2;
   session.Unit1.StoredErrors = 1u << 23;
   Open();
-  EXPECT_EQ(errors.MErrores->toPlainText(), QStringLiteral("Gas 1 injector is not connected (CRITICAL)\n"
-                                                           "Failure in the activation circuit of gas injector 5 "
-                                                           "(CRITICAL)"));
+  EXPECT_EQ(errors.MErrores->toPlainText(),
+            QStringLiteral("Gas 1 injector is not connected (CRITICAL)\n"
+                           "Failure in the activation circuit of gas injector 5 "
+                           "(CRITICAL)"));
   EXPECT_EQ(errors.MErroresAcumulados->toPlainText(),
             QStringLiteral("Failure in the power voltage that feeds gas injectors (CRITICAL)"));
   EXPECT_EQ(errors.PCErrores->currentWidget(), errors.TSErrores);

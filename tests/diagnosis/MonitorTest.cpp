@@ -23,7 +23,8 @@ class MonitorTest : public CalibrationFixture {
 };
 
 TEST_F(MonitorTest, ReadOutsAndGridShowTheAssistWordsByTheirScales) {
-  link.vid2 = {{0, 800}, {1, 400}, {2, 1234}, {13, -12}, {11, 1500}, {10, 750}, {43, 1234}, {3, 0x0500}, {12, 5}};
+  link.vid2 = {{0, 800},  {1, 400},   {2, 1234},   {13, -12}, {11, 1500},
+               {10, 750}, {43, 1234}, {3, 0x0500}, {12, 5}};
   SetStep(0);
   monitor.RefreshMonitor();
 
@@ -45,9 +46,9 @@ TEST_F(MonitorTest, ReadOutsAndGridShowTheAssistWordsByTheirScales) {
   const QString flags[2][4] = {{"MAP E", "RPM E", "X", "X"}, {"X", "X", "X", "X"}};
   for (int row = 0; row < 2; ++row)
     for (int col = 0; col < 4; ++col) EXPECT_EQ(Cell(col, 9 + row), flags[row][col]) << col << "," << 9 + row;
-  EXPECT_EQ(Cell(3, 1), QString());  // word 19 at 0
+  EXPECT_EQ(Cell(3, 1), QString());                                      // word 19 at 0
   for (int col = 0; col < 5; ++col) EXPECT_EQ(Cell(col, 0), QString());  // the header row stays empty
-  EXPECT_EQ(Cell(1, 12), QString());                                       // never written
+  EXPECT_EQ(Cell(1, 12), QString());                                     // never written
 
   // Typed text is replaced on the next tick, or emptied when its word is 0.
   monitor.SGAssist->SetCell(0, 1, QStringLiteral("typed"));
@@ -93,9 +94,10 @@ TEST_F(MonitorTest, ClearLogsRunsTheMainWindowsCommandAndIsDisabledWhileACalibra
   SetStep(15);
   monitor.RefreshMonitor();
   EXPECT_FALSE(monitor.SBClearLogs->isEnabled());
-  EXPECT_EQ(monitor.GEAssistStatus->text(), QStringLiteral("Leave the Engine Idling, and continue to keep the engine "
-                                                           "loaded, with the air conditioning, the lights and the "
-                                                           "rear window heater turned on"));
+  EXPECT_EQ(monitor.GEAssistStatus->text(),
+            QStringLiteral("Leave the Engine Idling, and continue to keep the engine "
+                           "loaded, with the air conditioning, the lights and the "
+                           "rear window heater turned on"));
   EXPECT_EQ(link.reads, 1);  // its own re-read schedule
   SetStep(0);
   monitor.RefreshMonitor();

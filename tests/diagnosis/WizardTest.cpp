@@ -1,11 +1,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "CalibrationFixture.h"
@@ -26,7 +26,9 @@ class WizardTest : public CalibrationFixture {
     wizard.FormActivate();
   }
   QString Text() const { return wizard.LTextStatus->text(); }
-  static QString Message(int id) { return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id))); }
+  static QString Message(int id) {
+    return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
+  }
   bool CloseAccepted() {
     QCloseEvent close;
     QCoreApplication::sendEvent(&wizard, &close);
@@ -46,8 +48,9 @@ TEST_F(WizardTest, RunningStepsShowTheirInstructionsProgressBannerAndLights) {
     wizard.RefreshWizard();
     EXPECT_EQ(Text(), Message(id)) << "step " << step;
   }
-  EXPECT_EQ(Text(), QStringLiteral("Leave the Engine Idling, no Load; The system is now testing and fine tunning "
-                                   "the gas calibration parameters"));
+  EXPECT_EQ(Text(),
+            QStringLiteral("Leave the Engine Idling, no Load; The system is now testing and fine tunning "
+                           "the gas calibration parameters"));
 
   link.vid[kVidCalibrationProgress] = 16;  // step progress 0: amber
   SetOutcome(0, (1 << 8) | (1 << 12) | (1 << 9));
@@ -110,7 +113,8 @@ TEST_F(WizardTest, AnEcuWithoutTheCalibrationOrOffLineLeavesEverythingOff) {
     std::uint32_t firmware;
     std::int32_t platform;
   };
-  const Case cases[] = {{"firmware 0x174", 2, 0x174, 0x16}, {"platform 8", 2, 0x379, 8}, {"off line", 1, 0x379, 0x16}};
+  const Case cases[] = {
+      {"firmware 0x174", 2, 0x174, 0x16}, {"platform 8", 2, 0x379, 8}, {"off line", 1, 0x379, 0x16}};
   for (const Case& c : cases) {
     link.linkState = 2;
     session.FirmwareVersion = 0x379;
@@ -203,10 +207,11 @@ TEST_F(WizardTest, StartButtonsClearTheLogsThenStartAtLeast100MsLater) {
   wizard.SBStartMAPClick();
   wizard.SBEndWizardClick();
   ASSERT_EQ(link.sent.size(), 5u);
-  const EcuCommandFrame expected[] = {
-      {0x0F, 0x00, 0xFF, 0xFF, 0x14, 0, 0, 0}, {0x10, 0x96, 0x03, 0x32, 0x00, 0x02, 0, 0},
-      {0x0F, 0x00, 0xFF, 0xFF, 0x14, 0, 0, 0}, {0x12, 0x96, 0x0A, 0, 0, 0, 0, 0},
-      {0x11, 0, 0, 0, 0, 0, 0, 0}};
+  const EcuCommandFrame expected[] = {{0x0F, 0x00, 0xFF, 0xFF, 0x14, 0, 0, 0},
+                                      {0x10, 0x96, 0x03, 0x32, 0x00, 0x02, 0, 0},
+                                      {0x0F, 0x00, 0xFF, 0xFF, 0x14, 0, 0, 0},
+                                      {0x12, 0x96, 0x0A, 0, 0, 0, 0, 0},
+                                      {0x11, 0, 0, 0, 0, 0, 0, 0}};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(link.sent[i].frame, expected[i]) << i;
   EXPECT_GE(link.sent[1].at - link.sent[0].at, milliseconds(100));
   EXPECT_GE(link.sent[3].at - link.sent[2].at, milliseconds(100));
@@ -219,7 +224,8 @@ TEST_F(WizardTest, PictureLoadingEndsAtTheFirstFileThatCannotBeLoaded) {
   QImage picture(8, 8, QImage::Format_RGB32);
   picture.fill(Qt::red);
   for (const char* name : {"ATV", "ATR", "ATROff", "ACV", "ACA", "ACR", "ACROff"})
-    ASSERT_TRUE(picture.save(folder.path() + QStringLiteral("/custom/") + QLatin1String(name) + QStringLiteral(".png")));
+    ASSERT_TRUE(picture.save(folder.path() + QStringLiteral("/custom/") + QLatin1String(name) +
+                             QStringLiteral(".png")));
   main.appDir = folder.path().toStdString() + "/";
   wizard.LoadImages();
   EXPECT_FALSE(wizard.banner[2]->pixmap().isNull());  // red, loaded first
