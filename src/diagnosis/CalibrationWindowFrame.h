@@ -1,6 +1,7 @@
 #pragma once
 // The frame of the calibration windows: a fixed-size tool window with only a close button, centred
-// on the screen the first time it is shown, with no key handling of its own (Esc closes nothing).
+// on the screen the first time it is shown, with no key handling of its own (Esc closes nothing). An
+// open one never keeps the program running after the main window has closed.
 
 #include <QWidget>
 
