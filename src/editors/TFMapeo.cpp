@@ -60,17 +60,20 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
   FMapeo = this;
   Timer1->setInterval(kTimerMs);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 4, 6, 6);
-  layout->setSpacing(4);
+  layout->setContentsMargins(6, 2, 6, 4);
+  layout->setSpacing(2);
   auto* top = new QHBoxLayout;
   layout->addLayout(top);
   BuildLimitGroups(top);
   auto* middle = new QHBoxLayout;
   layout->addLayout(middle, 1);
   BuildMapTab();
-  middle->addWidget(PCMaps);
-  BuildTransitionGroup(middle);
-  AddOkCancel(layout);
+  middle->addWidget(PCMaps, 0, Qt::AlignTop);
+  // The transition corrections beside the grid, OK and Cancel under them.
+  auto* side = new QVBoxLayout;
+  middle->addLayout(side, 1);
+  BuildTransitionGroup(side);
+  AddOkCancel(side);
   setFixedSize(826, 540);
 
   // Creation: texts, lambda classes, grids; the map tab in front.
@@ -101,8 +104,8 @@ void TFMapeo::BuildMapTab() {
   PCMaps->addTab(TSAnalizerConf, N_("Analisys Configuration"));
 
   auto* tab = new QVBoxLayout(TSMapeo);
-  tab->setContentsMargins(4, 4, 4, 4);
-  tab->setSpacing(4);
+  tab->setContentsMargins(2, 2, 2, 2);
+  tab->setSpacing(2);
   SGMapeo = new plat::TSortGrid(TSMapeo);
   SGMapeo->setObjectName("SGMapeo");
   SGMapeo->SetDimensions(kMapSide + 1, kMapSide + 1);

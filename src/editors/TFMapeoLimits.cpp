@@ -69,7 +69,7 @@ TspSkinGEdit* ReadOut(QWidget* parent, const char* name) {
   QFont font = readOut->font();
   font.setPointSize(12);
   readOut->setFont(font);
-  readOut->setFixedWidth(64);
+  readOut->setFixedWidth(56);
   readOut->SetVariable(0.0);
   return readOut;
 }
@@ -93,8 +93,8 @@ void TFMapeo::BuildLimitGroups(QBoxLayout* into) {
   GBLimits = new QGroupBox(N_("Limit gas injection time according to engine revolutions [RPM]"), this);
   GBLimits->setObjectName("GBLimits");
   auto* rpm = new QGridLayout(GBLimits);
-  rpm->setContentsMargins(6, 4, 6, 4);
-  rpm->setVerticalSpacing(3);
+  rpm->setContentsMargins(4, 2, 4, 2);
+  rpm->setVerticalSpacing(2);
   SGLimRPM = new plat::TSortGrid(GBLimits);
   SGLimRPM->setObjectName("SGLimRPM");
   SGLimRPM->SetDimensions(kCnfInjectionLimitRpmPoints, 2);
@@ -121,8 +121,8 @@ void TFMapeo::BuildLimitGroups(QBoxLayout* into) {
   GBLimitsOff = new QGroupBox(N_("Limit gas injection time on Deceleration [RPM]"), this);
   GBLimitsOff->setObjectName("GBLimitsOff");
   auto* decel = new QGridLayout(GBLimitsOff);
-  decel->setContentsMargins(6, 4, 6, 4);
-  decel->setVerticalSpacing(3);
+  decel->setContentsMargins(4, 2, 4, 2);
+  decel->setVerticalSpacing(2);
   SGLimDes = new plat::TSortGrid(GBLimitsOff);
   SGLimDes->setObjectName("SGLimDes");
   SGLimDes->SetDimensions(kDecelerationLimitPoints, 2);
@@ -151,7 +151,8 @@ void TFMapeo::BuildTransitionGroup(QBoxLayout* into) {
   SGAdditionalCorrection = new QGroupBox(N_("Transition Corrections"), this);
   SGAdditionalCorrection->setObjectName("SGAdditionalCorrection");
   auto* columns = new QGridLayout(SGAdditionalCorrection);
-  columns->setContentsMargins(6, 6, 6, 6);
+  columns->setContentsMargins(4, 4, 4, 4);
+  columns->setHorizontalSpacing(4);
   const auto addColumn = [&](int column, const char* caption, QSlider* slider, TspSkinGEdit* readOut,
                              QPushButton* reset) {
     auto* label = new QLabel(caption, SGAdditionalCorrection);
@@ -176,6 +177,9 @@ void TFMapeo::BuildTransitionGroup(QBoxLayout* into) {
   SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO =
       Button(SGAdditionalCorrection, "SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO", N_("Reset"));
   SB_CNF2_CORRECCION_EN_CUTOFF = Button(SGAdditionalCorrection, "SB_CNF2_CORRECCION_EN_CUTOFF", N_("Reset"));
+  for (QPushButton* reset :
+       {SB_CNF_CORR_DESACELERACION, SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO, SB_CNF2_CORRECCION_EN_CUTOFF})
+    reset->setFixedWidth(60);
   addColumn(0, N_("Deceleration"), SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION,
             SB_CNF_CORR_DESACELERACION);
   addColumn(1, N_("Acceleration"), SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO,

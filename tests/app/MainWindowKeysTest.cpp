@@ -286,8 +286,7 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
       if (top->isVisible() && top != &plain && top->window() == top) shown << top->objectName();
     return shown;
   };
-  for (void (TFMain::*handler)() :
-       {&TFMain::MBAutocalibracionClick, &TFMain::MapadeCorreccin1Click, &TFMain::Oscilloscope1Click})
+  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick, &TFMain::Oscilloscope1Click})
     (plain.*handler)();
   int key = keys::kF1 + 2;  // F3: the oscilloscope
   plain.FormKeyDown(key, 0);
@@ -302,6 +301,9 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
   plain.ConfiguracinAvanzada1Click();
   EXPECT_EQ(shownWindows(), QStringList{"FConfiguracionAvanzada"});
   plain.Window("FConfiguracionAvanzada")->hide();
+  plain.MapadeCorreccin1Click();
+  EXPECT_EQ(shownWindows(), QStringList{"FMapeo"});
+  plain.Window("FMapeo")->hide();
 }
 
 TEST(ManualFile, SavedCodeThenTheLanguageInUseThenEnglishAndNoPathFromTheSettings) {

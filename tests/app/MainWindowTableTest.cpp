@@ -89,7 +89,7 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
 
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created,
-            (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FConfiguracion",
+            (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FMapeo", "FConfiguracion",
                                       "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
                                       "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
                                       "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));

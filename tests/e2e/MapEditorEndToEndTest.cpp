@@ -1,0 +1,133 @@
+// The correction map editor in the whole program against the simulated ECU: a step on dragged cells
+// reaches the ECU's map debounced, Cancel gives the map back to the ECU, F10 toggles the fuel, and
+// a picture of the editor on line.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <optional>
+
+#include "e2e/PageRig.h"
+#include "editors/TFMapeo.h"
+#include "session/ConfigItems.h"
+
+namespace {
+
+class MapEditorEndToEnd : public PageRig {
+ protected:
+  MapEditorEndToEnd() {
+    ecu.cnf[kCnfMapType] = 2;
+    for (int i = 0; i < 256; ++i) ecu.maps[0][std::size_t(i)] = static_cast<std::uint8_t>(i % 30);
+  }
+
+  TFMapeo* Editor() { return qobject_cast<TFMapeo*>(window->Window("FMapeo")); }
+  void OpenEditor() {
+    ASSERT_TRUE(Press(window.get(), Qt::Key_F7, Qt::ControlModifier));
+    ASSERT_TRUE(Activated(Editor()));
+    RunUntil([] { return false; }, 200);  // its first ticks on line, as before any user's click
+  }
+  plat::Ms SimulatorTime() const { return plat::SystemClock::instance().now() - simulatorStart_; }
+  std::optional<plat::Ms> FirstMapWriteFrom(plat::Ms from) {
+    for (const auto& entry : device.log())
+      if (entry.code == usb::kRequestWriteMap && entry.time >= from) return entry.time;
+    return std::nullopt;
+  }
+  MapPage EcuMap() {
+    MapPage page{};
+    device.withEcu(0, [&](sim::SimEcu& e) { page = e.maps[0]; });
+    return page;
+  }
+  static void Drag(plat::TSortGrid* grid, QPoint fromCell, QPoint toCell) {
+    const auto send = [grid](QEvent::Type type, QPoint cell, Qt::MouseButtons held) {
+      const QPoint at = grid->CellRect(cell.x(), cell.y()).center();
+      QMouseEvent event(type, QPointF(at), grid->mapToGlobal(QPointF(at)),
+                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(grid, &event);
+    };
+    send(QEvent::MouseButtonPress, fromCell, Qt::LeftButton);
+    send(QEvent::MouseMove, toCell, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, toCell, Qt::NoButton);
+  }
+
+  const plat::Ms simulatorStart_ = plat::SystemClock::instance().now();
+};
+
+TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMapBack) {
+  StartOnLine();
+  OpenEditor();
+  TFMapeo* editor = Editor();
+  const MapPage before = Session().MapPages[0];
+  ASSERT_EQ(EcuMap(), before);
+  // Map cells (3,4) to (4,5): grid cells one further right and down, past the labels.
+  Drag(editor->SGMapeo, {4, 5}, {5, 6});
+  const plat::Ms pressed = SimulatorTime();
+  editor->SBMapeoMas5->click();
+  MapPage expected = before;
+  for (int row = 4; row <= 5; ++row)
+    for (int column = 3; column <= 4; ++column) expected[std::size_t(row * 16 + column)] += 5;
+  EXPECT_EQ(Session().MapPages[0], expected);
+
+  ASSERT_TRUE(RunUntil([&] { return EcuMap() == expected; }, 3000));
+  const std::optional<plat::Ms> firstWrite = FirstMapWriteFrom(pressed);
+  ASSERT_TRUE(firstWrite);
+  EXPECT_GE(*firstWrite - pressed, plat::Ms(350));
+
+  // Cancel after "Map at Zero": the session and the ECU hold the activation's map again.
+  editor->SBResetMapa->click();
+  ASSERT_TRUE(Press(editor, Qt::Key_Escape));
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(Session().MapPages[0], before);
+  ASSERT_TRUE(RunUntil([&] { return EcuMap() == before; }, 3000));
+
+  // Cancel with nothing changed sends nothing.
+  Settle();
+  OpenEditor();
+  const plat::Ms reopened = SimulatorTime();
+  ASSERT_TRUE(Press(Editor(), Qt::Key_Escape));
+  RunUntil([] { return false; }, 800);
+  EXPECT_FALSE(FirstMapWriteFrom(reopened));
+  for (const auto& entry : device.log()) {
+    if (entry.time >= reopened) {
+      EXPECT_NE(entry.code, usb::kRequestWriteCnf);
+    }
+  }
+}
+
+TEST_F(MapEditorEndToEnd, F10TogglesTheFuelAndTheEditorStaysOpen) {
+  StartOnLine();
+  OpenEditor();
+  const std::size_t before = Frames(0).size();
+  ASSERT_TRUE(Press(Editor(), Qt::Key_F10));
+  ASSERT_TRUE(FramesArrive(0, before + 1));
+  EXPECT_EQ(Frames(0).back(), Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(Editor()->isVisible());
+}
+
+TEST_F(MapEditorEndToEnd, PictureOnLineWithLiveCellLambdaClassesSelectionAndDisabledLimits) {
+  ecu.cnf[kCnfLambda1Type] = 1;
+  for (int i = 0; i < 12; ++i) ecu.cnf[kCnfInjectionLimitRpm + i] = i < 3 ? -1 : 18000 - 500 * i;
+  ecu.setEngineSpeed(1500);
+  ecu.vid[kVidManifoldPressure] = 450;
+  ecu.vid[kVidLambda1] = 700;
+  StartOnLine();
+  OpenEditor();
+  TFMapeo* editor = Editor();
+  // The engine passes through a few cells with different mixtures.
+  const struct {
+    std::int16_t rpm, pressure, lambda;
+  } passes[] = {{1500, 450, 700}, {2100, 600, 300}, {2600, 700, 450}, {3000, 800, 300}};
+  for (const auto& pass : passes) {
+    Ecu(0, [&](sim::SimEcu& e) {
+      e.setEngineSpeed(pass.rpm);
+      e.vid[kVidManifoldPressure] = pass.pressure;
+      e.vid[kVidLambda1] = pass.lambda;
+    });
+    const int column = editor->LiveColumn();
+    const int row = editor->LiveRow();
+    RunUntil([&] { return editor->LiveColumn() != column || editor->LiveRow() != row; }, 2000);
+  }
+  Drag(editor->SGMapeo, {9, 9}, {11, 10});
+  Picture(editor, "map-editor.png");
+  EXPECT_EQ(editor->SGLimRPM->Cell(0, 1), "DIS");
+}
+
+}  // namespace
