@@ -286,8 +286,7 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
       if (top->isVisible() && top != &plain && top->window() == top) shown << top->objectName();
     return shown;
   };
-  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick, &TFMain::Oscilloscope1Click})
-    (plain.*handler)();
+  for (void (TFMain::*handler)() : {&TFMain::Oscilloscope1Click}) (plain.*handler)();
   int key = keys::kF1 + 2;  // F3: the oscilloscope
   plain.FormKeyDown(key, 0);
   EXPECT_EQ(key, keys::kNone);  // still taken

@@ -89,10 +89,11 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
 
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created,
-            (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FMapeo", "FConfiguracion",
-                                      "FConfiguracionAvanzada", "FConfiguracionMAP", "FAjustesEnFrio",
-                                      "FLevelSensorConf", "FConfigKeyInput", "FAdvancedIDSettings",
-                                      "FOBD2Settings", "FAjusteMotorEnV", "FExtra"}));
+            (std::vector<std::string>{"FPresentacion", "FConfiguracionInyector", "FErrores", "FMapeo",
+                                      "FConfiguracion", "FConfiguracionAvanzada", "FConfiguracionMAP",
+                                      "FAjustesEnFrio", "FLevelSensorConf", "FConfigKeyInput",
+                                      "FAdvancedIDSettings", "FOBD2Settings", "FDiagnosisAutoCalib",
+                                      "FAutocalibracion", "FAjusteMotorEnV", "FExtra"}));
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);
