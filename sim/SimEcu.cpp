@@ -24,6 +24,7 @@ SimEcu::SimEcu() {
   vid[2] = 60;    // reducer temperature
   vid[3] = 3;     // gas level
   vid[kVidStatusWord] = static_cast<std::int16_t>((kFuelModeGas << 1) | (4 << 5));
+  vid[kVidCalibrationStatus] = SimAutoCalibration::kNeverRun;
   setFirmwareVersion(0x379);
   vid[7] = 40;                                  // core temperature
   for (int i = 16; i < 20; ++i) vid[i] = 3000;  // petrol injection times, us
@@ -132,8 +133,15 @@ bool SimEcu::receiveFrame(const Frame& frame, plat::Ms now) {
       vid[kVidDiagnosisCounterLow] = 0;
       vid[kVidDiagnosisCounterHigh] = 0;
       return false;
+    case kFrameStartCalibrationWizard:
+    case kFrameStartMapCalibration:
+      autoCalibration.start(frame[0] == kFrameStartMapCalibration, now);
+      return false;
+    case kFrameEndCalibrationWizard:
+      autoCalibration.end(now);
+      return false;
     default:
-      return false;  // calibration, log and injector commands: recorded only
+      return false;  // log and injector commands: recorded only
   }
 }
 
@@ -220,6 +228,8 @@ std::array<std::uint8_t, usb::kLiveFrameSize> SimEcu::liveFrame(plat::Ms now) {
     std::copy(check.begin(), check.end(), frame.begin() + 8);
   } else {
     engine.apply(now, vid, vid2);
+    autoCalibration.advance(now, vid, vid2,
+                            cnf);  // a calibrating ECU reports its run over the engine's words
     putWords(frame.data(), vid);
   }
   return frame;

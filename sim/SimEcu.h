@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "sim/ChallengeSequence.h"
 #include "sim/GarbledBlocks.h"
+#include "sim/SimAutoCalibration.h"
 #include "sim/SimBootLoader.h"
 #include "sim/SimEngine.h"
 #include "sim/SimFlash.h"
@@ -87,6 +88,8 @@ class SimEcu {
 
   // --- command frames
   std::vector<Frame> frames;  // every frame received, in order
+  // Its own auto-calibration, started and ended by frames 0x10, 0x12 and 0x11.
+  SimAutoCalibration autoCalibration;
   // Acts on one frame. Returns true when the ECU was asked to send its current map page to the
   // interface (the interface then refreshes its copy).
   bool receiveFrame(const Frame& frame, plat::Ms now);

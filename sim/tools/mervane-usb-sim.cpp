@@ -45,7 +45,13 @@ void Usage() {
                "                    counters that advance, plausible diagnosis words\n"
                "  --dtcs            the car reports four trouble codes over OBD-II (P0301, U0123,\n"
                "                    B0000, C3FFF)\n"
-               "  --no-ecu          no ECU on channel 0\n");
+               "  --no-ecu          no ECU on channel 0\n"
+               "  --ecu-active-errors N, --ecu-stored-errors N\n"
+               "                    the ECU's active and stored error words (32 bits)\n"
+               "  --ecu2-active-errors N, --ecu2-stored-errors N\n"
+               "                    a second ECU on channel 1 with these error words\n"
+               "  --calibration-phase-ms N\n"
+               "                    how long each step of the ECU's auto-calibration lasts (default 8000)\n");
 }
 
 bool Number(const char* text, long min, long max, long& value) {
@@ -92,7 +98,14 @@ int main(int argc, char** argv) {
   }
   sim::SimInterface device;
   sim::SimEcu ecu;
+  sim::SimEcu secondEcu;
   bool withEcu = true;
+  bool withSecondEcu = false;
+  ecu.autoCalibration.phaseTime = plat::Ms(8000);  // a pace a person can follow
+  const auto setErrors = [](sim::SimEcu& target, int lowWord, long errors) {
+    target.vid[static_cast<std::size_t>(lowWord)] = static_cast<std::int16_t>(errors & 0xFFFF);
+    target.vid[static_cast<std::size_t>(lowWord) + 1] = static_cast<std::int16_t>((errors >> 16) & 0xFFFF);
+  };
   const char* program = nullptr;
   int at = 1;
   for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at) {
@@ -141,6 +154,17 @@ int main(int argc, char** argv) {
       device.setObdStatus(RecordWithTroubleCodes());
     } else if (option == "--no-ecu") {
       withEcu = false;
+    } else if (option == "--ecu-active-errors" || option == "--ecu-stored-errors") {
+      next(0, 0xFFFFFFFFL);
+      setErrors(ecu, option == "--ecu-active-errors" ? kVidActiveErrorsLow : kVidStoredErrorsLow, value);
+    } else if (option == "--ecu2-active-errors" || option == "--ecu2-stored-errors") {
+      next(0, 0xFFFFFFFFL);
+      setErrors(secondEcu, option == "--ecu2-active-errors" ? kVidActiveErrorsLow : kVidStoredErrorsLow,
+                value);
+      withSecondEcu = true;
+    } else if (option == "--calibration-phase-ms") {
+      next(1, 3600000);
+      ecu.autoCalibration.phaseTime = plat::Ms(value);
     } else {
       Usage();
       return 2;
@@ -155,6 +179,7 @@ int main(int argc, char** argv) {
   }
   command.push_back(nullptr);
   if (withEcu) device.attachEcu(0, ecu);
+  if (withSecondEcu) device.attachEcu(1, secondEcu);
 
   sim::UmockdevDevice attachment(device);
   if (!attachment.ok() || !attachment.settle()) {

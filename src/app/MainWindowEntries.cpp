@@ -4,7 +4,10 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "diagnosis/TFAngulos.h"
+#include "diagnosis/TFAutocalibracion.h"
 #include "diagnosis/TFDiagnosis.h"
+#include "diagnosis/TFDiagnosisAutoCalib.h"
+#include "diagnosis/TFErrores.h"
 #include "diagnosis/TFOBD2DTCS.h"
 #include "diagnosis/TFOsciloscopio.h"
 #include "diagnosis/TFRegistros.h"
@@ -239,7 +242,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FPresentacion", Factory<TFPresentacion>()},
       {"FConfiguracionInyector", Factory<TFConfiguracionInyector>(), 4,
        FillCombosOf<TFConfiguracionInyector>(), 1},
-      {"FErrores", {}, 7},
+      {"FErrores", Factory<TFErrores>(), 7},
       {"FMapeo", Factory<TFMapeo>(), 10, FillCombosOf<TFMapeo>(), 5},
       {"FConfiguracion", Factory<TFConfiguracion>(), 2, FillCombosOf<TFConfiguracion>(), 4},
       {"FConfiguracionAvanzada", Factory<TFConfiguracionAvanzada>(), 3,
@@ -256,10 +259,10 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FAdvancedIDSettings", Factory<TFAdvancedIDSettings>(), 13, FillCombosOf<TFAdvancedIDSettings>(), 3},
       {"FOBD2Settings", Factory<TFOBD2Settings>(), 16},
       {"FOBD2DTCS", Factory<TFOBD2DTCS>(), 15},
-      {"FDiagnosisAutoCalib", {}, 17},
+      {"FDiagnosisAutoCalib", Factory<TFDiagnosisAutoCalib>(), 17},
       {"FRegistros", Factory<TFRegistros>(), 18},
       {"FAngulos", Factory<TFAngulos>(), 19},
-      {"FAutocalibracion", {}, 14},
+      {"FAutocalibracion", Factory<TFAutocalibracion>(), 14},
       {"FAjusteMotorEnV", Factory<TFAjusteMotorEnV>()},
       {"FMapeoCurva", Factory<TFMapeoCurva>()},
       {"FConfiguracionAFRLearning", Factory<TFConfiguracionAFRLearning>()},

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <optional>
 
 namespace {
@@ -118,6 +119,27 @@ void drawAbout(QPainter& p, const QSize& size) {
              QStringLiteral("of gas-injection control units"));
 }
 
+// The wizard's banner: a wide lit panel; the text lies over it.
+void drawBanner(QPainter& p, const QSize& size, const QColor& colour) {
+  fillFace(p, QRectF(1, 1, size.width() - 2, size.height() - 2), colour, 12);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 50));
+  p.drawRoundedRect(QRectF(10, 5, size.width() - 20, size.height() / 3.0), 8, 8);
+}
+
+// A range light: a round lamp in a dark ring.
+void drawRangeLight(QPainter& p, const QSize& size, const QColor& colour) {
+  const QRectF ring(1, 1, size.width() - 2, size.height() - 2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 40, 40));
+  p.drawEllipse(ring);
+  QRadialGradient glow(ring.center() - QPointF(4, 4), ring.width() / 2);
+  glow.setColorAt(0, colour.lighter(160));
+  glow.setColorAt(1, colour);
+  p.setBrush(glow);
+  p.drawEllipse(ring.adjusted(3, 3, -3, -3));
+}
+
 }  // namespace
 
 std::vector<PictureFile> PictureFiles() {
@@ -185,6 +207,14 @@ QImage DrawPanelPicture(const QString& name) {
     drawLogo(p, size);
   } else if (name == "IAbout") {
     drawAbout(p, size);
+  } else if (name == "ATV" || name == "ACV") {
+    (name == "ATV" ? drawBanner : drawRangeLight)(p, size, QColor(40, 170, 60));
+  } else if (name == "ATA" || name == "ACA") {
+    (name == "ATA" ? drawBanner : drawRangeLight)(p, size, QColor(235, 170, 20));
+  } else if (name == "ATR" || name == "ACR") {
+    (name == "ATR" ? drawBanner : drawRangeLight)(p, size, QColor(210, 35, 35));
+  } else if (name == "ATROff" || name == "ACROff") {
+    (name == "ATROff" ? drawBanner : drawRangeLight)(p, size, QColor(70, 30, 30));
   }
   return image;
 }

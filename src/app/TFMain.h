@@ -82,6 +82,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void SBEndWizardClick();
   void SBClearLogsClick() override;
   void SBSyncTimeClick();
+  // The error lamp's caption: the error list, modal; "Clear" has the ECU clear its errors.
+  void iLedErrorClick();
 
   // The live dashboard with its injector, correction and OBD-II panels, on the client area; it
   // reads the live words through Comm.

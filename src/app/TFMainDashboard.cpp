@@ -6,6 +6,7 @@
 #include "app/Dashboard.h"
 #include "app/TFMain.h"
 #include "components/ImageControl.h"
+#include "components/ShadowLabel.h"
 
 void TFMain::CreateDashboard() {
   DashboardHost host;
@@ -28,6 +29,7 @@ void TFMain::CreateDashboard() {
   // The link starts later, in FormCreate: the view reads Comm as it stands at each call.
   boardLink_ = std::make_unique<LinkOf<std::unique_ptr<TQzComm>>>(Comm);
   board_->SetLink(boardLink_.get());
+  board_->iLedError->OnClick = [this](plat::TObject*) { iLedErrorClick(); };
   // The connection icons open the OBD-II settings, whichever of them shows.
   for (ImageControl* icon : {pictures_[imNoOBD2], pictures_[imCAN], pictures_[imISO]}) {
     if (!icon) continue;

@@ -6,6 +6,7 @@
 #include "app/Dashboard.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
+#include "diagnosis/TFErrores.h"
 #include "editors/TFConfigKeyInput.h"
 #include "session/EcuCommands.h"
 #include "session/FactoryDefaults.h"
@@ -54,6 +55,18 @@ const obd::Record& TFMain::ObdStatus() const {
 
 std::string TFMain::AppDir() const {
   return ::AppDir.toStdString();
+}
+
+void TFMain::iLedErrorClick() {
+  auto* errors = windows_.Find<TFErrores>("FErrores");
+  if (!errors) return;
+  constexpr int kModalOk = 1;
+  constexpr std::uint8_t kClearErrorsCode = 0x02;
+  if (errors->exec() != kModalOk) return;
+  EcuCommandFrame clearErrors{};
+  clearErrors[0] = kClearErrorsCode;
+  const EcuFrameSender send = LinkSender(*this);
+  send(0, clearErrors);
 }
 
 void TFMain::SBSyncTimeClick() {

@@ -279,7 +279,11 @@ TEST_F(MainWindowKeys, EveryCommandShowsItsWindowModelessAndTheSameWindowAgain) 
 
 TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheirWindow) {
   window.reset();
-  TFMain plain;  // the program's own table: some of these windows do not exist yet
+  // The program's own table, with two windows taken out as if they were not written yet.
+  MainWindowTable table = ProgramTable();
+  for (WindowRow& row : table.windows)
+    if (row.name == "FOsciloscopio" || row.name == "FAutocalibracion") row.factory = {};
+  TFMain plain(nullptr, nullptr, table);
   plain.show();
   const auto shownWindows = [&] {
     QStringList shown;
@@ -287,9 +291,9 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
       if (top->isVisible() && top != &plain && top->window() == top) shown << top->objectName();
     return shown;
   };
-  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick})
+  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick, &TFMain::Oscilloscope1Click})
     (plain.*handler)();
-  int key = keys::kF1 + 5;  // F6: the auto-calibration wizard
+  int key = keys::kF1 + 2;  // F3: the oscilloscope
   plain.FormKeyDown(key, 0);
   EXPECT_EQ(key, keys::kNone);  // still taken
   EXPECT_EQ(shownWindows(), QStringList{});

@@ -90,6 +90,7 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
   TFMain window(nullptr, nullptr, table);
   EXPECT_EQ(created, (std::vector<std::string>{"FPresentacion",
                                                "FConfiguracionInyector",
+                                               "FErrores",
                                                "FMapeo",
                                                "FConfiguracion",
                                                "FConfiguracionAvanzada",
@@ -104,8 +105,10 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
                                                "FAdvancedIDSettings",
                                                "FOBD2Settings",
                                                "FOBD2DTCS",
+                                               "FDiagnosisAutoCalib",
                                                "FRegistros",
                                                "FAngulos",
+                                               "FAutocalibracion",
                                                "FAjusteMotorEnV",
                                                "FMapeoCurva",
                                                "FConfiguracionAFRLearning",

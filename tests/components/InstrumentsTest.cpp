@@ -199,6 +199,48 @@ TEST(Instruments, PositionsOutsideTheRangeAreDrawnAtTheEnd) {
   EXPECT_NEAR(linear.PointerX(), (linear.Band().Left + linear.Band().Right) / 2, 1);
 }
 
+TEST(Instruments, VerticalLinearGaugeRisesFromTheBottomAndTrianglePointsAtTheBand) {
+  LinearGauge vertical;
+  vertical.resize(48, 190);
+  vertical.SetOrientation(GaugeOrientation::Vertical);
+  vertical.SetShowTickLabels(false);
+  vertical.SetRange(-50, 150);
+  vertical.SetSections({{0, clRed}, {150, clLime}});
+  vertical.SetPointerColor(clBlue);
+  vertical.SetPosition(-50);
+  vertical.Paint();
+  const TRect band = vertical.Band();
+  EXPECT_GT(band.Height(), band.Width());
+  EXPECT_EQ(vertical.PointerY(), band.Bottom - 1);
+  // The band's sections run upwards: red at the bottom, lime at the top.
+  EXPECT_EQ(PixelAt(vertical, (band.Left + band.Right) / 2, band.Bottom - 3), clRed);
+  EXPECT_EQ(PixelAt(vertical, (band.Left + band.Right) / 2, band.Top + 3), clLime);
+  vertical.SetPosition(150);
+  vertical.Paint();
+  EXPECT_EQ(vertical.PointerY(), band.Top);
+  vertical.SetPosition(50);
+  vertical.Paint();
+  EXPECT_NEAR(vertical.PointerY(), (band.Top + band.Bottom) / 2, 1);
+  // A line pointer crosses the band.
+  EXPECT_EQ(PixelAt(vertical, (band.Left + band.Right) / 2, vertical.PointerY()), clBlue);
+
+  // A triangle lies beside the band, its base at the edge, and leaves the band's colours alone.
+  LinearGauge horizontal;
+  horizontal.resize(150, 34);
+  horizontal.SetRange(0, 8);
+  horizontal.SetSections({{8, clLime}});
+  horizontal.SetPointerColor(clBlue);
+  horizontal.SetPointerStyle(GaugePointerStyle::Triangle);
+  horizontal.SetPosition(4);
+  horizontal.Paint();
+  const TRect across = horizontal.Band();
+  const int x = horizontal.PointerX();
+  EXPECT_EQ(PixelAt(horizontal, x, 1), clBlue);
+  EXPECT_EQ(PixelAt(horizontal, x, across.Top - 1), clBlue);
+  EXPECT_EQ(PixelAt(horizontal, x, (across.Top + across.Bottom) / 2), clLime);
+  EXPECT_NE(PixelAt(horizontal, x + across.Top, across.Top - 1), clBlue);  // narrows towards its tip
+}
+
 TEST(Instruments, ClicksAreReportedOnce) {
   QWidget window;
   auto* bar = new ThermometerBar(&window);

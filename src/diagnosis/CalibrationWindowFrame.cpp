@@ -1,0 +1,29 @@
+#include "diagnosis/CalibrationWindowFrame.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+CalibrationWindowFrame::CalibrationWindowFrame(const char* objectName, const char* caption, QSize size)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(objectName);
+  setWindowTitle(caption);
+  setFixedSize(size);
+  // Left open, it never keeps the program running once the main window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void CalibrationWindowFrame::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow()) FormActivate();
+}
+
+void CalibrationWindowFrame::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    centred_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  QWidget::showEvent(event);
+}

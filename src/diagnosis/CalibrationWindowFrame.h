@@ -1,0 +1,23 @@
+#pragma once
+// The frame of the calibration windows: a fixed-size tool window with only a close button, centred
+// on the screen the first time it is shown, with no key handling of its own (Esc closes nothing). An
+// open one never keeps the program running after the main window has closed.
+
+#include <QWidget>
+
+class CalibrationWindowFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  CalibrationWindowFrame(const char* objectName, const char* caption, QSize size);
+
+ protected:
+  // Each time the window becomes the active one.
+  virtual void FormActivate() = 0;
+
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool centred_ = false;
+};

@@ -1,0 +1,135 @@
+#include "diagnosis/TFErrores.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "components/KeyCodes.h"
+#include "diagnosis/ErrorDecoding.h"
+#include "link/LiveWords.h"
+#include "platform/MessageText.h"
+#include "platform/qt/Translation.h"
+#include "session/MainWindowAccess.h"
+
+namespace {
+
+constexpr int kModalOk = 1;
+constexpr int kModalCancel = 2;
+
+}  // namespace
+
+TFErrores::TFErrores()
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName("FErrores");
+  setWindowTitle(N_("Errors"));
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  PCErrores = new QTabWidget(this);
+  PCErrores->setObjectName("PCErrores");
+  layout->addWidget(PCErrores);
+  MErrores = AddPage("TSErrores", N_("Current Errors"), "MErrores", TSErrores);
+  MErroresAcumulados =
+      AddPage("TSErroresAcumulados", N_("Accumulated Errors"), "MErroresAcumulados", TSErroresAcumulados);
+
+  SBCancelar = new QPushButton(N_("Cancel"), this);
+  SBCancelar->setObjectName("SBCancelar");
+  SBAceptar = new QPushButton(N_("Clear"), this);
+  SBAceptar->setObjectName("SBAceptar");
+  for (QPushButton* button : {SBCancelar, SBAceptar}) {
+    button->setAutoDefault(false);  // Enter belongs to the key handling
+    button->installEventFilter(this);
+  }
+  connect(SBAceptar, &QPushButton::clicked, this, [this] { done(kModalOk); });
+  connect(SBCancelar, &QPushButton::clicked, this, [this] { done(kModalCancel); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(SBAceptar);
+  buttons->addWidget(SBCancelar);
+  layout->addLayout(buttons);
+  PCErrores->installEventFilter(this);
+  resize(560, 340);
+  // FormCreate
+  plat::TranslateComponent(this);
+}
+
+TFErrores::~TFErrores() = default;
+
+QPlainTextEdit* TFErrores::AddPage(const char* pageName, const char* caption, const char* memoName,
+                                   QWidget*& page) {
+  page = new QWidget(PCErrores);
+  page->setObjectName(pageName);
+  auto* memo = new QPlainTextEdit(page);
+  memo->setObjectName(memoName);
+  memo->setReadOnly(true);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->installEventFilter(this);
+  auto* pageLayout = new QVBoxLayout(page);
+  pageLayout->addWidget(memo);
+  PCErrores->addTab(page, QString::fromUtf8(caption));
+  return memo;
+}
+
+void TFErrores::FormActivate() {
+  const EcuSession& session = FMain->Session;
+  DecodeErrors(session.Unit1.ActiveErrors, session.Unit2.ActiveErrors, MErrores);
+  DecodeErrors(session.Unit1.StoredErrors, session.Unit2.StoredErrors, MErroresAcumulados);
+  // Unit 2's active errors alone do not choose the page.
+  PCErrores->setCurrentWidget(session.Unit1.ActiveErrors != 0 ? TSErrores : TSErroresAcumulados);
+}
+
+void TFErrores::DecodeErrors(std::uint32_t unit1, std::uint32_t unit2, QPlainTextEdit* memo) {
+  memo->clear();
+  const int cylinders = FMain ? CylinderCount(FMain->Session.Unit1.StatusWord) : 0;
+  for (const int id : ::DecodeErrors(unit1, unit2, cylinders))
+    memo->appendPlainText(QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id))));
+}
+
+bool TFErrores::FormKeyDown(int key) {
+  switch (key) {
+    case keys::kEnter:
+    case keys::kLineFeed:
+      done(kModalOk);
+      return true;
+    case keys::kEscape:
+      done(kModalCancel);
+      return true;
+    case keys::kF10:
+      if (FMain) FMain->ToggleFuel();
+      return true;
+    case keys::kF1:
+      return true;
+    default:
+      return false;  // the controls' own keys (scrolling, Tab); never the main window's
+  }
+}
+
+void TFErrores::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    centred_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  QDialog::showEvent(event);
+  FormActivate();
+}
+
+// The window sees its keys before its controls do.
+bool TFErrores::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && FormKeyDown(KeyCodeOf(*static_cast<QKeyEvent*>(event))))
+    return true;
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFErrores::keyPressEvent(QKeyEvent* event) {
+  if (FormKeyDown(KeyCodeOf(*event))) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+}

@@ -1,0 +1,242 @@
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "CalibrationFixture.h"
+#include "components/ImageControl.h"
+#include "components/LinearGauge.h"
+#include "components/spSkinGEdit.h"
+#include "diagnosis/TFAutocalibracion.h"
+#include "diagnosis/TFDiagnosisAutoCalib.h"
+#include "platform/MessageText.h"
+#include "session/EcuCommands.h"
+
+namespace {
+
+class WizardTest : public CalibrationFixture {
+ protected:
+  void Open() {
+    wizard.show();
+    wizard.FormActivate();
+  }
+  QString Text() const { return wizard.LTextStatus->text(); }
+  static QString Message(int id) {
+    return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
+  }
+  bool CloseAccepted() {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&wizard, &close);
+    return close.isAccepted();
+  }
+
+  TFAutocalibracion wizard;
+};
+
+TEST_F(WizardTest, RunningStepsShowTheirInstructionsProgressBannerAndLights) {
+  Open();
+  const std::pair<int, int> stepTexts[] = {{10, 4618}, {11, 4620}, {12, 4621}, {13, 4622}, {14, 4619},
+                                           {15, 4625}, {16, 4768}, {17, 4624}, {18, 4626}, {19, 4627},
+                                           {20, 4628}, {21, 4629}, {22, 4625}, {23, 4626}};
+  for (const auto& [step, id] : stepTexts) {
+    SetStep(step);
+    wizard.RefreshWizard();
+    EXPECT_EQ(Text(), Message(id)) << "step " << step;
+  }
+  EXPECT_EQ(Text(),
+            QStringLiteral("Leave the Engine Idling, no Load; The system is now testing and fine tunning "
+                           "the gas calibration parameters"));
+
+  link.vid[kVidCalibrationProgress] = 16;  // step progress 0: amber
+  SetOutcome(0, (1 << 8) | (1 << 12) | (1 << 9));
+  wizard.RefreshWizard();
+  EXPECT_EQ(wizard.SGAutoProgress->value(), 51);
+  EXPECT_EQ(wizard.ShownBanner(), CalibrationBanner::Amber);
+  EXPECT_TRUE(wizard.banner[1]->isVisible());
+  EXPECT_FALSE(wizard.banner[0]->isVisible());
+  EXPECT_EQ(wizard.MapLight(), RangeLight::Green);
+  EXPECT_EQ(wizard.PetrolTimeLight(), RangeLight::Yellow);
+  EXPECT_EQ(wizard.RpmLight(), RangeLight::Red);
+  EXPECT_FALSE(wizard.SBStartWizard->isEnabled());
+  EXPECT_FALSE(wizard.SBStartMAP->isEnabled());
+  EXPECT_TRUE(wizard.SBEndWizard->isEnabled());
+  EXPECT_FALSE(CloseAccepted());
+
+  link.vid[kVidCalibrationProgress] = 31 | (1 << 5);
+  SetOutcome(0, 1 << 13);  // the other bit of the pair: yellow too
+  wizard.RefreshWizard();
+  EXPECT_EQ(wizard.SGAutoProgress->value(), 100);
+  EXPECT_EQ(wizard.ShownBanner(), CalibrationBanner::Green);
+  EXPECT_EQ(wizard.PetrolTimeLight(), RangeLight::Yellow);
+
+  // 24 to 31 count as no calibration running.
+  SetStep(24);
+  wizard.RefreshWizard();
+  EXPECT_EQ(Text(), Message(4544));
+  EXPECT_TRUE(wizard.SBStartWizard->isEnabled());
+  EXPECT_EQ(wizard.MapLight(), RangeLight::Dark);
+  EXPECT_TRUE(CloseAccepted());
+  EXPECT_FALSE(wizard.Timer1->isActive());
+}
+
+TEST_F(WizardTest, EveryOutcomeCodeShowsItsTextBannerAndProgressInBothWindows) {
+  TFDiagnosisAutoCalib monitor;
+  Open();
+  SetStep(0);
+  for (int code = 0; code < 32; ++code) {
+    SetOutcome(code);
+    wizard.RefreshWizard();
+    monitor.RefreshMonitor();
+    const QString stored = code <= 14 ? Message(4544 + code) : QString();
+    const bool hiddenByWizard = code == 2 || code == 13;
+    EXPECT_EQ(Text(), hiddenByWizard ? QString() : stored) << code;
+    EXPECT_EQ(monitor.GEAssistStatus->text(), stored) << code;
+    const CalibrationBanner banner = code == 0        ? CalibrationBanner::Green
+                                     : hiddenByWizard ? CalibrationBanner::Dark
+                                                      : CalibrationBanner::Red;
+    EXPECT_EQ(wizard.ShownBanner(), banner) << code;
+    EXPECT_EQ(wizard.SGAutoProgress->value(), code == 0 ? 100 : 0) << code;
+  }
+  EXPECT_EQ(Message(4544 + 2), QStringLiteral("Wizard not running"));
+  EXPECT_EQ(Message(4544 + 11), QStringLiteral("Error: Unable to obtain correct readings: 008"));
+}
+
+TEST_F(WizardTest, AnEcuWithoutTheCalibrationOrOffLineLeavesEverythingOff) {
+  struct Case {
+    const char* what;
+    int linkState;
+    std::uint32_t firmware;
+    std::int32_t platform;
+  };
+  const Case cases[] = {
+      {"firmware 0x174", 2, 0x174, 0x16}, {"platform 8", 2, 0x379, 8}, {"off line", 1, 0x379, 0x16}};
+  for (const Case& c : cases) {
+    link.linkState = 2;
+    session.FirmwareVersion = 0x379;
+    session.PlatformNumber = 0x16;
+    Open();
+    SetStep(12);
+    link.vid[kVidCalibrationProgress] = 31;
+    wizard.RefreshWizard();
+    ASSERT_TRUE(wizard.SBEndWizard->isEnabled());
+    link.linkState = c.linkState;
+    session.FirmwareVersion = c.firmware;
+    session.PlatformNumber = c.platform;
+    wizard.RefreshWizard();
+    EXPECT_FALSE(wizard.SBStartWizard->isEnabled()) << c.what;
+    EXPECT_FALSE(wizard.SBStartMAP->isEnabled()) << c.what;
+    EXPECT_FALSE(wizard.SBEndWizard->isEnabled()) << c.what;
+    EXPECT_EQ(Text(), QString()) << c.what;
+    EXPECT_EQ(wizard.MapLight(), RangeLight::Dark) << c.what;
+    // The banner and the progress keep what they showed; a close is accepted again.
+    EXPECT_EQ(wizard.SGAutoProgress->value(), 100) << c.what;
+    EXPECT_EQ(wizard.ShownBanner(), CalibrationBanner::Amber) << c.what;
+    EXPECT_TRUE(CloseAccepted()) << c.what;
+  }
+}
+
+TEST_F(WizardTest, CorrectionGaugeTakesTheFirstValueThenSmoothsWhateverTheLink) {
+  Open();
+  link.linkState = 0;
+  EXPECT_EQ(wizard.LGCorreccion->Position(), 50);
+  link.vid[kVidCorrection] = 200;
+  wizard.RefreshWizard();
+  EXPECT_DOUBLE_EQ(wizard.LGCorreccion->Position(), 20.0);
+  link.vid[kVidCorrection] = 400;
+  wizard.RefreshWizard();
+  EXPECT_DOUBLE_EQ(wizard.LGCorreccion->Position(), 21.0);
+  link.vid[kVidCorrection] = 0;
+  wizard.RefreshWizard();
+  EXPECT_DOUBLE_EQ(wizard.LGCorreccion->Position(), 21.0);
+  wizard.FormActivate();
+  EXPECT_EQ(wizard.LGCorreccion->Position(), 50);
+}
+
+TEST_F(WizardTest, ConfigurationIsRereadOnTheRunningScheduleAndAfterTheEnd) {
+  Open();
+  SetStep(10);
+  wizard.RefreshWizard();  // the first running tick reads at once
+  EXPECT_EQ(link.reads, 1);
+  EXPECT_EQ(wizard.ConfigRereadCountdown(), 20);
+  for (int tick = 0; tick < 15; ++tick) wizard.RefreshWizard();
+  EXPECT_EQ(link.reads, 1);
+  wizard.RefreshWizard();  // the 16th
+  EXPECT_EQ(link.reads, 2);
+
+  for (int tick = 0; tick < 3; ++tick) wizard.RefreshWizard();
+  EXPECT_EQ(wizard.ConfigRereadCountdown(), 17);
+  SetStep(0);
+  for (int tick = 0; tick < 10; ++tick) wizard.RefreshWizard();
+  EXPECT_EQ(link.reads, 12);
+  EXPECT_EQ(wizard.ConfigRereadCountdown(), 7);
+
+  // Hidden, the countdown waits; shown again, it goes on.
+  ASSERT_TRUE(CloseAccepted());
+  wizard.show();
+  wizard.FormActivate();
+  EXPECT_EQ(wizard.ConfigRereadCountdown(), 7);
+  for (int tick = 0; tick < 10; ++tick) wizard.RefreshWizard();
+  EXPECT_EQ(link.reads, 19);
+  EXPECT_EQ(wizard.ConfigRereadCountdown(), 0);
+}
+
+TEST_F(WizardTest, ATickInsideItsOwnRereadCountsDownButStartsNoSecondRead) {
+  Open();
+  SetStep(10);
+  link.duringRead = [&] {
+    // The link's waits let the window's timer tick, long enough for a nested tick to come to its own
+    // re-read; the main timer meanwhile reports step 11.
+    SetStep(11);
+    for (int tick = 0; tick < 16; ++tick) wizard.RefreshWizard();
+    EXPECT_EQ(Text(), Message(4620));
+  };
+  wizard.RefreshWizard();
+  EXPECT_EQ(link.reads, 1);
+  EXPECT_EQ(wizard.ConfigRereadCountdown(), 20);
+  EXPECT_EQ(Text(), Message(4620));  // the step as read after the re-read
+}
+
+TEST_F(WizardTest, StartButtonsClearTheLogsThenStartAtLeast100MsLater) {
+  using std::chrono::milliseconds;
+  wizard.SBStartWizardClick();
+  wizard.SBStartMAPClick();
+  wizard.SBEndWizardClick();
+  ASSERT_EQ(link.sent.size(), 5u);
+  const EcuCommandFrame expected[] = {{0x0F, 0x00, 0xFF, 0xFF, 0x14, 0, 0, 0},
+                                      {0x10, 0x96, 0x03, 0x32, 0x00, 0x02, 0, 0},
+                                      {0x0F, 0x00, 0xFF, 0xFF, 0x14, 0, 0, 0},
+                                      {0x12, 0x96, 0x0A, 0, 0, 0, 0, 0},
+                                      {0x11, 0, 0, 0, 0, 0, 0, 0}};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(link.sent[i].frame, expected[i]) << i;
+  EXPECT_GE(link.sent[1].at - link.sent[0].at, milliseconds(100));
+  EXPECT_GE(link.sent[3].at - link.sent[2].at, milliseconds(100));
+}
+
+TEST_F(WizardTest, PictureLoadingEndsAtTheFirstFileThatCannotBeLoaded) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("custom")));
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  for (const char* name : {"ATV", "ATR", "ATROff", "ACV", "ACA", "ACR", "ACROff"})
+    ASSERT_TRUE(picture.save(folder.path() + QStringLiteral("/custom/") + QLatin1String(name) +
+                             QStringLiteral(".png")));
+  main.appDir = folder.path().toStdString() + "/";
+  wizard.LoadImages();
+  EXPECT_FALSE(wizard.banner[2]->pixmap().isNull());  // red, loaded first
+  for (const std::size_t later : {0, 1, 3}) EXPECT_TRUE(wizard.banner[later]->pixmap().isNull()) << later;
+  for (QObject* light : wizard.findChildren<ImageControl*>(QRegularExpression(QStringLiteral("Range"))))
+    EXPECT_TRUE(static_cast<ImageControl*>(light)->pixmap().isNull()) << light->objectName().toStdString();
+
+  ASSERT_TRUE(picture.save(folder.path() + QStringLiteral("/custom/ATA.png")));
+  TFAutocalibracion complete;
+  for (ImageControl* image : complete.findChildren<ImageControl*>())
+    EXPECT_FALSE(image->pixmap().isNull()) << image->objectName().toStdString();
+}
+
+}  // namespace
