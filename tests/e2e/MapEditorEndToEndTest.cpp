@@ -2,13 +2,16 @@
 // reaches the ECU's map debounced, Cancel gives the map back to the ECU, F10 toggles the fuel, and
 // a picture of the editor on line.
 #include <QApplication>
+#include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <optional>
 
 #include "e2e/PageRig.h"
 #include "editors/TFMapeo.h"
+#include "platform/qt/QtNumberText.h"
 #include "session/ConfigItems.h"
+#include "session/MapAxes.h"
 
 namespace {
 
@@ -128,6 +131,50 @@ TEST_F(MapEditorEndToEnd, PictureOnLineWithLiveCellLambdaClassesSelectionAndDisa
   Drag(editor->SGMapeo, {9, 9}, {11, 10});
   Picture(editor, "map-editor.png");
   EXPECT_EQ(editor->SGLimRPM->Cell(0, 1), "DIS");
+}
+
+TEST_F(MapEditorEndToEnd, FirmwareWithoutTransitionCorrectionsZeroesThemOnTheEcu) {
+  ecu.cnf[kCnfAccelerationCorrection] = 20;
+  ecu.cnf[kCnfCorrDesaceleracion] = -30;
+  StartOnLine();
+  ASSERT_NO_FATAL_FAILURE(SetLiveFirmware(0x131));
+  OpenEditor();
+  EXPECT_TRUE(Editor()->SGAdditionalCorrection->title().endsWith(" - Feature not available"));
+  EXPECT_FALSE(Editor()->SGAdditionalCorrection->isEnabled());
+  EXPECT_EQ(Session().CNF[kCnfAccelerationCorrection], 0);
+  EXPECT_EQ(Session().CNF[kCnfCorrDesaceleracion], 0);
+  EXPECT_TRUE(
+      RunUntil([&] { return EcuHolds({{kCnfAccelerationCorrection, 0}, {kCnfCorrDesaceleracion, 0}}); }));
+}
+
+TEST_F(MapEditorEndToEnd, TheLiveCellFollowsTheEngineByTheMidpointRules) {
+  StartOnLine();
+  OpenEditor();
+  TFMapeo* editor = Editor();
+  const RpmAxis& rpm = RpmAxisOf(2);
+  const LoadAxis& load = LoadAxisOf(2);
+  // Midpoints between points 4 and 5: the higher column, the lower row.
+  const auto midpoint = [](auto& axis, int i) { return std::int16_t((axis[i] + axis[i + 1]) / 2); };
+  ASSERT_EQ((rpm[4] + rpm[5]) % 2, 0);
+  ASSERT_EQ((load[4] + load[5]) % 2, 0);
+  const struct {
+    std::int16_t rpm, pressure;
+    int column, row;
+  } cases[] = {
+      {midpoint(rpm, 4), midpoint(load, 4), 5, 4},
+      {std::int16_t(rpm[0] - 1), std::int16_t(load[0] - 1), 0, 0},
+      {std::int16_t(rpm[15] + 500), std::int16_t(load[15] + 100), 15, 15},
+      {std::int16_t(rpm[7]), std::int16_t(load[9]), 7, 9},
+  };
+  for (const auto& c : cases) {
+    Ecu(0, [&](sim::SimEcu& e) {
+      e.setEngineSpeed(c.rpm);
+      e.vid[kVidManifoldPressure] = c.pressure;
+    });
+    EXPECT_TRUE(RunUntil([&] { return editor->LiveColumn() == c.column && editor->LiveRow() == c.row; }, 3000))
+        << c.rpm << " rpm, " << c.pressure << " mbar: column " << editor->LiveColumn() << ", row "
+        << editor->LiveRow();
+  }
 }
 
 }  // namespace
