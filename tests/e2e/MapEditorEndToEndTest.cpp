@@ -143,8 +143,9 @@ TEST_F(MapEditorEndToEnd, FirmwareWithoutTransitionCorrectionsZeroesThemOnTheEcu
   EXPECT_FALSE(Editor()->SGAdditionalCorrection->isEnabled());
   EXPECT_EQ(Session().CNF[kCnfAccelerationCorrection], 0);
   EXPECT_EQ(Session().CNF[kCnfCorrDesaceleracion], 0);
-  EXPECT_TRUE(
-      RunUntil([&] { return EcuHolds({{kCnfAccelerationCorrection, 0}, {kCnfCorrDesaceleracion, 0}}); }));
+  EXPECT_TRUE(RunUntil([&] {
+    return EcuHolds({{kCnfAccelerationCorrection, 0}, {kCnfCorrDesaceleracion, 0}});
+  }));
 }
 
 TEST_F(MapEditorEndToEnd, TheLiveCellFollowsTheEngineByTheMidpointRules) {
@@ -171,7 +172,8 @@ TEST_F(MapEditorEndToEnd, TheLiveCellFollowsTheEngineByTheMidpointRules) {
       e.setEngineSpeed(c.rpm);
       e.vid[kVidManifoldPressure] = c.pressure;
     });
-    EXPECT_TRUE(RunUntil([&] { return editor->LiveColumn() == c.column && editor->LiveRow() == c.row; }, 3000))
+    EXPECT_TRUE(
+        RunUntil([&] { return editor->LiveColumn() == c.column && editor->LiveRow() == c.row; }, 3000))
         << c.rpm << " rpm, " << c.pressure << " mbar: column " << editor->LiveColumn() << ", row "
         << editor->LiveRow();
   }
