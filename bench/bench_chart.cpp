@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "OffscreenBenchmarks.h"
 #include "components/TGGraficoXYBMP.h"
 
 namespace {
@@ -63,11 +64,5 @@ BENCHMARK(OneNewPointCairo)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

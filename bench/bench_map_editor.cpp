@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "OffscreenBenchmarks.h"
 #include "app/TFMain.h"
 #include "editors/LiveVidWord.h"
 #include "editors/TFMapeo.h"
@@ -108,11 +109,5 @@ BENCHMARK(OnLineTickMovingTheLiveCell)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "OffscreenBenchmarks.h"
 #include "app/TFMain.h"
 #include "components/TGGraficoXYBMP.h"
 #include "editors/LiveVidWord.h"
@@ -181,11 +182,5 @@ BENCHMARK(FillLearningGrid)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

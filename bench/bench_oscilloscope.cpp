@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "OffscreenBenchmarks.h"
 #include "diagnosis/StripChart.h"
 #include "diagnosis/TFOsciloscopio.h"
 
@@ -57,11 +58,5 @@ BENCHMARK(OscilloscopeTick)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repo
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

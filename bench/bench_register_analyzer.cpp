@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "OffscreenBenchmarks.h"
 #include "diagnosis/RegisterAnalyzer.h"
 #include "diagnosis/TFRegistros.h"
 #include "sim/SimRegisterFile.h"
@@ -92,11 +93,5 @@ BENCHMARK(BM_SwitchStatistic)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 RegisterCells RegisterGrid{};
 
 namespace {
@@ -64,20 +66,6 @@ std::string_view RecordText(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line.size() == kRegisterLineLength ? line : std::string_view();
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -156,7 +144,7 @@ void AnalyzeRegisterLine(std::string_view line) {
 bool AnalyzeRegisterFile(const std::string& path) {
   if (path.empty()) return false;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const plat::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) return false;
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;

@@ -47,6 +47,32 @@ QAction* LanguageItem(TFMain& window, const QString& code) {
 
 }  // namespace
 
+// The program's windows in the order the main window creates them.
+const std::vector<std::string> kCreationOrder = {"FPresentacion",
+                                                 "FConfiguracionInyector",
+                                                 "FErrores",
+                                                 "FMapeo",
+                                                 "FConfiguracion",
+                                                 "FConfiguracionAvanzada",
+                                                 "FConfiguracionMAP",
+                                                 "FUpgrade",
+                                                 "FInternetUpgrade",
+                                                 "FDiagnosis",
+                                                 "FAjustesEnFrio",
+                                                 "FOsciloscopio",
+                                                 "FLevelSensorConf",
+                                                 "FConfigKeyInput",
+                                                 "FAdvancedIDSettings",
+                                                 "FOBD2Settings",
+                                                 "FOBD2DTCS",
+                                                 "FDiagnosisAutoCalib",
+                                                 "FRegistros",
+                                                 "FAngulos",
+                                                 "FAutocalibracion",
+                                                 "FAjusteMotorEnV",
+                                                 "FMapeoCurva",
+                                                 "FConfiguracionAFRLearning"};
+
 class MainWindowTableTest : public ProgramFolderTest {};
 
 TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
@@ -88,31 +114,9 @@ TEST_F(MainWindowTableTest, AWindowAddedLaterIsOneRowAndOneFactory) {
                            .keys = {PlainKey(keys::kF12)}});
 
   TFMain window(nullptr, nullptr, table);
-  EXPECT_EQ(created, (std::vector<std::string>{"FPresentacion",
-                                               "FConfiguracionInyector",
-                                               "FErrores",
-                                               "FMapeo",
-                                               "FConfiguracion",
-                                               "FConfiguracionAvanzada",
-                                               "FConfiguracionMAP",
-                                               "FUpgrade",
-                                               "FInternetUpgrade",
-                                               "FDiagnosis",
-                                               "FAjustesEnFrio",
-                                               "FOsciloscopio",
-                                               "FLevelSensorConf",
-                                               "FConfigKeyInput",
-                                               "FAdvancedIDSettings",
-                                               "FOBD2Settings",
-                                               "FOBD2DTCS",
-                                               "FDiagnosisAutoCalib",
-                                               "FRegistros",
-                                               "FAngulos",
-                                               "FAutocalibracion",
-                                               "FAjusteMotorEnV",
-                                               "FMapeoCurva",
-                                               "FConfiguracionAFRLearning",
-                                               "FExtra"}));
+  std::vector<std::string> withExtra = kCreationOrder;
+  withExtra.push_back("FExtra");
+  EXPECT_EQ(created, withExtra);
   EXPECT_TRUE(mainWindowFirst);
   QWidget* extra = window.Window("FExtra");
   ASSERT_NE(extra, nullptr);
@@ -154,32 +158,8 @@ TEST_F(MainWindowTableTest, EveryWindowIsCreatedAtStartInItsOrderAndHidden) {
       return build ? build() : std::make_unique<QWidget>();  // a stand-in for a window not written yet
     };
   TFMain window(nullptr, nullptr, table);
-  const std::vector<std::string> order = {"FPresentacion",
-                                          "FConfiguracionInyector",
-                                          "FErrores",
-                                          "FMapeo",
-                                          "FConfiguracion",
-                                          "FConfiguracionAvanzada",
-                                          "FConfiguracionMAP",
-                                          "FUpgrade",
-                                          "FInternetUpgrade",
-                                          "FDiagnosis",
-                                          "FAjustesEnFrio",
-                                          "FOsciloscopio",
-                                          "FLevelSensorConf",
-                                          "FConfigKeyInput",
-                                          "FAdvancedIDSettings",
-                                          "FOBD2Settings",
-                                          "FOBD2DTCS",
-                                          "FDiagnosisAutoCalib",
-                                          "FRegistros",
-                                          "FAngulos",
-                                          "FAutocalibracion",
-                                          "FAjusteMotorEnV",
-                                          "FMapeoCurva",
-                                          "FConfiguracionAFRLearning"};
-  EXPECT_EQ(created, order);
-  for (const std::string& name : order) {
+  EXPECT_EQ(created, kCreationOrder);
+  for (const std::string& name : kCreationOrder) {
     ASSERT_NE(window.Window(name), nullptr) << name;
     EXPECT_FALSE(window.Window(name)->isVisible()) << name;
   }
