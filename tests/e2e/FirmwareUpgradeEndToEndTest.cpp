@@ -202,4 +202,41 @@ TEST_F(FirmwareUpgradeEndToEnd, EcuEntryWithoutDescriptorProgramsAPickedPackage)
   EXPECT_TRUE(window->NoticesTimer()->isActive());
 }
 
+// The interface entry upgrades the interface itself: it leaves the bus for its boot loader, takes
+// the image and comes back with the image's version, the entry keeping its caption throughout.
+TEST_F(FirmwareUpgradeEndToEnd, InterfaceEntryUpgradesTheInterface) {
+  constexpr int kInterfacePlatform = 0x11;
+  auto latencies = device.latencies();
+  latencies.reenumerate = plat::Ms(500);
+  device.setLatencies(latencies);
+  const sim::PackageSection image = sim::MakeSection(PlatformTable[kInterfacePlatform], sim::SampleImageData);
+  folder.Write("trellik.upd", sim::PackageText({image}));
+  folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
+  ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  QAction* entry = window->Entry("SM_UPDATE_TRELLIK");
+  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }, 10000))
+      << entry->text().toStdString();
+
+  std::vector<std::string> captions;
+  QObject::connect(entry, &QAction::changed, [&] {
+    if (entry->text() != "TRELLIK  V-2.01") captions.push_back(entry->text().toStdString());
+  });
+  TriggerEntry(entry);
+  EXPECT_EQ(statusAtEnd, kFinished);
+  EXPECT_EQ(device.count(usb::kRequestEnterInterfaceBoot), 1);
+  EXPECT_EQ(device.count(usb::kRequestLeaveInterfaceBoot), 1);
+  std::vector<std::uint32_t> flash, expected;
+  const sim::SimFlash programmed = device.interfaceFlash();
+  for (std::uint32_t a = programmed.firstWordAddress(); a <= programmed.lastWordAddress(); a += 4)
+    flash.push_back(programmed.word(a).value_or(0xFFFFFFFF));
+  for (std::size_t i = 1; i < image.words.size(); i += 4) expected.push_back(image.words[i]);
+  EXPECT_EQ(flash, expected);
+  EXPECT_TRUE(
+      RunUntil([&] { return window->Comm->GetInterfaceVersion() == sim::SampleImageData(0); }, 20000));
+  EXPECT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) == 2; }, 20000));
+  EXPECT_TRUE(captions.empty()) << captions.front();
+  EXPECT_TRUE(entry->isEnabled());
+}
+
 }  // namespace
