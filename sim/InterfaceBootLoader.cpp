@@ -28,4 +28,9 @@ std::vector<std::uint8_t> InterfaceBootLoader::answerBlock(const std::vector<std
   return answer;
 }
 
+std::optional<std::uint16_t> InterfaceBootLoader::imageVersion() const {
+  if (!flash_.everErased()) return std::nullopt;
+  return static_cast<std::uint16_t>(flash_.word(flash_.firstWordAddress()).value_or(0));
+}
+
 }  // namespace sim

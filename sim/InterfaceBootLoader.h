@@ -6,6 +6,7 @@
 // programmed.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim/SimFlash.h"
@@ -21,6 +22,9 @@ class InterfaceBootLoader {
   void enter() { erasePending_ = true; }
   std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames);
   bool canStartApplication() const { return flash_.intact() || startIncompleteImage; }
+  // The version word of an image programmed here (its first word), which the application then
+  // reports; none before the first erase.
+  std::optional<std::uint16_t> imageVersion() const;
   const SimFlash& flash() const { return flash_; }
 
  private:

@@ -431,6 +431,7 @@ void SimInterface::applyDue(Ms now) {
     plugged_ = true;
     bootLoader_ = returnAsBootLoader_;
     if (bootLoader_) interfaceBoot_.enter();
+    else if (const auto programmed = interfaceBoot_.imageVersion()) applicationVersion_ = *programmed;
     returnAt_.reset();
   }
   for (auto& ecu : ecus_)

@@ -1,9 +1,13 @@
 // A firmware upgrade of the ECU from the main window's upgrade entry, against the simulated device in
 // real time: the descriptor and package in the firmware folder, the entry's caption, the dialog
-// following the upgrader's job, and the ECU back on line with the new firmware.
+// following the upgrader's job, and the ECU back on line with the new firmware; a second ECU; a
+// package picked by hand when there is no descriptor.
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -26,9 +30,58 @@ class FirmwareUpgradeEndToEnd : public ProgramRig {
     ASSERT_EQ(options.SetPathFirmware(folder.Path()), 0);
   }
 
+  // Answers the windows the entry opens, from the warnings to the firmware dialog's end: a message
+  // box is noted and taken, the package dialog picks `pickedPackage` (cancelled when empty), and the
+  // firmware dialog is noted at its end and closed.
+  void TriggerEntry(QAction* entry) {
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        messages.push_back(box->windowTitle().toStdString());
+        box->done(QMessageBox::Ok);
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        fileDialogs.push_back(files->windowTitle().toStdString());
+        if (pickedPackage.empty()) {
+          QMetaObject::invokeMethod(files, "reject");
+        } else {
+          files->selectFile(QString::fromStdString(pickedPackage));
+          QMetaObject::invokeMethod(files, "accept");
+        }
+      } else if (auto* dialog = qobject_cast<TFUpgrade*>(modal)) {
+        if (dialog->Busy() || !dialog->SBAceptar->isEnabled()) return;
+        statusAtEnd = dialog->LStatus->text().toStdString();
+        dialog->SBAceptar->click();
+      }
+    });
+    watch.start();
+    entry->trigger();
+  }
+  std::vector<std::uint32_t> Flash(int channel) {
+    std::vector<std::uint32_t> words;
+    device.withEcu(channel, [&](sim::SimEcu& e) {
+      for (std::uint32_t a = e.flash().firstWordAddress(); a <= e.flash().lastWordAddress(); a += 4)
+        words.push_back(e.flash().word(a).value_or(0xFFFFFFFF));
+    });
+    return words;
+  }
+  std::vector<std::uint32_t> PackageData() const {
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = 1; i < section.words.size(); i += 4) words.push_back(section.words[i]);
+    return words;
+  }
+
   upgradetest::Folder folder;
   sim::PackageSection section = sim::MakeSection(PlatformTable[7], sim::SampleImageData);
+  std::string pickedPackage;
+  std::vector<std::string> messages;     // the titles of the message boxes shown
+  std::vector<std::string> fileDialogs;  // the titles of the package dialogs shown
+  std::string statusAtEnd;               // the firmware dialog's status when it ended
 };
+
+constexpr const char* kTwoEcuWarning = "ATENCIÓN: Actualizar con un solo DOLVEX Conectado";
+constexpr const char* kFinished = "Programming flash memory finished succesfully";
 
 TEST_F(FirmwareUpgradeEndToEnd, EcuEntryRunsTheAutomaticUpgrade) {
   folder.Write("dolvex_v4_105.upd", sim::PackageText({section}));
@@ -83,6 +136,107 @@ TEST_F(FirmwareUpgradeEndToEnd, EcuEntryRunsTheAutomaticUpgrade) {
   ASSERT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) == 2; }, 10000));
   EXPECT_EQ(static_cast<std::uint16_t>(window->Comm->GetVidWord(kVidFirmwareVersion)),
             sim::SampleImageData(0) & 0xFFFF);
+}
+
+// The upgrader goes on to a second ECU on channel 1 from its firmware 0x185; before the upgrade the
+// entry warns that channel 1 is in use.
+class SecondEcuEndToEnd : public FirmwareUpgradeEndToEnd {
+ protected:
+  void UpgradeWithSecondEcuAt(std::uint16_t firmware) {
+    folder.Write("dolvex_v4_105.upd", sim::PackageText({section}));
+    folder.Write("DOLVEX.txt", sim::DescriptorText("3.7A", "dolvex_v4_105.upd"));
+    ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+    ecu.bootPlatform = 7;
+    sim::SimEcu second = ecu;
+    second.setFirmwareVersion(firmware);
+    device.attachEcu(1, second);
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    ASSERT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(1) == 2; }, 10000));
+    QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
+    ASSERT_TRUE(
+        RunUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }, 10000));
+    TriggerEntry(entry);
+    EXPECT_EQ(messages, std::vector<std::string>{kTwoEcuWarning});
+    EXPECT_EQ(statusAtEnd, kFinished);
+    EXPECT_EQ(Flash(0), PackageData());
+  }
+};
+
+TEST_F(SecondEcuEndToEnd, At0x185BothAreProgrammed) {
+  ASSERT_NO_FATAL_FAILURE(UpgradeWithSecondEcuAt(0x185));
+  EXPECT_EQ(Flash(1), PackageData());
+}
+
+TEST_F(SecondEcuEndToEnd, At0x184OnlyTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(UpgradeWithSecondEcuAt(0x184));
+  EXPECT_EQ(device.count(usb::kRequestBlockWriteChannel1), 0);
+  EXPECT_NE(Flash(1), PackageData());
+}
+
+// Without a descriptor the entry asks for a package; the picked one is programmed by the dialog's
+// own path and its folder becomes the firmware folder. A cancelled pick changes nothing.
+TEST_F(FirmwareUpgradeEndToEnd, EcuEntryWithoutDescriptorProgramsAPickedPackage) {
+  upgradetest::Folder picked;
+  ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+  ecu.bootPlatform = 7;
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
+  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled(); }, 10000));
+  ASSERT_EQ(entry->text(), "DOLVEX");
+
+  TriggerEntry(entry);  // cancelled
+  EXPECT_EQ(fileDialogs, std::vector<std::string>{"Open Firmware Upgrade File"});
+  EXPECT_TRUE(messages.empty()) << "no ECU on channel 1: no warning";
+  EXPECT_TRUE(window->SessionTimer()->isActive());
+  EXPECT_TRUE(window->NoticesTimer()->isActive());
+  EXPECT_EQ(window->Options.PathFirmware(), folder.Path());
+  EXPECT_EQ(device.count(usb::kRequestBlockWriteChannel0), 0);
+
+  pickedPackage = picked.Write("by-hand.upd", sim::PackageText({section}));
+  TriggerEntry(entry);
+  EXPECT_EQ(fileDialogs.size(), 2u);
+  EXPECT_EQ(statusAtEnd, kFinished);
+  EXPECT_EQ(Flash(0), PackageData());
+  EXPECT_EQ(window->Options.PathFirmware(), picked.Path());
+  EXPECT_TRUE(window->SessionTimer()->isActive());
+  EXPECT_TRUE(window->NoticesTimer()->isActive());
+}
+
+// The interface entry upgrades the interface itself: it leaves the bus for its boot loader, takes
+// the image and comes back with the image's version, the entry keeping its caption throughout.
+TEST_F(FirmwareUpgradeEndToEnd, InterfaceEntryUpgradesTheInterface) {
+  constexpr int kInterfacePlatform = 0x11;
+  auto latencies = device.latencies();
+  latencies.reenumerate = plat::Ms(500);
+  device.setLatencies(latencies);
+  const sim::PackageSection image = sim::MakeSection(PlatformTable[kInterfacePlatform], sim::SampleImageData);
+  folder.Write("trellik.upd", sim::PackageText({image}));
+  folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
+  ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  QAction* entry = window->Entry("SM_UPDATE_TRELLIK");
+  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }, 10000))
+      << entry->text().toStdString();
+
+  std::vector<std::string> captions;
+  QObject::connect(entry, &QAction::changed, [&] {
+    if (entry->text() != "TRELLIK  V-2.01") captions.push_back(entry->text().toStdString());
+  });
+  TriggerEntry(entry);
+  EXPECT_EQ(statusAtEnd, kFinished);
+  EXPECT_EQ(device.count(usb::kRequestEnterInterfaceBoot), 1);
+  EXPECT_EQ(device.count(usb::kRequestLeaveInterfaceBoot), 1);
+  std::vector<std::uint32_t> flash, expected;
+  const sim::SimFlash programmed = device.interfaceFlash();
+  for (std::uint32_t a = programmed.firstWordAddress(); a <= programmed.lastWordAddress(); a += 4)
+    flash.push_back(programmed.word(a).value_or(0xFFFFFFFF));
+  for (std::size_t i = 1; i < image.words.size(); i += 4) expected.push_back(image.words[i]);
+  EXPECT_EQ(flash, expected);
+  EXPECT_TRUE(
+      RunUntil([&] { return window->Comm->GetInterfaceVersion() == sim::SampleImageData(0); }, 20000));
+  EXPECT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) == 2; }, 20000));
+  EXPECT_TRUE(captions.empty()) << captions.front();
+  EXPECT_TRUE(entry->isEnabled());
 }
 
 }  // namespace

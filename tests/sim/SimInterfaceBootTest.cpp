@@ -56,7 +56,8 @@ TEST(SimInterfaceBootLoader, BlocksProgramItsFlashAndOnlyAnIntactImageRunsAgain)
 
   EXPECT_EQ(bench.leaveBootLoader(), usb::kVersionBootLoader) << "an incomplete image: the boot loader again";
   bench.device.setInterfaceStartsIncompleteImage(true);
-  EXPECT_EQ(bench.leaveBootLoader(), 0x118u) << "told to start it all the same";
+  // The application that starts is the programmed one, with its image's version.
+  EXPECT_EQ(bench.leaveBootLoader(), sim::SampleImageData(0)) << "told to start it all the same";
   bench.device.setInterfaceStartsIncompleteImage(false);
 
   bench.enterBootLoader();
@@ -67,7 +68,7 @@ TEST(SimInterfaceBootLoader, BlocksProgramItsFlashAndOnlyAnIntactImageRunsAgain)
     ASSERT_EQ(bench.block(part, usb::kInterfaceTarget), BootBench::answers(part)) << at;
   }
   EXPECT_TRUE(bench.device.interfaceFlash().intact()) << "a new session starts from an erase";
-  EXPECT_EQ(bench.leaveBootLoader(), 0x118u);
+  EXPECT_EQ(bench.leaveBootLoader(), sim::SampleImageData(0));
   EXPECT_TRUE(bench.device.violations().empty());
 }
 

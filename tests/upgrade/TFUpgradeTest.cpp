@@ -173,3 +173,68 @@ TEST(UpgradeTexts, ProgressFigureHasAtMostOneDecimal) {
   EXPECT_EQ(ProgressFigure(13824, 13823), "100");
   EXPECT_EQ(ProgressFigure(0, 13823), "0");
 }
+
+// The interface's own upgrade runs through its boot loader's requests and two reconnects; meanwhile
+// the link belongs to it, so an ECU upgrade is refused.
+TEST(TFUpgrade, InterfaceUpgradeHoldsTheLinkUntilTheInterfaceIsBackOnLine) {
+  constexpr int kInterfacePlatform = 0x11;
+  DialogRig d;
+  auto latencies = d.rig.device.latencies();
+  latencies.reenumerate = plat::Ms(5000);
+  d.rig.device.setLatencies(latencies);
+  ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+  d.WriteFiles(sim::PackageText({d.section}));
+  d.Upgrader();
+  const sim::PackageSection image = sim::MakeSection(PlatformTable[kInterfacePlatform], sim::SampleImageData);
+  d.folder.Write("trellik.upd", sim::PackageText({image}));
+  d.folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
+  TFirmwareUpgrade interfaceUpgrader(500, d.rig.comm.get(), d.folder.Path(), "VARNEL_CONNECT_PANEL.txt",
+                                     TFirmwareUpgrade::RunOn::Loop, d.table);
+  d.rig.loop.advance(plat::Ms(600));
+  ASSERT_EQ(interfaceUpgrader.GetFileVersion(), 0x0201);
+
+  ASSERT_TRUE(interfaceUpgrader.Start(usb::kInterfaceTarget));
+  ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.Count(usb::kRequestBlockWriteInterface) >= 2; },
+                                      plat::Ms(600'000), plat::Ms(50)));
+  d.Open(d.upgrader.get());  // the ECU's upgrade, while the interface's dialog is closed
+  EXPECT_FALSE(d.dialog.Busy());
+  EXPECT_EQ(d.Status(), "Error: Another firmware upgrade is running");
+  d.dialog.hide();
+
+  ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return !interfaceUpgrader.Running(); }, plat::Ms(3'600'000),
+                                      plat::Ms(50)));
+  EXPECT_EQ(interfaceUpgrader.GetStatus().result, kUpgradeOk);
+  EXPECT_EQ(interfaceUpgrader.GetPlatform(), kInterfacePlatform);
+
+  // Entry, blocks, leave, in that order, each once but the blocks.
+  std::vector<int> order;
+  for (const auto& entry : d.rig.device.log()) {
+    const int code = entry.code;
+    if (code != usb::kRequestEnterInterfaceBoot && code != usb::kRequestBlockWriteInterface &&
+        code != usb::kRequestBlockReadInterface && code != usb::kRequestLeaveInterfaceBoot)
+      continue;
+    if (order.empty() || order.back() != code || code == usb::kRequestBlockWriteInterface ||
+        code == usb::kRequestBlockReadInterface)
+      order.push_back(code);
+  }
+  const std::size_t blocks = (PlatformTable[kInterfacePlatform].RecordCount() + 127) / 128;
+  ASSERT_EQ(order.size(), 2 * blocks + 2);
+  EXPECT_EQ(order.front(), usb::kRequestEnterInterfaceBoot);
+  EXPECT_EQ(order.back(), usb::kRequestLeaveInterfaceBoot);
+  for (std::size_t i = 1; i + 1 < order.size(); i += 2) {
+    EXPECT_EQ(order[i], usb::kRequestBlockWriteInterface) << i;
+    EXPECT_EQ(order[i + 1], usb::kRequestBlockReadInterface) << i;
+  }
+
+  std::vector<std::uint32_t> flash, expected;
+  const sim::SimFlash programmed = d.rig.device.interfaceFlash();
+  for (std::uint32_t a = programmed.firstWordAddress(); a <= programmed.lastWordAddress(); a += 4)
+    flash.push_back(programmed.word(a).value_or(0xFFFFFFFF));
+  for (std::size_t i = 1; i < image.words.size(); i += 4) expected.push_back(image.words[i]);
+  EXPECT_EQ(flash, expected);
+  ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(usb::kInterfaceTarget) == 2; },
+                                      plat::Ms(20'000), plat::Ms(50)));
+  EXPECT_EQ(d.comm().GetInterfaceVersion(), sim::SampleImageData(0));
+
+  EXPECT_TRUE(d.upgrader->Start(0));  // the link is free again
+}
