@@ -430,8 +430,10 @@ void SimInterface::applyDue(Ms now) {
   if (!plugged_ && returnAt_ && now >= *returnAt_) {
     plugged_ = true;
     bootLoader_ = returnAsBootLoader_;
-    if (bootLoader_) interfaceBoot_.enter();
-    else if (const auto programmed = interfaceBoot_.imageVersion()) applicationVersion_ = *programmed;
+    if (bootLoader_)
+      interfaceBoot_.enter();
+    else if (const auto programmed = interfaceBoot_.imageVersion())
+      applicationVersion_ = *programmed;
     returnAt_.reset();
   }
   for (auto& ecu : ecus_)
