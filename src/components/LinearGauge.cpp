@@ -131,11 +131,7 @@ void LinearGauge::DrawFaceHorizontal(TCanvas& canvas) {
     canvas.Brush().SetColor(span.color);
     canvas.FillRect({xOf(span.from), band_.Top, xOf(span.to) + 1, band_.Bottom});
   }
-  canvas.Pen().SetStyle(TPenStyle::psSolid);
-  canvas.Pen().SetWidth(1);
-  canvas.Pen().SetColor(tickColor_);
-  canvas.Brush().SetStyle(TBrushStyle::bsClear);
-  canvas.Rectangle(band_.Left, band_.Top, band_.Right, band_.Bottom);
+  DrawBandOutline(canvas);
   for (double tick : ticks) {
     const int x = xOf(tick);
     canvas.MoveTo(x, band_.Bottom);
@@ -145,6 +141,15 @@ void LinearGauge::DrawFaceHorizontal(TCanvas& canvas) {
       canvas.TextOut(x - canvas.TextWidth(label) / 2, band_.Bottom + tickLength + 1, label);
     }
   }
+}
+
+// The band's frame, in the tick colour; the pen stays set for the ticks.
+void LinearGauge::DrawBandOutline(TCanvas& canvas) {
+  canvas.Pen().SetStyle(TPenStyle::psSolid);
+  canvas.Pen().SetWidth(1);
+  canvas.Pen().SetColor(tickColor_);
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  canvas.Rectangle(band_.Left, band_.Top, band_.Right, band_.Bottom);
 }
 
 void LinearGauge::DrawFaceVertical(TCanvas& canvas) {
@@ -163,11 +168,7 @@ void LinearGauge::DrawFaceVertical(TCanvas& canvas) {
     canvas.Brush().SetColor(span.color);
     canvas.FillRect({band_.Left, PixelOf(span.to), band_.Right, PixelOf(span.from) + 1});
   }
-  canvas.Pen().SetStyle(TPenStyle::psSolid);
-  canvas.Pen().SetWidth(1);
-  canvas.Pen().SetColor(tickColor_);
-  canvas.Brush().SetStyle(TBrushStyle::bsClear);
-  canvas.Rectangle(band_.Left, band_.Top, band_.Right, band_.Bottom);
+  DrawBandOutline(canvas);
   for (double tick : ticks) {
     const int y = PixelOf(tick);
     canvas.MoveTo(band_.Right, y);

@@ -50,6 +50,7 @@ class LinearGauge : public ScaledInstrument {
   int PixelOf(double value) const;
   void DrawFaceHorizontal(plat::TCanvas& canvas);
   void DrawFaceVertical(plat::TCanvas& canvas);
+  void DrawBandOutline(plat::TCanvas& canvas);
   // The triangle's tip touches the band at `along` (a column or a row); it is `depth` pixels deep.
   void DrawTriangle(plat::TCanvas& canvas, int along, int depth);
 
