@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 #include <vector>
 
 #include "components/ImageControl.h"
@@ -33,9 +34,12 @@ class DiagnosisWindowsEndToEnd : public PageRig {
     }
     return shown;
   }
-  // Waits until the read-out shows the value.
+  // Waits until the read-out shows the value. Scaled readings such as 6 * 0.2 are not exactly the
+  // literal 1.2, so the value is compared to within far less than a displayed digit.
   static bool Shows(TspSkinGEdit* readout, double value) {
-    return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetReal() == value; }, 5000);
+    return RunUntil(
+        [&] { return !readout->Text().isEmpty() && std::abs(readout->Variable.GetReal() - value) < 1e-9; },
+        5000);
   }
   static bool ShowsInteger(TspSkinGEdit* readout, int value) {
     return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetEntero() == value; },
