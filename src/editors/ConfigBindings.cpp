@@ -103,3 +103,8 @@ int SignedPart(int part, const WordRef& word) {
   const int sign = 1 << (width - 1);
   return (part & sign) ? part - (1 << width) : part;
 }
+
+int StoredValue(const SliderBinding& row, int position) {
+  if (row.customStore) return position;
+  return position * row.scale / std::max(1, row.positionsPerUnit);
+}

@@ -85,14 +85,19 @@ struct CheckBinding {
   std::function<void(ConfigEdit&, bool checked)> afterStore{};
 };
 
-// A slider over a part of a word. The part is the slider's position times `scale`; a masked part can be
-// read as two's complement (a signed byte). A user's drag or key step lands on a multiple of the
-// slider's single step counted from its minimum; positions set by a load are shown as they are.
+// A slider over a part of a word. The part is the slider's position times `scale` divided by
+// `positionsPerUnit`, truncated toward zero; a masked part can be read as two's complement (a signed
+// byte). A user's drag lands on a multiple of the slider's single step counted from its minimum; a key,
+// page or wheel step lands on the next such position that stores another part, so that it is never
+// undone by the reload. Positions set by a load are shown as they are.
 struct SliderBinding {
   QSlider* control = nullptr;
   WordRef word{};
   bool signedPart = false;
   int scale = 1;
+  // More than one position per unit of the part (a byte shown in finer positions): the load shows
+  // part × positionsPerUnit / scale.
+  int positionsPerUnit = 1;
   // A slider that shows more than one word, or a computed value: its position from the words,
   // instead of the part. It may repair words through the page.
   std::function<int()> customLoad{};
@@ -109,3 +114,7 @@ struct SliderBinding {
 
 // The part as a signed number of its bits' width (0xE2 in a byte is -30).
 int SignedPart(int part, const WordRef& word);
+
+// What a position of the slider writes: its part, or the position itself where the row writes its own
+// words.
+int StoredValue(const SliderBinding& row, int position);

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 
 #include "components/KeyCodes.h"
 #include "components/SessionSignals.h"
@@ -26,6 +27,20 @@ namespace {
 
 constexpr int kModalOk = 1;
 constexpr int kModalCancel = 2;
+
+// The slider's step positions (multiples of its single step from its minimum) at or below, and at or
+// above, `position`.
+int StepBelow(const QSlider& slider, int position) {
+  const int step = std::max(1, slider.singleStep());
+  const int offset = position - slider.minimum();
+  const int steps = offset >= 0 ? offset / step : -((-offset + step - 1) / step);
+  return slider.minimum() + steps * step;
+}
+
+int StepAbove(const QSlider& slider, int position) {
+  const int below = StepBelow(slider, position);
+  return below < position ? below + std::max(1, slider.singleStep()) : below;
+}
 
 }  // namespace
 
@@ -150,12 +165,13 @@ void ConfigPage::Bind(CheckBinding row) {
 
 void ConfigPage::Bind(SliderBinding row) {
   const std::size_t index = sliders_.size();
+  connect(row.control, &QSlider::actionTriggered, this,
+          [this, index](int action) { StepSlider(sliders_[index], action); });
   connect(row.control, &QSlider::valueChanged, this, [this, index](int position) {
     const SliderBinding& bound = sliders_[index];
     if (loading_) return;
-    // A drag or a key step lands on the slider's steps; the snap comes back here as its own move.
-    const int step = std::max(1, bound.control->singleStep());
-    const int snapped = bound.control->minimum() + (position - bound.control->minimum()) / step * step;
+    // A drag lands on the slider's steps; the snap comes back here as its own move.
+    const int snapped = StepBelow(*bound.control, position);
     if (snapped != position) {
       bound.control->setValue(snapped);
       return;
@@ -163,6 +179,46 @@ void ConfigPage::Bind(SliderBinding row) {
     StoreSlider(bound, position);
   });
   sliders_.push_back(std::move(row));
+}
+
+// A key, page or wheel step: on from the shown position to the next step position that stores another
+// value. A step that stopped on a position storing the same value would be put back by the reload, and
+// the slider could never pass it.
+void ConfigPage::StepSlider(const SliderBinding& row, int action) {
+  QSlider& slider = *row.control;
+  if (loading_) return;
+  const int from = slider.value();
+  int direction = 0;
+  int distance = 0;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderSingleStepSub:
+      direction = action == QAbstractSlider::SliderSingleStepAdd ? 1 : -1;
+      distance = slider.singleStep();
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+    case QAbstractSlider::SliderPageStepSub:
+      direction = action == QAbstractSlider::SliderPageStepAdd ? 1 : -1;
+      distance = slider.pageStep();
+      break;
+    case QAbstractSlider::SliderMove:
+      if (slider.isSliderDown()) return;  // a drag
+      direction = slider.sliderPosition() > from ? 1 : slider.sliderPosition() < from ? -1 : 0;
+      distance = std::abs(slider.sliderPosition() - from);
+      break;
+    default:
+      return;
+  }
+  if (direction == 0) return;
+  const int step = std::max(1, slider.singleStep());
+  const int stored = StoredValue(row, from);
+  // Up to the step position at or below the aim, down to the one at or above it.
+  const int aim = from + direction * distance;
+  int target = direction > 0 ? StepBelow(slider, aim) : StepAbove(slider, aim);
+  while (target > slider.minimum() && target < slider.maximum() &&
+         (direction * (target - from) <= 0 || StoredValue(row, target) == stored))
+    target += direction * step;
+  slider.setSliderPosition(std::clamp(target, slider.minimum(), slider.maximum()));
 }
 
 void ConfigPage::FormCreate() {
@@ -214,7 +270,7 @@ void ConfigPage::LoadSlider(const SliderBinding& row) {
   } else {
     int part = ReadPart(Session(), row.word);
     if (row.signedPart) part = SignedPart(part, row.word);
-    position = part / std::max(1, row.scale);
+    position = part * std::max(1, row.positionsPerUnit) / std::max(1, row.scale);
   }
   const bool loadingBefore = loading_;
   loading_ = true;
@@ -330,7 +386,7 @@ void ConfigPage::StoreSlider(const SliderBinding& row, int position) {
     if (row.customStore)
       row.customStore(edit, position);
     else
-      edit.Set(row.word, position * row.scale);
+      edit.Set(row.word, StoredValue(row, position));
     if (row.afterStore) row.afterStore(edit, position);
   }
   if (row.show) row.show(position);

@@ -147,6 +147,7 @@ class ConfigPage : public QDialog {
   void StoreCheck(const CheckBinding& row, bool checked);
   void LoadSlider(const SliderBinding& row);
   void StoreSlider(const SliderBinding& row, int position);
+  void StepSlider(const SliderBinding& row, int action);
   void FillLists();
   // True when the key was taken.
   bool HandleKey(int key, KeyShift shift);

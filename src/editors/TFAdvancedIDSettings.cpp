@@ -334,16 +334,9 @@ void TFAdvancedIDSettings::BindSlider(const SliderRow& row) {
     // Whole words show the word itself, also where the slider's range cuts it.
     binding.show = [this, word, form, readOut](int) { ShowValue(readOut, form, ReadPart(Session(), word)); };
   } else {
-    const int perUnit = PositionsPerUnit(row.encoding);
-    const bool isSigned = row.encoding == Encoding::Compensation;
-    binding.customLoad = [this, word, perUnit, isSigned] {
-      const int part = ReadPart(Session(), word);
-      return (isSigned ? SignedPart(part, word) : part) * perUnit;
-    };
     // Truncated toward zero: a position between two bytes falls back at the reload.
-    binding.customStore = [word, perUnit](ConfigEdit& edit, int position) {
-      edit.Set(word, position / perUnit);
-    };
+    binding.signedPart = row.encoding == Encoding::Compensation;
+    binding.positionsPerUnit = PositionsPerUnit(row.encoding);
     binding.show = [readOut, form](int position) { ShowValue(readOut, form, position); };
   }
   if (slider == SS_CNF2_PRESION_DIESEL_ENTRADA_MINIMA || slider == SS_CNF2_PRESION_DIESEL_ENTRADA_MAXIMA) {

@@ -1,11 +1,12 @@
 // The advanced ID and diesel page: the load's repairs and what they schedule, the injector limit by
-// the cylinder count, the packed bytes that snap back at the reload, the reference source's ranges,
-// captions and gates, and Cancel after edits that reloaded the page.
+// the cylinder count, the packed bytes that snap back at the reload and that key steps still move on,
+// the reference source's ranges, captions and gates, and Cancel after edits that reloaded the page.
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <string>
+#include <utility>
 
 #include "components/spSkinGEdit.h"
 #include "editors/PageFixture.h"
@@ -144,6 +145,71 @@ TEST_F(AdvancedIdPageTest, APackedByteSnapsToWhatItCanHoldAndKeepsTheOtherByte) 
     EXPECT_GE(marks, 1);
     page->SBAceptar->click();
   }
+}
+
+// Each of the byte sliders whose step is finer than what its byte holds, stepped from the keyboard
+// from 0 to its end and back: every step stores another byte and keeps the word's other byte.
+TEST_F(AdvancedIdPageTest, KeyStepsStoreANewByteAtEveryStepBothWays) {
+  struct Row {
+    const char* what;
+    QSlider* TFAdvancedIDSettings::*slider;
+    int word;
+    bool highByte;
+  };
+  using T = TFAdvancedIDSettings;
+  const Row rows[] = {
+      {"TPS position min", &T::SS_CNF2_POSICION_TPS_MIN_MAX_MIN, kCnf2PosicionTpsMinMax, false},
+      {"TPS position max", &T::SS_CNF2_POSICION_TPS_MIN_MAX_MAX, kCnf2PosicionTpsMinMax, true},
+      {"TPS emulation from", &T::SS_CNF2_EMU_TPS_RANGE_MIN, kCnf2EmuTpsRange, false},
+      {"TPS emulation till", &T::SS_CNF2_EMU_TPS_RANGE_MAX, kCnf2EmuTpsRange, true},
+      {"MAP emulation from", &T::SS_CNF2_EMU_MAP_RANGE_MIN, kCnf2EmuMapRange, false},
+      {"MAP emulation till", &T::SS_CNF2_EMU_MAP_RANGE_MAX, kCnf2EmuMapRange, true},
+      {"cut-off position", &T::SS_CNF2_REDUCCION_SUSTITUCION_CUTOFF_TPS_limit,
+       kCnf2ReduccionSustitucionCutoffTps, false},
+      {"cut-off reduction", &T::SS_CNF2_REDUCCION_SUSTITUCION_CUTOFF_TPS_red,
+       kCnf2ReduccionSustitucionCutoffTps, true},
+  };
+  struct Keys {
+    const char* names;
+    Qt::Key up;
+    Qt::Key down;
+  };
+  const Keys keyPairs[] = {{"Right and Left", Qt::Key_Right, Qt::Key_Left},
+                           {"Up and Down", Qt::Key_Up, Qt::Key_Down},
+                           {"PageUp and PageDown", Qt::Key_PageUp, Qt::Key_PageDown}};
+  constexpr int kOtherByte = 0x37;
+  constexpr int kTopByte = 250;  // both encodings end at 250
+  for (const Row& row : rows)
+    for (const auto& [names, up, down] : keyPairs) {
+      SCOPED_TRACE(std::string(row.what) + ", " + names);
+      QSlider* slider = page.get()->*row.slider;
+      const auto byteOf = [&](bool high) {
+        const auto word = std::uint16_t(session.CNF2[row.word]);
+        return high ? word >> 8 : word & 0xFF;
+      };
+      session.CNF2[row.word] = std::int16_t(row.highByte ? kOtherByte : kOtherByte << 8);
+      Open(*page);
+      slider->setFocus();
+      // Every step position of the slider stores its own byte, so the way up takes one key per step.
+      const int steps = (slider->maximum() - slider->minimum()) / slider->singleStep();
+      for (const auto& [key, sign] : {std::pair{up, 1}, std::pair{down, -1}}) {
+        for (int taken = 1; taken <= steps; ++taken) {
+          const int before = byteOf(row.highByte);
+          const int from = slider->value();
+          Press(page.get(), key);
+          const int after = byteOf(row.highByte);
+          if (sign * (after - before) <= 0) {
+            ADD_FAILURE() << "step " << taken << " from position " << from << " stored " << after << " after "
+                          << before << "; the slider shows " << slider->value();
+            break;
+          }
+          EXPECT_EQ(byteOf(!row.highByte), kOtherByte);
+        }
+        EXPECT_EQ(byteOf(row.highByte), sign > 0 ? kTopByte : 0);
+        EXPECT_EQ(slider->value(), sign > 0 ? slider->maximum() : slider->minimum());
+      }
+      page->SBAceptar->click();
+    }
 }
 
 TEST_F(AdvancedIdPageTest, TheReferenceSourceSetsRangesCaptionsReadOutsAndGates) {
