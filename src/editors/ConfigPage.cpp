@@ -510,6 +510,15 @@ bool ConfigPage::HandleKey(int key, KeyShift shift) {
 }
 
 void ConfigPage::keyPressEvent(QKeyEvent* event) {
+  // Without key preview a focused button takes Enter as its own click: Enter on Cancel cancels.
+  if (!settings_.keyPreview && KeyCodeOf(*event) == keys::kEnter) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && button->isEnabled() && button->window() == this) {
+      event->accept();
+      button->click();
+      return;
+    }
+  }
   // With key preview the filter has seen the key already; QDialog's own Enter and Esc never act.
   if (!settings_.keyPreview && HandleKey(KeyCodeOf(*event), KeyShiftOf(*event))) {
     event->accept();

@@ -1,12 +1,16 @@
 // The lifecycle every configuration page shares, shown on the basic page and its sub-pages: one
-// edit per user action, the close reasons, the keys, the load's repairs, the shared re-read and the
-// language refill.
+// edit per user action, the close reasons, the keys (Enter on a focused button on every page without
+// key preview), the load's repairs, the shared re-read and the language refill.
 #include <QCheckBox>
 #include <QPushButton>
 #include <functional>
 #include <string>
 
 #include "editors/PageFixture.h"
+#include "editors/TFAdvancedIDSettings.h"
+#include "editors/TFAjustesEnFrio.h"
+#include "editors/TFLevelSensorConf.h"
+#include "editors/TFOBD2Settings.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 
@@ -151,6 +155,46 @@ TEST_F(ConfigPageTest, KeysFollowEachPagesPolicy) {
   Press(vEngine.get(), Qt::Key_F4);
   EXPECT_TRUE(vEngine->isVisible());
   EXPECT_TRUE(main.passedKeys.empty());
+}
+
+// Where the page does not see keys before its controls, a focused button takes Enter as its own click:
+// Enter on Cancel gives the page's edit back, Enter on OK keeps it.
+TEST_F(ConfigPageTest, EnterOnAFocusedButtonIsThatButtonsClickWithoutKeyPreview) {
+  TFAdvancedIDSettings advancedId;
+  TFAjustesEnFrio cold;
+  TFLevelSensorConf level;
+  TFOBD2Settings obd;
+  struct Row {
+    const char* page;
+    ConfigPage* window;
+    WordRef word;
+  };
+  const Row rows[] = {
+      {"advanced ID", &advancedId, Cnf2Word(kCnf2ReduccionSustititucionAumentoCarga)},
+      {"cold settings", &cold, CnfWord(kCnfTempredCorrection)},
+      {"level sensor", &level, CnfWord(kCnfLevelThresholds01)},
+      {"injector", injector.get(), CnfWord(kCnfInjectorMinimumOn)},
+      {"MAP sensor", mapSensor.get(), CnfWord(kCnfMapSensorIdle)},
+      {"V-engine", vEngine.get(), CnfWord(kCnfVEngineInjector1)},
+      {"OBD-II settings", &obd, Cnf2Word(kCnf2ObdOptions)},
+  };
+  constexpr int kEdited = 0x0123;
+  for (const Row& row : rows)
+    for (const bool cancel : {true, false}) {
+      SCOPED_TRACE(std::string(row.page) + (cancel ? ", Cancel" : ", OK"));
+      Open(*row.window);
+      const int loaded = ReadPart(session, row.word);
+      ConfigEdit(*row.window).Set(row.word, kEdited);  // as the page's own controls write it
+      QPushButton* button = cancel ? row.window->SBCancelar : row.window->SBAceptar;
+      button->setFocus();
+      ASSERT_EQ(row.window->focusWidget(), button);
+
+      Press(row.window, Qt::Key_Return);
+
+      EXPECT_FALSE(row.window->isVisible());
+      EXPECT_EQ(row.window->result(), cancel ? 2 : 1);
+      EXPECT_EQ(ReadPart(session, row.word), cancel ? loaded : kEdited);
+    }
 }
 
 // The load writes nothing but its silent repairs, although setting a check box fires its signals.
