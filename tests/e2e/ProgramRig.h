@@ -2,7 +2,8 @@
 // The whole program against the simulated interface device, in real time: the real main window on
 // sim::SimBackend, its 50 ms timer running the connect sequence, its link thread talking to the
 // simulator. Tests read and change the simulated ECUs under withEcu, wait on the program's loop and
-// keep pictures in the build folder's test-artifacts/ for a person to look at.
+// keep pictures in the build folder's test-artifacts/ for a person to look at. Each test starts from
+// empty options of its own.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -36,6 +40,8 @@ inline Frame Bytes(std::initializer_list<std::uint8_t> bytes) {
 class ProgramRig : public testing::Test {
  protected:
   ProgramRig() {
+    // Options of this test's own: a language or a port chosen in one test never starts the next.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, options_.path());
     // A configuration the connect sequence takes as it is, so that nothing is sent back unasked.
     ecu.cnf[6] = 500;
     ecu.cnf[7] = 2000;
@@ -43,6 +49,11 @@ class ProgramRig : public testing::Test {
     ecu.cnf[10] = 60;
     ecu.cnf[19] = 0;
     ecu.cnf2[44] = 0;
+  }
+
+  ~ProgramRig() override {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
   }
 
   void TearDown() override {
@@ -119,6 +130,7 @@ class ProgramRig : public testing::Test {
     EXPECT_TRUE(picture.save(folder + "/" + name)) << name;
   }
 
+  QTemporaryDir options_;
   plat::QtEventLoop loop;
   sim::SimInterface device;
   sim::SimEcu ecu;  // firmware 0x379, platform 0x16, four cylinders on gas
