@@ -1,21 +1,30 @@
 // The internal diagnosis, injection angle, trouble code and oscilloscope windows in the whole
-// program against the simulator.
+// program against the simulator, and every read-out of those windows and of the calibration monitor
+// against its own live word.
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "components/ImageControl.h"
+#include "components/LinearGauge.h"
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
 #include "diagnosis/StripChart.h"
 #include "diagnosis/TFAngulos.h"
 #include "diagnosis/TFDiagnosis.h"
+#include "diagnosis/TFDiagnosisAutoCalib.h"
 #include "diagnosis/TFOBD2DTCS.h"
 #include "diagnosis/TFOsciloscopio.h"
 #include "e2e/PageRig.h"
+#include "platform/qt/QtNumberText.h"
+#include "platform/qt/TSortGrid.h"
 
 namespace {
 
@@ -35,10 +44,14 @@ class DiagnosisWindowsEndToEnd : public PageRig {
     return shown;
   }
   // Waits until the read-out shows the value. Scaled readings such as 6 * 0.2 are not exactly the
-  // literal 1.2, so the value is compared to within far less than a displayed digit.
+  // literal 1.2, so the value is compared to within far less than a displayed digit (relative to the
+  // value where it is large, as an odometer's is).
   static bool Shows(TspSkinGEdit* readout, double value) {
+    const double tolerance = 1e-9 * std::max(1.0, std::abs(value));
     return RunUntil(
-        [&] { return !readout->Text().isEmpty() && std::abs(readout->Variable.GetReal() - value) < 1e-9; },
+        [&] {
+          return !readout->Text().isEmpty() && std::abs(readout->Variable.GetReal() - value) < tolerance;
+        },
         5000);
   }
   static bool ShowsInteger(TspSkinGEdit* readout, int value) {
@@ -141,6 +154,226 @@ TEST_F(DiagnosisWindowsEndToEnd, InternalDiagnosisScalesEveryWord) {
   Press(diagnosis, Qt::Key_F10);
   ASSERT_TRUE(FramesArrive(0, framesBefore + 1));
   EXPECT_EQ(Frames(0).back(), Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// Every read-out of the internal diagnosis, every channel of the oscilloscope and every read-out and
+// cell of the calibration monitor, with each live word set to its own value: each shows the value of
+// its own word by its own scale, so that two read-outs with their words swapped fail here.
+TEST_F(DiagnosisWindowsEndToEnd, EveryReadOutShowsItsOwnWord) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  // Distinct words of both signs; the injector words carry the bytes 1 to 24, one per reading.
+  const auto vidValue = [](int word) {
+    if (word >= 52) return std::int16_t(((2 * (word - 52) + 1) << 8) | (2 * (word - 52) + 2));
+    return std::int16_t((word % 2 ? -1 : 1) * (1000 + 37 * word));
+  };
+  const auto vid2Value = [](int word) { return std::int16_t((word % 2 ? 1 : -1) * (2000 + 53 * word)); };
+  constexpr std::uint16_t kFlags = 0x5A00;  // bits 9, 11, 12 and 14
+  Ecu(0, [&](sim::SimEcu& e) {
+    for (int word : {0, 1, 2, 5, 7, 14, 15}) e.vid[std::size_t(word)] = vidValue(word);
+    for (int word = 16; word <= 35; ++word) e.vid[std::size_t(word)] = vidValue(word);
+    for (int word : {40, 41, 42, 43, 44, 45, 46, 47, 48, 50}) e.vid[std::size_t(word)] = vidValue(word);
+    for (int word = 52; word <= 63; ++word) e.vid[std::size_t(word)] = vidValue(word);
+    // Eight cylinders on unit 1, so that it drives every injector; injection type 1.
+    e.vid[kVidStatusWord] = std::int16_t(WithCylinderCount(std::uint16_t(e.vid[kVidStatusWord]), 8) | 0x4000);
+    for (int word = 0; word < 64; ++word) e.vid2[std::size_t(word)] = vid2Value(word);
+    e.vid2[3] = std::int16_t(kFlags);
+  });
+  ASSERT_TRUE(RunUntil([&] { return window->Session.TotalCylinders == 8; }, 10000));
+
+  // The internal diagnosis.
+  enum class Form { Milli, Integer, PulseCount, Odometer, InjectorHigh, InjectorLow, InjectionType };
+  enum Group { Vid, Vid2 };
+  struct Readout {
+    QString name;
+    Form form;
+    Group group;
+    int word;  // the first of a value's words
+  };
+  std::vector<Readout> readouts = {
+      {"GEVTEMP1", Form::Milli, Vid, 47},
+      {"GEVTEMP2", Form::Milli, Vid, 50},
+      {"GEVMAP1", Form::Milli, Vid, 46},
+      {"GEVLAMBDA1", Form::Milli, Vid, 44},
+      {"GEVLAMBDA2", Form::Milli, Vid, 42},
+      {"GEVMAP2", Form::Milli, Vid, 41},
+      {"GEVMANOMETRO", Form::Milli, Vid, 48},
+      {"GETMPA", Form::Integer, Vid, 7},
+      {"GETipoInyeccion", Form::InjectionType, Vid, kVidStatusWord},
+      {"GE12VPOSINY", Form::Milli, Vid, 40},
+      {"GE_I_12VPOSINY", Form::Milli, Vid, 45},
+      {"GE12VELECTRO", Form::Milli, Vid, 43},
+      {"GE_I_12VELECTRO", Form::Milli, Vid, 33},
+      {"GEPulseCount", Form::PulseCount, Vid, 14},
+      {"GEAverageConsumption", Form::Integer, Vid2, 60},
+      {"GEConsumption", Form::Odometer, Vid2, 56},
+      {"GERunningTimePetrol", Form::Integer, Vid2, 62},
+      {"GERunningTimeGas", Form::Integer, Vid2, 63},
+  };
+  const char* const columns[3] = {"_OFF", "_ON", "_FREE"};
+  for (int injector = 1; injector <= 8; ++injector)
+    for (int column = 0; column < 3; ++column)
+      readouts.push_back({QStringLiteral("GEVIG%1%2").arg(injector).arg(columns[column]),
+                          injector % 2 ? Form::InjectorHigh : Form::InjectorLow, Vid,
+                          52 + 4 * column + (injector - 1) / 2});
+  const auto expected = [&](const Readout& readout) -> double {
+    const int word = readout.group == Vid ? vidValue(readout.word) : vid2Value(readout.word);
+    switch (readout.form) {
+      case Form::Milli:
+        return word * 0.001;
+      case Form::Integer:
+        return word;
+      case Form::PulseCount:
+        return std::int32_t(std::uint32_t(std::uint16_t(word)) |
+                            std::uint32_t(std::uint16_t(vidValue(readout.word + 1))) << 16);
+      case Form::Odometer: {
+        std::uint64_t odometer = 0;
+        for (int part = 3; part >= 0; --part)
+          odometer = odometer << 16 | std::uint16_t(vid2Value(readout.word + part));
+        return double(odometer) * 0.000001;
+      }
+      case Form::InjectorHigh:
+        return (std::uint16_t(word) >> 8) * 0.2;
+      case Form::InjectorLow:
+        return (std::uint16_t(word) & 0xFF) * 0.2;
+      case Form::InjectionType:
+        break;
+    }
+    return 0;
+  };
+  // The words are chosen so that no two read-outs could show the same value.
+  for (std::size_t a = 0; a < readouts.size(); ++a)
+    for (std::size_t b = a + 1; b < readouts.size(); ++b)
+      ASSERT_TRUE(readouts[a].form == Form::InjectionType || expected(readouts[a]) != expected(readouts[b]))
+          << readouts[a].name.toStdString() << " and " << readouts[b].name.toStdString();
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+  const auto all = diagnosis->Readouts();
+  ASSERT_EQ(readouts.size(), all.size());
+  for (const Readout& readout : readouts) {
+    SCOPED_TRACE(readout.name.toStdString());
+    auto* box = diagnosis->findChild<TspSkinGEdit*>(readout.name);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(std::ranges::find(all, box) != all.end());
+    if (readout.form == Form::InjectionType)
+      EXPECT_TRUE(RunUntil([&] { return box->Text() == "S.S."; }, 5000)) << box->Text().toStdString();
+    else if (readout.form == Form::Integer || readout.form == Form::PulseCount)
+      EXPECT_TRUE(ShowsInteger(box, int(expected(readout)))) << box->Text().toStdString();
+    else
+      EXPECT_TRUE(Shows(box, expected(readout))) << box->Text().toStdString();
+  }
+
+  // The oscilloscope: each channel on both charts, its word by its scale on its own axis.
+  struct Channel {
+    int word;  // VID; -1 none
+    const char* name;
+    double scale;
+    double yMinimum;
+    double yMaximum;
+  };
+  const Channel channels[] = {
+      {-1, "", 1, 0, 1},
+      {32, "RPM", 1, 0, 8000},
+      {34, "Lambda 1", 0.001, 0, 1},
+      {42, "Lambda 2 [V]", 0.001, 0, 2.5},
+      {35, "M.A.P. [mbar]", 1, 0, 3000},
+      {0, "Presión de Gas [BAR]", 0.001, 0, 5},
+      {1, "Temp. Gas [°C]", 1, 0, 120},
+      {2, "Temp. Reductor [°C]", 1, 0, 120},
+      {5, "Corrección [%]", 0.1, -150, 150},
+      {16, "T.Iny. Nafta 1 [ms]", 0.001, 0, 10},
+      {17, "T.Iny. Nafta 2 [ms]", 0.001, 0, 10},
+      {18, "T.Iny. Nafta 3 [ms]", 0.001, 0, 10},
+      {19, "T.Iny. Nafta 4 [ms]", 0.001, 0, 10},
+      {24, "T.Iny. Nafta 5 [ms]", 0.001, 0, 10},
+      {25, "T.Iny. Nafta 6 [ms]", 0.001, 0, 10},
+      {26, "T.Iny. Nafta 7 [ms]", 0.001, 0, 15},
+      {27, "T.Iny. Nafta 8 [ms]", 0.001, 0, 15},
+      {20, "T.Iny. Gas 1 [ms]", 0.001, 0, 25},
+      {21, "T.Iny. Gas 2 [ms]", 0.001, 0, 25},
+      {22, "T.Iny. Gas 3 [ms]", 0.001, 0, 25},
+      {23, "T.Iny. Gas 4 [ms]", 0.001, 0, 25},
+      {28, "T.Iny. Gas 5 [ms]", 0.001, 0, 25},
+      {29, "T.Iny. Gas 6 [ms]", 0.001, 0, 25},
+      {30, "T.Iny. Gas 7 [ms]", 0.001, 0, 25},
+      {31, "T.Iny. Gas 8 [ms]", 0.001, 0, 25},
+      {41, "Map Sensor [V]", 0.001, 0, 20},
+  };
+  auto* scope = Shown<TFOsciloscopio>("FOsciloscopio");
+  ASSERT_TRUE(scope);
+  ASSERT_EQ(scope->CBGrafico1->count(), int(std::size(channels)));
+  for (int row = 0; row < int(std::size(channels)); ++row) {
+    const Channel& channel = channels[row];
+    SCOPED_TRACE(std::string("channel row ") + std::to_string(row));
+    Choose(scope->CBGrafico1, row);
+    Choose(scope->CBGrafico2, row);
+    for (auto [plot, box] :
+         {std::pair{scope->Plot1, scope->GEPlot1}, std::pair{scope->Plot2, scope->GEPlot2}}) {
+      EXPECT_EQ(plot->EjeYTitulo(), QString::fromUtf8(channel.name));
+      if (channel.word < 0) {
+        RunUntil([] { return false; }, 200);
+        EXPECT_EQ(plot->Trace().HeldSamples(), 0);
+        EXPECT_TRUE(box->Text().isEmpty());
+        continue;
+      }
+      EXPECT_DOUBLE_EQ(plot->EjeYOrigen(), channel.yMinimum);
+      EXPECT_DOUBLE_EQ(plot->EjeYFin(), channel.yMaximum);
+      EXPECT_TRUE(Shows(box, vidValue(channel.word) * channel.scale)) << box->Text().toStdString();
+    }
+  }
+  scope->close();
+
+  // The calibration monitor's six read-outs with their gauges and its grid.
+  auto* monitor = Shown<TFDiagnosisAutoCalib>("FDiagnosisAutoCalib");
+  ASSERT_TRUE(monitor);
+  struct Assist {
+    const char* box;
+    const char* gauge;
+    int word;
+    bool milli;  // box and gauge × 0.001; else the box an integer and the gauge the word
+    bool gaugeMilli;
+  };
+  const Assist assists[] = {
+      {"GEAssistRPMStable", "LGAssistRPMStable", 0, false, true},
+      {"GEAssistMAPStable", "LGAssistMAPStable", 1, true, true},
+      {"GEAssistTINStable", "LGAssistTINStable", 2, true, true},
+      {"GEAssistTIGStable", "LGAssistTIGStable", 20, true, true},
+      {"GEAssistShortTerm", "LGAssistShortTerm", 13, false, false},
+      {"GEAssistShortTermAcc", "LGAssistShortTermAcc", 35, false, false},
+  };
+  for (const Assist& assist : assists) {
+    SCOPED_TRACE(assist.box);
+    auto* box = monitor->findChild<TspSkinGEdit*>(assist.box);
+    auto* gauge = monitor->findChild<LinearGauge*>(assist.gauge);
+    ASSERT_TRUE(box && gauge);
+    const int word = vid2Value(assist.word);
+    if (assist.milli)
+      EXPECT_TRUE(Shows(box, word * 0.001)) << box->Text().toStdString();
+    else
+      EXPECT_TRUE(ShowsInteger(box, word)) << box->Text().toStdString();
+    EXPECT_DOUBLE_EQ(gauge->Position(), assist.gaugeMilli ? word * 0.001 : word);
+  }
+  // "f": the word × 0.001 in the general form; "i": the word; "" never written; flags by name.
+  const char* const grid[13][5] = {
+      {"11f", "10i", "12f", "19f", ""},    {"5f", "4i", "6f", "17f", ""},
+      {"8f", "7i", "9f", "18f", ""},       {"23f", "25i", "21f", "36f", "41f"},
+      {"30f", "32i", "28f", "42f", "38i"}, {"24f", "26i", "22f", "37f", "43f"},
+      {"31f", "33i", "29f", "43i", "48f"}, {"14f", "15f", "16f", "39f", ""},
+      {"X", "X", "TIN E", "TIG E", ""},    {"MAP R", "RPM R", "X", "X", ""},
+      {"46f", "44f", "45f", "47f", "49f"}, {"50f", "", "54f", "", "52f"},
+      {"51f", "", "55f", "", "53f"},
+  };
+  const auto cellText = [&](const QString& source) {
+    if (source.isEmpty() || !source.front().isDigit()) return source;
+    const int word = vid2Value(source.chopped(1).toInt());
+    return source.back() == 'i' ? QString::number(word) : plat::FloatToStr(word * 0.001);
+  };
+  EXPECT_TRUE(RunUntil([&] { return monitor->SGAssist->Cell(0, 1) == cellText("11f"); }, 5000));
+  for (int col = 0; col < 5; ++col) EXPECT_EQ(monitor->SGAssist->Cell(col, 0), QString()) << col;
+  for (int row = 1; row <= 13; ++row)
+    for (int col = 0; col < 5; ++col)
+      EXPECT_EQ(monitor->SGAssist->Cell(col, row).toStdString(),
+                cellText(QString::fromUtf8(grid[row - 1][col])).toStdString())
+          << "row " << row << ", column " << col << " (" << grid[row - 1][col] << ")";
 }
 
 TEST_F(DiagnosisWindowsEndToEnd, TwoFourCylinderUnitsShareTheInjectorRows) {
