@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "components/SelectionColours.h"
 #include "components/SkinColours.h"
 #include "diagnosis/RegisterAnalyzer.h"
 #include "link/LiveWords.h"
@@ -195,21 +196,20 @@ plat::TCellFormat TFRegistros::SGMapeoGetCellFormat(int col, int row, plat::TGri
   const SkinColours skin = CurrentSkinColours();
   const QPalette palette = QApplication::palette();
   if (row == 0 || col == 0) return {skin.btnFace, skin.btnText, false};
-  if (state.focused) return {skin.btnHighlight, palette.color(QPalette::Text), false};
-  if (state.selected) return {skin.btnShadow, skin.btnText, false};
+  if (const auto selection = SelectionCellFormat(state)) return *selection;
   return {palette.color(QPalette::Base), palette.color(QPalette::Text), false};
 }
 
 void TFRegistros::SBLoadRegistersClick() {
-  SelectMapAxes(MapType());
-  // The labels name the points the cells are about to be sorted on, whatever map type the window
-  // was created under.
-  WriteAxisLabels();
   SBLoadRegisters->setEnabled(false);
   std::optional<std::string> chosen;
   if (FMain)
     chosen = FMain->OpenFileDialog({plat::Translate(N_("Load Register File")).toStdString(),
                                     FMain->Options.PathEntrada(), std::string(), kRegisterFilter});
+  // After the dialog, which runs other windows meanwhile: the map type may have changed and the
+  // axes been chosen by another window. The labels name the points the cells are sorted on next.
+  SelectMapAxes(MapType());
+  WriteAxisLabels();
   ResetRegisterAnalysis();
   if (chosen && !AnalyzeRegisterFile(*chosen)) {
     ResetRegisterAnalysis();  // a read that failed midway shows nothing rather than part of a file

@@ -3,16 +3,27 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <cmath>
 
 CurveSpinEdit::CurveSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
   setDecimals(2);
   setKeyboardTracking(false);
 }
 
-double CurveSpinEdit::TypedValue() const {
+namespace {
+
+// A number as the user's locale writes it; "nan" and "inf" are no values a curve point can take.
+bool ReadFiniteNumber(const QLocale& locale, const QString& text, double& number) {
   bool ok = false;
-  const double typed = locale().toDouble(cleanText(), &ok);
-  return ok ? typed : value();
+  number = locale.toDouble(text, &ok);
+  return ok && std::isfinite(number);
+}
+
+}  // namespace
+
+double CurveSpinEdit::TypedValue() const {
+  double typed = 0;
+  return ReadFiniteNumber(locale(), cleanText(), typed) ? typed : value();
 }
 
 void CurveSpinEdit::ShowValue(double value) {
@@ -30,9 +41,8 @@ QValidator::State CurveSpinEdit::validate(QString& text, int& position) const {
   const QValidator::State state = QDoubleSpinBox::validate(text, position);
   if (state != QValidator::Invalid) return state;
   // A number beyond the range can still be typed: the curve brings it into range.
-  bool ok = false;
-  locale().toDouble(text.trimmed(), &ok);
-  return ok ? QValidator::Intermediate : QValidator::Invalid;
+  double typed = 0;
+  return ReadFiniteNumber(locale(), text.trimmed(), typed) ? QValidator::Intermediate : QValidator::Invalid;
 }
 
 QAbstractSpinBox::StepEnabled CurveSpinEdit::stepEnabled() const {

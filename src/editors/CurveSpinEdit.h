@@ -1,7 +1,8 @@
 #pragma once
 // The curve editor's value box: its up and down buttons (and arrow keys) step the curve's selection
 // instead of the box, Left and Right walk the points, and Enter (or a line feed) sets the selection
-// to the value typed. A typed value outside the box's range may be entered; the curve clamps it.
+// to the value typed. A typed value outside the box's range may be entered; the curve clamps it. Text
+// that is no finite number ("nan", "inf") is refused.
 
 #include <QDoubleSpinBox>
 #include <functional>
@@ -12,7 +13,8 @@ class CurveSpinEdit : public QDoubleSpinBox {
  public:
   explicit CurveSpinEdit(QWidget* parent = nullptr);
 
-  // The number in the box as typed (in the user's locale), or the box's value when it is no number.
+  // The number in the box as typed (in the user's locale), or the box's value when it is no finite
+  // number.
   double TypedValue() const;
   // Shows `value` without running any handler.
   void ShowValue(double value);

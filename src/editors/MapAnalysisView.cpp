@@ -14,6 +14,7 @@
 
 #include "components/spSkinGEdit.h"
 #include "editors/ConfigPage.h"
+#include "editors/SliderIncrement.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageText.h"
 #include "platform/qt/QtNumberText.h"
@@ -154,7 +155,8 @@ void MapAnalysisView::BuildConfigurationPage() {
     sliders->addWidget(bound.readOut, 2, k, Qt::AlignHCenter);
     const std::size_t index = std::size_t(k);
     connect(bound.slider, &QSlider::valueChanged, this, [this, index](int value) {
-      if (!editor_.Loading()) StoreSlider(Sliders[index], value);
+      if (editor_.Loading() || SnapToIncrement(Sliders[index].slider, value)) return;
+      StoreSlider(Sliders[index], value);
     });
   }
 

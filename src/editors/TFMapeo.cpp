@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/SelectionColours.h"
+#include "components/SessionSignals.h"
 #include "editors/InjectionTimeAxis.h"
 #include "editors/LiveVidWord.h"
 #include "editors/MapColours.h"
@@ -31,20 +33,20 @@ constexpr PageSettings kMapEditor{.restoresCnf2 = true, .keys = KeyPolicy::Modal
 constexpr int kTimerMs = 50;
 constexpr int kAnalysisTicks = 1000 / kTimerMs;
 constexpr int kNoMapType = 0x10000;  // no 16-bit word equals it
+constexpr QSize kClientSize(826, 540);
 constexpr int kCellWidth = 31;
 constexpr int kMapRowHeight = 17;
 constexpr std::uint16_t kFirstFirmwareWithReferencePetrolTime = 0x300;
 
 // The skin's colours, as the application palette holds them.
 struct SkinPalette {
-  QColor btnFace, btnText, btnHighlight, btnShadow, window, windowText;
+  QColor btnFace, btnText, btnShadow, window, windowText;
 };
 
 SkinPalette Skin() {
   const QPalette palette = QApplication::palette();
   return {palette.color(QPalette::Button), palette.color(QPalette::ButtonText),
-          palette.color(QPalette::Light),  palette.color(QPalette::Shadow),
-          palette.color(QPalette::Base),   palette.color(QPalette::Text)};
+          palette.color(QPalette::Shadow), palette.color(QPalette::Base), palette.color(QPalette::Text)};
 }
 
 QPushButton* StepButton(QWidget* parent, const char* name, const char* caption) {
@@ -75,7 +77,7 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
   middle->addLayout(side, 1);
   BuildTransitionGroup(side);
   AddOkCancel(side);
-  setFixedSize(826, 540);
+  setFixedSize(kClientSize);
 
   // Creation: texts, lambda classes, grids; the map tab in front.
   FormCreate();
@@ -85,6 +87,15 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
   BuildDecelLimitGrid();
   BuildAnalysisGrid();
   PCMaps->setCurrentWidget(TSMapeo);
+  if (FMain)
+    connect(&FMain->SessionChanges(), &SessionSignals::configurationReplaced, this, &TFMapeo::ForgetTakenMap);
+}
+
+void TFMapeo::FitToContents() {
+  // Before the window is first shown its controls tell no layout of a new size: every layout forgets
+  // what it measured.
+  for (QLayout* layout : findChildren<QLayout*>()) layout->invalidate();
+  setFixedSize(kClientSize.expandedTo(minimumSizeHint()));
 }
 
 TFMapeo::~TFMapeo() {
@@ -150,6 +161,11 @@ int TFMapeo::MapType() const {
   return Session().CNF[kCnfMapType];
 }
 
+bool TFMapeo::EcuConnected() const {
+  const EcuSession& session = Session();
+  return session.LinkState(0) == 2 && session.SessionLinkState == 2 && !session.ConnectInProgress;
+}
+
 // --- lifecycle
 
 void TFMapeo::FormActivate() {
@@ -204,9 +220,14 @@ void TFMapeo::Timer1Timer() {
     analysisRequested_ = state == 1;
     onlineSeen_ = false;
     lastMapType_ = kNoMapType;
+    if (mapTakenOnLine_) ForgetTakenMap();
     return;
   }
-  if (state != 2 || session.SessionLinkState != 2) return;
+  if (state != 2 || session.SessionLinkState != 2) {
+    // Boot mode, or a connect sequence that will replace the map: what was taken on line is gone.
+    if (mapTakenOnLine_) ForgetTakenMap();
+    return;
+  }
   if (!onlineSeen_) {
     onlineSeen_ = true;
     analysisRequested_ = true;
@@ -308,6 +329,7 @@ bool TFMapeo::IsCellSelected(int column, int row) const {
 }
 
 void TFMapeo::StepSelectedCells(int step) {
+  if (!MapTaken()) BytesToWorkingMap();
   StepCells(
       workingMap_, [this](int column, int row) { return IsCellSelected(column, row); }, step,
       RBGradual->isChecked());
@@ -341,8 +363,9 @@ void TFMapeo::LocateLiveCell() {
     const bool petrolTimeFromVid =
         session.Unit1.LiveFirmwareVersion < kFirstFirmwareWithReferencePetrolTime ||
         IsSlowPlatform(session.PlatformNumber);
-    rowValue = petrolTimeFromVid ? LiveVidWord(kVidPetrolTimeCylinder1)
-                                 : static_cast<std::uint16_t>(LiveVid2Word(kVid2ReferencePetrolTime));
+    // Both words hold an unsigned time in µs.
+    rowValue = static_cast<std::uint16_t>(petrolTimeFromVid ? LiveVidWord(kVidPetrolTimeCylinder1)
+                                                            : LiveVid2Word(kVid2ReferencePetrolTime));
   }
   std::array<std::int32_t, kMapSide> rpmAxis{};
   std::copy(CurrentRpmAxis().begin(), CurrentRpmAxis().end(), rpmAxis.begin());
@@ -363,8 +386,7 @@ void TFMapeo::LocateLiveCell() {
 plat::TCellFormat TFMapeo::SGMapeoGetCellFormat(int col, int row, plat::TGridDrawState state) const {
   const SkinPalette skin = Skin();
   if (row == 0 || col == 0) return {skin.btnFace, skin.btnText, false};
-  if (state.focused) return {skin.btnHighlight, skin.windowText, false};
-  if (state.selected) return {skin.btnShadow, skin.btnText, false};
+  if (const auto selection = SelectionCellFormat(state)) return *selection;
   if (col == liveColumn_ + 1 && row == liveRow_ + 1) return {LiveLambdaColour(liveLambda_), Qt::black, false};
   if (const int lambdaClass = lambdaInfo_[row - 1][col - 1]; lambdaClass != 0)
     return {LambdaClassColour(lambdaClass), Qt::black, false};
@@ -375,13 +397,28 @@ plat::TCellFormat TFMapeo::SGMapeoGetCellFormat(int col, int row, plat::TGridDra
 
 void TFMapeo::TakeMapSnapshot() {
   mapSnapshot_ = Session().MapPages[0];
+  mapTaken_ = true;
+  mapTakenOnLine_ = EcuConnected();
   CnfSnapshot = Session().CNF;
   CnfChanged.fill(false);
   Cnf2Snapshot = Session().CNF2;
   Cnf2Changed.fill(false);
 }
 
+bool TFMapeo::MapTaken() const {
+  return mapTaken_ && !Session().ConnectInProgress;
+}
+
+void TFMapeo::ForgetTakenMap() {
+  mapTaken_ = false;
+  mapTakenOnLine_ = false;
+  lastMapType_ = kNoMapType;  // the first tick on line takes everything again
+}
+
 void TFMapeo::RestoreMapSnapshot() {
+  // A snapshot of a map the session no longer holds would write an old map (and old words) over
+  // the one just read from the ECU.
+  if (!MapTaken()) return;
   MapPage& page = Session().MapPages[0];
   const bool mapRestored = page != mapSnapshot_;
   page = mapSnapshot_;

@@ -6,8 +6,10 @@
 //
 // Modeless; the timer follows the link instead of re-reading the configuration. Each activation, and
 // the first tick on line with a new map type, takes a snapshot of the map and both configuration
-// blocks; Cancel writes back the map and the words changed since then. Enter keeps the edits, Esc
-// cancels, F10 toggles the fuel; no key reaches the main window.
+// blocks; Cancel writes back the map and the words changed since then. A drop of the link or a
+// replaced working configuration makes the snapshot and the working map stale: until the editor has
+// taken the map again, Cancel gives nothing back and a step starts from the map the session holds.
+// Enter keeps the edits, Esc cancels, F10 toggles the fuel; no key reaches the main window.
 
 #include <array>
 #include <cstdint>
@@ -48,6 +50,9 @@ class TFMapeo : public ConfigPage {
   void LocateLiveCell();
   void TakeMapSnapshot();
   void RestoreMapSnapshot();
+  // The snapshot and the working map belong to the map the session holds (no drop of the link, no
+  // replaced configuration and no connect sequence since the editor took them).
+  bool MapTaken() const;
   plat::TCellFormat SGMapeoGetCellFormat(int col, int row, plat::TGridDrawState state) const;
   void SBResetMapaClick();
   void SBBorrarInfoLambdaClick();
@@ -136,14 +141,19 @@ class TFMapeo : public ConfigPage {
   void StepLimits(plat::TSortGrid* grid, int firstWord, int step);
   void DisableLimits(plat::TSortGrid* grid, int firstWord);
   void BuildLimitGrid(plat::TSortGrid* grid);
-  // A slider moved by the user lands on its increment; true when the position was moved there (the
-  // move comes back as its own change).
-  static bool SnapToIncrement(QSlider* slider, int value);
+  // The window's own size, or larger where its controls need more (a font wider than the one the
+  // layout was drawn for), so that nothing is cut off.
+  void FitToContents();
   void ShowAdditionalCorrectionCaption();
   int MapType() const;
+  // The ECU is on line and the main window has finished connecting.
+  bool EcuConnected() const;
+  void ForgetTakenMap();
 
   WorkingMapValues workingMap_{};
   MapPage mapSnapshot_{};
+  bool mapTaken_ = false;
+  bool mapTakenOnLine_ = false;  // taken from an ECU on line: a drop of the link makes it stale
   std::array<std::array<std::int8_t, kMapSide>, kMapSide> lambdaInfo_{};
   int liveRow_ = 0;
   int liveColumn_ = 0;

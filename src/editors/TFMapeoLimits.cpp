@@ -2,6 +2,7 @@
 // petrol add-on switch and the three transition corrections.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,9 +11,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "components/SelectionColours.h"
 #include "components/spSkinGEdit.h"
 #include "editors/LiveVidWord.h"
 #include "editors/MapColours.h"
+#include "editors/SliderIncrement.h"
 #include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
@@ -27,7 +30,9 @@ namespace {
 constexpr int kCellWidth = 31;
 constexpr int kLimitRowHeight = 19;
 constexpr int kDecelerationLimitPoints = 4;
-constexpr int kLimitStep = 500;  // µs
+constexpr int kLimitStep = 500;          // µs
+constexpr int kCellPadding = 4;          // pixels beside a cell's text, both sides together
+constexpr double kWidestLimit = 32.767;  // ms: the largest word, with the most digits a limit shows
 
 constexpr int kNoLimitText = 4336;
 constexpr int kAdditionalCorrectionCaption = 4416;
@@ -72,6 +77,22 @@ TspSkinGEdit* ReadOut(QWidget* parent, const char* name) {
   readOut->setFixedWidth(56);
   readOut->SetVariable(0.0);
   return readOut;
+}
+
+// Wide enough for every text of the row: its labels, the no-limit text of the current language and
+// any limit a word can hold, measured as the widest limit written with the font's widest digit.
+int LimitCellWidth(const plat::TSortGrid& grid) {
+  const QFontMetrics metrics = grid.fontMetrics();
+  QChar widestDigit = u'0';
+  for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+    if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit)) widestDigit = digit;
+  QString widestLimit = plat::FloatToStr(kWidestLimit);
+  for (QChar& c : widestLimit)
+    if (c.isDigit()) c = widestDigit;
+  int width = std::max(metrics.horizontalAdvance(widestLimit), metrics.horizontalAdvance(Text(kNoLimitText)));
+  for (int col = 0; col < grid.ColCount(); ++col)
+    width = std::max(width, metrics.horizontalAdvance(grid.Cell(col, 0)));
+  return std::max(kCellWidth, width + kCellPadding);
 }
 
 QSlider* VerticalSlider(QWidget* parent, const char* name, int minimum, int maximum) {
@@ -126,14 +147,15 @@ void TFMapeo::BuildLimitGroups(QBoxLayout* into) {
   SGLimDes = new plat::TSortGrid(GBLimitsOff);
   SGLimDes->setObjectName("SGLimDes");
   SGLimDes->SetDimensions(kDecelerationLimitPoints, 2);
-  decel->addWidget(SGLimDes, 0, 0, 1, 3, Qt::AlignLeft);
+  decel->addWidget(SGLimDes, 0, 0, 1, 2, Qt::AlignLeft);
   spSkinButton6 = Button(GBLimitsOff, "spSkinButton6", N_("+ 0.5 ms"));
   spSkinButton5 = Button(GBLimitsOff, "spSkinButton5", N_("- 0.5 ms"));
   spSkinButton2 = Button(GBLimitsOff, "spSkinButton2", N_("Disable Limits"));
+  // Two rows of buttons keep the group narrow, so that the row of twelve limits has its room.
   decel->addWidget(spSkinButton6, 1, 0);
   decel->addWidget(spSkinButton5, 1, 1);
-  decel->addWidget(spSkinButton2, 1, 2);
-  decel->setRowStretch(2, 1);
+  decel->addWidget(spSkinButton2, 2, 0, 1, 2);
+  decel->setRowStretch(3, 1);
   into->addWidget(GBLimitsOff);
   connect(spSkinButton6, &QPushButton::clicked, this, [this] { StepDecelLimits(kLimitStep); });
   connect(spSkinButton5, &QPushButton::clicked, this, [this] { StepDecelLimits(-kLimitStep); });
@@ -205,14 +227,6 @@ void TFMapeo::BuildTransitionGroup(QBoxLayout* into) {
           &TFMapeo::SB_CNF2_CORRECCION_EN_CUTOFFClick);
 }
 
-bool TFMapeo::SnapToIncrement(QSlider* slider, int value) {
-  const int step = std::max(1, slider->singleStep());
-  const int snapped = slider->minimum() + (value - slider->minimum()) / step * step;
-  if (snapped == value) return false;
-  slider->setValue(snapped);
-  return true;
-}
-
 // --- the limit rows
 
 void TFMapeo::BuildLimitGrid(plat::TSortGrid* grid) {
@@ -237,6 +251,10 @@ void TFMapeo::FillLimitGrid(plat::TSortGrid* grid, int firstWord) {
   for (int i = 0; i < grid->ColCount(); ++i) {
     const int word = Session().CNF[firstWord + i];
     grid->SetCell(i, 1, word < 1 ? Text(kNoLimitText) : plat::FloatToStr(word * 0.001));
+  }
+  if (const int width = LimitCellWidth(*grid); width != grid->ColWidth(0)) {
+    grid->SetDefaultColWidth(width);
+    FitToContents();
   }
   controlsLoading_ = false;
 }
@@ -294,8 +312,7 @@ void TFMapeo::DisableDecelLimits() {
 plat::TCellFormat TFMapeo::LimitGridCellFormat(int col, int row, plat::TGridDrawState state) const {
   const QPalette palette = QApplication::palette();
   if (row == 0) return {palette.color(QPalette::Button), palette.color(QPalette::ButtonText), false};
-  if (state.focused) return {palette.color(QPalette::Light), palette.color(QPalette::Text), false};
-  if (state.selected) return {palette.color(QPalette::Shadow), palette.color(QPalette::ButtonText), false};
+  if (const auto selection = SelectionCellFormat(state)) return *selection;
   if (col == LiveColumn()) return {LiveLambdaColour(LiveLambda()), Qt::black, false};
   return {palette.color(QPalette::Base), palette.color(QPalette::Text), false};
 }

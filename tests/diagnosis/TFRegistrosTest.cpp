@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPalette>
+#include <QPoint>
 #include <QPushButton>
 
+#include "components/SelectionColours.h"
 #include "components/SkinColours.h"
 #include "diagnosis/RegisterAnalyzer.h"
 #include "diagnosis/RegisterFiles.h"
@@ -142,6 +144,37 @@ TEST_F(RegisterWindow, LoadLabelsTheAxesOfTheConfiguredMapType) {
   EXPECT_EQ(ShownCells(), 1);
 }
 
+TEST_F(RegisterWindow, LabelsAndCellsTakeTheAxesOfTheMapTypeTheDialogLeaves) {
+  const std::string path =
+      folder.File("type5.csv", WithField(WithField(TemplateRecord(), 5, "2000"), 6, "1400") + "\n");
+  const auto shownCell = [this] {
+    for (int col = 1; col <= kMapAxisPoints; ++col)
+      for (int row = 1; row <= kMapAxisPoints; ++row)
+        if (!Cell(col, row).isEmpty()) return QPoint(col, row);
+    return QPoint(-1, -1);
+  };
+  main.Session.CNF[kCnfMapType] = 5;
+  Load(path);
+  ASSERT_EQ(ShownCells(), 1);
+  const QPoint cellOfType5 = shownCell();
+
+  // While the dialog is open the program runs on: the map type changes to 5 and another window
+  // chooses the axes of its own map type.
+  main.Session.CNF[kCnfMapType] = 0;
+  SelectMapAxes(0);
+  main.whileFileDialogOpen = [this] {
+    main.Session.CNF[kCnfMapType] = 5;
+    SelectMapAxes(3);
+  };
+  Load(path);
+  EXPECT_EQ(Cell(3, 0), "1000");
+  EXPECT_EQ(Cell(16, 0), "7000");
+  EXPECT_EQ(Cell(0, 1), "0.25");
+  EXPECT_EQ(Cell(0, 16), "3.2");
+  EXPECT_EQ(ShownCells(), 1);
+  EXPECT_EQ(shownCell(), cellOfType5);
+}
+
 TEST_F(RegisterWindow, ClearMapsStaysDisabledAndCellsTakeTheSkinColours) {
   EXPECT_FALSE(window.SBClearMaps->isEnabled());
   EXPECT_EQ(window.SGMapeo->FixedCols(), 1);
@@ -155,10 +188,11 @@ TEST_F(RegisterWindow, ClearMapsStaysDisabledAndCellsTakeTheSkinColours) {
   const QPalette palette = QApplication::palette();
   EXPECT_EQ(header.background, CurrentSkinColours().btnFace);
   EXPECT_EQ(header.text, CurrentSkinColours().btnText);
-  EXPECT_EQ(focused.background, CurrentSkinColours().btnHighlight);
-  EXPECT_EQ(focused.text, palette.color(QPalette::Text));
+  // The selection as the map grids show it: readable, the focused corner set apart from plain cells.
+  EXPECT_EQ(focused.background, palette.color(QPalette::Highlight));
+  EXPECT_GE(ContrastRatio(focused.background, focused.text), 4.5);
   EXPECT_EQ(selected.background, CurrentSkinColours().btnShadow);
-  EXPECT_EQ(selected.text, CurrentSkinColours().btnText);
+  EXPECT_GE(ContrastRatio(selected.background, selected.text), 4.5);
   EXPECT_EQ(plain.background, palette.color(QPalette::Base));
   EXPECT_EQ(plain.text, palette.color(QPalette::Text));
 }

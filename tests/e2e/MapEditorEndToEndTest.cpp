@@ -1,12 +1,20 @@
 // The correction map editor in the whole program against the simulated ECU: a step on dragged cells
-// reaches the ECU's map debounced, Cancel gives the map back to the ECU, F10 toggles the fuel, and
-// a picture of the editor on line.
+// reaches the ECU's map debounced, Cancel gives the map back to the ECU, a new connection's map is
+// never overwritten by the editor's old one, F10 toggles the fuel, and a picture of the editor on
+// line in the program's colours.
 #include <QApplication>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <functional>
 #include <optional>
+#include <utility>
 
+#include "app/ProgramPalette.h"
+#include "components/SelectionColours.h"
+#include "components/SessionSignals.h"
 #include "e2e/PageRig.h"
 #include "editors/TFMapeo.h"
 #include "platform/qt/QtNumberText.h"
@@ -95,6 +103,65 @@ TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMap
   }
 }
 
+TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne) {
+  StartOnLine();
+  OpenEditor();
+  TFMapeo* editor = Editor();
+  const MapPage first = Session().MapPages[0];
+  // The user's click lands in the connect sequence just after the map was read: the test clicks
+  // when the read is told.
+  std::function<void()> clickWhenRead;
+  struct Disconnect {
+    QMetaObject::Connection connection;
+    ~Disconnect() { QObject::disconnect(connection); }
+  } hook{QObject::connect(&window->SessionChanges(), &SessionSignals::configurationReplaced, editor, [&] {
+    if (auto click = std::exchange(clickWhenRead, nullptr)) click();
+  })};
+  const auto reconnectWith = [&](const MapPage& map, std::function<void()> click) {
+    device.detachEcu(0);
+    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+    sim::SimEcu back = ecu;
+    back.maps[0] = map;
+    clickWhenRead = std::move(click);
+    device.attachEcu(0, back);
+    ASSERT_TRUE(OnLine());
+    ASSERT_FALSE(clickWhenRead) << "the map was never read";
+  };
+  const std::size_t cell = 4 * 16 + 3;  // map cell (3, 4): grid cell (4, 5)
+
+  // Cancel: nothing of the old map comes back, nothing is sent.
+  Drag(editor->SGMapeo, {4, 5}, {4, 5});
+  MapPage second = first;
+  second[cell] = 90;
+  second[200] = 60;
+  const plat::Ms reconnected = SimulatorTime();
+  ASSERT_NO_FATAL_FAILURE(reconnectWith(second, [&] { editor->SBCancelar->click(); }));
+  RunUntil([] { return false; }, 1000);  // long past a send's 400 ms
+  EXPECT_EQ(int(EcuMap()[cell]), 90);
+  EXPECT_EQ(Session().MapPages[0], second);
+  EXPECT_EQ(EcuMap(), second);
+  EXPECT_FALSE(FirstMapWriteFrom(reconnected));
+
+  // A step starts from the map just read, and that map with the step reaches the ECU.
+  OpenEditor();
+  Drag(editor->SGMapeo, {4, 5}, {4, 5});
+  MapPage third = first;
+  third[cell] = 20;
+  third[17] = 33;
+  ASSERT_NO_FATAL_FAILURE(reconnectWith(third, [&] { editor->SBMapeoMas5->click(); }));
+  MapPage stepped = third;
+  stepped[cell] = 25;
+  EXPECT_TRUE(RunUntil([&] { return EcuMap() == stepped; }, 5000));
+  EXPECT_EQ(int(EcuMap()[cell]), 25);
+  EXPECT_EQ(Session().MapPages[0], stepped);
+
+  // Once the editor has taken the new map, Cancel gives back that map.
+  editor->SBMapeoMas5->click();
+  ASSERT_TRUE(Press(editor, Qt::Key_Escape));
+  EXPECT_EQ(Session().MapPages[0], stepped);
+  EXPECT_TRUE(RunUntil([&] { return EcuMap() == stepped && Session().MapSendCountdown[0] == 0; }, 5000));
+}
+
 TEST_F(MapEditorEndToEnd, F10TogglesTheFuelAndTheEditorStaysOpen) {
   StartOnLine();
   OpenEditor();
@@ -129,7 +196,17 @@ TEST_F(MapEditorEndToEnd, PictureOnLineWithLiveCellLambdaClassesSelectionAndDisa
     RunUntil([&] { return editor->LiveColumn() != column || editor->LiveRow() != row; }, 2000);
   }
   Drag(editor->SGMapeo, {9, 9}, {11, 10});
+  // The picture and the colours as the program shows them; the next tests get the test's own back.
+  const QString style = QApplication::style()->name();
+  const QPalette palette = QApplication::palette();
+  ApplyProgramPalette(*qApp);
   Picture(editor, "map-editor.png");
+  const plat::TCellFormat selected = editor->SGMapeo->CellFormat(9, 9);
+  const plat::TCellFormat focused = editor->SGMapeo->CellFormat(11, 10);
+  if (QApplication::style()->name() != style) QApplication::setStyle(style);
+  QApplication::setPalette(palette);
+  EXPECT_GE(ContrastRatio(selected.background, selected.text), 4.5);
+  EXPECT_GE(ContrastRatio(focused.background, focused.text), 4.5);
   EXPECT_EQ(editor->SGLimRPM->Cell(0, 1), "DIS");
 }
 

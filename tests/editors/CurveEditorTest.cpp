@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <cmath>
@@ -168,6 +169,24 @@ TEST_F(CurveEditorTest, TheValueBoxStepsSetsAndWalksTheSelection) {
   EXPECT_FALSE(editor.Rpm.curve.AnySelected());
   Key(&box, Qt::Key_Right);  // beyond the end: ignored
   EXPECT_EQ(editor.Rpm.upDown->Position(), 16);
+}
+
+TEST_F(CurveEditorTest, TheValueBoxRefusesTextThatIsNoFiniteNumber) {
+  SubstitutionCurves record{};
+  record[16 + 5] = 40;
+  StoreRecord(record);
+  Open();
+  CurveSpinEdit& box = *editor.Rpm.spinEdit;
+  auto* text = box.findChild<QLineEdit*>();
+  ASSERT_TRUE(text);
+  editor.Rpm.upDown->SetPosition(5);
+  for (const char* pasted : {"nan", "inf", "-inf", "NaN", "infinity"}) {
+    text->selectAll();
+    text->insert(QString::fromLatin1(pasted));  // as a paste, through the box's validation
+    Key(&box, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(editor.RpmCurve()[5].y, 40) << pasted;
+    EXPECT_EQ(ReadSubstitutionCurves(session)[16 + 5], 40) << pasted;
+  }
 }
 
 TEST_F(CurveEditorTest, InterpolationStoresTruncatedValues) {

@@ -197,6 +197,26 @@ TEST_F(MapAnalysisViewTest, SlidersEditTheirWordsAndTheEditorsCancelRestoresThem
   EXPECT_EQ(session.CNF2[kCnf2CorrectionCellMax], 25);
 }
 
+TEST_F(MapAnalysisViewTest, SlidersLandOnTheirIncrement) {
+  editor.show();
+  editor.FormActivate();
+  view.LoadAnalysisSettings();
+  const struct {
+    int slider, moveTo, word, landed;
+  } cases[] = {
+      {0, 37, kCnf2SamplesToAnalize, 30},   {0, 200, kCnf2SamplesToAnalize, 200},
+      {1, 43, kCnf2CorrectionCellMax, 40},  {1, 5, kCnf2CorrectionCellMax, 5},
+      {2, 99, kCnf2CellsToAnalize, 98},     {2, 1, kCnf2CellsToAnalize, 0},
+      {3, 7, kCnf2MaxGeneralCorrection, 5}, {3, 100, kCnf2MaxGeneralCorrection, 100},
+  };
+  for (const auto& c : cases) {
+    QSlider* slider = view.Sliders[std::size_t(c.slider)].slider;
+    slider->setValue(c.moveTo);
+    EXPECT_EQ(slider->value(), c.landed) << c.slider << " moved to " << c.moveTo;
+    EXPECT_EQ(session.CNF2[std::size_t(c.word)], c.landed) << c.slider << " moved to " << c.moveTo;
+  }
+}
+
 TEST_F(MapAnalysisViewTest, WithoutALinkAReadEmptiesTheBlock) {
   view.Block = ExampleBlock();
   view.RequestAnalysisBlock();

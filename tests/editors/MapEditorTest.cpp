@@ -5,22 +5,30 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <functional>
 #include <map>
+#include <string>
 
+#include "components/SelectionColours.h"
 #include "components/spSkinGEdit.h"
 #include "editors/InjectionTimeAxis.h"
 #include "editors/LiveVidWord.h"
 #include "editors/MapEditing.h"
 #include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
+#include "platform/qt/QtNumberText.h"
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
+#include "support/DarkShadowPalette.h"
 #include "support/FakeMainWindow.h"
 
 namespace {
@@ -69,6 +77,12 @@ class MapEditorTest : public ::testing::Test {
     QApplication::sendEvent(target, &press);
   }
   bool MapMarked() const { return session.MapSendCountdown[0] != 0; }
+  // The working configuration's map replaced, as a read from the ECU or an opened file tells it.
+  void ReplaceMap(const MapPage& page) {
+    EcuSession::ConfigOperation operation(session);
+    session.MapPages[0] = page;
+    session.NoteReplaced({ConfigBlock::MapPage0});
+  }
 
   FakeProgramWindow main;
   EcuSession& session = main.Session;
@@ -177,6 +191,15 @@ TEST_F(MapEditorTest, PetrolTimeRowComesFromTheLiveWordTheFirmwareHas) {
   editor->Timer1Timer();
   EXPECT_EQ(editor->LiveRow(), 9);
   EXPECT_EQ(InjectionTimeAxis[9], 12000);
+
+  // Both words are unsigned: times above 32.767 ms lie past the last row, not below the first.
+  vid[kVidPetrolTimeCylinder1] = static_cast<std::int16_t>(40000);
+  vid2[kVid2ReferencePetrolTime] = static_cast<std::int16_t>(40000);
+  for (const std::uint16_t firmware : {0x2FF, 0x300}) {
+    session.Unit1.LiveFirmwareVersion = firmware;
+    editor->Timer1Timer();
+    EXPECT_EQ(editor->LiveRow(), 15) << firmware;
+  }
 }
 
 TEST_F(MapEditorTest, LiveCellTakesTheLambdaColourAndLeavesItsClassBehind) {
@@ -423,6 +446,141 @@ TEST_F(MapEditorTest, NewMapTypeOnLineRebuildsClearsTheLambdaClassesAndTakesANew
   editor->SBResetMapa->click();
   editor->SBCancelar->click();
   EXPECT_EQ(Byte(2, 2), 77);
+}
+
+TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) {
+  MapPage before{};  // the map of the ECU the editor was opened on
+  before[3 * 16 + 3] = 10;
+  MapPage read{};  // the map the session holds after a new connection (or an opened file)
+  read[3 * 16 + 3] = 40;
+  read[9 * 16 + 9] = 77;
+  const auto dropAndConnect = [&](bool readTold) {
+    main.SetLinkState(0);
+    editor->Timer1Timer();
+    main.SetLinkState(2);  // the link on line, the main window still in its connect sequence
+    session.SessionLinkState = 1;
+    session.ConnectInProgress = true;
+    editor->Timer1Timer();
+    if (readTold) {
+      ReplaceMap(read);
+      session.ConnectInProgress = false;
+      session.SessionLinkState = 2;  // done, before the editor's next tick
+    } else {
+      session.MapPages[0] = read;  // read, while the sequence goes on processing messages
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void()> bringTheReadMap;
+  } cases[] = {
+      {"the link dropped, a connect sequence reading the map", [&] { dropAndConnect(false); }},
+      {"the link dropped, the connect sequence just done", [&] { dropAndConnect(true); }},
+      {"the configuration replaced while on line", [&] { ReplaceMap(read); }},
+  };
+  for (const auto& c : cases) {
+    for (const bool cancel : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (cancel ? ", then Cancel" : ", then + 5 %"));
+      main.SetLinkState(2);
+      session.ConnectInProgress = false;
+      session.MapPages[0] = before;
+      Open();
+      editor->Timer1Timer();
+      SelectMapCells(3, 3, 3, 3);
+      c.bringTheReadMap();
+      session.MapSendCountdown[0] = 0;
+      if (cancel) {
+        editor->SBCancelar->click();
+        EXPECT_EQ(Byte(3, 3), 40);
+        EXPECT_EQ(session.MapPages[0], read);
+        EXPECT_FALSE(MapMarked());
+      } else {
+        editor->SBMapeoMas5->click();
+        MapPage stepped = read;
+        stepped[3 * 16 + 3] = 45;
+        EXPECT_EQ(Byte(3, 3), 45);
+        EXPECT_EQ(Byte(9, 9), 77);
+        EXPECT_EQ(session.MapPages[0], stepped);
+        editor->HideByProgram();
+      }
+    }
+  }
+
+  // Once the editor has taken the map on line again, Cancel gives back that map.
+  main.SetLinkState(2);
+  session.ConnectInProgress = false;
+  Open();
+  ReplaceMap(read);
+  editor->Timer1Timer();
+  SelectMapCells(3, 3, 3, 3);
+  editor->SBMapeoMas5->click();
+  EXPECT_EQ(Byte(3, 3), 45);
+  session.MapSendCountdown[0] = 0;
+  editor->SBCancelar->click();
+  EXPECT_EQ(session.MapPages[0], read);
+  EXPECT_TRUE(MapMarked());
+}
+
+TEST_F(MapEditorTest, SelectedCellsReadWellAndTheFocusedCornerStaysSelectedWithoutTheFocus) {
+  const QPalette original = QApplication::palette();
+  Open();
+  for (const QPalette& palette : {original, WithDarkShadow(original)}) {
+    QApplication::setPalette(palette);
+    // A drag from map cell (2, 3) to (5, 6) on the map, and over columns 3 to 6 of the limit row.
+    editor->SGMapeo->SetSelection({3, 4, 6, 7});
+    editor->SGLimRPM->SetSelection({3, 1, 6, 1});
+    for (plat::TSortGrid* grid : {editor->SGMapeo, editor->SGLimRPM}) {
+      SCOPED_TRACE(grid->objectName().toStdString());
+      grid->RefreshFormats();
+      const plat::TGridRect selection = grid->Selection();
+      const QPoint corner = grid->FocusedCell();
+      ASSERT_EQ(corner, QPoint(selection.Right, selection.Bottom));
+      for (const QPoint cell : {QPoint(selection.Left, selection.Top), corner}) {
+        const plat::TCellFormat format = grid->CellFormat(cell.x(), cell.y());
+        EXPECT_GE(ContrastRatio(format.background, format.text), 4.5) << cell.x() << "," << cell.y();
+      }
+      // Without the focus (and its frame) the corner still stands out from the unselected cells.
+      grid->clearFocus();
+      const QImage picture = grid->grab().toImage();
+      const auto backgroundAt = [&](int col, int row) {
+        return picture.pixelColor(grid->CellRect(col, row).topLeft() + QPoint(1, 1));
+      };
+      const QColor plain = backgroundAt(selection.Right + 1, selection.Bottom);
+      EXPECT_GE(ContrastRatio(backgroundAt(corner.x(), corner.y()), plain), 3.0);
+      EXPECT_GE(ContrastRatio(backgroundAt(selection.Left, selection.Top), plain), 3.0);
+    }
+  }
+  QApplication::setPalette(original);
+}
+
+TEST_F(MapEditorTest, EveryLimitTheRowsCanShowFitsItsCell) {
+  const int shownWords[] = {55, 32767, 18888, 10001, -1, 5000, 1, 999, 12345, 20202, 29999, 22222};
+  for (int i = 0; i < 12; ++i)
+    session.CNF[kCnfInjectionLimitRpm + i] = static_cast<std::int16_t>(shownWords[i]);
+  for (int i = 0; i < 4; ++i)
+    session.CNF[kCnfDecelerationLimit + i] = static_cast<std::int16_t>(shownWords[i]);
+  Open();
+  ASSERT_EQ(editor->SGLimRPM->Cell(0, 1), plat::FloatToStr(0.055));
+  // The widest of every limit a word can hold; both rows write in one font.
+  ASSERT_EQ(editor->SGLimRPM->font(), editor->SGLimDes->font());
+  const QFontMetrics metrics = editor->SGLimRPM->fontMetrics();
+  int widest = 0;
+  for (int word = 1; word <= 32767; ++word)
+    widest = std::max(widest, metrics.horizontalAdvance(plat::FloatToStr(word * 0.001)));
+  for (plat::TSortGrid* grid : {editor->SGLimRPM, editor->SGLimDes}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    // The whole row shows: its group and the window leave it room.
+    for (QWidget* around : {grid->parentWidget(), static_cast<QWidget*>(editor.get())})
+      EXPECT_TRUE(around->rect().contains(QRect(grid->mapTo(around, QPoint(0, 0)), grid->size())))
+          << around->objectName().toStdString();
+    const auto fits = [&](const QString& text, int col) {
+      return metrics.horizontalAdvance(text) + 2 <= grid->ColWidth(col);
+    };
+    for (int col = 0; col < grid->ColCount(); ++col) {
+      EXPECT_TRUE(fits(grid->Cell(col, 0), col)) << grid->Cell(col, 0).toStdString();
+      EXPECT_TRUE(fits(grid->Cell(col, 1), col)) << grid->Cell(col, 1).toStdString();
+      EXPECT_LE(widest + 2, grid->ColWidth(col)) << col;
+    }
+  }
 }
 
 TEST_F(MapEditorTest, KeysCloseOrToggleTheFuelAndNoneReachesTheMainWindow) {

@@ -4,6 +4,7 @@
 // main window through FMain, with a session and options of its own and no link.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@ class RecordingMainWindow : public Services {
   std::string StatusPanelText(StatusPanel panel) const override { return this->panel(panel); }
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override {
     openDialogs.push_back(request);
+    if (whileFileDialogOpen) whileFileDialogOpen();
     return NextDialogAnswer(scriptedOpenPaths);
   }
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override {
@@ -71,6 +73,8 @@ class RecordingMainWindow : public Services {
   std::deque<std::optional<std::string>> scriptedOpenPaths;
   std::deque<std::optional<std::string>> scriptedSavePaths;
   std::vector<FileDialogRequest> openDialogs;
+  // What the rest of the program does while an open dialog waits for the user.
+  std::function<void()> whileFileDialogOpen;
   std::vector<FileDialogRequest> saveDialogs;
   std::vector<bool> obdPanelUpdates;
   int clearDashboardCalls = 0;
