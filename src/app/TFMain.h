@@ -205,6 +205,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   bool updatePromptOpen_ = false;  // a second prompt never opens over the first
   // Shows the upgrade dialog for `target`, with `upgrader` or with the package the user picks.
   void RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader, bool stopNotices);
+  // True while a firmware upgrade job runs: the upgrade dialog's, or an upgrader's.
+  bool FirmwareUpgradeRunning() const;
   void StartMainTimer();  // after StartLink
   void StartUpdateCheck();
   void CreateWindowControls();

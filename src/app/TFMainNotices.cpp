@@ -98,6 +98,16 @@ void TFMain::RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader, bool stopN
   dialog->Link = Comm.get();
   dialog->SessionTimer = Timer1;
   dialog->exec();
+  // The boot mode set above was for the dialog's sake only. Still standing, it would keep the main
+  // timer from showing an ECU that the upgrade left in its boot loader: the next tick takes the
+  // link's state afresh.
+  if (stopNotices && Session.SessionLinkState == 3) Session.SessionLinkState = 0;
   if (stopNotices) Timer2->start();
   Timer1->start();
+}
+
+bool TFMain::FirmwareUpgradeRunning() const {
+  const auto* dialog = windows_.Find<TFUpgrade>("FUpgrade");
+  return (dialog && dialog->Busy()) || (EcuUpgrader && EcuUpgrader->Running()) ||
+         (InterfaceUpgrader && InterfaceUpgrader->Running());
 }

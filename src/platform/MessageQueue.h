@@ -1,7 +1,7 @@
 #pragma once
 // A thread-safe message queue: the inbox of one worker thread.
 // post() never fails and never blocks; wait() blocks until a message arrives or a stop is
-// requested; tryTake() never blocks.
+// requested; tryTake() and takeFrontWhile() never block.
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace plat {
 
@@ -41,6 +42,16 @@ class MessageQueue {
     std::lock_guard lock(mutex_);
     if (messages_.empty()) return std::nullopt;
     return takeLocked();
+  }
+
+  // Takes the messages at the head for which `take` holds, up to the first for which it does not;
+  // never blocks.
+  template <class Pred>
+  std::vector<Msg> takeFrontWhile(Pred take) {
+    std::lock_guard lock(mutex_);
+    std::vector<Msg> taken;
+    while (!messages_.empty() && take(messages_.front())) taken.push_back(takeLocked());
+    return taken;
   }
 
   std::size_t size() const {

@@ -2,7 +2,9 @@
 // A worker thread driven by posted commands and by a poll timer: the shape of every thread that
 // talks to a device. The timer runs on an event loop's thread; each tick posts the tick command and
 // counts down a one-shot watchdog, which posts the elapsed command on the tick where it runs out.
-// The worker handles the commands in the order posted.
+// The worker handles the commands in the order posted. A worker whose steps can outlast the poll
+// period may drop the ticks that queued up behind a step, so that they are not worked off late, one
+// after another.
 //
 // Stopping has a real bound: a worker still busy when the bound runs out is left to finish on its
 // own (see WorkerThread). Everything the worker touches is therefore shared with it: the queue and
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <concepts>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -43,14 +46,18 @@ class PolledWorker {
     Ms stopLimit{3000};  // how long a stop waits for the worker
     Command tick;        // posted on every timer tick
     Command elapsed;     // posted after the tick on which the watchdog runs out
+    // Before each wait the worker drops the ticks at the head of its queue (settled as not
+    // handled): after a long step the next tick to count is one that comes while it waits. Needs a
+    // Command with ==.
+    bool dropQueuedTicks = false;
   };
 
   struct Hooks {
     // Runs each command on the worker.
     std::function<void(Command&)> handle;
     // Called once for every command the worker is done with: `handled` is true after handle (also
-    // when it threw), false for a command that will never be handled (posted after the stop, or
-    // still queued when the worker ended). Runs on the worker, or on the posting thread.
+    // when it threw), false for a command that will never be handled (posted after the stop, still
+    // queued when the worker ended, or a dropped tick). Runs on the worker, or on the posting thread.
     std::function<void(Command&, bool handled)> settle;
     // A handler threw; the worker goes on with the next command. Null for a throw that is not a
     // std::exception.
@@ -72,6 +79,9 @@ class PolledWorker {
   // Starts the worker, then the timer. `keepAlive` stays owned by the worker until it ends.
   void Start(Hooks hooks, std::shared_ptr<void> keepAlive) {
     shared_->hooks = std::move(hooks);
+    if constexpr (std::equality_comparable<Command>) {
+      if (settings_.dropQueuedTicks) shared_->droppedTick = settings_.tick;
+    }
     thread_.start(
         [shared = shared_, keepAlive = std::move(keepAlive)](std::stop_token stop) {
           shared->workerId = std::this_thread::get_id();
@@ -138,6 +148,7 @@ class PolledWorker {
  private:
   struct Shared {
     Hooks hooks;                                 // set before the worker starts, then only read
+    std::optional<Command> droppedTick;          // likewise: the tick dropped while queued
     MessageQueue<std::optional<Command>> queue;  // empty: quit
     std::atomic<std::thread::id> workerId{};
     std::atomic<bool> stopping{false};
@@ -198,8 +209,22 @@ class PolledWorker {
     if (shared_->lockstep) WaitIdle(kLockstepLimit);
   }
 
+  static void DropQueuedTicks(Shared& s) {
+    if constexpr (std::equality_comparable<Command>) {
+      if (!s.droppedTick) return;
+      const auto isTick = [&s](const std::optional<Command>& item) {
+        return item && *item == *s.droppedTick;
+      };
+      for (std::optional<Command>& late : s.queue.takeFrontWhile(isTick)) {
+        s.Settle(*late, false);
+        s.CountHandled();
+      }
+    }
+  }
+
   static void Run(Shared& s, std::stop_token stop) {
     for (;;) {
+      DropQueuedTicks(s);
       std::optional<std::optional<Command>> item = s.queue.wait(stop);
       if (!item) break;
       if (!*item || stop.stop_requested()) {

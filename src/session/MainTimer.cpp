@@ -102,10 +102,20 @@ std::string MainTimer::OnLineText() const {
   return session_.SendFailed ? std::string(kSendFailedText) : LoadMessageText(1029);
 }
 
+void MainTimer::ShowInterfaceVersion(std::uint32_t version) {
+  char port[16];
+  std::snprintf(port, sizeof port, "COM %u", static_cast<unsigned>(version));
+  session_.mainWindow().SetStatusPanelText(StatusPanel::TrellikVersion, version < kFirstInterfaceVersion
+                                                                            ? std::string(port)
+                                                                            : InterfaceVersionText(version));
+  shownInterfaceVersion_ = version;
+}
+
 void MainTimer::HandleOffLine() {
   MainWindowServices& window = session_.mainWindow();
   ShowStatus(LoadMessageText(1025));
   window.SetStatusPanelText(StatusPanel::TrellikVersion, "");
+  shownInterfaceVersion_ = 0;
   window.SetStatusPanelText(StatusPanel::DolvexVersion, "");
   window.ClearDashboard();
   window.RefreshConfigurationControls();
@@ -122,6 +132,7 @@ void MainTimer::HandleInterfaceOnly() {
   ShowStatus(LoadMessageText(1026));
   const std::uint32_t version = comm_.GetInterfaceVersion();
   window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(version));
+  shownInterfaceVersion_ = version;
   window.SetStatusPanelText(StatusPanel::DolvexVersion, "");
   window.ClearDashboard();
   window.RefreshConfigurationControls();
@@ -141,7 +152,9 @@ void MainTimer::HandleBootMode() {
   MainWindowServices& window = session_.mainWindow();
   if (session_.SessionLinkState != 3) {
     ShowStatus(LoadMessageText(4387));
-    window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(comm_.GetInterfaceVersion()));
+    const std::uint32_t version = comm_.GetInterfaceVersion();
+    window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(version));
+    shownInterfaceVersion_ = version;
     window.SetStatusPanelText(StatusPanel::DolvexVersion, kNoEcuFirmware);
     window.ClearDashboard();
     window.RefreshConfigurationControls();
@@ -155,6 +168,11 @@ void MainTimer::HandleOnLine() {
   MainWindowServices& window = session_.mainWindow();
   ShowStatus(OnLineText());
   if (session_.SessionLinkState != 2 && !RunConnectSequence()) return;
+  // An interface that came back with new firmware while the ECU stayed on line (its upgrade runs
+  // with this timer stopped) shows its new version.
+  const std::uint32_t interfaceVersion = comm_.GetInterfaceVersion();
+  if (interfaceVersion != 0 && interfaceVersion != shownInterfaceVersion_)
+    ShowInterfaceVersion(interfaceVersion);
   CopyLiveWords(session_, comm_);
   window.RefreshDashboard();
   window.RefreshConfigurationControls();
@@ -189,11 +207,7 @@ bool MainTimer::RunConnectSequence() {
   std::uint32_t interfaceVersion = 0;
   if (!TryFor(kInterfaceVersionPause, [&] { return (interfaceVersion = comm_.GetInterfaceVersion()) != 0; }))
     return false;
-  char port[16];
-  std::snprintf(port, sizeof port, "COM %u", static_cast<unsigned>(interfaceVersion));
-  window.SetStatusPanelText(StatusPanel::TrellikVersion, interfaceVersion < kFirstInterfaceVersion
-                                                             ? std::string(port)
-                                                             : InterfaceVersionText(interfaceVersion));
+  ShowInterfaceVersion(interfaceVersion);
 
   session_.PlatformNumber = 0;
   session_.FirmwareVersion = 0;

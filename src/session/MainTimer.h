@@ -42,8 +42,11 @@ class MainTimer {
   // True when the sequence completed; giving up ends the tick and the next one starts again.
   bool RunConnectSequence();
   void ShowStatus(const std::string& text);
+  // The interface's version (or the serial link's port) in the status bar.
+  void ShowInterfaceVersion(std::uint32_t version);
   std::string OnLineText() const;
 
   EcuSession& session_;
   TQzComm& comm_;
+  std::uint32_t shownInterfaceVersion_ = 0;  // 0: none shown
 };

@@ -79,6 +79,11 @@ std::mutex& FirmwareImageMutex() {
   return mutex;
 }
 
+std::shared_ptr<PlatformEntries> CopyPlatformEntries(const PlatformEntries& table) {
+  std::lock_guard lock(FirmwareImageMutex());
+  return std::make_shared<PlatformEntries>(table);
+}
+
 FirmwareWords TakeFirmwareImage(const PlatformEntries& table, int entry) {
   if (entry < 0 || entry >= kPlatformCount) return nullptr;
   std::lock_guard lock(FirmwareImageMutex());

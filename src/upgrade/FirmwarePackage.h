@@ -43,6 +43,8 @@ PackageContents ReadPackageText(std::string_view text, const PlatformEntries& ta
 
 // The lock under which images are published into a table and taken from it.
 std::mutex& FirmwareImageMutex();
+// A copy of the table, taken under the image lock: a package read may be publishing into it.
+std::shared_ptr<PlatformEntries> CopyPlatformEntries(const PlatformEntries& table);
 // The entry's image, taken under the image lock: the caller's reference stays valid whatever a later
 // package read does to the table.
 FirmwareWords TakeFirmwareImage(const PlatformEntries& table, int entry);

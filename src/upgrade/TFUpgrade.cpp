@@ -93,20 +93,21 @@ void TFUpgrade::RunAutomatic() {
   // An upgrader still in its start delay becomes idle within 500 ms.
   for (int i = 0; i < 100 && Upgrader->GetStatus().state != kUpgradeIdle; ++i)
     plat::pumpingSleep(plat::Ms(50));
-  started_ = Upgrader->Start(Target);
-  if (!started_ && !Upgrader->Running()) {
-    // Nothing to follow: the previous job's result must not pass for this one's.
-    Ended(LoadMessageText(Upgrader->Job().End() == JobEnd::LinkBusy ? plat::MessageId(4398)
-                                                                    : plat::MessageId(4391)));
+  if (!Upgrader->Start(Target)) {
+    // This showing started nothing, so it follows nothing: neither a job that runs elsewhere nor
+    // an earlier job's result.
+    const bool otherJob = Upgrader->Running() || Upgrader->Job().End() == JobEnd::LinkBusy;
+    Ended(LoadMessageText(otherJob ? plat::MessageId(4398) : plat::MessageId(4391)));
     return;
   }
+  followed_ = Upgrader;
   Timer1->setInterval(1000);
   Timer1->start();
 }
 
 void TFUpgrade::RunManual() {
   LStatus->setText(Text(4396));
-  auto images = std::make_shared<PlatformEntries>(PlatformTable);
+  std::shared_ptr<PlatformEntries> images = CopyPlatformEntries(PlatformTable);
   const int loaded = LoadFirmwarePackage(PackageFile, *images);
   if (loaded != kFileOk) {
     Ended(LoadMessageText(PackageResultText(loaded)));
@@ -117,15 +118,16 @@ void TFUpgrade::RunManual() {
     Ended(LoadMessageText(4398));
     return;
   }
+  followed_ = manualUpgrader_.get();
   LStatus->setText(Text(4397));
   Timer1->setInterval(100);
   Timer1->start();
 }
 
 void TFUpgrade::Timer1Timer() {
-  const bool manual = Upgrader == nullptr || manualUpgrader_ != nullptr;
-  TFirmwareUpgrade* upgrader = manual ? manualUpgrader_.get() : Upgrader;
+  TFirmwareUpgrade* upgrader = followed_;
   if (!upgrader) return;
+  const bool manual = upgrader == manualUpgrader_.get();
   if (Timer1->interval() != 100) Timer1->setInterval(100);
   const UpgradeStatus status = upgrader->GetStatus();
   const FirmwareUpgradeJob& job = upgrader->Job();
@@ -147,6 +149,7 @@ void TFUpgrade::Timer1Timer() {
 
 void TFUpgrade::Ended(const std::string& text) {
   Timer1->stop();
+  followed_ = nullptr;
   LStatus->setText(QString::fromStdString(text));
   SetSessionTimer(true);
   SBAceptar->setEnabled(true);
@@ -155,30 +158,26 @@ void TFUpgrade::Ended(const std::string& text) {
 }
 
 void TFUpgrade::SBAceptarClick() {
+  if (!FormCloseQuery()) return;
   FormClose();
   accept();
 }
 
+// Ok stays disabled until the cancelled job has ended: it may still be driving the boot loader.
 void TFUpgrade::SBCancelarClick() {
-  if (Upgrader && !manualUpgrader_) {
-    Upgrader->Abort();
-    return;
-  }
-  SBAceptar->setEnabled(true);
   SBCancelar->setEnabled(false);
-  if (manualUpgrader_) manualUpgrader_->Abort();
+  if (followed_) followed_->Abort();
 }
 
 bool TFUpgrade::FormCloseQuery() const {
-  // A manual job runs inside this window; an automatic one goes on in its upgrader.
-  const bool manual = Upgrader == nullptr || manualUpgrader_ != nullptr;
-  return !(manual && busy_);
+  // The main window's timers restart once the window has closed, so it stays while its job runs.
+  return !busy_;
 }
 
 void TFUpgrade::FormClose() {
   Timer1->stop();
   activated_ = false;
-  busy_ = false;
+  followed_ = nullptr;
   if (manualUpgrader_ && !manualUpgrader_->Running()) manualUpgrader_.reset();
   SetSessionTimer(true);
 }

@@ -2,7 +2,8 @@
 // The modal "Firmware Upgrade" window. With an upgrader it starts that upgrader's job and follows it
 // (the automatic path); without one it reads the package the user picked into images of its own and
 // runs its own job on them (the manual path), so that the upgraders' images stay as they were. Both
-// jobs run on their threads; the window only polls them.
+// jobs run on their threads; the window only polls the one its showing started, and cannot be closed
+// until that job has ended.
 
 #include <QDialog>
 #include <memory>
@@ -47,7 +48,7 @@ class TFUpgrade : public QDialog {
   void FormClose();
   // True while a job this window runs or follows has not ended.
   bool Busy() const { return busy_; }
-  // The manual path's job, while there is one.
+  // The manual path's job, from its start until the window closes.
   const TFirmwareUpgrade* ManualUpgrader() const { return manualUpgrader_.get(); }
 
  protected:
@@ -64,7 +65,7 @@ class TFUpgrade : public QDialog {
 
   bool activated_ = false;
   bool busy_ = false;
-  bool started_ = false;  // the followed job was started by this showing
+  TFirmwareUpgrade* followed_ = nullptr;  // the job this showing started, until it has ended
   std::unique_ptr<TFirmwareUpgrade> manualUpgrader_;
 };
 

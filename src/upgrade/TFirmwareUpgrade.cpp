@@ -25,23 +25,17 @@ void TFirmwareUpgrade::Launch(int startDelayMs, RunOn runOn) {
   const int ticks = std::max(1, startDelayMs / static_cast<int>(kTickPeriod.count()));
   if (runOn == RunOn::Worker) {
     worker_ = std::make_unique<plat::PolledWorker<int>>(
-        loop_, plat::PolledWorker<int>::Settings{kTickPeriod, plat::WorkerThread::Priority::BelowNormal,
-                                                 kStopLimit, kEventTick, kEventDelayElapsed});
+        loop_, plat::PolledWorker<int>::Settings{.pollPeriod = kTickPeriod,
+                                                 .priority = plat::WorkerThread::Priority::BelowNormal,
+                                                 .stopLimit = kStopLimit,
+                                                 .tick = kEventTick,
+                                                 .elapsed = kEventDelayElapsed,
+                                                 .dropQueuedTicks = true});
     if (job_->GetStatus().state == kUpgradeWaiting)
       worker_->ArmWatchdog(ticks * static_cast<int>(kTickPeriod.count()));
     std::shared_ptr<FirmwareUpgradeJob> job = job_;
-    // Ticks that queued up behind a long step are dropped: only a tick that comes at least half a
-    // period after the last one handled counts.
-    auto lastTick = std::make_shared<plat::Ms>(-kTickPeriod);
     plat::PolledWorker<int>::Hooks hooks;
-    hooks.handle = [job, lastTick](int& event) {
-      if (event == kEventTick) {
-        const plat::Ms now = plat::SystemClock::instance().now();
-        if (now - *lastTick < kTickPeriod / 2) return;
-        *lastTick = now;
-      }
-      job->Handle(event);
-    };
+    hooks.handle = [job](int& event) { job->Handle(event); };
     worker_->Start(std::move(hooks), job_);
     return;
   }

@@ -4,8 +4,8 @@
 // own loop (RunOn::Loop), where its waits pump that loop on virtual time.
 //
 // The tick comes from a timer on the creating thread's loop. It counts down the start delay, then
-// posts the delay's end; a tick that finds the worker still busy is dropped, so that ticks never
-// pile up behind a slow step.
+// posts the delay's end; ticks that queued while the worker was busy are dropped, so that a block
+// goes out only on a tick that comes while the worker waits.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +42,9 @@ class TFirmwareUpgrade {
   const FirmwareUpgradeJob& Job() const { return *job_; }
   // Events 1 to 4 only.
   void PostEvent(int event);
+  // Waits at most `limit` until the thread has handled every event posted so far; true at once when
+  // the job runs on a loop.
+  bool WaitIdle(plat::Ms limit) { return !worker_ || worker_->WaitIdle(limit); }
   // Ends the thread after its current step, the target staying where it is; waits at most
   // kStopLimit. Call on the creating thread. Idempotent.
   void Terminate();

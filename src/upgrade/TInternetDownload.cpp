@@ -14,7 +14,8 @@ TInternetDownload::TInternetDownload(plat::EventLoop* loop, UpdateCheckSettings 
                         .priority = plat::WorkerThread::Priority::BelowNormal,
                         .stopLimit = kStopLimit,
                         .tick = kUpdateTick,
-                        .elapsed = kUpdateRetry}) {
+                        .elapsed = kUpdateRetry,
+                        .dropQueuedTicks = true}) {
   std::shared_ptr<UpdateCheckMachine> check = check_;
   worker_.Start({.handle = [check](int& event) { check->Handle(event); }, .settle = {}, .error = {}}, check);
   if (!loop) return;

@@ -118,6 +118,8 @@ void UpdateCheckMachine::ReadInfo() {
   CloseClient();
   SetState(kUpdateReadingInfo, kUpdateNoFailure, 0);
   if (!ParseInfo()) return Fail(kUpdateNoFailure);
+  // Without its private folder nothing is looked for or written: the installer cannot be kept.
+  if (!PreparePrivateFolder(settings_.downloadFolder)) return Fail(kUpdateFileFailed);
   if (!confirmed_ && NameExists(localPath_)) {
     file_ = OpenExistingFile(localPath_);
     fileIsPart_ = false;
@@ -142,9 +144,7 @@ bool UpdateCheckMachine::ParseInfo() {
     newVersionText_ = parsed_->versionText;
     size_ = parsed_->installerSize;
   }
-  if (!IsNewerVersion(parsed_->versionText, settings_.ownVersion)) return false;
-  // Without its private folder nothing is looked for or written.
-  return PreparePrivateFolder(settings_.downloadFolder);
+  return IsNewerVersion(parsed_->versionText, settings_.ownVersion);
 }
 
 void UpdateCheckMachine::OpenDownload() {

@@ -12,9 +12,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/Dashboard.h"
+#include "components/spSkinGEdit.h"
 #include "e2e/ProgramRig.h"
 #include "link/LiveWords.h"
+#include "platform/MessageText.h"
 #include "platform/qt/IniSettingsStore.h"
+#include "session/MainTimer.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
 #include "upgrade/TFUpgrade.h"
@@ -138,6 +142,34 @@ TEST_F(FirmwareUpgradeEndToEnd, EcuEntryRunsTheAutomaticUpgrade) {
             sim::SampleImageData(0) & 0xFFFF);
 }
 
+// An ECU upgrade that fails past the erase leaves the ECU in its boot loader: once the dialog has
+// closed, the main window says so and clears the dashboard instead of showing the ECU on line.
+TEST_F(FirmwareUpgradeEndToEnd, AFailedEcuUpgradeShowsTheTargetInBootMode) {
+  folder.Write("dolvex_v4_105.upd", sim::PackageText({section}));
+  folder.Write("DOLVEX.txt", sim::DescriptorText("3.7A", "dolvex_v4_105.upd"));
+  ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+  ecu.bootPlatform = 7;
+  ecu.vid[32] = 2450;
+  ecu.garbledBlocks = {.firstBlock = 2, .count = 30};  // the third block is never taken
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  Dashboard* board = window->Board();
+  ASSERT_TRUE(RunUntil([&] { return board->GERPM2->Text() == "2450"; }));
+  QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
+  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled(); }, 10000));
+
+  TriggerEntry(entry);
+  EXPECT_EQ(statusAtEnd, "Error: Can't program flash memory");
+  bool inBootLoader = false;
+  device.withEcu(0, [&](sim::SimEcu& e) { inBootLoader = e.inBootLoader(); });
+  EXPECT_TRUE(inBootLoader);
+  EXPECT_TRUE(RunUntil(
+      [&] { return window->StatusPanelText(StatusPanel::StatusComm) == LoadMessageText(4387); }, 10000))
+      << window->StatusPanelText(StatusPanel::StatusComm);
+  EXPECT_EQ(board->GERPM2->Text(), "");
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::DolvexVersion), "N.F.");
+  Picture("main-window-ecu-in-boot-mode.png");
+}
+
 // The upgrader goes on to a second ECU on channel 1 from its firmware 0x185; before the upgrade the
 // entry warns that channel 1 is in use.
 class SecondEcuEndToEnd : public FirmwareUpgradeEndToEnd {
@@ -235,6 +267,12 @@ TEST_F(FirmwareUpgradeEndToEnd, InterfaceEntryUpgradesTheInterface) {
   EXPECT_TRUE(
       RunUntil([&] { return window->Comm->GetInterfaceVersion() == sim::SampleImageData(0); }, 20000));
   EXPECT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) == 2; }, 20000));
+  // The status bar shows the version the interface runs now.
+  const std::string newVersion = InterfaceVersionText(sim::SampleImageData(0));
+  EXPECT_TRUE(
+      RunUntil([&] { return window->StatusPanelText(StatusPanel::TrellikVersion) == newVersion; }, 20000))
+      << window->StatusPanelText(StatusPanel::TrellikVersion) << " instead of " << newVersion;
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");
   EXPECT_TRUE(captions.empty()) << captions.front();
   EXPECT_TRUE(entry->isEnabled());
 }

@@ -17,11 +17,15 @@
 #include "e2e/ProgramRig.h"
 #include "platform/MessageText.h"
 #include "platform/qt/IniSettingsStore.h"
+#include "sim/BootImage.h"
+#include "sim/PackageMaker.h"
 #include "support/HttpsTestServer.h"
 #include "upgrade/DownloadFolder.h"
 #include "upgrade/InstallerStart.h"
 #include "upgrade/TFInternetUpgrade.h"
+#include "upgrade/TFUpgrade.h"
 #include "upgrade/UpdateTestSupport.h"
+#include "upgrade/UpgradeFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -283,6 +287,79 @@ TEST_F(UpdateCheckEndToEndTest, ACachedInstallerIsOnlyOfferedAfterTheUserAsksAnd
   ASSERT_TRUE(Reaches(kUpdateDone, kUpdateNoFailure));
   EXPECT_TRUE(Check().UpdateReady());
   EXPECT_EQ(server.CountRequests(installerPath), 2);
+}
+
+// A file where the private download folder should be: the check fails to write the installer, and
+// the dialog says so with that result rather than "no new version".
+TEST_F(UpdateCheckEndToEndTest, AnUnusableDownloadFolderIsShownAsAFailureToWrite) {
+  fs::create_directories(DefaultDownloadFolder().parent_path());
+  std::ofstream(DefaultDownloadFolder()) << "not a folder";
+  Offer("1.6.59.0");
+  Start();
+  ASSERT_TRUE(Reaches(kUpdateWaiting, kUpdateFileFailed));
+  TFInternetUpgrade* dialog = Dialog();
+  ASSERT_TRUE(ShowUntilAnswered(dialog));
+  EXPECT_EQ(dialog->LState->text(), Message(4708) + " ( 4 ) ");
+  dialog->SBAceptar->click();
+  fs::remove(DefaultDownloadFolder());
+}
+
+// While a firmware upgrade job runs, here the interface's with its dialog open and the notices going
+// on, a downloaded program version is not offered: Yes would end the program in the middle of the
+// upgrade. It is offered once the job has ended.
+TEST_F(UpdateCheckEndToEndTest, NoProgramUpdateIsOfferedWhileAFirmwareUpgradeRuns) {
+  constexpr int kInterfacePlatform = 0x11;
+  upgradetest::Folder firmware;
+  const sim::PackageSection image = sim::MakeSection(PlatformTable[kInterfacePlatform], sim::SampleImageData);
+  firmware.Write("trellik.upd", sim::PackageText({image}));
+  firmware.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
+  {
+    auto store = plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup);
+    TOpcionesAvanzadas options(*store, firmware.Path());
+    ASSERT_EQ(options.SetPathFirmware(firmware.Path()), 0);
+  }
+  auto latencies = device.latencies();
+  latencies.reenumerate = plat::Ms(500);
+  device.setLatencies(latencies);
+  Offer("1.6.58.0");  // nothing newer until the upgrade runs
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  ASSERT_TRUE(Reaches(kUpdateWaiting, kUpdateNoFailure));
+  QAction* entry = window->Entry("SM_UPDATE_TRELLIK");
+  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }, 10000));
+
+  bool readyWhileRunning = false;
+  bool offeredWhileRunning = false;
+  bool asked = false;
+  bool upgradeEnded = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<TFUpgrade*>(window->Window("FUpgrade"));
+    const bool running = window->InterfaceUpgrader->Running() || (dialog && dialog->Busy());
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      offeredWhileRunning = offeredWhileRunning || running;
+      asked = true;
+      box->button(QMessageBox::No)->click();
+      return;
+    }
+    if (running && !asked && Check().GetStatus().state == kUpdateWaiting && !readyWhileRunning) {
+      Offer("1.6.59.0");
+      Check().Proceed();
+    }
+    readyWhileRunning = readyWhileRunning || (running && Check().UpdateReady());
+    if (modal == dialog && dialog && !dialog->Busy() && dialog->SBAceptar->isEnabled()) {
+      upgradeEnded = true;
+      dialog->SBAceptar->click();
+    }
+  });
+  watch.start();
+  entry->trigger();  // modal until the watch clicks Ok
+  EXPECT_TRUE(upgradeEnded);
+  EXPECT_TRUE(readyWhileRunning) << "the upgrade ended before the download was ready";
+  EXPECT_FALSE(offeredWhileRunning);
+  EXPECT_TRUE(RunUntil([&] { return asked; }, 10000));
+  EXPECT_EQ(Check().GetStatus().state, kUpdateDone);
 }
 
 }  // namespace

@@ -114,6 +114,33 @@ TEST(PolledWorker, WaitIdleIsFalseWhileACommandIsStillBeingHandled) {
   EXPECT_EQ(seen->handledCopy(), (std::vector<int>{0, 7}));
 }
 
+// Ticks that queued behind a long step are dropped before the worker waits again, the other commands
+// between them kept; a tick that comes while the worker waits is handled. Without the setting every
+// tick is worked off.
+TEST(PolledWorker, TicksQueuedBehindALongStepAreDroppedWhenAsked) {
+  for (const bool drop : {true, false}) {
+    auto seen = std::make_shared<Seen>();
+    Worker::Settings settings = Settings();
+    settings.dropQueuedTicks = drop;
+    Worker worker(nullptr, settings);
+    Start(worker, seen);
+    worker.Post(0);
+    ASSERT_TRUE(WaitFor([&] { return seen->blocked.load(); }));
+    for (int command : {kTick, kTick, kTick, 5, kTick, kTick}) worker.Post(command);
+    seen->release = true;
+    ASSERT_TRUE(worker.WaitIdle(5s));
+    worker.Post(kTick);
+    ASSERT_TRUE(worker.WaitIdle(5s));
+    if (drop) {
+      EXPECT_EQ(seen->handledCopy(), (std::vector<int>{0, 5, kTick}));
+      EXPECT_EQ(seen->droppedCopy(), (std::vector<int>(5, kTick)));
+    } else {
+      EXPECT_EQ(seen->handledCopy(), (std::vector<int>{0, kTick, kTick, kTick, 5, kTick, kTick, kTick}));
+      EXPECT_TRUE(seen->droppedCopy().empty());
+    }
+  }
+}
+
 // On virtual time, in lockstep: every tick has been handled when the loop's advance returns.
 TEST(PolledWorker, TicksInLockstepAndTheWatchdogFiresOnce) {
   plat::ManualEventLoop loop;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "link/BootLoaderConstants.h"
 #include "link/LiveWords.h"
 #include "upgrade/UpgradeRig.h"
@@ -181,4 +186,46 @@ TEST(FirmwareUpgradeJob, OneJobPerLink) {
       u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
   EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk);
   EXPECT_TRUE(other.Start(0));  // the link is free again
+}
+
+// On the upgrade thread, ticks that queued while a step was under way are dropped: when the
+// preparation ends, no block goes out until a tick comes while the thread waits.
+TEST(FirmwareUpgradeJob, TheThreadDropsTicksThatQueuedBehindALongStep) {
+  UpgradeRig u;
+  ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+  ASSERT_TRUE(LoadPackage(u.folder.Write("p.upd", sim::PackageText({u.section})), *u.table));
+  // Made on a thread without a loop, so that only the ticks posted here reach it; the link's polls
+  // still come from the test's loop, whose virtual time goes on only as fast as the thread follows.
+  std::unique_ptr<TFirmwareUpgrade> upgrader;
+  std::thread([&] {
+    upgrader = std::make_unique<TFirmwareUpgrade>(u.rig.comm.get(), u.table, TFirmwareUpgrade::RunOn::Worker);
+  }).join();
+  const auto drive = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 60000; ++i) {
+      if (done()) return true;
+      u.rig.loop.advance(plat::Ms(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  const auto idle = [&] { return upgrader->WaitIdle(plat::Ms(0)); };
+  {
+    // The preparation takes the identified platform's image under the image lock: held here, the
+    // step cannot end before the ticks below have queued behind it.
+    std::unique_lock images(FirmwareImageMutex());
+    ASSERT_TRUE(upgrader->Start(0));
+    for (int i = 0; i < 5; ++i) upgrader->PostEvent(kEventTick);
+    ASSERT_TRUE(drive([&] { return u.InBootLoader(); }));
+  }
+  ASSERT_TRUE(drive([&] { return upgrader->GetStatus().state == kUpgradeBlocks && idle(); }))
+      << upgrader->Running() << " " << int(upgrader->Job().End());
+  EXPECT_EQ(upgrader->Job().RecordsTaken(), 0);
+  EXPECT_EQ(u.Count(usb::kRequestBlockWriteChannel0), 0u);
+
+  upgrader->PostEvent(kEventTick);
+  ASSERT_TRUE(drive(idle));
+  EXPECT_EQ(upgrader->Job().RecordsTaken(), 128);
+  EXPECT_EQ(u.Count(usb::kRequestBlockWriteChannel0), 1u);
+  upgrader->Abort();
+  ASSERT_TRUE(drive([&] { return !upgrader->Running(); }));
 }

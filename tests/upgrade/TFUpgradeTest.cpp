@@ -7,6 +7,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "link/BootLoaderConstants.h"
 #include "upgrade/TFUpgrade.h"
@@ -160,11 +164,84 @@ TEST(TFUpgrade, AutomaticPathFollowsTheUpgradersJob) {
   d.Open(d.upgrader.get());
   ASSERT_TRUE(d.RunUntil([&] { return d.dialog.GProgress->value() > 10; }));
   EXPECT_EQ(d.Status(), "Programning flash memory");
-  EXPECT_TRUE(d.dialog.FormCloseQuery());  // the job would go on in its upgrader
+  // While the job runs nothing closes the window.
+  EXPECT_FALSE(d.dialog.FormCloseQuery());
+  EXPECT_FALSE(d.dialog.SBAceptar->isEnabled());
+  static_cast<QDialog&>(d.dialog).reject();  // Esc
+  d.dialog.close();                          // the window manager's close
+  EXPECT_TRUE(d.dialog.isVisible());
   ASSERT_TRUE(d.RunToEnd());
   EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
   EXPECT_EQ(d.dialog.LPlatform->text(), "DOLVEX-4C (HV 6.5x)");
   EXPECT_EQ(d.Flash(), d.PackageData());
+}
+
+// Ok after Cancel: the cancelled job still runs, so Ok stays disabled and no path closes the window
+// until the job has ended.
+TEST(TFUpgrade, AfterCancelTheWindowStaysUntilItsJobHasEnded) {
+  DialogRig d;
+  ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+  d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
+  d.dialog.SBCancelar->click();
+  EXPECT_FALSE(d.dialog.SBCancelar->isEnabled());
+  EXPECT_FALSE(d.dialog.SBAceptar->isEnabled());
+  d.dialog.SBAceptarClick();
+  static_cast<QDialog&>(d.dialog).reject();
+  d.dialog.close();
+  EXPECT_TRUE(d.dialog.isVisible());
+  EXPECT_TRUE(d.dialog.Busy());
+  ASSERT_TRUE(d.RunToEnd());
+  EXPECT_FALSE(d.dialog.ManualUpgrader()->Running());
+  EXPECT_EQ(d.Status(), "Error: Programming aborted");
+  ASSERT_TRUE(d.dialog.SBAceptar->isEnabled());
+  d.dialog.SBAceptar->click();
+  EXPECT_FALSE(d.dialog.isVisible());
+}
+
+// A showing follows the job it started and no other: after a cancelled manual showing, the next
+// automatic one follows its upgrader's job to the end, and its Cancel reaches that job.
+TEST(TFUpgrade, EachShowingFollowsTheJobItStarted) {
+  DialogRig d;
+  ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+  d.WriteFiles(sim::PackageText({d.section}));
+  d.Upgrader();
+  d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
+  d.dialog.SBCancelar->click();
+  ASSERT_TRUE(d.RunUntil([&] { return d.dialog.SBAceptar->isEnabled(); }));
+  d.dialog.SBAceptar->click();
+  ASSERT_FALSE(d.dialog.isVisible());
+  ASSERT_TRUE(d.rig.loop.advanceUntil(
+      [&] { return !d.dialog.ManualUpgrader() || !d.dialog.ManualUpgrader()->Running(); }, plat::Ms(60000)));
+  ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(0) == 2; }, plat::Ms(60000)));
+
+  d.Open(d.upgrader.get());
+  ASSERT_TRUE(d.RunUntil([&] { return d.upgrader->Job().RecordsTaken() >= 10 * 128; }));
+  EXPECT_TRUE(d.dialog.Busy());
+  EXPECT_EQ(d.Status(), "Programning flash memory");
+  d.dialog.SBCancelar->click();
+  ASSERT_TRUE(d.RunToEnd());
+  EXPECT_FALSE(d.upgrader->Running());
+  EXPECT_EQ(d.upgrader->GetStatus().result, kUpgradeAborted);
+  EXPECT_EQ(d.Status(), "Error: Programming aborted");
+}
+
+// The manual path copies the shared table under the image lock, since an upgrader may be publishing
+// a package into it meanwhile: the copy waits while another thread holds the lock.
+TEST(TFUpgrade, ManualPathCopiesTheTableUnderTheImageLock) {
+  DialogRig d;
+  d.rig.startOnLine();
+  std::atomic<bool> locked{false}, released{false};
+  std::thread holder([&] {
+    std::lock_guard lock(FirmwareImageMutex());
+    locked = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    released = true;
+  });
+  while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  d.Open(nullptr, d.folder.File("missing.upd"));
+  EXPECT_TRUE(released);
+  holder.join();
+  EXPECT_EQ(d.Status(), "Error: Upgrade file can't be opened");
 }
 
 TEST(UpgradeTexts, ProgressFigureHasAtMostOneDecimal) {

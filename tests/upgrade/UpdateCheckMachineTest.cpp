@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "upgrade/InstallerStart.h"
+#include "upgrade/TInternetDownload.h"
 #include "upgrade/UpdateCheckMachine.h"
 #include "upgrade/UpdateTestSupport.h"
 #include "upgrade/VerifiedInstaller.h"
@@ -117,6 +122,72 @@ TEST_F(UpdateCheckMachineTest, NothingNewerWaitsAndAsksAgainWhenTheDelayRunsOut)
 }
 
 // Every state against every event, as the check's table gives them.
+// A newer version with no private folder to put it in is a failure to write the installer, never
+// "no new version".
+TEST_F(UpdateCheckMachineTest, AnUnusableDownloadFolderEndsWithResult4) {
+  const fs::path base = folder.parent_path();
+  const std::function<bool()> spoil[] = {
+      [&] {  // a file in its place
+        std::ofstream(folder) << "x";
+        return true;
+      },
+      [&] {  // a link in its place, to a folder of the user's
+        fs::create_directory(base / "elsewhere");
+        fs::create_directory_symlink(base / "elsewhere", folder);
+        return true;
+      },
+      [&] {  // another user's folder
+        fs::create_directory(folder);
+        return ::chown(folder.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
+      },
+      [&] {  // a read-only home: the folder cannot be made
+        fs::permissions(base, fs::perms(0500));
+        return ::geteuid() != 0;  // the file permissions do not bind the superuser
+      },
+  };
+  for (std::size_t i = 0; i < std::size(spoil); ++i) {
+    fs::create_directories(base);
+    fs::permissions(base, fs::perms(0700));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    if (!spoil[i]()) continue;
+    Offer();
+    Make();
+    EXPECT_TRUE(TickUntil(kUpdateWaiting)) << i;
+    EXPECT_EQ(Result(), kUpdateFileFailed) << i;
+    EXPECT_EQ(check->CountdownTicks(), 240) << i;  // retried like any failure
+    EXPECT_EQ(OpenedCount(installerUrl), 0) << i;
+    fs::permissions(base, fs::perms(0700));
+  }
+}
+
+// On the update thread, ticks that queued while a step was under way are dropped: after a slow
+// connect the information is read on the next tick that comes while the thread waits, not by the
+// late ones one after another.
+TEST_F(UpdateCheckMachineTest, TheThreadDropsTicksThatQueuedBehindASlowStep) {
+  Offer();
+  std::atomic<bool> entered{false}, release{false};
+  http.onOpen = [&] {
+    entered = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  TInternetDownload thread(nullptr, Settings());
+  thread.PostEvent(kUpdateRetry);  // connecting takes any event; a tick might be dropped at the start
+  for (int i = 0; i < 30000 && !entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(entered);
+  for (int i = 0; i < 4; ++i) thread.PostEvent(kUpdateTick);
+  release = true;
+  ASSERT_TRUE(thread.WaitIdle(plat::Ms(30000)));
+  EXPECT_EQ(thread.GetStatus().state, kUpdateReadingInfo);
+  EXPECT_EQ(http.opened, std::vector<std::string>{infoUrl});
+  // From here one tick at a time: the information is read, then its end found.
+  for (int i = 0; i < 2; ++i) {
+    thread.PostEvent(kUpdateTick);
+    ASSERT_TRUE(thread.WaitIdle(plat::Ms(30000)));
+  }
+  EXPECT_EQ(thread.GetStatus().state, kUpdateOpeningDownload);
+}
+
 TEST_F(UpdateCheckMachineTest, StateAndEventTable) {
   struct Outcome {
     int state;

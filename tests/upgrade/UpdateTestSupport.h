@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,7 @@ class ScriptedHttp {
   std::map<std::string, std::string> bodies;
   std::size_t chunk = 1 << 20;
   std::vector<std::string> opened;  // every address asked for, in order
+  std::function<void()> onOpen;     // runs at the start of every open, on the caller's thread
 
   HttpClientFactory Factory() {
     return [this] { return std::make_unique<Client>(*this); };
@@ -48,6 +50,7 @@ class ScriptedHttp {
    public:
     explicit Client(ScriptedHttp& script) : script_(script) {}
     bool Open(const std::string& url) override {
+      if (script_.onOpen) script_.onOpen();
       script_.opened.push_back(url);
       const auto found = script_.bodies.find(url);
       if (found == script_.bodies.end()) return false;
