@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace usb {
@@ -23,6 +24,24 @@ libusb_context* sharedContext() {
   std::lock_guard lock(mutex);
   if (!context && libusb_init(&context) != LIBUSB_SUCCESS) context = nullptr;
   return context;
+}
+
+// The libusb error a finished transfer's status stands for.
+int errorOfStatus(libusb_transfer_status status) {
+  switch (status) {
+    case LIBUSB_TRANSFER_TIMED_OUT:
+      return LIBUSB_ERROR_TIMEOUT;
+    case LIBUSB_TRANSFER_STALL:
+      return LIBUSB_ERROR_PIPE;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+      return LIBUSB_ERROR_NO_DEVICE;
+    case LIBUSB_TRANSFER_OVERFLOW:
+      return LIBUSB_ERROR_OVERFLOW;
+    case LIBUSB_TRANSFER_CANCELLED:
+      return LIBUSB_ERROR_INTERRUPTED;
+    default:
+      return LIBUSB_ERROR_IO;
+  }
 }
 
 // One transfer's state. It lives on the heap because a transfer that had to be given up still
@@ -89,6 +108,11 @@ class LibusbDevice final : public Device {
 
   void abortTransfers() override { aborted_ = true; }
 
+  std::string lastError() const override {
+    if (lastError_ == LIBUSB_SUCCESS) return {};
+    return std::string(libusb_error_name(lastError_)) + " (" + std::to_string(lastError_) + ")";
+  }
+
  private:
   static unsigned int millis(Ms timeout) {
     return static_cast<unsigned int>(std::max<Ms::rep>(timeout.count(), 1));
@@ -115,7 +139,10 @@ class LibusbDevice final : public Device {
   // Submits and waits; the bytes moved, or -1. Leaves `state->abandoned` set when it had to stop
   // waiting for a transfer that libusb still holds.
   int run(libusb_transfer* transfer, TransferState* state, Ms timeout) {
-    if (aborted_ || libusb_submit_transfer(transfer) != LIBUSB_SUCCESS) return -1;
+    lastError_ = LIBUSB_SUCCESS;
+    if (aborted_) return fail(LIBUSB_ERROR_INTERRUPTED);
+    if (const int submitted = libusb_submit_transfer(transfer); submitted != LIBUSB_SUCCESS)
+      return fail(submitted);
     const auto start = std::chrono::steady_clock::now();
     bool cancelled = false;
     while (!state->completed.load()) {
@@ -128,13 +155,18 @@ class LibusbDevice final : public Device {
         state->abandoned = true;
         // The callback may have run between the check and the flag.
         if (state->completed.load()) state->abandoned = false;
-        return -1;
+        return fail(LIBUSB_ERROR_TIMEOUT);
       }
       timeval slice = kEventSlice;
       libusb_handle_events_timeout_completed(context_, &slice, nullptr);
     }
-    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return -1;
+    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return fail(errorOfStatus(transfer->status));
     return transfer->actual_length;
+  }
+
+  int fail(int error) {
+    lastError_ = error;
+    return -1;
   }
 
   static void finish(libusb_transfer* transfer, TransferState* state) {
@@ -147,6 +179,7 @@ class LibusbDevice final : public Device {
   libusb_device_handle* handle_;
   const FoundEndpoints endpoints_;
   std::atomic<bool> aborted_{false};
+  int lastError_ = LIBUSB_SUCCESS;  // the worker's own: only it transfers
 };
 
 // Reads configuration descriptor 0 into the layout the descriptor check works on.
