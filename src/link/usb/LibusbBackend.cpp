@@ -6,17 +6,21 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace usb {
 namespace {
 
-// Extra time past a transfer's own time-out before it is cancelled, and after that before it is
-// given up: libusb enforces the time-out itself, these only bound a wait on a misbehaving stack.
-constexpr Ms kCancelGrace{1000};
+// A transfer's time-out is kept here rather than by libusb's timer: it counts the time this thread
+// spent waiting for the transfer, one event slice at a time, and a slice that took longer (the thread
+// was not scheduled, or the event handling itself was held up) counts no more than kCountedSlice. A
+// loaded machine then cannot turn an answer that was there in time into a time-out.
+constexpr timeval kEventSlice{0, 10'000};
+constexpr Ms kCountedSlice{15};
+// After a cancel, how long to wait for libusb to hand the transfer back before giving it up.
 constexpr Ms kAbandonGrace{2000};
-constexpr timeval kEventSlice{0, 50'000};
 
 libusb_context* sharedContext() {
   static std::mutex mutex;
@@ -86,8 +90,7 @@ class LibusbDevice final : public Device {
       delete state;
       return -1;
     }
-    libusb_fill_control_transfer(transfer, handle_, state->buffer.data(), onTransferDone, state,
-                                 millis(timeout));
+    libusb_fill_control_transfer(transfer, handle_, state->buffer.data(), onTransferDone, state, 0);
     const int moved = run(transfer, state, timeout);
     if (moved > 0 && !toDevice)
       std::memcpy(data.data(), state->buffer.data() + LIBUSB_CONTROL_SETUP_SIZE,
@@ -114,10 +117,6 @@ class LibusbDevice final : public Device {
   }
 
  private:
-  static unsigned int millis(Ms timeout) {
-    return static_cast<unsigned int>(std::max<Ms::rep>(timeout.count(), 1));
-  }
-
   int bulk(std::uint8_t endpoint, std::uint8_t* bytes, std::size_t size, bool toDevice, Ms timeout) {
     if (size > static_cast<std::size_t>(INT32_MAX)) return -1;
     auto* state = new TransferState;
@@ -129,7 +128,7 @@ class LibusbDevice final : public Device {
       return -1;
     }
     libusb_fill_bulk_transfer(transfer, handle_, endpoint, state->buffer.data(), static_cast<int>(size),
-                              onTransferDone, state, millis(timeout));
+                              onTransferDone, state, 0);
     const int moved = run(transfer, state, timeout);
     if (moved > 0 && !toDevice) std::memcpy(bytes, state->buffer.data(), static_cast<std::size_t>(moved));
     finish(transfer, state);
@@ -143,15 +142,23 @@ class LibusbDevice final : public Device {
     if (aborted_) return fail(LIBUSB_ERROR_INTERRUPTED);
     if (const int submitted = libusb_submit_transfer(transfer); submitted != LIBUSB_SUCCESS)
       return fail(submitted);
-    const auto start = std::chrono::steady_clock::now();
-    bool cancelled = false;
+    using Clock = std::chrono::steady_clock;
+    Ms waited{0};
+    auto last = Clock::now();
+    std::optional<Clock::time_point> cancelledAt;
     while (!state->completed.load()) {
-      const auto elapsed = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
-      if (!cancelled && (aborted_ || elapsed > timeout + kCancelGrace)) {
+      const auto now = Clock::now();
+      waited += std::min(std::chrono::duration_cast<Ms>(now - last), kCountedSlice);
+      last = now;
+      if (!cancelledAt && (aborted_ || waited >= timeout)) {
+        // What completed while this thread was not looking came in time.
+        timeval none{0, 0};
+        libusb_handle_events_timeout_completed(context_, &none, nullptr);
+        if (state->completed.load()) break;
         libusb_cancel_transfer(transfer);
-        cancelled = true;
+        cancelledAt = now;
       }
-      if (elapsed > timeout + kCancelGrace + kAbandonGrace) {
+      if (cancelledAt && now - *cancelledAt > kAbandonGrace) {
         state->abandoned = true;
         // The callback may have run between the check and the flag.
         if (state->completed.load()) state->abandoned = false;
@@ -160,6 +167,8 @@ class LibusbDevice final : public Device {
       timeval slice = kEventSlice;
       libusb_handle_events_timeout_completed(context_, &slice, nullptr);
     }
+    if (transfer->status == LIBUSB_TRANSFER_CANCELLED && cancelledAt && !aborted_)
+      return fail(LIBUSB_ERROR_TIMEOUT);
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return fail(errorOfStatus(transfer->status));
     return transfer->actual_length;
   }
