@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace sim {
 namespace {
@@ -18,18 +19,19 @@ class SimDevice final : public usb::Device {
   ~SimDevice() override { device_.noteClose(); }
 
   int control(const usb::ControlSetup& setup, std::span<std::uint8_t> data, usb::Ms timeout) override {
-    if (aborted_) return -1;
+    if (aborted_) return fail("interrupted");
     return finish(device_.control(generation_, setup, data), timeout);
   }
   int bulkRead(std::uint8_t endpoint, std::span<std::uint8_t> buffer, usb::Ms timeout) override {
-    if (aborted_) return -1;
+    if (aborted_) return fail("interrupted");
     return finish(device_.bulkIn(generation_, endpoint, buffer), timeout);
   }
   int bulkWrite(std::uint8_t endpoint, std::span<const std::uint8_t> data, usb::Ms timeout) override {
-    if (aborted_) return -1;
+    if (aborted_) return fail("interrupted");
     return finish(device_.bulkOut(generation_, endpoint, data), timeout);
   }
   usb::FoundEndpoints endpoints() const override { return endpoints_; }
+  std::string lastError() const override { return lastError_; }
   void abortTransfers() override {
     {
       std::lock_guard lock(waitMutex_);
@@ -41,10 +43,17 @@ class SimDevice final : public usb::Device {
  private:
   // Lets the time pass that the device takes to answer, or that the host waits in vain.
   int finish(const SimInterface::Outcome& outcome, usb::Ms timeout) {
+    lastError_.clear();
     const usb::Ms wait = outcome.timedOut ? timeout : std::min(outcome.delay, timeout);
-    if (wait > usb::Ms(0) && !sleep(wait)) return -1;
-    if (outcome.timedOut || outcome.delay > timeout) return -1;
+    if (wait > usb::Ms(0) && !sleep(wait)) return fail("interrupted, or the device left the bus");
+    if (outcome.timedOut || outcome.delay > timeout) return fail("time-out");
+    if (outcome.result < 0) return fail(device_.reachable(generation_) ? "stall" : "no device");
     return outcome.result;
+  }
+
+  int fail(std::string why) {
+    lastError_ = std::move(why);
+    return -1;
   }
 
   // False when aborted meanwhile, or when the device left the bus (a transfer in progress then
@@ -70,6 +79,7 @@ class SimDevice final : public usb::Device {
   const std::uint64_t generation_;
   const usb::FoundEndpoints endpoints_;
   std::atomic<bool> aborted_{false};
+  std::string lastError_;  // only the link's worker transfers
   std::mutex waitMutex_;
   std::condition_variable woken_;
 };

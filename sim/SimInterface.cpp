@@ -184,6 +184,7 @@ void SimInterface::unplug() {
   ++generation_;
   returnAt_.reset();
   inPipe_.clear();
+  lateReplies_.clear();
   outStage_.reset();
   blockAnswer_.reset();
 }
@@ -329,6 +330,11 @@ void SimInterface::injectFault(std::uint8_t code, Fault fault, bool always) {
   faults_[code] = {fault, always};
 }
 
+void SimInterface::injectLateAnswer(std::uint8_t code, Ms after, bool always) {
+  std::lock_guard lock(mutex_);
+  faults_[code] = {Fault::Late, always, after};
+}
+
 void SimInterface::clearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
@@ -438,6 +444,10 @@ void SimInterface::applyDue(Ms now) {
   }
   for (auto& ecu : ecus_)
     if (ecu) ecu->service(now);
+  while (!lateReplies_.empty() && lateReplies_.front().due <= now) {
+    queueReply(lateReplies_.front().bytes, lateReplies_.front().zlp);
+    lateReplies_.pop_front();
+  }
   std::vector<PendingCopy> later;
   for (const PendingCopy& pending : pendingCopies_) {
     if (pending.due <= now)
@@ -494,6 +504,7 @@ void SimInterface::leaveBus(bool bootLoaderAfter, Ms now, Ms offFor) {
   plugged_ = false;
   ++generation_;
   inPipe_.clear();
+  lateReplies_.clear();
   outStage_.reset();
   blockAnswer_.reset();
   returnAt_ = now + offFor;
@@ -645,8 +656,10 @@ SimInterface::Outcome SimInterface::control(std::uint64_t generation, const usb:
   entry.argument2 = argument2;
 
   std::optional<Fault> fault;
+  Ms late{0};
   if (auto found = faults_.find(setup.request); found != faults_.end()) {
     fault = found->second.fault;
+    late = found->second.late;
     if (!found->second.always) faults_.erase(found);
   }
   const std::optional<std::size_t> outSize = dataStageSize(setup.request, argument2);
@@ -680,13 +693,14 @@ SimInterface::Outcome SimInterface::control(std::uint64_t generation, const usb:
   if (outSize) {
     outStage_ = OutStage{setup.request, *outSize, {}, logIndex, fault == Fault::NoReply};
   } else if (fault != Fault::NoReply) {
-    answerRequest(setup.request, argument2, now, log_[logIndex]);
+    answerRequest(setup.request, argument2, now, log_[logIndex], late);
   }
   if (fault == Fault::StrayZlp) inPipe_.emplace_back();
   return {static_cast<int>(data.size()), false, latencies_.answer};
 }
 
-void SimInterface::answerRequest(std::uint8_t code, std::uint32_t argument2, Ms now, LogEntry& entry) {
+void SimInterface::answerRequest(std::uint8_t code, std::uint32_t argument2, Ms now, LogEntry& entry,
+                                 Ms late) {
   std::vector<std::uint8_t> reply;
   bool zlp = false;
   bool isWrite = false;
@@ -766,7 +780,14 @@ void SimInterface::answerRequest(std::uint8_t code, std::uint32_t argument2, Ms 
     }
   }
   entry.reply = reply;
-  queueReply(reply, zlp);
+  if (late > Ms(0)) {
+    // In the order they become due: a later answer may overtake an earlier, slower one.
+    const Ms due = now + late;
+    const auto at = std::upper_bound(lateReplies_.begin(), lateReplies_.end(), due,
+                                     [](Ms d, const LateReply& r) { return d < r.due; });
+    lateReplies_.insert(at, {due, std::move(reply), zlp});
+  } else
+    queueReply(reply, zlp);
 }
 
 void SimInterface::completeOutStage(Ms now) {

@@ -70,6 +70,7 @@ class SimInterface {
     Timeout,   // the vendor request is never answered (the host's control transfer times out)
     NoReply,   // the request is taken, but no data comes back and written data is dropped
     StrayZlp,  // an extra zero-length packet follows the reply
+    Late,      // the request is taken, but its answer reaches the IN pipe later (injectLateAnswer)
   };
 
   struct Latencies {
@@ -184,6 +185,9 @@ class SimInterface {
   Latencies latencies() const;
   // The fault hits the next request with `code` (or every one, with `always`).
   void injectFault(std::uint8_t code, Fault fault, bool always = false);
+  // Fault::Late: the answer to the next request with `code` (or to every one) reaches the IN pipe
+  // `after` its request, behind whatever is in the pipe by then, as a device's own queue keeps it.
+  void injectLateAnswer(std::uint8_t code, Ms after, bool always = false);
   void clearFaults();
   // The ECU does not take configuration, map and analysis writes (the wire exchange succeeds).
   void setIgnoreWrites(bool ignore);
@@ -231,6 +235,7 @@ class SimInterface {
   struct FaultSetting {
     Fault fault;
     bool always;
+    Ms late{0};
   };
   struct OutStage {
     std::uint8_t code;
@@ -238,6 +243,11 @@ class SimInterface {
     std::vector<std::uint8_t> received;
     std::size_t logIndex;
     bool dropped;  // NoReply: the bytes are taken but go nowhere
+  };
+  struct LateReply {
+    Ms due;
+    std::vector<std::uint8_t> bytes;
+    bool zlp;
   };
   struct BlockAnswer {
     int target;
@@ -259,7 +269,8 @@ class SimInterface {
   void violation(std::string text);
   bool knows(std::uint8_t code) const;
   std::optional<std::size_t> dataStageSize(std::uint8_t code, std::uint32_t argument2) const;
-  void answerRequest(std::uint8_t code, std::uint32_t argument2, Ms now, LogEntry& entry);
+  // Queues the answer to the request at once, or `late` after it (Fault::Late).
+  void answerRequest(std::uint8_t code, std::uint32_t argument2, Ms now, LogEntry& entry, Ms late);
   void completeOutStage(Ms now);
   bool isInEndpoint(std::uint8_t endpoint) const;
   bool isOutEndpoint(std::uint8_t endpoint) const;
@@ -310,6 +321,7 @@ class SimInterface {
   bool neverReady_ = false;
 
   std::deque<std::vector<std::uint8_t>> inPipe_;  // packets waiting for the host's bulk reads
+  std::deque<LateReply> lateReplies_;             // answers on their way to the pipe, in order
   std::optional<OutStage> outStage_;
   std::optional<BlockAnswer> blockAnswer_;
 

@@ -1,9 +1,14 @@
 #include "link/TQzComm.h"
 
+#include <chrono>
+
 #include "link/TQzCommCore.h"
 #include "platform/Log.h"
 
 namespace {
+
+// Long enough for bytes that already wait in the device to arrive; nothing else is waited for.
+constexpr plat::Ms kDrainTimeout{10};
 
 constexpr int kResetDelayMs = 100;
 constexpr int kNoDeviceDelayMs = 1000;
@@ -84,6 +89,7 @@ void TQzComm::Core::Settle(Command& command, bool handled) {
 }
 
 void TQzComm::Core::Dispatch(const Command& command) {
+  failure_.clear();
   switch (linkKind_.load()) {
     case LinkKind::NoLink:
       Connect(command);
@@ -111,10 +117,9 @@ void TQzComm::Core::OnWorkerError(const std::string& message) {
     std::lock_guard lock(reporterMutex_);
     reporter = exceptionReporter_;
   }
-  if (reporter && loop_)
-    loop_->post([reporter, message] { reporter(message); });
-  else
-    plat::Log(plat::kLogLink, plat::LogLevel::Warning, "Link thread: " + message);
+  if (reporter && loop_) loop_->post([reporter, message] { reporter(message); });
+  plat::Log(plat::kLogLink, plat::LogLevel::Warning,
+            std::string(device_ ? "USB link dropped: " : "") + "error in the link thread: " + message);
   // Start again from nothing: the device is closed, and the next attempt follows soon.
   CloseUsb();
   Reset();
@@ -166,6 +171,7 @@ void TQzComm::Core::Connect(const Command& command) {
     device_ = std::move(opened.device);
     if (worker_.StopRequested()) device_->abortTransfers();
   }
+  DiscardStale("on opening the device");
   linkKind_ = LinkKind::UsbInterface;
   {
     std::lock_guard lock(lock_);
@@ -188,6 +194,11 @@ void TQzComm::Core::CloseUsb() {
 }
 
 void TQzComm::Core::CloseLink() {
+  if (!failure_.empty() && !worker_.StopRequested()) {
+    DiscardStale("after the failed exchange");
+    plat::Log(plat::kLogLink, plat::LogLevel::Warning, "USB link dropped: " + failure_);
+  }
+  failure_.clear();
   CloseUsb();
   CompareAndSetPortInUse(kPortUsb, kPortNobody);
   linkKind_ = LinkKind::NoLink;
@@ -208,7 +219,12 @@ void TQzComm::Core::Disconnect() {
 }
 
 usb::ReadyStatus TQzComm::Core::UsbReady() {
-  const usb::ReadyStatus status = device_ ? usb::UsbReady(*device_) : usb::ReadyStatus::Failed;
+  exchangeCode_ = usb::kStatusRequest;
+  usb::ReadyStatus status = usb::ReadyStatus::Failed;
+  Step("the request", usb::kStatusTimeout, [&] {
+    status = device_ ? usb::UsbReady(*device_) : usb::ReadyStatus::Failed;
+    return status != usb::ReadyStatus::Failed;
+  });
   if (status == usb::ReadyStatus::Failed) {
     CloseLink();
     interfaceState_ = 0;
@@ -218,28 +234,72 @@ usb::ReadyStatus TQzComm::Core::UsbReady() {
 
 // --- exchange steps
 
+template <typename Transfer>
+bool TQzComm::Core::Step(const char* step, plat::Ms timeout, Transfer transfer, const bool* tooLong) {
+  if (!device_) return false;
+  const auto start = std::chrono::steady_clock::now();
+  if (transfer()) return true;
+  const auto took = std::chrono::duration_cast<plat::Ms>(std::chrono::steady_clock::now() - start);
+  std::string why = device_->lastError();
+  if (tooLong && *tooLong)
+    why = "more bytes than its answer has (the rest of an earlier request's answer)";
+  else if (why.empty())
+    why = "too few bytes moved";
+  NoteFailure(usb::DescribeRequest(exchangeCode_) + ": " + step + " failed: " + why + " after " +
+              std::to_string(took.count()) + " ms (time-out " + std::to_string(timeout.count()) + " ms)");
+  return false;
+}
+
+void TQzComm::Core::NoteFailure(const std::string& what) {
+  if (failure_.empty()) failure_ = what;
+}
+
+void TQzComm::Core::DiscardStale(const char* when) {
+  if (!device_) return;
+  const std::size_t dropped = usb::DrainIn(*device_, endpoints_.in, kDrainTimeout);
+  if (dropped > 0)
+    plat::Log(plat::kLogLink, plat::LogLevel::Info,
+              "Discarded " + std::to_string(dropped) + " bytes that an earlier request left in the IN pipe " +
+                  when + ".");
+}
+
 bool TQzComm::Core::Request(std::uint32_t code, std::uint32_t argument2, plat::Ms timeout) {
-  return device_ && usb::VendorRequest(*device_, code, argument2, timeout);
+  exchangeCode_ = code;
+  return Step("the request", timeout, [&] { return usb::VendorRequest(*device_, code, argument2, timeout); });
+}
+
+bool TQzComm::Core::ReadOnceIn(std::span<std::uint8_t> out, plat::Ms timeout) {
+  return Step("reading the answer", timeout,
+              [&] { return device_->bulkRead(endpoints_.in, out, timeout) >= 0; });
 }
 
 bool TQzComm::Core::CollectIn(std::span<std::uint8_t> out, plat::Ms timeout) {
-  return device_ && usb::CollectRead(*device_, endpoints_.in, out, timeout);
+  bool tooLong = false;
+  return Step(
+      "reading the answer", timeout,
+      [&] { return usb::CollectRead(*device_, endpoints_.in, out, timeout, &tooLong); }, &tooLong);
 }
 
 bool TQzComm::Core::CollectRestIn(std::span<std::uint8_t> out, plat::Ms timeout) {
-  return device_ && usb::CollectRest(*device_, endpoints_.in, out, timeout);
+  bool tooLong = false;
+  return Step(
+      "reading the answer", timeout,
+      [&] { return usb::CollectRest(*device_, endpoints_.in, out, timeout, &tooLong); }, &tooLong);
 }
 
 bool TQzComm::Core::ChunksIn(std::span<std::uint8_t> out, plat::Ms timeout) {
-  return device_ && usb::ReadExactChunks(*device_, endpoints_.in, out, timeout);
+  return Step("reading the answer", timeout,
+              [&] { return usb::ReadExactChunks(*device_, endpoints_.in, out, timeout); });
 }
 
 bool TQzComm::Core::ChunksOut(std::span<const std::uint8_t> data, plat::Ms timeout) {
-  return device_ && usb::WriteExactChunks(*device_, endpoints_.out, data, timeout);
+  return Step("writing the data", timeout,
+              [&] { return usb::WriteExactChunks(*device_, endpoints_.out, data, timeout); });
 }
 
 bool TQzComm::Core::SingleOut(std::span<const std::uint8_t> data, plat::Ms timeout) {
-  return device_ && usb::SingleWrite(*device_, endpoints_.out, data, timeout);
+  return Step("writing the data", timeout,
+              [&] { return usb::SingleWrite(*device_, endpoints_.out, data, timeout); });
 }
 
 std::uint32_t TQzComm::Core::StatusVersion() const {

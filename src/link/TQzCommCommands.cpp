@@ -108,15 +108,20 @@ bool TQzComm::Core::ExecuteExchange(const Command& command) {
       }
       // The interface takes the record it sent back; some take only its first frame.
       const int moved = device_ ? device_->bulkWrite(endpoints_.out, info.bytes, kShortTimeout) : -1;
+      const bool taken =
+          moved == static_cast<int>(usb::kFrameSize) || moved == static_cast<int>(usb::kInterfaceInfoSize);
+      if (!taken)
+        NoteFailure(usb::DescribeRequest(usb::kRequestEnterInterfaceBoot) + ": writing the data moved " +
+                    std::to_string(moved) + " bytes");
       CloseLink();
-      if (moved != static_cast<int>(usb::kFrameSize) && moved != static_cast<int>(usb::kInterfaceInfoSize))
-        return false;
+      if (!taken) return false;
       // The interface leaves the bus and comes back running its boot loader.
       SetTimeout(kInterfaceBootDelayMs);
       return true;
     }
     case ThreadCommand::LeaveInterfaceBoot:
       Request(usb::kRequestLeaveInterfaceBoot, 0, kLongTimeout);  // it leaves the bus whatever it answers
+      failure_.clear();                                           // so its close is no drop
       CloseLink();
       SetTimeout(kInterfaceBootDelayMs);
       return true;

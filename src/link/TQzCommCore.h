@@ -164,14 +164,23 @@ class TQzComm::Core {
   void PollSerial(const Command& command);
   void ExecuteSerialCommand(const Command& command);
 
-  // One exchange step on the open device; false without a device.
+  // One exchange step on the open device; false without a device. A step that fails notes why, for
+  // the one log line of the drop it causes.
   bool Request(std::uint32_t code, std::uint32_t argument2, plat::Ms timeout);
+  bool ReadOnceIn(std::span<std::uint8_t> out, plat::Ms timeout);
   bool CollectIn(std::span<std::uint8_t> out, plat::Ms timeout);
   bool CollectRestIn(std::span<std::uint8_t> out, plat::Ms timeout);
   bool ChunksIn(std::span<std::uint8_t> out, plat::Ms timeout);
   bool ChunksOut(std::span<const std::uint8_t> data, plat::Ms timeout);
   bool SingleOut(std::span<const std::uint8_t> data, plat::Ms timeout);
   std::uint32_t StatusVersion() const;
+  template <typename Transfer>
+  bool Step(const char* step, plat::Ms timeout, Transfer transfer, const bool* tooLong = nullptr);
+  // The first failure of the command in hand counts; the drop's line tells it.
+  void NoteFailure(const std::string& what);
+  // Drops whatever an earlier request left in the IN pipe, so that no later request takes it as its
+  // answer.
+  void DiscardStale(const char* when);
 
   // Request side helpers.
   LinkResult ReadRequest(ThreadCommand code);
@@ -206,6 +215,8 @@ class TQzComm::Core {
   std::mutex deviceMutex_;
   std::unique_ptr<usb::Device> device_;
   usb::Endpoints endpoints_;
+  std::uint32_t exchangeCode_ = 0;  // the request of the exchange in hand
+  std::string failure_;             // why it failed; empty while nothing failed
 
   std::atomic<LinkKind> linkKind_{LinkKind::NoLink};
   std::atomic<int> interfaceState_{0};

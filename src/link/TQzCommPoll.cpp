@@ -47,7 +47,7 @@ void TQzComm::Core::InterfaceStep() {
     interfaceState_ = 0;
   };
   std::array<std::uint8_t, usb::kTimeAnswerSize> time{};
-  if (!device_ || device_->bulkRead(endpoints_.in, time, kTimeAnswerTimeout) < 0) return loseInterface();
+  if (!ReadOnceIn(time, kTimeAnswerTimeout)) return loseInterface();
 
   InterfaceStatus status;
   if (!Request(usb::kRequestInterfaceStatus, 0, kShortRequestTimeout) ||

@@ -17,6 +17,7 @@
 #include "platform/ManualEventLoop.h"
 #include "platform/qt/QtEventLoop.h"
 #include "sim/SerialEcu.h"
+#include "support/LogCapture.h"
 
 using namespace std::chrono_literals;
 using sim::SerialEcu;
@@ -195,6 +196,7 @@ TEST(SerialLink, ScansOnePortPerTickAndWraps) {
 TEST(SerialLink, ConnectsToTheEcuAndLetsGoWhenItFallsSilent) {
   SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = {}});
   ASSERT_TRUE(ecu.start());
+  testsupport::LogCapture log;
   VirtualRig rig;
   rig.startAt3(ecu);
   EcuNodeRecord record;
@@ -222,6 +224,10 @@ TEST(SerialLink, ConnectsToTheEcuAndLetsGoWhenItFallsSilent) {
   EXPECT_FALSE(rig.serial->Connected());
   EXPECT_EQ(rig.serial->PortIndex(), 4);
   EXPECT_EQ(GetPortInUse(), kPortNobody);
+  const auto drops = log.lines("Serial link dropped");
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_TRUE(drops[0].starts_with("Serial link dropped: COM3 (")) << drops[0];
+  EXPECT_TRUE(drops[0].ends_with("): no packet from the ECU within 2 s (watchdog)")) << drops[0];
 }
 
 // A port that opens but never brings a packet of the session is given 5 s, whatever else it sends.
@@ -242,18 +248,21 @@ TEST(SerialLink, APortWithoutTheProtocolIsLeftAfterFiveSeconds) {
   for (const Case& c : cases) {
     SerialEcu ecu(c.options);
     ASSERT_TRUE(ecu.start()) << c.name;
+    testsupport::LogCapture log;
     VirtualRig rig;
     rig.startAt3(ecu);
     const int ticks = rig.ticksUntil([&] { return rig.serial->State() == 0; }, 150);
     EXPECT_EQ(ticks, 5000 / 50) << c.name;
     EXPECT_EQ(rig.serial->PortIndex(), 4) << c.name;
     EXPECT_EQ(GetPortInUse(), kPortNobody) << c.name;
+    EXPECT_TRUE(log.lines("Serial link dropped").empty()) << c.name << ": a port that never had a link";
   }
 }
 
 TEST(SerialLink, GivesThePortUpToTheUsbLinkAndToAnUnplug) {
   SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = {}});
   ASSERT_TRUE(ecu.start());
+  testsupport::LogCapture log;
   VirtualRig rig;
   rig.startAt3(ecu);
   ASSERT_GE(rig.ticksUntil([&] { return rig.serial->Connected(); }, 100), 0);
@@ -279,6 +288,12 @@ TEST(SerialLink, GivesThePortUpToTheUsbLinkAndToAnUnplug) {
   ecu.unplug();
   EXPECT_GE(rig.ticksUntil([&] { return rig.serial->State() == 0; }, 10), 0);
   EXPECT_FALSE(rig.serial->Connected());
+  const auto drops = log.lines("Serial link dropped");
+  ASSERT_EQ(drops.size(), 2u);
+  EXPECT_TRUE(drops[0].ends_with("): another link holds the device")) << drops[0];
+  EXPECT_TRUE(drops[1].ends_with("): the system closed the port") ||
+              drops[1].ends_with("): writing to the port failed"))
+      << drops[1];
 }
 
 // The USB link claims the device between the serial link's look at the port-in-use number and its
@@ -326,6 +341,7 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   FreePortInUse free;
   SerialEcu ecu;  // at 9600 baud
   ASSERT_TRUE(ecu.start());
+  testsupport::LogCapture log;
   plat::QtEventLoop loop;
   Ports ports;
   ports.put(3, ecu.slavePath());
@@ -379,10 +395,13 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   std::vector<std::uint8_t> block(usb::kAnalysisBlockSize);
   EXPECT_FALSE(comm.ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize>(block)));
 
-  // The ECU goes: the link falls back to looking for one.
+  // The ECU goes: the link falls back to looking for one, and the drop is told once.
+  EXPECT_TRUE(log.lines().empty());
   ecu.unplug();
   EXPECT_TRUE(PumpUntil(
       loop, [&] { return comm.GetLinkState(0) != 2; }, kMargin));
   EXPECT_EQ(comm.GetLinkKind(), LinkKind::NoLink);
   comm.Stop();
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Serial link dropped: COM3 (" + ecu.slavePath() +
+                                                  "): the system closed the port"});
 }

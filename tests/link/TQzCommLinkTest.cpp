@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "link/LinkRig.h"
+#include "support/LogCapture.h"
 
 using linktest::LinkRig;
 using linktest::Ms;
@@ -100,6 +102,109 @@ TEST(TQzCommLink, LostStatusDropsTheInterfaceAndReconnectsAfterASecond) {
     }
     EXPECT_EQ(rig.device.count(usb::kRequestLinkEnds), version < 80 ? failures : 0);
   }
+}
+
+TEST(TQzCommLink, EveryDropWritesOneLineWithItsCause) {
+  struct Case {
+    const char* name;
+    void (*fault)(sim::SimInterface&);
+    const char* line;
+  };
+  using Fault = sim::SimInterface::Fault;
+  const Case cases[] = {
+      {"status stalled",
+       [](sim::SimInterface& d) { d.injectFault(usb::kRequestInterfaceStatus, Fault::Stall); },
+       "USB link dropped: request 29 (interface status, interface): the request failed: stall"},
+      {"live frame request unanswered",
+       [](sim::SimInterface& d) { d.injectFault(usb::kRequestLiveFrame, Fault::Timeout); },
+       "USB link dropped: request 3 (live frame, channel 0): the request failed: time-out"},
+      {"second group never sent",
+       [](sim::SimInterface& d) { d.injectFault(usb::kRequestVid2Frame, Fault::NoReply); },
+       "USB link dropped: request 45 (second live group, channel 0): reading the answer failed: time-out"},
+      {"unplugged", [](sim::SimInterface& d) { d.unplug(); }, "USB link dropped: request "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    LinkRig rig;
+    rig.device.attachEcu(0);
+    rig.startOnLine();
+    rig.ticks(2);
+    ASSERT_EQ(rig.comm->GetLinkState(0), 2);
+    ASSERT_TRUE(log.lines().empty());
+
+    c.fault(rig.device);
+    ASSERT_GE(rig.ticksUntil([&] { return !log.lines("USB link dropped").empty(); }, 10), 1);
+    rig.device.replug();
+    EXPECT_GE(rig.ticksUntil([&] { return rig.comm->GetLinkState(0) == 2; }, 100), 1);
+    rig.ticks(10);
+    const auto drops = log.lines("USB link dropped");
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_TRUE(drops[0].starts_with(c.line)) << drops[0];
+    EXPECT_NE(drops[0].find(" ms (time-out "), std::string::npos) << drops[0];
+    if (std::string_view(c.name) == "unplugged") {
+      EXPECT_NE(drops[0].find("no device"), std::string::npos) << drops[0];
+    }
+  }
+}
+
+// An answer that comes after the link gave up on it waits in the device's IN pipe; the link drops it,
+// so that no later request takes its bytes for its own answer.
+TEST(TQzCommLink, AnAnswerThatComesLateIsDroppedNotTakenByALaterRequest) {
+  testsupport::LogCapture log;
+  LinkRig rig(LinkRig::DeviceClock::Virtual);
+  rig.device.attachEcu(0);
+  rig.device.withEcu(0, [](sim::SimEcu& ecu) { ecu.setEngineSpeed(1730); });
+  rig.startOnLine();
+  rig.ticks(2);
+  ASSERT_EQ(rig.comm->GetLinkState(0), 2);
+  std::set<std::string> wrong;
+  const auto look = [&] {
+    const std::uint16_t version = rig.comm->GetInterfaceVersion();
+    if (rig.comm->GetLinkState(kInterfaceChannel) != 0 && version != 0x300)
+      wrong.insert("interface version " + std::to_string(version));
+    const std::int16_t speed = rig.comm->GetVidWord(32);
+    if (speed != 0 && speed != 1730) wrong.insert("engine speed " + std::to_string(speed));
+    return rig.comm->GetLinkState(0) == 2;
+  };
+
+  // The time answer after its 1,000 ms time-out: the next interface step must not read it, nor the
+  // status after it read the time answer that then follows.
+  rig.device.injectLateAnswer(usb::kRequestReadTime, Ms(1300));
+  ASSERT_GE(rig.ticksUntil([&] { return !log.lines("USB link dropped").empty(); }, 10), 1);
+  ASSERT_GE(rig.ticksUntil(look, 200), 1);
+  for (int tick = 0; tick < 20; ++tick) {
+    rig.ticks(1);
+    look();
+  }
+
+  // The configuration after its 100 ms time-out, and the ECU's configuration changed after it was
+  // asked for: the next read must bring the new block, not the late one.
+  rig.device.injectLateAnswer(usb::kRequestReadCnf, Ms(400));
+  const auto before = rig.device.cnfCopy();
+  EXPECT_NE(rig.comm->ReadCnf(), LinkResult::Done);
+  rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+    for (auto& word : ecu.cnf) word = static_cast<std::int16_t>(word + 7);
+  });
+  ASSERT_GE(rig.ticksUntil(look, 200), 1);
+  ASSERT_EQ(rig.comm->RefreshConfig(), LinkResult::Done);
+  rig.ticks(1);
+  ASSERT_EQ(rig.comm->ReadCnf(), LinkResult::Done);
+  std::array<std::int16_t, usb::kCnfWords> cnf{};
+  rig.comm->CopyCnf(cnf);
+  EXPECT_NE(cnf, before);
+  EXPECT_EQ(cnf, rig.device.cnfCopy());
+
+  EXPECT_EQ(wrong, std::set<std::string>{});
+  const auto drops = log.lines("USB link dropped");
+  ASSERT_EQ(drops.size(), 2u) << "one drop for each answer that did not come in time";
+  EXPECT_TRUE(
+      drops[0].starts_with("USB link dropped: request 7 (time, interface): reading the answer failed"))
+      << drops[0];
+  EXPECT_TRUE(drops[1].starts_with(
+      "USB link dropped: request 9 (read the configuration, interface): reading the answer"))
+      << drops[1];
+  EXPECT_EQ(log.lines("Discarded ").size(), 2u);
 }
 
 TEST(TQzCommLink, ErrorInsideTheWorkerIsShownOnceAndTheLinkStartsAgain) {

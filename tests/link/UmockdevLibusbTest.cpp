@@ -4,6 +4,7 @@
 
 #ifdef MERVANE_HAVE_UMOCKDEV
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -196,6 +197,39 @@ TEST(UmockdevLibusb, AStalledRequestComesBackAsAFailure) {
   EXPECT_LT(std::chrono::steady_clock::now() - waited, kUnreachedTimeout) << "ended by the abort";
   aborter.join();
   EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus)) << "nothing goes out after the abort";
+}
+
+// The device's side is held up as the request goes out (on a loaded machine the simulator, or the
+// host's own thread, is not scheduled for a while): its answer is there as soon as it goes on, and the
+// host counts only the time it spent waiting for it against the time-out.
+TEST(UmockdevLibusb, AnAnswerThatWasThereWhenTheHostLookedIsNoTimeOut) {
+  if (!EnterUmockdev()) return;
+  Bench bench;
+  auto opened = bench.open();
+  ASSERT_EQ(opened.result, usb::OpenResult::Ok);
+  SimHost host(*opened.device, kAnswerWait);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+      bench.device.withEcu(0, [&](SimEcu&) {
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      });
+    });
+    while (!holding) std::this_thread::yield();
+    EXPECT_TRUE(usb::VendorRequest(*opened.device, usb::kRequestLiveFrame, 0, Ms(100)))
+        << opened.device->lastError();
+    holder.join();
+    std::array<std::uint8_t, usb::kLiveFrameSize> frame{};
+    EXPECT_TRUE(usb::CollectRead(*opened.device, host.endpoints().in, frame, Ms(100)))
+        << opened.device->lastError();
+  }
+  // What is never answered still ends at the time-out, and says so.
+  bench.device.injectFault(usb::kRequestReadCnf, SimInterface::Fault::NoReply);
+  ASSERT_TRUE(host.request(usb::kRequestReadCnf));
+  EXPECT_EQ(host.readOnce(128, Ms(100)), -1);
+  EXPECT_EQ(opened.device->lastError(), "LIBUSB_ERROR_TIMEOUT (-7)");
 }
 
 TEST(UmockdevLibusb, NothingOnTheBusIsNoDeviceEveryTime) {

@@ -117,23 +117,56 @@ TEST(CollectRead, ReadsOf128UntilTheLengthHasArrived) {
   struct Case {
     std::vector<int> reads;
     bool ok;
+    bool tooLong;
   };
   const Case cases[] = {
-      {{128, 0, 16}, true},  // an empty read simply goes on
-      {{100, 44}, true},    {{20, 20, 20, 20, 20, 20, 20, 4}, true},
-      {{128, 128}, true},  // more than needed: only the first 144 bytes count
-      {{128, -1}, false},   {{-1}, false},
+      {{128, 0, 16}, true, false},  // an empty read simply goes on
+      {{100, 44}, true, false},
+      {{20, 20, 20, 20, 20, 20, 20, 4}, true, false},
+      // More than the answer has: something an earlier request left came first, so none of it counts.
+      {{128, 128}, false, true},
+      {{4, 128, 128}, false, true},
+      {{128, -1}, false, false},
+      {{-1}, false, false},
   };
   for (const Case& c : cases) {
     ScriptedDevice device;
     device.readResults.assign(c.reads.begin(), c.reads.end());
     std::vector<std::uint8_t> out(144, 0xEE);
-    EXPECT_EQ(CollectRead(device, 0x85, out, Ms(100)), c.ok) << ::testing::PrintToString(c.reads);
+    bool tooLong = !c.tooLong;
+    EXPECT_EQ(CollectRead(device, 0x85, out, Ms(100), &tooLong), c.ok) << ::testing::PrintToString(c.reads);
+    EXPECT_EQ(tooLong, c.tooLong) << ::testing::PrintToString(c.reads);
     EXPECT_EQ(device.readAsks, std::vector<std::size_t>(c.reads.size(), 128));
     if (c.ok) {
       EXPECT_EQ(out, counting(144));
+    } else {
+      EXPECT_EQ(out, std::vector<std::uint8_t>(144, 0xEE)) << "a failed read leaves the buffer alone";
     }
   }
+}
+
+TEST(DrainIn, ReadsUntilNothingComesAndStopsAtItsBound) {
+  struct Case {
+    std::vector<int> reads;
+    std::size_t dropped;
+    std::size_t readsMade;
+  };
+  const Case cases[] = {
+      {{}, 0, 1},                     // an empty pipe costs one read that brings nothing
+      {{144, -1}, 144, 2},            // one answer an earlier request left
+      {{512, 512, 40, -1}, 1064, 4},  // a long one, in pieces
+      {{0, 20, -1}, 20, 3},           // a stray zero-length packet first
+  };
+  for (const Case& c : cases) {
+    ScriptedDevice device;
+    device.readResults.assign(c.reads.begin(), c.reads.end());
+    EXPECT_EQ(DrainIn(device, 0x85, Ms(10)), c.dropped) << ::testing::PrintToString(c.reads);
+    EXPECT_EQ(device.readAsks, std::vector<std::size_t>(c.readsMade, kDrainPiece));
+  }
+  ScriptedDevice endless;  // a device that never stops sending holds the link no longer than this
+  endless.readResults.assign(1000, 64);
+  EXPECT_EQ(DrainIn(endless, 0x85, Ms(10)), 64u * kMaxDrainReads);
+  EXPECT_EQ(endless.readAsks.size(), static_cast<std::size_t>(kMaxDrainReads));
 }
 
 TEST(CollectRead, GivesUpOnADeviceThatOnlySendsEmptyPackets) {

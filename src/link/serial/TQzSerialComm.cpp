@@ -54,7 +54,8 @@ class TQzSerialComm::Core {
   void SetWatchdog(int milliseconds);
   void OpenNextPort(ThreadCommand command);
   void PumpPackets(ThreadCommand command);
-  void ClosePort();
+  // `why` is told in the log line when the port carried an ECU session: then closing it drops the link.
+  void ClosePort(const char* why);
   void NextPort();
   void ResetRecord();
   EcuNodeRecord RecordCopy() const;
@@ -114,7 +115,7 @@ void TQzSerialComm::Core::Stop() {
     plat::Log(plat::kLogLink, plat::LogLevel::Warning, "The serial link thread did not end in time.");
     return;
   }
-  if (port_) ClosePort();
+  if (port_) ClosePort("the program ends");
 }
 
 // --- the worker
@@ -179,17 +180,17 @@ void TQzSerialComm::Core::OpenNextPort(ThreadCommand command) {
 
 void TQzSerialComm::Core::PumpPackets(ThreadCommand command) {
   if (command == ThreadCommand::WatchdogExpired) {
-    if (worker_.WatchdogTicks() == 0) ClosePort();  // unless a packet re-armed it meanwhile
+    // Unless a packet re-armed it meanwhile.
+    if (worker_.WatchdogTicks() == 0)
+      ClosePort(Connected() ? "no packet from the ECU within 2 s (watchdog)"
+                            : "no packet from the ECU within 5 s of opening (watchdog)");
     return;
   }
   if (command != ThreadCommand::Poll) return;
   const int inUse = GetPortInUse();
-  if ((inUse != kPortNobody && inUse != portIndex_) || !port_ || !port_->isOpen() ||
-      !codec_.SerialPackIsReady()) {
-    // Another link holds the device, the system closed the port, or writing to it failed.
-    ClosePort();
-    return;
-  }
+  if (inUse != kPortNobody && inUse != portIndex_) return ClosePort("another link holds the device");
+  if (!port_ || !port_->isOpen()) return ClosePort("the system closed the port");
+  if (!codec_.SerialPackIsReady()) return ClosePort("writing to the port failed");
   SerialPacket packet;
   while (codec_.SerialPackPop(packet)) {
     std::lock_guard lock(recordMutex_);
@@ -209,7 +210,11 @@ void TQzSerialComm::Core::PumpPackets(ThreadCommand command) {
   }
 }
 
-void TQzSerialComm::Core::ClosePort() {
+void TQzSerialComm::Core::ClosePort(const char* why) {
+  if (Connected() && !worker_.StopRequested())
+    plat::Log(plat::kLogLink, plat::LogLevel::Warning,
+              "Serial link dropped: COM" + std::to_string(portIndex_.load()) + " (" + portPath_(portIndex_) +
+                  "): " + why);
   codec_.SerialPackSetPort({});  // from here on no send reaches the port
   if (port_) {
     port_->abort();

@@ -6,16 +6,21 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace usb {
 namespace {
 
-// Extra time past a transfer's own time-out before it is cancelled, and after that before it is
-// given up: libusb enforces the time-out itself, these only bound a wait on a misbehaving stack.
-constexpr Ms kCancelGrace{1000};
+// A transfer's time-out is kept here rather than by libusb's timer: it counts the time this thread
+// spent waiting for the transfer, one event slice at a time, and a slice that took longer (the thread
+// was not scheduled, or the event handling itself was held up) counts no more than kCountedSlice. A
+// loaded machine then cannot turn an answer that was there in time into a time-out.
+constexpr timeval kEventSlice{0, 10'000};
+constexpr Ms kCountedSlice{15};
+// After a cancel, how long to wait for libusb to hand the transfer back before giving it up.
 constexpr Ms kAbandonGrace{2000};
-constexpr timeval kEventSlice{0, 50'000};
 
 libusb_context* sharedContext() {
   static std::mutex mutex;
@@ -23,6 +28,24 @@ libusb_context* sharedContext() {
   std::lock_guard lock(mutex);
   if (!context && libusb_init(&context) != LIBUSB_SUCCESS) context = nullptr;
   return context;
+}
+
+// The libusb error a finished transfer's status stands for.
+int errorOfStatus(libusb_transfer_status status) {
+  switch (status) {
+    case LIBUSB_TRANSFER_TIMED_OUT:
+      return LIBUSB_ERROR_TIMEOUT;
+    case LIBUSB_TRANSFER_STALL:
+      return LIBUSB_ERROR_PIPE;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+      return LIBUSB_ERROR_NO_DEVICE;
+    case LIBUSB_TRANSFER_OVERFLOW:
+      return LIBUSB_ERROR_OVERFLOW;
+    case LIBUSB_TRANSFER_CANCELLED:
+      return LIBUSB_ERROR_INTERRUPTED;
+    default:
+      return LIBUSB_ERROR_IO;
+  }
 }
 
 // One transfer's state. It lives on the heap because a transfer that had to be given up still
@@ -67,8 +90,7 @@ class LibusbDevice final : public Device {
       delete state;
       return -1;
     }
-    libusb_fill_control_transfer(transfer, handle_, state->buffer.data(), onTransferDone, state,
-                                 millis(timeout));
+    libusb_fill_control_transfer(transfer, handle_, state->buffer.data(), onTransferDone, state, 0);
     const int moved = run(transfer, state, timeout);
     if (moved > 0 && !toDevice)
       std::memcpy(data.data(), state->buffer.data() + LIBUSB_CONTROL_SETUP_SIZE,
@@ -89,11 +111,12 @@ class LibusbDevice final : public Device {
 
   void abortTransfers() override { aborted_ = true; }
 
- private:
-  static unsigned int millis(Ms timeout) {
-    return static_cast<unsigned int>(std::max<Ms::rep>(timeout.count(), 1));
+  std::string lastError() const override {
+    if (lastError_ == LIBUSB_SUCCESS) return {};
+    return std::string(libusb_error_name(lastError_)) + " (" + std::to_string(lastError_) + ")";
   }
 
+ private:
   int bulk(std::uint8_t endpoint, std::uint8_t* bytes, std::size_t size, bool toDevice, Ms timeout) {
     if (size > static_cast<std::size_t>(INT32_MAX)) return -1;
     auto* state = new TransferState;
@@ -105,7 +128,7 @@ class LibusbDevice final : public Device {
       return -1;
     }
     libusb_fill_bulk_transfer(transfer, handle_, endpoint, state->buffer.data(), static_cast<int>(size),
-                              onTransferDone, state, millis(timeout));
+                              onTransferDone, state, 0);
     const int moved = run(transfer, state, timeout);
     if (moved > 0 && !toDevice) std::memcpy(bytes, state->buffer.data(), static_cast<std::size_t>(moved));
     finish(transfer, state);
@@ -115,26 +138,44 @@ class LibusbDevice final : public Device {
   // Submits and waits; the bytes moved, or -1. Leaves `state->abandoned` set when it had to stop
   // waiting for a transfer that libusb still holds.
   int run(libusb_transfer* transfer, TransferState* state, Ms timeout) {
-    if (aborted_ || libusb_submit_transfer(transfer) != LIBUSB_SUCCESS) return -1;
-    const auto start = std::chrono::steady_clock::now();
-    bool cancelled = false;
+    lastError_ = LIBUSB_SUCCESS;
+    if (aborted_) return fail(LIBUSB_ERROR_INTERRUPTED);
+    if (const int submitted = libusb_submit_transfer(transfer); submitted != LIBUSB_SUCCESS)
+      return fail(submitted);
+    using Clock = std::chrono::steady_clock;
+    Ms waited{0};
+    auto last = Clock::now();
+    std::optional<Clock::time_point> cancelledAt;
     while (!state->completed.load()) {
-      const auto elapsed = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
-      if (!cancelled && (aborted_ || elapsed > timeout + kCancelGrace)) {
+      const auto now = Clock::now();
+      waited += std::min(std::chrono::duration_cast<Ms>(now - last), kCountedSlice);
+      last = now;
+      if (!cancelledAt && (aborted_ || waited >= timeout)) {
+        // What completed while this thread was not looking came in time.
+        timeval none{0, 0};
+        libusb_handle_events_timeout_completed(context_, &none, nullptr);
+        if (state->completed.load()) break;
         libusb_cancel_transfer(transfer);
-        cancelled = true;
+        cancelledAt = now;
       }
-      if (elapsed > timeout + kCancelGrace + kAbandonGrace) {
+      if (cancelledAt && now - *cancelledAt > kAbandonGrace) {
         state->abandoned = true;
         // The callback may have run between the check and the flag.
         if (state->completed.load()) state->abandoned = false;
-        return -1;
+        return fail(LIBUSB_ERROR_TIMEOUT);
       }
       timeval slice = kEventSlice;
       libusb_handle_events_timeout_completed(context_, &slice, nullptr);
     }
-    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return -1;
+    if (transfer->status == LIBUSB_TRANSFER_CANCELLED && cancelledAt && !aborted_)
+      return fail(LIBUSB_ERROR_TIMEOUT);
+    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return fail(errorOfStatus(transfer->status));
     return transfer->actual_length;
+  }
+
+  int fail(int error) {
+    lastError_ = error;
+    return -1;
   }
 
   static void finish(libusb_transfer* transfer, TransferState* state) {
@@ -147,6 +188,7 @@ class LibusbDevice final : public Device {
   libusb_device_handle* handle_;
   const FoundEndpoints endpoints_;
   std::atomic<bool> aborted_{false};
+  int lastError_ = LIBUSB_SUCCESS;  // the worker's own: only it transfers
 };
 
 // Reads configuration descriptor 0 into the layout the descriptor check works on.

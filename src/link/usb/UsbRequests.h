@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace usb {
 
@@ -90,6 +91,10 @@ struct FrameBlockRequests {
 std::optional<FrameBlockRequests> FrameBlockRequestsFor(int target);
 // The other way round: the target of a frame-block request code, if it is one.
 std::optional<int> FrameBlockTarget(std::uint8_t code, bool* isWrite = nullptr);
+
+// For the link's log: the request's code, what it asks for and whom, for example "request 3 (live
+// frame, channel 0)" or "request 29 (interface status, interface)".
+std::string DescribeRequest(std::uint32_t code);
 
 // A live frame is an identity frame (its ECU runs the boot loader) when its check word (bytes 12 to
 // 15) equals WordCrc32 of its challenge word (bytes 8 to 11), both most significant byte first, or

@@ -10,8 +10,9 @@ namespace {
 
 // The reads of both collecting disciplines; `pieceFor` says how much each read asks for.
 template <typename PieceFor>
-bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout, bool* tooLong,
              PieceFor pieceFor) {
+  if (tooLong) *tooLong = false;
   const std::size_t wanted = out.size();
   // Room for a last read of a full piece that starts just before the end.
   std::vector<std::uint8_t> buffer(wanted + kPieceSize - 1);
@@ -27,6 +28,10 @@ bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out,
     }
     emptyInARow = 0;
     got += static_cast<std::size_t>(moved);
+  }
+  if (got > wanted) {
+    if (tooLong) *tooLong = true;
+    return false;
   }
   std::copy_n(buffer.begin(), wanted, out.begin());
   return true;
@@ -61,12 +66,26 @@ ReadyStatus UsbReady(Device& device) {
   return status == 0 ? ReadyStatus::Ready : ReadyStatus::NotReady;
 }
 
-bool CollectRead(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout) {
-  return collect(device, endpoint, out, timeout, [](std::size_t) { return kPieceSize; });
+bool CollectRead(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+                 bool* tooLong) {
+  return collect(device, endpoint, out, timeout, tooLong, [](std::size_t) { return kPieceSize; });
 }
 
-bool CollectRest(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout) {
-  return collect(device, endpoint, out, timeout, [](std::size_t missing) { return missing; });
+bool CollectRest(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+                 bool* tooLong) {
+  return collect(device, endpoint, out, timeout, tooLong, [](std::size_t missing) { return missing; });
+}
+
+std::size_t DrainIn(Device& device, std::uint8_t endpoint, Ms timeout) {
+  std::array<std::uint8_t, kDrainPiece> piece{};
+  std::size_t dropped = 0;
+  for (int read = 0; read < kMaxDrainReads; ++read) {
+    const int moved = device.bulkRead(endpoint, piece, timeout);
+    if (moved < 0) break;
+    // A zero-length packet is something too: a stray one ends no answer.
+    dropped += static_cast<std::size_t>(moved);
+  }
+  return dropped;
 }
 
 bool ReadExactChunks(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout) {

@@ -43,12 +43,21 @@ enum class ReadyStatus {
 ReadyStatus UsbReady(Device& device);
 
 // Collect N: reads of 128 bytes each at the position reached so far until at least out.size()
-// bytes have arrived; short and empty reads go on, a failed read fails. Only out.size() bytes are
-// kept of what arrived.
-bool CollectRead(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout);
+// bytes have arrived; short and empty reads go on, a failed read fails. More bytes than out.size()
+// fail as well (and set `tooLong`): a device's answer is never longer than asked for, so the pipe
+// held something else in front of it, the rest of an answer to an earlier request.
+bool CollectRead(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+                 bool* tooLong = nullptr);
 
 // Collect the rest: like CollectRead, but each read asks for the bytes still missing.
-bool CollectRest(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout);
+bool CollectRest(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+                 bool* tooLong = nullptr);
+
+// Reads and drops whatever waits in the IN pipe: reads of kDrainPiece bytes until one brings
+// nothing within `timeout` (or fails), at most kMaxDrainReads of them. Returns the bytes dropped.
+inline constexpr std::size_t kDrainPiece = 512;
+inline constexpr int kMaxDrainReads = 64;
+std::size_t DrainIn(Device& device, std::uint8_t endpoint, Ms timeout);
 
 // Exact chunks of 128: pieces of 128 bytes and a last piece of the remainder, each of which must
 // move exactly its size.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace usb {
@@ -90,6 +91,10 @@ class Device {
 
   // The bulk endpoints that the descriptor check found.
   virtual FoundEndpoints endpoints() const = 0;
+
+  // Why the last transfer failed, as the back end names it (libusb: the error's name and number, for
+  // example "LIBUSB_ERROR_TIMEOUT (-7)"); empty when it did not fail. For the link's log.
+  virtual std::string lastError() const { return {}; }
 
   // Callable from any thread (the link calls it when it shuts down): a transfer in progress ends
   // soon with a failure, and every later transfer fails at once.
