@@ -9,24 +9,9 @@
 
 #include "session/ConfigurationFile.h"
 #include "session/FactoryDefaults.h"
+#include "session/NoMainWindow.h"
 
 namespace {
-
-class NoWindow : public MainWindowServices {
- public:
-  void ClearDashboard() override {}
-  void RefreshConfigurationControls() override {}
-  void RefreshDashboard() override {}
-  void ResetLambdaLayout() override {}
-  void UpdateObdPanel(bool) override {}
-  void ResetObdPanel() override {}
-  void SetStatusPanelText(StatusPanel, const std::string&) override {}
-  std::string WindowTitleText() const override { return {}; }
-  int MessageDialog(const std::string&, const std::string&, MessageKind, int) override { return MrOk; }
-  std::string StatusPanelText(StatusPanel) const override { return {}; }
-  std::optional<std::string> OpenFileDialog(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<std::string> SaveFileDialog(const FileDialogRequest&) override { return std::nullopt; }
-};
 
 // A folder of its own under the temporary folder, with a configuration file written once.
 struct Workspace {
@@ -44,7 +29,7 @@ struct Workspace {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 
-  NoWindow window;
+  NoMainWindow window;
   EcuSession session{window};
   std::filesystem::path folder;
   std::string file;

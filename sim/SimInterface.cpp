@@ -367,6 +367,12 @@ std::vector<SimInterface::LogEntry> SimInterface::log() const {
   return log_;
 }
 
+std::vector<SimInterface::LogEntry> SimInterface::logFrom(std::size_t first) const {
+  std::lock_guard lock(mutex_);
+  if (first >= log_.size()) return {};
+  return {log_.begin() + static_cast<std::ptrdiff_t>(first), log_.end()};
+}
+
 int SimInterface::count(std::uint8_t code) const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(

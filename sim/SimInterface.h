@@ -203,6 +203,8 @@ class SimInterface {
   // --- what happened
 
   std::vector<LogEntry> log() const;
+  // The entries from index `first` on (none when the log is shorter), for a reader that follows it.
+  std::vector<LogEntry> logFrom(std::size_t first) const;
   int count(std::uint8_t code) const;
   void clearLog();
   // Breaches of the request layout seen from the host (wrong setup, wrong lengths, writes nobody

@@ -1,8 +1,9 @@
 // mervane-ecu-sim: one simulated ECU on a pseudo-terminal, for running the program by hand over its
 // serial path. Prints the MERVANE_COM_PORTS entry that puts the ECU at a COM number, then serves the
-// line until interrupted.
+// line until interrupted. The ECU starts with the factory defaults of its platform.
 //
-//   mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N] [--no-pacing] [--verbose]
+//   mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N] [--configuration FILE]
+//                   [--no-pacing] [--verbose]
 
 #include <signal.h>
 
@@ -12,20 +13,26 @@
 #include <cstring>
 #include <string>
 
+#include "session/ConfigurationFile.h"
+#include "sim/EcuBlockWatch.h"
 #include "sim/SerialEcu.h"
+#include "sim/StartingConfiguration.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N] [--no-pacing] "
-               "[--verbose]\n"
+               "usage: mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N]\n"
+               "                       [--configuration FILE] [--no-pacing] [--verbose]\n"
                "  --com N       COM number to give in MERVANE_COM_PORTS (1-25, default 21)\n"
                "  --serial N    the ECU's serial number (0 makes its configuration locked)\n"
                "  --firmware N  firmware version, for example 0x379\n"
                "  --platform N  platform number\n"
+               "  --configuration FILE\n"
+               "                the ECU's configuration from a configuration file (default: the factory\n"
+               "                defaults of its platform)\n"
                "  --no-pacing   send as fast as the line takes it instead of at 9600 baud\n"
-               "  --verbose     print every packet the program sends\n");
+               "  --verbose     print every packet the program sends, and the words each write changed\n");
 }
 
 bool Number(const char* text, long min, long max, long& value) {
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
   long com = 21;
   long value = 0;
   bool verbose = false;
+  const char* configuration = nullptr;
   sim::SerialEcu::Options options;
   sim::SerialEcu ecu(options);
   for (int i = 1; i < argc; ++i) {
@@ -70,6 +78,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--platform" && hasValue && Number(argv[i + 1], 0, 255, value)) {
       ecu.withEcu([&](sim::SimEcu& e) { e.setPlatform(static_cast<std::uint16_t>(value)); });
       ++i;
+    } else if (arg == "--configuration" && hasValue) {
+      configuration = argv[++i];
     } else if (arg == "--no-pacing") {
       options.pacing = false;
     } else if (arg == "--verbose") {
@@ -80,6 +90,18 @@ int main(int argc, char** argv) {
     }
   }
   ecu.setOptions(options);
+  // The configuration follows the platform, so it is set once every option is known.
+  const int loaded = ecu.withEcu([&](sim::SimEcu& e) {
+    if (configuration) return sim::StartWithConfigurationFile(e, configuration);
+    sim::StartWithFactoryConfiguration(e);
+    return kFileOk;
+  });
+  if (loaded != kFileOk) {
+    std::fprintf(stderr, "mervane-ecu-sim: cannot read the configuration file %s (%d)\n", configuration,
+                 loaded);
+    return 2;
+  }
+  sim::EcuBlockWatch watch = ecu.withEcu([](const sim::SimEcu& e) { return sim::EcuBlockWatch(e); });
 
   // Wait for the end signals here rather than in a handler.
   sigset_t ending;
@@ -104,8 +126,11 @@ int main(int argc, char** argv) {
     timespec wait{0, 200'000'000};
     if (sigtimedwait(&ending, nullptr, &wait) > 0) break;
     const auto packets = ecu.takeReceived();
-    if (verbose)
-      for (const auto& packet : packets) PrintPacket(packet);
+    if (!verbose || packets.empty()) continue;
+    for (const auto& packet : packets) PrintPacket(packet);
+    for (const std::string& change : ecu.withEcu([&](const sim::SimEcu& e) { return watch.changes(e); }))
+      std::printf("            %s\n", change.c_str());
+    std::fflush(stdout);
   }
   ecu.stop();
   return 0;

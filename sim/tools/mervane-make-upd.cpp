@@ -1,8 +1,8 @@
 // mervane-make-upd: writes a firmware package for chosen platforms in the simulator's record
 // encoding, and optionally its upgrade descriptor, so that a person can run an upgrade against the
-// simulated device.
+// simulated device. The programmed image reports the version the descriptor offers.
 //
-//   mervane-make-upd --platform N [--platform N ...] --out FILE.upd [--descriptor FILE.txt --version 3.7A]
+//   mervane-make-upd --platform N [--platform N ...] --out FILE.upd [--descriptor FILE.txt] [--version 3.7A]
 //                    [--damage wrong-check|number-missing|checked-word|unchecked-word]
 
 #include <cstdio>
@@ -15,18 +15,20 @@
 #include "session/PlatformTable.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
+#include "upgrade/UpgradeDescriptor.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
                "usage: mervane-make-upd --platform N [--platform N ...] --out FILE.upd\n"
-               "                        [--descriptor FILE.txt --version X.Y] [--damage KIND]\n"
+               "                        [--descriptor FILE.txt] [--version X.Y] [--damage KIND]\n"
                "  --platform N     a platform number (1-66) whose firmware the package carries\n"
                "  --out FILE       the package to write\n"
                "  --descriptor F   also write an upgrade descriptor naming the package (DOLVEX.txt for the\n"
                "                   ECU, VARNEL_CONNECT_PANEL.txt for the interface), beside the package\n"
-               "  --version X.Y    the descriptor's version, two hexadecimal numbers (default 1.0)\n"
+               "  --version X.Y    the version, two hexadecimal numbers, that the descriptor offers and the\n"
+               "                   programmed image reports (default 4.7A)\n"
                "  --damage KIND    damage the last section: wrong-check, number-missing, checked-word,\n"
                "                   unchecked-word\n");
 }
@@ -42,7 +44,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   std::vector<int> platforms;
-  std::string out, descriptor, version = "1.0";
+  std::string out, descriptor, version = "4.7A";
   sim::PackageDamage damage = sim::PackageDamage::None;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -90,10 +92,21 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  // The version word as the program reads it from the descriptor becomes the image's first word, which
+  // the programmed firmware reports as its version.
+  const std::string packageName = std::filesystem::path(out).filename().string();
+  const auto read = ParseDescriptor(sim::DescriptorText(version, packageName), ".");
+  if (!read) {
+    std::fprintf(stderr, "mervane-make-upd: %s is no version (two hexadecimal numbers, like 3.7A)\n",
+                 version.c_str());
+    return 2;
+  }
+  const auto data = [word = read->version](std::uint32_t index) {
+    return index == 0 ? word : sim::SampleImageData(index);
+  };
   std::vector<sim::PackageSection> sections;
   for (int number : platforms)
-    sections.push_back(
-        sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], sim::SampleImageData));
+    sections.push_back(sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], data));
   sections.back().damage = damage;
   if (!WriteFile(out, sim::PackageText(sections))) {
     std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", out.c_str());
@@ -104,7 +117,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path descriptorPath = packagePath.has_parent_path()
                                                      ? packagePath.parent_path() / descriptor
                                                      : std::filesystem::path(descriptor);
-    if (!WriteFile(descriptorPath.string(), sim::DescriptorText(version, packagePath.filename().string()))) {
+    if (!WriteFile(descriptorPath.string(), sim::DescriptorText(version, packageName))) {
       std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", descriptorPath.c_str());
       return 1;
     }

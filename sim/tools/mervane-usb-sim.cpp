@@ -4,9 +4,12 @@
 //   mervane-usb-sim [options] -- PROGRAM [ARGUMENTS...]
 //   mervane-usb-sim --program PROGRAM [options] [-- ARGUMENTS...]
 //
-// The program runs under umockdev's preload library, so its libusb sees only the simulated device.
-// The tool ends when the program ends, with its exit status, and prints how many requests of each
-// code the device received.
+// The program runs under umockdev's preload library, so its libusb sees only the simulated device,
+// and with no COM ports unless MERVANE_COM_PORTS gives some (under the preload every failed open of a
+// serial device costs a descriptor, and a program left scanning them would run out). SIGUSR1 on the
+// tool unplugs the device, SIGUSR2 plugs it back; SIGTERM and SIGHUP go on to the program. The tool
+// ends when the program ends, with its exit status, and prints how many requests of each code the
+// device received.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,12 +21,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/LiveWords.h"
+#include "platform/SerialPort.h"
+#include "session/ConfigurationFile.h"
 #include "sim/SimInterface.h"
+#include "sim/StartingConfiguration.h"
 #include "sim/UmockdevDevice.h"
+#include "sim/UsbRequestTrace.h"
 
 namespace {
 
@@ -40,6 +48,9 @@ void Usage() {
                "                    the ECU's boot loader and flash platform (default: --ecu-platform)\n"
                "  --ecu-serial N    the ECU's serial number (default 4000123)\n"
                "  --rpm N           the ECU's engine speed (default 850)\n"
+               "  --configuration FILE\n"
+               "                    the ECU's configuration from a configuration file (default: the\n"
+               "                    factory defaults of its platform)\n"
                "  --locked          the ECU's configuration is locked (key 0x1234)\n"
                "  --engine          a running engine: moving speed, pressure and injection times,\n"
                "                    counters that advance, plausible diagnosis words\n"
@@ -51,7 +62,11 @@ void Usage() {
                "  --ecu2-active-errors N, --ecu2-stored-errors N\n"
                "                    a second ECU on channel 1 with these error words\n"
                "  --calibration-phase-ms N\n"
-               "                    how long each step of the ECU's auto-calibration lasts (default 8000)\n");
+               "                    how long each step of the ECU's auto-calibration lasts (default 8000)\n"
+               "  --verbose         print every configuration, map and frame request the program sends,\n"
+               "                    and the words each configuration or map write changed\n"
+               "While it runs, kill -USR1 on the tool unplugs the interface device and kill -USR2 plugs it\n"
+               "back in.\n");
 }
 
 bool Number(const char* text, long min, long max, long& value) {
@@ -74,16 +89,55 @@ void StartMovingEngine(sim::SimEcu& ecu) {
   }
 }
 
-// The interface's OBD-II record: a protocol and four stored trouble codes.
-std::array<std::uint8_t, usb::kObdStatusSize> RecordWithTroubleCodes() {
-  std::array<std::uint8_t, usb::kObdStatusSize> record{};
-  record[0] = 6;  // a CAN protocol
+// The interface's OBD-II record with four stored trouble codes; protocol, connection and trims stay.
+std::array<std::uint8_t, usb::kObdStatusSize> WithTroubleCodes(
+    std::array<std::uint8_t, usb::kObdStatusSize> record) {
   const std::uint16_t codes[] = {0x0301, 0xC123, 0x8000, 0x7FFF};
   for (std::size_t i = 0; i < std::size(codes); ++i) {
     record[20 + 2 * i] = std::uint8_t(codes[i] & 0xFF);
     record[21 + 2 * i] = std::uint8_t(codes[i] >> 8);
   }
   return record;
+}
+
+// Waits for the program to end while serving the signals: SIGUSR1 unplugs the device, SIGUSR2 plugs it
+// back, SIGTERM and SIGHUP go on to the program, SIGINT (which the terminal gives the program too) is
+// left to it. Returns the program's wait status.
+int ServeUntilEnded(pid_t program, const sigset_t& signals, sim::SimInterface& device,
+                    sim::UmockdevDevice& attachment, sim::UsbRequestTrace* trace) {
+  for (;;) {
+    if (trace) {
+      for (const std::string& line : trace->take()) std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    }
+    int status = 0;
+    if (waitpid(program, &status, WNOHANG) == program) return status;
+    timespec wait{0, 200'000'000};
+    switch (sigtimedwait(&signals, nullptr, &wait)) {
+      case SIGUSR1:
+        device.unplug();
+        attachment.settle();
+        std::fprintf(stderr, "mervane-usb-sim: interface device unplugged (kill -USR2 %d plugs it back in)\n",
+                     static_cast<int>(getpid()));
+        break;
+      case SIGUSR2:
+        if (!device.plugged()) {
+          device.replug();
+          attachment.settle();
+        }
+        std::fprintf(stderr, "mervane-usb-sim: interface device plugged in at %s\n",
+                     attachment.deviceNode().c_str());
+        break;
+      case SIGTERM:
+        kill(program, SIGTERM);
+        break;
+      case SIGHUP:
+        kill(program, SIGHUP);
+        break;
+      default:
+        break;  // SIGINT, SIGCHLD or the time-out: look again
+    }
+  }
 }
 
 }  // namespace
@@ -96,11 +150,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mervane-usb-sim: cannot start again under umockdev: %s\n", std::strerror(errno));
     return 1;
   }
+  // The signals are taken in the wait loop; blocked before any thread starts, so none of them
+  // takes one. The program gets the mask it would have had.
+  sigset_t signals, programMask;
+  sigemptyset(&signals);
+  for (int signal : {SIGUSR1, SIGUSR2, SIGTERM, SIGHUP, SIGINT, SIGCHLD}) sigaddset(&signals, signal);
+  pthread_sigmask(SIG_BLOCK, &signals, &programMask);
+  setenv("MERVANE_COM_PORTS", plat::NoComPortsTable().c_str(), 0);
+
   sim::SimInterface device;
   sim::SimEcu ecu;
   sim::SimEcu secondEcu;
   bool withEcu = true;
   bool withSecondEcu = false;
+  bool verbose = false;
+  const char* configuration = nullptr;
   ecu.autoCalibration.phaseTime = plat::Ms(8000);  // a pace a person can follow
   const auto setErrors = [](sim::SimEcu& target, int lowWord, long errors) {
     target.vid[static_cast<std::size_t>(lowWord)] = static_cast<std::int16_t>(errors & 0xFFFF);
@@ -146,12 +210,16 @@ int main(int argc, char** argv) {
     } else if (option == "--rpm") {
       next(0, 0x7FFF);
       ecu.setEngineSpeed(static_cast<std::int16_t>(value));
+    } else if (option == "--configuration" && at + 1 < argc) {
+      configuration = argv[++at];
+    } else if (option == "--verbose") {
+      verbose = true;
     } else if (option == "--locked") {
       ecu.setLocked(true);
     } else if (option == "--engine") {
       StartMovingEngine(ecu);
     } else if (option == "--dtcs") {
-      device.setObdStatus(RecordWithTroubleCodes());
+      device.setObdStatus(WithTroubleCodes(device.obdStatus()));
     } else if (option == "--no-ecu") {
       withEcu = false;
     } else if (option == "--ecu-active-errors" || option == "--ecu-stored-errors") {
@@ -178,6 +246,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   command.push_back(nullptr);
+  // The ECU's configuration follows its platform, so it is set once every option is known.
+  if (!configuration) {
+    sim::StartWithFactoryConfiguration(ecu);
+  } else if (const int result = sim::StartWithConfigurationFile(ecu, configuration); result != kFileOk) {
+    std::fprintf(stderr, "mervane-usb-sim: cannot read the configuration file %s (%d)\n", configuration,
+                 result);
+    return 2;
+  }
+  sim::StartWithFactoryConfiguration(secondEcu);
   if (withEcu) device.attachEcu(0, ecu);
   if (withSecondEcu) device.attachEcu(1, secondEcu);
 
@@ -188,9 +265,13 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "mervane-usb-sim: interface device at %s\n", attachment.deviceNode().c_str());
 
+  std::optional<sim::UsbRequestTrace> trace;
+  if (verbose) trace.emplace(device);
+
   const pid_t child = fork();
   if (child == 0) {
     // LD_PRELOAD and UMOCKDEV_DIR carry over: the program runs on the same bus.
+    pthread_sigmask(SIG_SETMASK, &programMask, nullptr);
     execvp(command[0], command.data());
     std::fprintf(stderr, "mervane-usb-sim: cannot start %s: %s\n", command[0], std::strerror(errno));
     _exit(127);
@@ -199,10 +280,7 @@ int main(int argc, char** argv) {
     std::perror("mervane-usb-sim: fork");
     return 1;
   }
-  signal(SIGINT, SIG_IGN);  // Ctrl+C reaches the program; the bus stays until it has ended
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = ServeUntilEnded(child, signals, device, attachment, trace ? &*trace : nullptr);
 
   std::map<int, int> counts;
   for (const auto& entry : device.log()) ++counts[entry.code];

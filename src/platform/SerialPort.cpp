@@ -89,6 +89,16 @@ std::string ComPortPath(int number) {
   return ComPortPath(number, overrides ? std::string_view(overrides) : std::string_view());
 }
 
+std::string NoComPortsTable() {
+  std::string table;
+  for (int number = 1; number <= kComPortCount; ++number) {
+    if (number > 1) table += ':';
+    table += std::to_string(number);
+    table += '=';
+  }
+  return table;
+}
+
 struct SerialPort::Input {
   std::mutex mutex;
   std::vector<std::uint8_t> pending;

@@ -30,6 +30,8 @@ inline constexpr int kComPortCount = 25;
 std::string ComPortPath(int number);
 // The same with the overrides given as text in the MERVANE_COM_PORTS form.
 std::string ComPortPath(int number, std::string_view overrides);
+// The MERVANE_COM_PORTS text that takes every port away ("1=:2=:...:25=").
+std::string NoComPortsTable();
 
 class SerialPort {
  public:

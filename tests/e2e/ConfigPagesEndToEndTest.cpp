@@ -1,7 +1,8 @@
 // The configuration pages in the whole program against the simulated ECU: a choice reaches the ECU
 // debounced and verified and Cancel gives it back; the open pages share one re-read per link-up; the
 // injector sub-page's keys; the refused sensor; the V-engine page following a read from the ECU; the
-// language switch with the basic page open; and pictures of the four windows.
+// language switch with the basic page open; the simulator tools' starting configuration on every
+// page; and pictures of the four windows.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
+#include "sim/StartingConfiguration.h"
 
 namespace {
 
@@ -305,6 +307,34 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
   RunUntil([] { return false; }, 600);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
   plat::ResetTranslations();
+}
+
+// The by-hand simulator's ECU starts with the program's factory defaults: every list shows a value and
+// the connect finds nothing to repair, so nothing is unsaved.
+TEST_F(ConfigPagesEndToEnd, TheSimulatorToolsStartingConfigurationFillsEveryListAndLeavesNothingUnsaved) {
+  sim::StartWithFactoryConfiguration(ecu);
+  StartOnLine();
+  EXPECT_FALSE(Session().ConfigUnsaved);
+  EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+  int lists = 0;
+  for (const char* name :
+       {"FConfiguracion", "FConfiguracionAvanzada", "FConfiguracionInyector", "FConfiguracionMAP",
+        "FAjustesEnFrio", "FLevelSensorConf", "FOBD2Settings", "FAjusteMotorEnV"}) {
+    SCOPED_TRACE(name);
+    window->ShowWindow(name);
+    auto* page = qobject_cast<ConfigPage*>(window->Window(name));
+    ASSERT_TRUE(page && Activated(page));
+    Settle();
+    for (const QComboBox* list : page->findChildren<QComboBox*>()) {
+      if (!list->isVisibleTo(page)) continue;
+      ++lists;
+      EXPECT_TRUE(list->currentIndex() >= 0 && list->currentIndex() < list->count())
+          << list->objectName().toStdString() << " shows no value";
+    }
+    page->close();
+  }
+  EXPECT_GT(lists, 20);
+  EXPECT_FALSE(Session().ConfigUnsaved) << "looking changed nothing";
 }
 
 TEST_F(ConfigPagesEndToEnd, PicturesOfTheFourWindows) {

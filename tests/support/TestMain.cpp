@@ -8,19 +8,12 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <string>
 
 #include "platform/SerialPort.h"
 
 int main(int argc, char** argv) {
   // First of all: nothing may look a port up before the table is empty.
-  std::string noPorts;
-  for (int number = 1; number <= plat::kComPortCount; ++number) {
-    if (number > 1) noPorts += ':';
-    noPorts += std::to_string(number);
-    noPorts += '=';
-  }
-  setenv("MERVANE_COM_PORTS", noPorts.c_str(), 1);
+  setenv("MERVANE_COM_PORTS", plat::NoComPortsTable().c_str(), 1);
 
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QTemporaryDir privateHome;
