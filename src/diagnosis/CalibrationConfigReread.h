@@ -1,8 +1,10 @@
 #pragma once
 // The re-reads of the ECU's configuration that a calibration window makes: on the first tick of a
 // running calibration and then every 16th, and after it ends one on each tick until the countdown
-// reaches 0. Each window keeps its own. A tick that runs inside the window's own re-read (the read's
-// waits let the window's timer tick) counts down as usual but starts no second read.
+// reaches 0. Each window keeps its own. A re-read waits its turn (session/ConfigReread.h): while a
+// change is still to be sent or another read runs, for instance when the window's tick runs inside
+// the other calibration window's read, it stays due and goes on a later tick. A tick inside the
+// window's own read counts down as usual; a re-read that falls due then is the one already running.
 
 class CalibrationConfigReread {
  public:
@@ -12,11 +14,10 @@ class CalibrationConfigReread {
   void IdleTick();
 
   int ConfigRereadCountdown() const { return countdown_; }
-  bool Reading() const { return reading_; }
 
  private:
-  void Read();
+  void ReadIfDue();
 
   int countdown_ = 0;
-  bool reading_ = false;
+  bool due_ = false;
 };

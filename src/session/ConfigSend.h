@@ -32,7 +32,7 @@ void MarkConfigChanged(EcuSession& session);
 // Call after changing map page 0, 1 or 2; listeners hear of the page.
 void MarkMapChanged(EcuSession& session, int page);
 
-// Counts the wait down by one tick while no send runs; true when it ran out now.
+// Counts the wait down by one tick while no send and no re-read runs; true when it ran out now.
 bool IsConfigSendDue(EcuSession& session);
 bool IsMapSendDue(EcuSession& session, int page);
 

@@ -3,6 +3,7 @@
 #include "CalibrationFixture.h"
 #include "components/LinearGauge.h"
 #include "components/spSkinGEdit.h"
+#include "diagnosis/TFAutocalibracion.h"
 #include "diagnosis/TFDiagnosisAutoCalib.h"
 #include "platform/qt/QtNumberText.h"
 #include "platform/qt/TSortGrid.h"
@@ -103,6 +104,33 @@ TEST_F(MonitorTest, ClearLogsRunsTheMainWindowsCommandAndIsDisabledWhileACalibra
   monitor.RefreshMonitor();
   EXPECT_TRUE(monitor.SBClearLogs->isEnabled());
   EXPECT_EQ(link.reads, 2);
+}
+
+// The wizard open beside the monitor: a re-read that one window's tick would start inside the other's
+// (the read's waits let both timers tick) waits until that one has ended, and then runs.
+TEST_F(MonitorTest, ARereadDueInsideTheWizardsWaitsForItsEnd) {
+  TFAutocalibracion wizard;
+  wizard.show();
+  wizard.FormActivate();
+  SetStep(10);
+  int depth = 0;
+  int deepest = 0;
+  link.duringRead = [&] {
+    deepest = std::max(deepest, ++depth);
+    monitor.RefreshMonitor();  // its first running tick: a re-read is due at once
+    wizard.RefreshWizard();
+    --depth;
+  };
+  wizard.RefreshWizard();
+  EXPECT_EQ(deepest, 1) << "no re-read ran inside another";
+  EXPECT_EQ(link.reads, 1);
+
+  link.duringRead = nullptr;
+  monitor.RefreshMonitor();  // the monitor's next tick reads what it was due
+  EXPECT_EQ(link.reads, 2);
+  monitor.RefreshMonitor();
+  wizard.RefreshWizard();
+  EXPECT_EQ(link.reads, 2) << "both on their 16-tick schedule again";
 }
 
 }  // namespace
