@@ -32,5 +32,8 @@ void CalibrationConfigReread::ReadIfDue() {
   if (!due_ || !FMain) return;
   const RereadResult result =
       RereadConfiguration(FMain->Session, [] { return CurrentDiagnosisLink().ReadConfiguration(); });
+  // Only a send or a connect is waited for. Inside another read's waits it gives up, as it does
+  // inside its own: that read brings the configuration for both, and waiting would chain the two
+  // windows' reads without a pause.
   if (result != RereadResult::PutOff) due_ = false;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The re-reads of the ECU's configuration that a calibration window makes: on the first tick of a
 // running calibration and then every 16th, and after it ends one on each tick until the countdown
-// reaches 0. Each window keeps its own. A re-read waits its turn (session/ConfigReread.h): while a
-// change is still to be sent or another read runs, for instance when the window's tick runs inside
-// the other calibration window's read, it stays due and goes on a later tick. A tick inside the
-// window's own read counts down as usual; a re-read that falls due then is the one already running.
+// reaches 0. Each window keeps its own. While a change is still to be sent (session/ConfigReread.h)
+// a re-read stays due and goes on a later tick. A tick that runs inside a read (its waits let the
+// timers tick), the window's own or the other calibration window's, counts down as usual but starts
+// no second read: the running one brings the configuration.
 
 class CalibrationConfigReread {
  public:

@@ -53,7 +53,7 @@ void SharedConfigReread::TryRead() {
   reading_ = true;
   const RereadResult result = RereadConfiguration(FMain->Session, [this] { return Read(); });
   reading_ = false;
-  if (result == RereadResult::PutOff) return;
+  if (result == RereadResult::PutOff || result == RereadResult::Busy) return;  // a later tick tries again
   const std::vector<ConfigPage*> reloading = std::move(waiting_);
   waiting_.clear();
   for (ConfigPage* waiting : reloading) waiting->ReloadAfterReread();

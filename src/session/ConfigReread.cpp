@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "session/ConfigRead.h"
+#include "session/ConfigSend.h"
 
 bool ConfigSendPending(const EcuSession& session) {
-  return session.SendInProgress || session.ConfigSendCountdown != 0 ||
-         std::ranges::any_of(session.MapSendCountdown, [](std::int32_t countdown) { return countdown != 0; });
-}
-
-bool RereadMustWait(const EcuSession& session) {
-  return session.RereadInProgress || session.ConnectInProgress || ConfigSendPending(session);
+  if (session.SendInProgress || session.ConfigSendCountdown != 0) return true;
+  // Only the pages exchanged with the ECU are ever sent; a change of another page waits for nothing.
+  return std::any_of(session.MapSendCountdown, session.MapSendCountdown + ExchangedMapPages(session),
+                     [](std::int32_t countdown) { return countdown != 0; });
 }
 
 RereadResult RereadConfiguration(EcuSession& session, const std::function<bool()>& read) {
-  if (RereadMustWait(session)) return RereadResult::PutOff;
+  if (session.RereadInProgress) return RereadResult::Busy;
+  if (session.ConnectInProgress || ConfigSendPending(session)) return RereadResult::PutOff;
   session.RereadInProgress = true;
   const bool done = read();
   session.RereadInProgress = false;

@@ -112,6 +112,10 @@ bool CountDown(std::int32_t& countdown, const EcuSession& session) {
 
 }  // namespace
 
+int ExchangedMapPages(const EcuSession& session) {
+  return HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion) ? kMapPages : 1;
+}
+
 bool IsConfigSendDue(EcuSession& session) {
   return CountDown(session.ConfigSendCountdown, session);
 }

@@ -107,8 +107,8 @@ TEST_F(MonitorTest, ClearLogsRunsTheMainWindowsCommandAndIsDisabledWhileACalibra
 }
 
 // The wizard open beside the monitor: a re-read that one window's tick would start inside the other's
-// (the read's waits let both timers tick) waits until that one has ended, and then runs.
-TEST_F(MonitorTest, ARereadDueInsideTheWizardsWaitsForItsEnd) {
+// (the read's waits let both timers tick) gives way to it; the window reads again on its schedule.
+TEST_F(MonitorTest, NoRereadRunsInsideTheWizards) {
   TFAutocalibracion wizard;
   wizard.show();
   wizard.FormActivate();
@@ -122,15 +122,14 @@ TEST_F(MonitorTest, ARereadDueInsideTheWizardsWaitsForItsEnd) {
     --depth;
   };
   wizard.RefreshWizard();
-  EXPECT_EQ(deepest, 1) << "no re-read ran inside another";
+  EXPECT_EQ(deepest, 1) << "a re-read ran inside another";
   EXPECT_EQ(link.reads, 1);
 
-  link.duringRead = nullptr;
-  monitor.RefreshMonitor();  // the monitor's next tick reads what it was due
+  for (int tick = 0; tick < 15; ++tick) monitor.RefreshMonitor();
+  EXPECT_EQ(link.reads, 1);
+  monitor.RefreshMonitor();  // the 16th after the one that gave way
   EXPECT_EQ(link.reads, 2);
-  monitor.RefreshMonitor();
-  wizard.RefreshWizard();
-  EXPECT_EQ(link.reads, 2) << "both on their 16-tick schedule again";
+  EXPECT_EQ(deepest, 1);
 }
 
 }  // namespace

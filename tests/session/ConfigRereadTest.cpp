@@ -15,17 +15,18 @@ using sessiontest::Ms;
 using sessiontest::SaneEcu;
 using sessiontest::SessionRig;
 
-TEST(ConfigReread, WaitsWhileAChangeIsToBeSentAConnectRunsOrAnotherRereadRuns) {
+TEST(ConfigReread, WaitsWhileAChangeIsToBeSentOrAConnectRunsAndGivesWayToAnotherReread) {
   struct Case {
     const char* what;
     std::function<void(EcuSession&)> set;
+    RereadResult result;
   };
   const Case cases[] = {
-      {"configuration send due", [](EcuSession& s) { s.ConfigSendCountdown = 3; }},
-      {"map send due", [](EcuSession& s) { s.MapSendCountdown[0] = 1; }},
-      {"send running", [](EcuSession& s) { s.SendInProgress = true; }},
-      {"connect sequence running", [](EcuSession& s) { s.ConnectInProgress = true; }},
-      {"another re-read running", [](EcuSession& s) { s.RereadInProgress = true; }},
+      {"configuration send due", [](EcuSession& s) { s.ConfigSendCountdown = 3; }, RereadResult::PutOff},
+      {"map send due", [](EcuSession& s) { s.MapSendCountdown[0] = 1; }, RereadResult::PutOff},
+      {"send running", [](EcuSession& s) { s.SendInProgress = true; }, RereadResult::PutOff},
+      {"connect sequence running", [](EcuSession& s) { s.ConnectInProgress = true; }, RereadResult::PutOff},
+      {"another re-read running", [](EcuSession& s) { s.RereadInProgress = true; }, RereadResult::Busy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -33,12 +34,13 @@ TEST(ConfigReread, WaitsWhileAChangeIsToBeSentAConnectRunsOrAnotherRereadRuns) {
     EcuSession session(window);
     c.set(session);
     int reads = 0;
-    EXPECT_EQ(RereadConfiguration(session, [&] { return ++reads > 0; }), RereadResult::PutOff);
+    EXPECT_EQ(RereadConfiguration(session, [&] { return ++reads > 0; }), c.result);
     EXPECT_EQ(reads, 0);
   }
 
   FakeMainWindow window;
   EcuSession session(window);
+  session.MapSendCountdown[1] = 8;  // a page no ECU exchanges is never sent: nothing to wait for
   int reads = 0;
   std::optional<RereadResult> nested;
   const auto read = [&] {
@@ -47,7 +49,7 @@ TEST(ConfigReread, WaitsWhileAChangeIsToBeSentAConnectRunsOrAnotherRereadRuns) {
     return true;
   };
   EXPECT_EQ(RereadConfiguration(session, read), RereadResult::Read);
-  EXPECT_EQ(nested, RereadResult::PutOff) << "a re-read started inside another";
+  EXPECT_EQ(nested, RereadResult::Busy) << "a re-read started inside another";
   EXPECT_EQ(reads, 1);
   EXPECT_FALSE(session.RereadInProgress);
   EXPECT_EQ(RereadConfiguration(session, [] { return false; }), RereadResult::Failed);
