@@ -1,6 +1,8 @@
 #include "diagnosis/CalibrationConfigReread.h"
 
 #include "diagnosis/DiagnosisLink.h"
+#include "session/ConfigReread.h"
+#include "session/MainWindowAccess.h"
 
 namespace {
 
@@ -11,20 +13,27 @@ constexpr int kRestartAt = 20;
 
 void CalibrationConfigReread::RunningTick() {
   --countdown_;
-  if (countdown_ >= kRereadBelow) return;
-  countdown_ = kRestartAt;
-  Read();
+  if (countdown_ < kRereadBelow) {
+    countdown_ = kRestartAt;
+    due_ = true;
+  }
+  ReadIfDue();
 }
 
 void CalibrationConfigReread::IdleTick() {
-  if (countdown_ <= 0) return;
-  --countdown_;
-  Read();
+  if (countdown_ > 0) {
+    --countdown_;
+    due_ = true;
+  }
+  ReadIfDue();
 }
 
-void CalibrationConfigReread::Read() {
-  if (reading_) return;
-  reading_ = true;
-  CurrentDiagnosisLink().ReadConfiguration();
-  reading_ = false;
+void CalibrationConfigReread::ReadIfDue() {
+  if (!due_ || !FMain) return;
+  const RereadResult result =
+      RereadConfiguration(FMain->Session, [] { return CurrentDiagnosisLink().ReadConfiguration(); });
+  // Only a send or a connect is waited for. Inside another read's waits it gives up, as it does
+  // inside its own: that read brings the configuration for both, and waiting would chain the two
+  // windows' reads without a pause.
+  if (result != RereadResult::PutOff) due_ = false;
 }

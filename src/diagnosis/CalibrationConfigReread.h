@@ -1,8 +1,10 @@
 #pragma once
 // The re-reads of the ECU's configuration that a calibration window makes: on the first tick of a
 // running calibration and then every 16th, and after it ends one on each tick until the countdown
-// reaches 0. Each window keeps its own. A tick that runs inside the window's own re-read (the read's
-// waits let the window's timer tick) counts down as usual but starts no second read.
+// reaches 0. Each window keeps its own. While a change is still to be sent (session/ConfigReread.h)
+// a re-read stays due and goes on a later tick. A tick that runs inside a read (its waits let the
+// timers tick), the window's own or the other calibration window's, counts down as usual but starts
+// no second read: the running one brings the configuration.
 
 class CalibrationConfigReread {
  public:
@@ -12,11 +14,10 @@ class CalibrationConfigReread {
   void IdleTick();
 
   int ConfigRereadCountdown() const { return countdown_; }
-  bool Reading() const { return reading_; }
 
  private:
-  void Read();
+  void ReadIfDue();
 
   int countdown_ = 0;
-  bool reading_ = false;
+  bool due_ = false;
 };

@@ -10,9 +10,7 @@ class ProgramDiagnosisLink : public DiagnosisLink {
   int LinkState() override { return FMain ? FMain->Session.LinkState(0) : 0; }
   std::int16_t VidWord(int index) override { return Comm() ? Comm()->GetVidWord(index) : 0; }
   std::int16_t Vid2Word(int index) override { return Comm() ? Comm()->GetVid2Word(index) : 0; }
-  void ReadConfiguration() override {
-    if (Comm()) ReadConfigurationFromEcu(FMain->Session, *Comm());
-  }
+  bool ReadConfiguration() override { return Comm() && ReadConfigurationFromEcu(FMain->Session, *Comm()); }
   void SendFrame(const EcuCommandFrame& frame) override {
     if (Comm()) Comm()->SendEcuFrame(0, frame);
   }

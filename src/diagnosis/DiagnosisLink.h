@@ -17,8 +17,9 @@ class DiagnosisLink {
   virtual int LinkState() = 0;
   virtual std::int16_t VidWord(int index) = 0;
   virtual std::int16_t Vid2Word(int index) = 0;
-  // Its result is not looked at: a failed read leaves the session as it was.
-  virtual void ReadConfiguration() = 0;
+  // Reads the ECU's configuration into the session; false when it failed (the session keeps what
+  // it took). The windows go through CalibrationConfigReread, which waits its turn for it.
+  virtual bool ReadConfiguration() = 0;
   virtual void SendFrame(const EcuCommandFrame& frame) = 0;
 };
 

@@ -329,11 +329,14 @@ void ConfigPage::Timer1Timer() {
     SharedConfigReread::Instance().NoteOffLine();
     return;
   }
-  if (state == 2 && session.SessionLinkState == 2 && !ConfigReread) {
-    // Set before the read: its waits let this timer tick again.
-    ConfigReread = true;
-    SharedConfigReread::Instance().Request(this);
+  if (state != 2 || session.SessionLinkState != 2) return;
+  if (ConfigReread) {
+    SharedConfigReread::Instance().Retry();
+    return;
   }
+  // Set before the read: its waits let this timer tick again.
+  ConfigReread = true;
+  SharedConfigReread::Instance().Request(this);
 }
 
 void ConfigPage::StartTimer() {

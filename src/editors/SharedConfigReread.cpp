@@ -4,6 +4,7 @@
 
 #include "editors/ConfigPage.h"
 #include "session/ConfigRead.h"
+#include "session/ConfigReread.h"
 #include "session/MainWindowAccess.h"
 
 namespace {
@@ -34,28 +35,31 @@ void SharedConfigReread::NoteOffLine() {
 }
 
 void SharedConfigReread::Request(ConfigPage* page) {
-  if (reading_) {
-    if (std::ranges::find(waiting_, page) == waiting_.end()) waiting_.push_back(page);
-    return;
-  }
-  if (readThisLinkUp_) {
+  if (readThisLinkUp_ && waiting_.empty() && !reading_) {
     page->ReloadAfterReread();
     return;
   }
   readThisLinkUp_ = true;
-  waiting_ = {page};
+  if (std::ranges::find(waiting_, page) == waiting_.end()) waiting_.push_back(page);
+  TryRead();
+}
+
+void SharedConfigReread::Retry() {
+  if (!waiting_.empty()) TryRead();
+}
+
+void SharedConfigReread::TryRead() {
+  if (reading_ || !FMain) return;
   reading_ = true;
-  Read();
+  const RereadResult result = RereadConfiguration(FMain->Session, [this] { return Read(); });
   reading_ = false;
+  if (result == RereadResult::PutOff || result == RereadResult::Busy) return;  // a later tick tries again
   const std::vector<ConfigPage*> reloading = std::move(waiting_);
   waiting_.clear();
   for (ConfigPage* waiting : reloading) waiting->ReloadAfterReread();
 }
 
-void SharedConfigReread::Read() {
-  if (reader_) {
-    reader_();
-    return;
-  }
-  if (FMain && FMain->Comm) ReadConfigurationFromEcu(FMain->Session, *FMain->Comm);
+bool SharedConfigReread::Read() {
+  if (reader_) return reader_();
+  return FMain->Comm && ReadConfigurationFromEcu(FMain->Session, *FMain->Comm);
 }

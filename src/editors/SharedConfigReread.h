@@ -1,9 +1,11 @@
 #pragma once
 // The re-read of the ECU's configuration that open pages ask for when the link comes on line, shared
 // between them: one read per link-up, whichever page asks first. A page that asks while the read runs
-// (its waits let the pages' timers tick) starts no second one and reloads when it ends; a page that
-// asks after it reloads at once. The read's result is not looked at: a failed read leaves the session
-// as it was, and the pages show that.
+// or waits (its waits let the pages' timers tick) starts no second one and reloads when it ends; a
+// page that asks after it reloads at once. The read waits its turn as every re-read does
+// (session/ConfigReread.h): while a change is still to be sent, or another read runs, it is put off,
+// and the pages' later ticks try it again. Its result is not looked at otherwise: a failed read
+// leaves the session as it was, and the pages show that.
 //
 // User-interface thread only.
 
@@ -14,7 +16,8 @@ class ConfigPage;
 
 class SharedConfigReread {
  public:
-  using Reader = std::function<void()>;
+  // Reads the configuration into FMain's session and says whether it succeeded.
+  using Reader = std::function<bool()>;
 
   static SharedConfigReread& Instance();
 
@@ -30,15 +33,18 @@ class SharedConfigReread {
   void NoteOffLine();
   // The page saw the link come on line; it reloads after the read (or at once).
   void Request(ConfigPage* page);
+  // A page's later tick on line: a read that was put off goes now if it may.
+  void Retry();
 
   bool Reading() const { return reading_; }
 
  private:
-  void Read();
+  void TryRead();
+  bool Read();
 
   Reader reader_;
   bool reading_ = false;
   bool readThisLinkUp_ = false;
   std::vector<ConfigPage*> attached_;
-  std::vector<ConfigPage*> waiting_;
+  std::vector<ConfigPage*> waiting_;  // the pages that reload when the read of this link-up ends
 };

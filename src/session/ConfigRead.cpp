@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/EventLoop.h"
+#include "session/ConfigReread.h"
 #include "session/PlatformPredicates.h"
 
 namespace {
@@ -24,6 +25,12 @@ constexpr std::uint8_t kByteSeed = 0xAA;
 
 bool EcuOnLine(const EcuSession& session) {
   return session.LinkState(0) == 2;
+}
+
+// A re-read leaves a block alone while a change waits for its send: the block would put the ECU's
+// old words over it. The connect sequence's read takes the ECU's configuration whatever came before.
+bool MayTakeBlock(const EcuSession& session) {
+  return !session.RereadInProgress || !ConfigSendPending(session);
 }
 
 // Reads a block until two successive reads agree from the fourth on. `read` fills the current copy
@@ -45,6 +52,7 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
       }
     }
     if (n >= kFirstAcceptedRead && differing == 0) {
+      if (!MayTakeBlock(session)) return false;
       accept(current);
       return true;
     }

@@ -23,7 +23,8 @@ plat::Ms ConfigReadPause(std::int32_t platformNumber);
 plat::Ms MapReadPause(std::int32_t platformNumber);
 
 // CNF, CNF2 and map pages 0-2; stops at the first block that cannot be read (the blocks read before
-// it keep their new contents). On success every modified flag is clear.
+// it keep their new contents). On success every modified flag is clear. Within a window's re-read
+// (session/ConfigReread.h) a block is not taken while a change waits for its send: the read fails.
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm);
 
 bool ReadCnfStable(EcuSession& session, TQzComm& comm);

@@ -105,11 +105,16 @@ void MarkMapChanged(EcuSession& session, int page) {
 namespace {
 
 bool CountDown(std::int32_t& countdown, const EcuSession& session) {
-  if (countdown == 0 || session.SendInProgress) return false;
+  // A send waits for a re-read too: its writes would cross the read's requests.
+  if (countdown == 0 || session.SendInProgress || session.RereadInProgress) return false;
   return --countdown == 0;
 }
 
 }  // namespace
+
+int ExchangedMapPages(const EcuSession& session) {
+  return HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion) ? kMapPages : 1;
+}
 
 bool IsConfigSendDue(EcuSession& session) {
   return CountDown(session.ConfigSendCountdown, session);
@@ -153,8 +158,9 @@ void SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     session.ClearModifiedFlags();
     return;
   }
-  if (session.SendInProgress) {
-    // Called directly while another send waits: keep the change for a later turn, never drop it.
+  if (session.SendInProgress || session.RereadInProgress) {
+    // Called directly while another send or a re-read waits: keep the change for a later turn, never
+    // drop it.
     session.MapSendCountdown[page] = kSendDelayTicks;
     return;
   }

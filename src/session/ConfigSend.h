@@ -32,7 +32,10 @@ void MarkConfigChanged(EcuSession& session);
 // Call after changing map page 0, 1 or 2; listeners hear of the page.
 void MarkMapChanged(EcuSession& session, int page);
 
-// Counts the wait down by one tick while no send runs; true when it ran out now.
+// The map pages the ECU exchanges, from page 0: 1, or 3 on platforms with three pages.
+int ExchangedMapPages(const EcuSession& session);
+
+// Counts the wait down by one tick while no send and no re-read runs; true when it ran out now.
 bool IsConfigSendDue(EcuSession& session);
 bool IsMapSendDue(EcuSession& session, int page);
 

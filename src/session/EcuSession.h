@@ -70,6 +70,7 @@ class EcuSession {
   // --- beside the record ---
   std::array<MapPage, kMapPages> MapPages{};  // page 0 is the correction map
   bool TimerBusy = false;                     // the main timer's handler is running
+  bool RereadInProgress = false;              // a window's re-read of the configuration runs
 
   // Revisions of the working configuration and its listeners. Changes are told once per operation
   // (see ConfigOperation), never while one runs.

@@ -181,8 +181,7 @@ void MainTimer::HandleOnLine() {
     ShowStatus(kSendingConfiguration);
     SendConfiguration(session_, comm_);
   } else {
-    const int pages = HasThreeMapPages(session_.PlatformNumber, session_.FirmwareVersion) ? kMapPages : 1;
-    for (int page = 0; page < pages; ++page) {
+    for (int page = 0; page < ExchangedMapPages(session_); ++page) {
       if (!IsMapSendDue(session_, page)) continue;
       ShowStatus(std::string(kSendingConfiguration) + " " + std::to_string(page));
       SendMapPage(session_, comm_, page);

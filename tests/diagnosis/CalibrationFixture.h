@@ -24,9 +24,10 @@ class FakeDiagnosisLink : public DiagnosisLink {
   int LinkState() override { return linkState; }
   std::int16_t VidWord(int index) override { return Word(vid, index); }
   std::int16_t Vid2Word(int index) override { return Word(vid2, index); }
-  void ReadConfiguration() override {
+  bool ReadConfiguration() override {
     ++reads;
     if (duringRead) duringRead();
+    return true;
   }
   void SendFrame(const EcuCommandFrame& frame) override {
     sent.push_back({frame, std::chrono::steady_clock::now()});

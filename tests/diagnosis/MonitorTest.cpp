@@ -3,6 +3,7 @@
 #include "CalibrationFixture.h"
 #include "components/LinearGauge.h"
 #include "components/spSkinGEdit.h"
+#include "diagnosis/TFAutocalibracion.h"
 #include "diagnosis/TFDiagnosisAutoCalib.h"
 #include "platform/qt/QtNumberText.h"
 #include "platform/qt/TSortGrid.h"
@@ -103,6 +104,32 @@ TEST_F(MonitorTest, ClearLogsRunsTheMainWindowsCommandAndIsDisabledWhileACalibra
   monitor.RefreshMonitor();
   EXPECT_TRUE(monitor.SBClearLogs->isEnabled());
   EXPECT_EQ(link.reads, 2);
+}
+
+// The wizard open beside the monitor: a re-read that one window's tick would start inside the other's
+// (the read's waits let both timers tick) gives way to it; the window reads again on its schedule.
+TEST_F(MonitorTest, NoRereadRunsInsideTheWizards) {
+  TFAutocalibracion wizard;
+  wizard.show();
+  wizard.FormActivate();
+  SetStep(10);
+  int depth = 0;
+  int deepest = 0;
+  link.duringRead = [&] {
+    deepest = std::max(deepest, ++depth);
+    monitor.RefreshMonitor();  // its first running tick: a re-read is due at once
+    wizard.RefreshWizard();
+    --depth;
+  };
+  wizard.RefreshWizard();
+  EXPECT_EQ(deepest, 1) << "a re-read ran inside another";
+  EXPECT_EQ(link.reads, 1);
+
+  for (int tick = 0; tick < 15; ++tick) monitor.RefreshMonitor();
+  EXPECT_EQ(link.reads, 1);
+  monitor.RefreshMonitor();  // the 16th after the one that gave way
+  EXPECT_EQ(link.reads, 2);
+  EXPECT_EQ(deepest, 1);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ class AdvancedPagesEndToEnd : public PageRig {
   bool EcuEqualsSession() { return EcuCnf() == Session().CNF && EcuCnf2() == Session().CNF2; }
 };
 
-constexpr int kRpm650 = 7;  // "RPM Minimum" item
+constexpr int kRpm550 = 3;  // "RPM Minimum" items
+constexpr int kRpm650 = 7;
 constexpr int kMap200 = 8;  // "MAP Minimum" item, 0.2 bar
 
 TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWritersKeepTheirs) {
@@ -100,6 +101,23 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
       EXPECT_EQ(EcuCnf2()[kCnf2MapMin], ecuMapMinimum) << "the second block never changes";
     }
   }
+}
+
+// An edit confirmed with OK, then F4 at once: the basic page's re-read waits for the edit's send.
+TEST_F(AdvancedPagesEndToEnd, AnEditConfirmedWithOkReachesTheEcuWhenTheBasicPageOpensAtOnce) {
+  ecu.cnf[kCnfMinimumSpeed] = 800;
+  StartOnLine();
+  OpenAdvancedPage();
+  TFConfiguracionAvanzada* page = Advanced();
+  page->SGRPMMinima->setCurrentIndex(kRpm550);
+  emit page->SGRPMMinima->activated(kRpm550);
+  ASSERT_EQ(Session().CNF[kCnfMinimumSpeed], 550);
+  page->SBAceptar->click();
+  device.clearLog();
+  ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
+  ASSERT_TRUE(Activated(PageNamed<ConfigPage>("FConfiguracion")));
+  Settle();
+  ExpectSentBeforeTheReread(kCnfMinimumSpeed, 550);
 }
 
 // The advanced page, the level dialog, the advanced ID page and the cold page open off line; the ECU

@@ -195,6 +195,32 @@ TEST_F(ConfigPagesEndToEnd, OpenPagesShareOneRereadPerLinkUp) {
   EXPECT_EQ(secondLinkUp, connectAlone + oneRead);
 }
 
+// '=' on the main window, then F4 at once: the page's re-read waits until the new correction has
+// been sent and verified, and then reads it back.
+TEST_F(ConfigPagesEndToEnd, ThePagesRereadWaitsForAChangeStillToBeSent) {
+  ecu.cnf[kCnfCorrection] = 100;
+  StartOnLine();
+  device.clearLog();
+  ASSERT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));
+  ASSERT_EQ(Session().CNF[kCnfCorrection], 110);
+  OpenBasicPage();
+  ExpectSentBeforeTheReread(kCnfCorrection, 110);
+}
+
+// The basic page open while an ECU with too high a full-power time connects: the connect sequence's
+// repair is sent before the page reads the configuration again.
+TEST_F(ConfigPagesEndToEnd, TheConnectSequencesRepairReachesTheEcuWithThePageOpen) {
+  ecu.cnf[kCnfInjectorFullPower] = 8000;
+  device.attachEcu(0, ecu);
+  device.unplug();
+  Start();
+  OpenBasicPage();
+  device.replug();
+  ASSERT_TRUE(OnLine());
+  Settle();
+  ExpectSentBeforeTheReread(kCnfInjectorFullPower, 7000);
+}
+
 TEST_F(ConfigPagesEndToEnd, TheInjectorSubPageTogglesTheFuelAndCancelGivesBackOnlyItsWords) {
   ecu.cnf[kCnfGasInjectorType] = 0;
   StartOnLine();

@@ -39,6 +39,19 @@ class PageRig : public ProgramRig {
 
   int CnfReads() { return device.count(usb::kRequestReadCnf); }
   int CnfWrites() { return device.count(usb::kRequestWriteCnf); }
+  // After a send and a page's re-read: word `item` of the first block holds `value` in the session
+  // and at the ECU, and the re-read came after the send (a send ends with one read-back; the re-read
+  // adds more).
+  void ExpectSentBeforeTheReread(int item, int value) {
+    EXPECT_EQ(Session().CNF[std::size_t(item)], value);
+    EXPECT_TRUE(EcuHolds({{item, value}}));
+    int readsAfterLastWrite = 0;
+    for (const auto& entry : device.log()) {
+      if (entry.code == usb::kRequestWriteCnf) readsAfterLastWrite = 0;
+      if (entry.code == usb::kRequestReadCnf) ++readsAfterLastWrite;
+    }
+    EXPECT_GT(readsAfterLastWrite, 1) << "the re-read came after the send";
+  }
   // Waits until no configuration read or write has been logged for `quietMs` and no send is due.
   void Settle(int quietMs = 700) {
     int reads = -1;

@@ -144,6 +144,7 @@ TEST_F(ColdPageTest, ItRereadsOnlyAfterADropAndCancelThenKeepsTheEcuWords) {
   main.SetLinkState(1);
   cold->Timer1Timer();
   main.SetLinkState(2);
+  session.ConfigSendCountdown = 0;  // the connect sequence drops a change pending at the drop
   duringRead = [&] { SetWords(Word(5, 6), Word(7, 8), Word(9, 10)); };
   cold->Timer1Timer();
   cold->Timer1Timer();

@@ -289,10 +289,14 @@ TEST_F(ConfigPageTest, OneRereadPerLinkUpSharedBetweenOpenPages) {
   EXPECT_EQ(reads, 2);
 }
 
-TEST_F(ConfigPageTest, ARereadTakesANewSnapshot) {
+// The page's re-read waits until its change has been sent, then takes a new snapshot.
+TEST_F(ConfigPageTest, ARereadWaitsForTheSendAndTakesANewSnapshot) {
   Open(*basic);
   Choose(basic->SGTipoSonda1, 2);
   duringRead = [&] { session.CNF[kCnfLambda1Type] = 6; };
+  basic->Timer1Timer();
+  EXPECT_EQ(reads, 0) << "the change is still to be sent";
+  session.ConfigSendCountdown = 0;  // the main timer has sent it
   basic->Timer1Timer();
   ASSERT_EQ(reads, 1);
   Choose(basic->SGTipoSonda1, 1);

@@ -29,6 +29,7 @@ class PageFixture : public ::testing::Test {
     SharedConfigReread::Instance().SetReader([this] {
       ++reads;
       if (duringRead) duringRead();
+      return true;
     });
   }
   ~PageFixture() override { SharedConfigReread::Instance().SetReader({}); }

@@ -1,0 +1,85 @@
+// The windows' re-reads of the configuration: they wait for changes still to be sent, for a connect
+// sequence and for one another, and a change made while one runs is kept and sent.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "session/ConfigReread.h"
+#include "session/ConfigSend.h"
+#include "session/SessionRig.h"
+#include "support/FakeMainWindow.h"
+
+using sessiontest::Ms;
+using sessiontest::SaneEcu;
+using sessiontest::SessionRig;
+
+TEST(ConfigReread, WaitsWhileAChangeIsToBeSentOrAConnectRunsAndGivesWayToAnotherReread) {
+  struct Case {
+    const char* what;
+    std::function<void(EcuSession&)> set;
+    RereadResult result;
+  };
+  const Case cases[] = {
+      {"configuration send due", [](EcuSession& s) { s.ConfigSendCountdown = 3; }, RereadResult::PutOff},
+      {"map send due", [](EcuSession& s) { s.MapSendCountdown[0] = 1; }, RereadResult::PutOff},
+      {"send running", [](EcuSession& s) { s.SendInProgress = true; }, RereadResult::PutOff},
+      {"connect sequence running", [](EcuSession& s) { s.ConnectInProgress = true; }, RereadResult::PutOff},
+      {"another re-read running", [](EcuSession& s) { s.RereadInProgress = true; }, RereadResult::Busy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMainWindow window;
+    EcuSession session(window);
+    c.set(session);
+    int reads = 0;
+    EXPECT_EQ(RereadConfiguration(session, [&] { return ++reads > 0; }), c.result);
+    EXPECT_EQ(reads, 0);
+  }
+
+  FakeMainWindow window;
+  EcuSession session(window);
+  session.MapSendCountdown[1] = 8;  // a page no ECU exchanges is never sent: nothing to wait for
+  int reads = 0;
+  std::optional<RereadResult> nested;
+  const auto read = [&] {
+    ++reads;
+    if (!nested) nested = RereadConfiguration(session, [&] { return ++reads > 0; });
+    return true;
+  };
+  EXPECT_EQ(RereadConfiguration(session, read), RereadResult::Read);
+  EXPECT_EQ(nested, RereadResult::Busy) << "a re-read started inside another";
+  EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(session.RereadInProgress);
+  EXPECT_EQ(RereadConfiguration(session, [] { return false; }), RereadResult::Failed);
+}
+
+// The edit arrives while the re-read waits for the first block; the main timer ticks meanwhile.
+TEST(ConfigReread, AChangeMadeWhileItRunsIsKeptAndSentAndReadBackAfterwards) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  ASSERT_TRUE(rig.startOnLine());
+  rig.device.clearLog();
+  auto edit = rig.loop.createTimer();
+  edit->setInterval(Ms(350));
+  edit->setOnTimer([&] {
+    rig.session.CNF[5] = 321;
+    rig.session.CNF_MODIFICADO[5] = true;
+    MarkConfigChanged(rig.session);
+    edit->setEnabled(false);
+  });
+  edit->setEnabled(true);
+
+  EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::PutOff);
+  EXPECT_EQ(rig.session.CNF[5], 321);
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0) << "no send started inside the read";
+  EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::PutOff) << "the send is due";
+
+  rig.loop.advance(Ms(3000));
+  std::int16_t atEcu = 0;
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { atEcu = ecu.cnf[5]; });
+  EXPECT_EQ(atEcu, 321);
+  EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
+  EXPECT_EQ(rig.session.CNF[5], 321);
+}
