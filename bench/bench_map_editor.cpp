@@ -12,7 +12,6 @@
 
 #include "OffscreenBenchmarks.h"
 #include "app/TFMain.h"
-#include "editors/LiveVidWord.h"
 #include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
 #include "platform/qt/TSortGrid.h"
@@ -20,6 +19,7 @@
 #include "session/MapAxes.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
+#include "support/FakeLink.h"
 
 namespace {
 
@@ -87,22 +87,25 @@ void OnLineTickMovingTheLiveCell(benchmark::State& state) {
   const auto rpmAxis = CurrentRpmAxis();
   std::size_t point = 0;
   std::int16_t lambda = 300;
-  SetLiveVidSource([&](int index) -> std::int16_t {
-    if (index == kVidEngineSpeed) return std::int16_t(rpmAxis[point]);
-    if (index == kVidManifoldPressure) return 450;
-    if (index == kVidLambda1) return lambda;
-    return 0;
-  });
+  FakeLink link;
+  program.window.SetLink(&link);
+  const auto setLive = [&] {
+    link.vid[kVidEngineSpeed] = std::int16_t(rpmAxis[point]);
+    link.vid[kVidManifoldPressure] = 450;
+    link.vid[kVidLambda1] = lambda;
+  };
+  setLive();
   editor.Timer1Timer();  // the first tick on line: the full refresh and the snapshot
   QCoreApplication::processEvents();
   for (auto _ : state) {
     point = (point + 1) % 12;  // a new column every tick, within the limit rows' columns too
     lambda = std::int16_t(lambda == 300 ? 700 : 300);
+    setLive();
     editor.Timer1Timer();
     QCoreApplication::processEvents();
   }
   if (editor.LiveColumn() != int(point)) state.SkipWithError("the live cell did not follow the engine");
-  SetLiveVidSource({});
+  program.window.SetLink(nullptr);
 }
 BENCHMARK(OnLineTickMovingTheLiveCell)->Unit(benchmark::kMicrosecond);
 

@@ -16,7 +16,6 @@
 #include "OffscreenBenchmarks.h"
 #include "app/TFMain.h"
 #include "components/TGGraficoXYBMP.h"
-#include "editors/LiveVidWord.h"
 #include "editors/MapAnalysisView.h"
 #include "editors/TFConfiguracionAFRLearning.h"
 #include "editors/TFMapeo.h"
@@ -25,6 +24,7 @@
 #include "platform/qt/TSortGrid.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
+#include "support/FakeLink.h"
 
 namespace {
 
@@ -115,18 +115,17 @@ BENCHMARK(CurveEditorDragStep)->Unit(benchmark::kMicrosecond);
 void CurveEditorLiveTick(benchmark::State& state) {
   Program program;
   TFMapeoCurva* editor = CurveEditor(program);
+  FakeLink link;
+  program.window.SetLink(&link);
   std::int16_t rpm = 0;
-  SetLiveVidSource([&rpm](int index) -> std::int16_t {
-    if (index == kVidEngineSpeed) return rpm;
-    if (index == kVidManifoldPressure) return std::int16_t(rpm / 4);
-    return 0;
-  });
   editor->TrackLiveCurvePoint();
   for (auto _ : state) {
     rpm = std::int16_t(rpm >= 6000 ? 500 : rpm + 250);  // every tick moves both balls
+    link.vid[kVidEngineSpeed] = rpm;
+    link.vid[kVidManifoldPressure] = std::int16_t(rpm / 4);
     editor->TrackLiveCurvePoint();
   }
-  SetLiveVidSource({});
+  program.window.SetLink(nullptr);
 }
 BENCHMARK(CurveEditorLiveTick)->Unit(benchmark::kMicrosecond);
 

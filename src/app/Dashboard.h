@@ -17,10 +17,10 @@
 #include <array>
 #include <cstdint>
 
-#include "app/DashboardLink.h"
 #include "app/DashboardLogic.h"
 #include "app/PanelPictures.h"
 #include "app/ProgramPalette.h"
+#include "link/LinkView.h"
 #include "session/ObdStatus.h"
 
 class AngularGauge;
@@ -62,7 +62,7 @@ class Dashboard : public QObject {
 
   // The link the live words come from and the commands go to; without one the words read 0 and
   // commands go nowhere. Not owned.
-  void SetLink(DashboardLink* link) { link_ = link; }
+  void SetLink(LinkView* link) { link_ = link; }
 
   // --- main-timer services
   void RefreshDashboard();
@@ -170,6 +170,6 @@ class Dashboard : public QObject {
   EcuSession& session_;
   CanvasLock& canvasLock_;
   DashboardHost host_;
-  DashboardLink* link_ = nullptr;
+  LinkView* link_ = nullptr;
   QString addOnCaption_;  // the add-on row's caption as designed
 };

@@ -59,7 +59,7 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
 TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainWindowTable table,
                UpdateCheckAdjustment adjustUpdateCheck)
     : QMainWindow(parent),
-      MainWindowAccess(session_, comm_, options_),
+      MainWindowAccess(session_, options_),
       session_(*this),
       optionsStore_(plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup)),
       options_(*optionsStore_, StartupFolder()),
@@ -141,6 +141,7 @@ void TFMain::StartLink() {
     if (window) window->MessageDialog(text, window->WindowTitleText(), MessageKind::Error, MbOk);
   });
   Session.LinkStateSource = [this](int channel) { return Comm ? Comm->GetLinkState(channel) : 0; };
+  SetLink(Comm.get());
 }
 
 void TFMain::LoadWindowTexts() {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/CanvasLock.h"
-#include "app/DashboardLink.h"
 #include "app/MainWindowEntries.h"
 #include "app/PanelPictures.h"
 #include "app/UpgradeEntries.h"
@@ -51,8 +50,11 @@ class TFMain : public QMainWindow, public MainWindowAccess {
                   MainWindowTable table = ProgramTable(), UpdateCheckAdjustment adjustUpdateCheck = {});
   ~TFMain() override;
 
+  // The device link; empty until FormCreate starts it. Other windows read it through Link().
+  std::unique_ptr<TQzComm>& Comm = comm_;
+
  private:
-  // Reached through MainWindowAccess as Session, Comm and Options.
+  // Session and Options are reached through MainWindowAccess, the link through Comm.
   EcuSession session_;
   std::unique_ptr<TQzComm> comm_;
   std::unique_ptr<plat::SettingsStore> optionsStore_;  // before options_, which loads from it
@@ -86,7 +88,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void iLedErrorClick();
 
   // The live dashboard with its injector, correction and OBD-II panels, on the client area; it
-  // reads the live words through Comm.
+  // reads the live words through the link.
   Dashboard* Board() const { return board_; }
 
   // MainWindowAccess
@@ -96,6 +98,12 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   SessionSignals& SessionChanges() override { return sessionChanges_; }
   const obd::Record& ObdStatus() const override;
   std::string AppDir() const override;
+  LinkView& Link() override { return *link_; }
+  // The link the windows and the dashboard read from now on; nullptr: none. Starting the device
+  // link puts it here; benches and tests put a fake.
+  void SetLink(LinkView* link);
+  bool ReadConfiguration() override;
+  bool ClearEcuMapPage(int page) override;
 
   // MainWindowServices
   void ClearDashboard() override;
@@ -234,7 +242,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
   std::array<QLabel*, 5> statusPanels_{};
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
-  std::unique_ptr<DashboardLink> boardLink_;   // the dashboard's view of Comm
+  NoLinkView noLink_;
+  LinkView* link_ = &noLink_;
   DocumentOpener openDocument_;
   UpdateCheckAdjustment adjustUpdateCheck_;
 };

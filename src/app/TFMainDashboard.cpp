@@ -26,9 +26,7 @@ void TFMain::CreateDashboard() {
   host.MTablasdeSustitucion1 = Entry("MTablasdeSustitucion1");
   host.MBAutocalibracion = buttons_.at("MBAutocalibracion");
   board_ = new Dashboard(Session, Canvas, host);
-  // The link starts later, in FormCreate: the view reads Comm as it stands at each call.
-  boardLink_ = std::make_unique<LinkOf<std::unique_ptr<TQzComm>>>(Comm);
-  board_->SetLink(boardLink_.get());
+  board_->SetLink(link_);
   board_->iLedError->OnClick = [this](plat::TObject*) { iLedErrorClick(); };
   // The connection icons open the OBD-II settings, whichever of them shows.
   for (ImageControl* icon : {pictures_[imNoOBD2], pictures_[imCAN], pictures_[imISO]}) {

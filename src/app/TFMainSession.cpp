@@ -8,15 +8,15 @@
 #include "app/TFMain.h"
 #include "diagnosis/TFErrores.h"
 #include "editors/TFConfigKeyInput.h"
+#include "session/ConfigRead.h"
 #include "session/EcuCommands.h"
 #include "session/FactoryDefaults.h"
+#include "session/MapPageRecords.h"
 
 namespace {
 
 EcuFrameSender LinkSender(TFMain& window) {
-  return [&window](int channel, const EcuCommandFrame& frame) {
-    if (window.Comm) window.Comm->SendEcuFrame(channel, frame);
-  };
+  return [&window](int channel, const EcuCommandFrame& frame) { window.Link().SendEcuFrame(channel, frame); };
 }
 
 }  // namespace
@@ -55,6 +55,21 @@ const obd::Record& TFMain::ObdStatus() const {
 
 std::string TFMain::AppDir() const {
   return ::AppDir.toStdString();
+}
+
+void TFMain::SetLink(LinkView* link) {
+  link_ = link ? link : &noLink_;
+  if (board_) board_->SetLink(link_);
+}
+
+bool TFMain::ReadConfiguration() {
+  return Comm && ReadConfigurationFromEcu(Session, *Comm);
+}
+
+bool TFMain::ClearEcuMapPage(int page) {
+  if (!Comm) return false;
+  ClearMapPage(Session, *Comm, page);
+  return true;
 }
 
 void TFMain::iLedErrorClick() {

@@ -1,6 +1,5 @@
 #include "diagnosis/CalibrationConfigReread.h"
 
-#include "diagnosis/DiagnosisLink.h"
 #include "session/ConfigReread.h"
 #include "session/MainWindowAccess.h"
 
@@ -30,8 +29,7 @@ void CalibrationConfigReread::IdleTick() {
 
 void CalibrationConfigReread::ReadIfDue() {
   if (!due_ || !FMain) return;
-  const RereadResult result =
-      RereadConfiguration(FMain->Session, [] { return CurrentDiagnosisLink().ReadConfiguration(); });
+  const RereadResult result = RereadConfiguration(FMain->Session, [] { return FMain->ReadConfiguration(); });
   // Only a send or a connect is waited for. Inside another read's waits it gives up, as it does
   // inside its own: that read brings the configuration for both, and waiting would chain the two
   // windows' reads without a pause.

@@ -78,7 +78,7 @@ void TFAngulos::RefreshAngles() {
   for (int pulse = 0; pulse < angles::kPulses; ++pulse)
     for (int cylinder = 0; cylinder < angles::kCylinders; ++cylinder) {
       const int index = angles::kAngleWords[std::size_t(cylinder)][std::size_t(pulse)];
-      const std::int16_t word = FMain && FMain->Comm ? FMain->Comm->GetVid2Word(index) : std::int16_t{0};
+      const std::int16_t word = WindowLink().GetVid2Word(index);
       const PulseControls& controls = Pulses[std::size_t(cylinder)][std::size_t(pulse)];
       const int angle = angles::AngleOf(word);
       const double time = angles::TimeOf(word);

@@ -9,7 +9,6 @@
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "components/SkinColours.h"
-#include "diagnosis/DiagnosisLink.h"
 #include "link/LiveWords.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageText.h"
@@ -209,9 +208,9 @@ void TFAutocalibracion::ResetView() {
 
 void TFAutocalibracion::RefreshWizard() {
   UpdateCorrectionGauge();
-  DiagnosisLink& link = CurrentDiagnosisLink();
   const EcuSession* session = FMain ? &FMain->Session : nullptr;
-  if (link.LinkState() != 2 || !session || session->FirmwareVersion < kFirstFirmwareWithCalibration ||
+  if (WindowLink().GetLinkState(0) != 2 || !session ||
+      session->FirmwareVersion < kFirstFirmwareWithCalibration ||
       session->PlatformNumber < kFirstPlatformWithCalibration) {
     DarkenRangeLights();
     EnableButtons(false, false);
@@ -225,7 +224,7 @@ void TFAutocalibracion::RefreshWizard() {
 }
 
 void TFAutocalibracion::UpdateCorrectionGauge() {
-  const double correction = CurrentDiagnosisLink().VidWord(kVidCorrection) * 0.1;
+  const double correction = WindowLink().GetVidWord(kVidCorrection) * 0.1;
   if (correction == 0) return;
   const double position = LGCorreccion->Position();
   LGCorreccion->SetPosition(position == kGaugeRestPosition
@@ -235,7 +234,7 @@ void TFAutocalibracion::UpdateCorrectionGauge() {
 
 void TFAutocalibracion::ShowRunning() {
   reread_.RunningTick();
-  const auto progress = static_cast<std::uint16_t>(CurrentDiagnosisLink().VidWord(kVidCalibrationProgress));
+  const auto progress = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidCalibrationProgress));
   ShowBanner(StepProgressPercent(progress) != 0 ? CalibrationBanner::Green : CalibrationBanner::Amber);
   SGAutoProgress->setValue(OverallProgressPercent(progress));
   EnableButtons(false, true);
@@ -249,7 +248,7 @@ void TFAutocalibracion::ShowRunning() {
 void TFAutocalibracion::ShowIdle() {
   reread_.IdleTick();
   EnableButtons(true, false);
-  const auto status = static_cast<std::uint16_t>(CurrentDiagnosisLink().VidWord(kVidCalibrationStatus));
+  const auto status = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidCalibrationStatus));
   const CalibrationOutcomeView outcome = CalibrationOutcome(CalibrationResult(status));
   ShowBanner(outcome.banner);
   SGAutoProgress->setValue(outcome.progress);
@@ -260,7 +259,7 @@ void TFAutocalibracion::ShowIdle() {
 }
 
 void TFAutocalibracion::UpdateRangeLights() {
-  const auto status = static_cast<std::uint16_t>(CurrentDiagnosisLink().VidWord(kVidCalibrationStatus));
+  const auto status = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidCalibrationStatus));
   ShowLight(lights_[kMap], RangeLightOf(status, kMapRangeBits[0], kMapRangeBits[1]));
   ShowLight(lights_[kPetrolTime], RangeLightOf(status, kPetrolTimeRangeBits[0], kPetrolTimeRangeBits[1]));
   ShowLight(lights_[kRpm], RangeLightOf(status, kRpmRangeBits[0], kRpmRangeBits[1]));
@@ -293,10 +292,9 @@ void TFAutocalibracion::EnableButtons(bool startButtons, bool endButton) {
 // --- the buttons
 
 void TFAutocalibracion::ClearLogsThenStart(const EcuCommandFrame& startFrame) {
-  DiagnosisLink& link = CurrentDiagnosisLink();
-  link.SendFrame(ClearEcuLogsFrame(0xFFFF, 20));
+  WindowLink().SendEcuFrame(0, ClearEcuLogsFrame(0xFFFF, 20));
   plat::pumpingSleep(plat::Ms(kPauseBeforeStartMs));
-  CurrentDiagnosisLink().SendFrame(startFrame);
+  WindowLink().SendEcuFrame(0, startFrame);
 }
 
 void TFAutocalibracion::SBStartWizardClick() {
@@ -308,5 +306,5 @@ void TFAutocalibracion::SBStartMAPClick() {
 }
 
 void TFAutocalibracion::SBEndWizardClick() {
-  CurrentDiagnosisLink().SendFrame(EndCalibrationWizardFrame());
+  WindowLink().SendEcuFrame(0, EndCalibrationWizardFrame());
 }

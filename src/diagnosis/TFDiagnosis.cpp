@@ -173,7 +173,7 @@ void TFDiagnosis::FormActivate() {
 }
 
 void TFDiagnosis::Timer1Timer() {
-  const int state = FMain && FMain->Comm ? FMain->Comm->GetLinkState(0) : 0;
+  const int state = WindowLink().GetLinkState(0);
   if (state < 2) {
     if (ReadoutsLive) {
       BlankReadouts();
@@ -190,8 +190,8 @@ void TFDiagnosis::BlankReadouts() {
 }
 
 void TFDiagnosis::RefreshReadouts() {
-  if (!FMain || !FMain->Comm) return;
-  const TQzComm& link = *FMain->Comm;
+  if (!FMain) return;
+  const LinkView& link = FMain->Link();
   const EcuSession& session = FMain->Session;
   auto milli = [&](TspSkinGEdit* readout, int word) {
     readout->SetVariable(diag::Milli(link.GetVidWord(word)));
@@ -247,8 +247,7 @@ void TFDiagnosis::RefreshReadouts() {
 }
 
 void TFDiagnosis::spSkinButton1Click() {
-  if (!FMain || !FMain->Comm) return;
   EcuCommandFrame frame{};
   frame[0] = kDiagnosisResetCode;
-  FMain->Comm->SendEcuFrame(0, frame);
+  WindowLink().SendEcuFrame(0, frame);
 }

@@ -9,7 +9,6 @@
 #include "components/SkinColours.h"
 #include "components/spSkinGEdit.h"
 #include "diagnosis/CalibrationTables.h"
-#include "diagnosis/DiagnosisLink.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/qt/QtNumberText.h"
@@ -112,12 +111,12 @@ constexpr AssistCell kAssistGrid[kGridRows - 1][kGridCols] = {
     {F(51), kNone, F(55), kNone, F(53)},
 };
 
-QString AssistCellText(const AssistCell& cell, DiagnosisLink& link) {
+QString AssistCellText(const AssistCell& cell, const LinkView& link) {
   if (cell.kind == AssistCell::Flag) {
-    const auto flags = static_cast<std::uint16_t>(link.Vid2Word(kVid2AssistConditionFlags));
+    const auto flags = static_cast<std::uint16_t>(link.GetVid2Word(kVid2AssistConditionFlags));
     return (flags >> cell.word) & 1 ? QString::fromLatin1(cell.label) : QStringLiteral("X");
   }
-  const std::int16_t word = link.Vid2Word(cell.word);
+  const std::int16_t word = link.GetVid2Word(cell.word);
   if (word == 0) return {};
   return cell.kind == AssistCell::Scaled ? plat::FloatToStr(word * 0.001) : QString::number(word);
 }
@@ -226,8 +225,8 @@ void TFDiagnosisAutoCalib::closeEvent(QCloseEvent* event) {
 // --- the tick
 
 void TFDiagnosisAutoCalib::RefreshMonitor() {
-  DiagnosisLink& link = CurrentDiagnosisLink();
-  if (link.LinkState() != 2) {
+  const LinkView& link = WindowLink();
+  if (link.GetLinkState(0) != 2) {
     ShowOffLine();
     return;
   }
@@ -246,7 +245,7 @@ void TFDiagnosisAutoCalib::RefreshMonitor() {
   } else {
     reread_.IdleTick();
     SBClearLogs->setEnabled(true);
-    const auto calibrationStatus = static_cast<std::uint16_t>(link.VidWord(kVidCalibrationStatus));
+    const auto calibrationStatus = static_cast<std::uint16_t>(link.GetVidWord(kVidCalibrationStatus));
     const CalibrationOutcomeView outcome = CalibrationOutcome(CalibrationResult(calibrationStatus));
     status = QString::fromStdString(LoadMessageText(plat::MessageId::runtime(outcome.textId)));
   }
@@ -273,10 +272,10 @@ void TFDiagnosisAutoCalib::ShowOffLine() {
 }
 
 void TFDiagnosisAutoCalib::ShowReadOuts() {
-  DiagnosisLink& link = CurrentDiagnosisLink();
+  const LinkView& link = WindowLink();
   for (std::size_t i = 0; i < kReadOuts; ++i) {
     const ReadOutRow& row = kReadOutRows[i];
-    const std::int16_t word = link.Vid2Word(row.word);
+    const std::int16_t word = link.GetVid2Word(row.word);
     if (word == 0)
       readOuts[i]->SetVariable(u"");
     else if (row.scaled)
@@ -288,7 +287,7 @@ void TFDiagnosisAutoCalib::ShowReadOuts() {
 }
 
 void TFDiagnosisAutoCalib::ShowGrid() {
-  DiagnosisLink& link = CurrentDiagnosisLink();
+  const LinkView& link = WindowLink();
   for (int row = 1; row < kGridRows; ++row)
     for (int col = 0; col < kGridCols; ++col) {
       const AssistCell& cell = kAssistGrid[row - 1][col];

@@ -64,7 +64,7 @@ void TFOBD2DTCS::ListDTCs() {
 
 void TFOBD2DTCS::SBClearDTCsClick() {
   for (int i = 0; i < kClearRequests; ++i) {
-    if (FMain && FMain->Comm) FMain->Comm->ClearDtcs();
+    WindowLink().ClearDtcs();
     QCoreApplication::processEvents();
   }
   close();

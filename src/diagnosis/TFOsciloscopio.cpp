@@ -185,7 +185,7 @@ void TFOsciloscopio::SBPlayClick() {
 }
 
 void TFOsciloscopio::Timer1Timer() {
-  const int state = FMain && FMain->Comm ? FMain->Comm->GetLinkState(0) : 0;
+  const int state = WindowLink().GetLinkState(0);
   if (state < 2) {
     if (ChartsLive) {
       GEPlot1->SetText(QString());
@@ -210,7 +210,7 @@ void TFOsciloscopio::SamplePlot2() {
 void TFOsciloscopio::SamplePlot(int chart) {
   const scope::ChannelRow& row = scope::ChannelTable[std::size_t(ChannelRow[std::size_t(chart)])];
   if (!Running || row.variable < 0 || row.variable > scope::kHighestVariable) return;
-  const std::int16_t word = FMain && FMain->Comm ? FMain->Comm->GetVidWord(row.variable) : std::int16_t{0};
+  const std::int16_t word = WindowLink().GetVidWord(row.variable);
   const double value = word * row.scale;
   double& time = PlotTime[std::size_t(chart)];
   time += Timer1->interval() * 0.001;

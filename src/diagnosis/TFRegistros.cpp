@@ -253,7 +253,7 @@ void TFRegistros::RGWhatClick() {
 void TFRegistros::Timer1Timer() {
   if (timerRunning_) return;
   timerRunning_ = true;
-  const int state = FMain && FMain->Comm ? FMain->Comm->GetLinkState(0) : 0;
+  const int state = WindowLink().GetLinkState(0);
   if (state == 2)
     ShowEcuTable();
   else
@@ -262,8 +262,7 @@ void TFRegistros::Timer1Timer() {
 }
 
 void TFRegistros::ShowEcuTable() {
-  if (!FMain || !FMain->Comm) return;
-  const TQzComm& comm = *FMain->Comm;
+  const LinkView& comm = WindowLink();
   const int fuelMode = FuelMode(static_cast<std::uint16_t>(comm.GetVidWord(kVidStatusWord)));
   if (fuelMode != lastFuelMode_) {
     lastFuelMode_ = fuelMode;
@@ -297,10 +296,7 @@ void TFRegistros::ClearEcuTable() {
 
 void TFRegistros::SBClearMapsClick() {
   if (FMain)
-    ClearEcuLogs(
-        [](int channel, const EcuCommandFrame& frame) {
-          if (FMain && FMain->Comm) FMain->Comm->SendEcuFrame(channel, frame);
-        },
-        3, 0);
+    ClearEcuLogs([](int channel, const EcuCommandFrame& frame) { WindowLink().SendEcuFrame(channel, frame); },
+                 3, 0);
   ClearEcuTable();
 }

@@ -209,7 +209,7 @@ AnalysisStatistic MapAnalysisView::Statistic() const {
 }
 
 void MapAnalysisView::ShowAnalysisMap() {
-  const int threshold = FMain->Comm ? FMain->Comm->GetCnf2Word(kCnf2SamplesToAnalize) : 0;
+  const int threshold = WindowLink().GetCnf2Word(kCnf2SamplesToAnalize);
   const AnalysisSummary summary = SummarizeAnalysis(Block, Item(), threshold);
   // A fill started while another runs (from a wait inside it) leaves the grid to the first.
   if (AnalysisBusy) return;
@@ -239,12 +239,8 @@ void MapAnalysisView::RequestAnalysisBlock() {
   // The read waits with the window's messages running: a tick inside it must not start another
   // read, nor count the link's refusal of one as a failure that empties the block.
   if (readWaiting_) return;
-  if (!FMain->Comm) {
-    ClearAnalysisBlock();
-    return;
-  }
   readWaiting_ = true;
-  const bool read = FMain->Comm->ReadAnalysisBlock(Block.bytes);
+  const bool read = WindowLink().ReadAnalysisBlock(Block.bytes);
   readWaiting_ = false;
   if (!read) ClearAnalysisBlock();
 }
@@ -304,7 +300,7 @@ void MapAnalysisView::SBLoadClick() {
     options.SetPathEntrada(FolderOfPath(*chosen));
     if (LoadAnalysisFile(*chosen, Block) == kFileOk) {
       SGAnalizerMap->update();
-      if (FMain->Comm) FMain->Comm->WriteAnalysisBlock(Block.bytes);
+      WindowLink().WriteAnalysisBlock(Block.bytes);
       plat::pumpingSleep(plat::Ms(kSettleAfterWriteMs));
       RefreshAnalysis();
     } else {

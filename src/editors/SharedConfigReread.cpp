@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "editors/ConfigPage.h"
-#include "session/ConfigRead.h"
 #include "session/ConfigReread.h"
 #include "session/MainWindowAccess.h"
 
@@ -61,5 +60,5 @@ void SharedConfigReread::TryRead() {
 
 bool SharedConfigReread::Read() {
   if (reader_) return reader_();
-  return FMain->Comm && ReadConfigurationFromEcu(FMain->Session, *FMain->Comm);
+  return FMain->ReadConfiguration();
 }

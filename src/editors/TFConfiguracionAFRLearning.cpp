@@ -245,10 +245,7 @@ void TFConfiguracionAFRLearning::CB_afr_learning_enabledClick() {
 }
 
 void TFConfiguracionAFRLearning::ClearPage(int page) {
-  if (FMain->Comm) {
-    ClearMapPage(Session(), *FMain->Comm, page);
-    return;
-  }
+  if (FMain->ClearEcuMapPage(page)) return;
   // Without a link (a window tried on its own) the session is all there is.
   Session().MapPages[std::size_t(page)].fill(0);
   Session().MarkUnsaved();

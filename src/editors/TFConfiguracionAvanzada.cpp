@@ -13,13 +13,13 @@
 #include <algorithm>
 
 #include "components/spSkinGEdit.h"
-#include "editors/LiveVidWord.h"
 #include "editors/TFLevelSensorConf.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/LiveState.h"
+#include "session/MainWindowAccess.h"
 #include "session/PlatformPredicates.h"
 
 TFConfiguracionAvanzada* FConfiguracionAvanzada = nullptr;
@@ -431,7 +431,7 @@ void TFConfiguracionAvanzada::FillCombos() {
 
 void TFConfiguracionAvanzada::UpdateLevelSensorGroup() {
   const EcuSession& session = Session();
-  const auto liveFirmware = static_cast<std::uint16_t>(LiveVidWord(kVidFirmwareVersion));
+  const auto liveFirmware = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidFirmwareVersion));
   if (session.LinkState(0) == kLinkStateOnLine && liveFirmware < kFirmwareLevelSensor) {
     SetLevelSensorAvailable(false);
     CBSensorType->setCurrentIndex(0);

@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 
 #include "components/spSkinGEdit.h"
-#include "editors/LiveVidWord.h"
 #include "link/LiveWords.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/LiveState.h"
+#include "session/MainWindowAccess.h"
 
 TFLevelSensorConf* FLevelSensorConf = nullptr;
 
@@ -83,7 +83,7 @@ bool TFLevelSensorConf::Usable() const {
   const EcuSession& session = Session();
   if (session.CNF[kCnfLevelThresholds01] == 0 || session.CNF[kCnfLevelThresholds23] == 0) return false;
   if (session.LinkState(0) != kLinkStateOnLine) return true;
-  return static_cast<std::uint16_t>(LiveVidWord(kVidFirmwareVersion)) >= kFirmwareLevelSensor;
+  return static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidFirmwareVersion)) >= kFirmwareLevelSensor;
 }
 
 void TFLevelSensorConf::ShowThreshold(int threshold, int position) {

@@ -14,13 +14,13 @@
 #include "components/SelectionColours.h"
 #include "components/SessionSignals.h"
 #include "editors/InjectionTimeAxis.h"
-#include "editors/LiveVidWord.h"
 #include "editors/MapColours.h"
 #include "link/LiveWords.h"
 #include "platform/qt/QtNumberText.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
+#include "session/MainWindowAccess.h"
 #include "session/MapAxes.h"
 #include "session/MapPageRecords.h"
 #include "session/PlatformPredicates.h"
@@ -204,9 +204,9 @@ void TFMapeo::Timer1Timer() {
   liveCellChanged_ = false;
   EcuSession& session = Session();
   if (const int probe1 = session.CNF[kCnfLambda1Type]; probe1 >= 1 && probe1 <= 6)
-    liveLambda_ = LiveVidWord(kVidLambda1);
+    liveLambda_ = WindowLink().GetVidWord(kVidLambda1);
   else if (const int probe2 = session.CNF[kCnfLambda2Type]; probe2 >= 1 && probe2 <= 6)
-    liveLambda_ = LiveVidWord(kVidLambda2);
+    liveLambda_ = WindowLink().GetVidWord(kVidLambda2);
   else
     liveLambda_ = FMain->GetLambdaFromObdTrim();
 
@@ -357,20 +357,22 @@ void TFMapeo::LocateLiveCell() {
   int rowValue = 0;
   if (mapType >= 2 && mapType <= 6) {
     std::copy(CurrentLoadAxis().begin(), CurrentLoadAxis().end(), rowAxis.begin());
-    rowValue = LiveVidWord(kVidManifoldPressure);
+    rowValue = WindowLink().GetVidWord(kVidManifoldPressure);
   } else {
     rowAxis = InjectionTimeAxis;
     const bool petrolTimeFromVid =
         session.Unit1.LiveFirmwareVersion < kFirstFirmwareWithReferencePetrolTime ||
         IsSlowPlatform(session.PlatformNumber);
     // Both words hold an unsigned time in µs.
-    rowValue = static_cast<std::uint16_t>(petrolTimeFromVid ? LiveVidWord(kVidPetrolTimeCylinder1)
-                                                            : LiveVid2Word(kVid2ReferencePetrolTime));
+    rowValue =
+        static_cast<std::uint16_t>(petrolTimeFromVid ? WindowLink().GetVidWord(kVidPetrolTimeCylinder1)
+                                                     : WindowLink().GetVid2Word(kVid2ReferencePetrolTime));
   }
   std::array<std::int32_t, kMapSide> rpmAxis{};
   std::copy(CurrentRpmAxis().begin(), CurrentRpmAxis().end(), rpmAxis.begin());
   const int row = LowerRowOnAxis(rowValue, rowAxis);
-  const int column = HigherColumnOnAxis(static_cast<std::uint16_t>(LiveVidWord(kVidEngineSpeed)), rpmAxis);
+  const int column =
+      HigherColumnOnAxis(static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidEngineSpeed)), rpmAxis);
   if (row != liveRow_ || column != liveColumn_) {
     liveRow_ = row;
     liveColumn_ = column;

@@ -16,7 +16,6 @@
 #include "components/spSkinGEdit.h"
 #include "editors/CurveSpinEdit.h"
 #include "editors/CurveUpDown.h"
-#include "editors/LiveVidWord.h"
 #include "link/LiveWords.h"
 #include "session/ConfigItems.h"
 #include "session/MainWindowAccess.h"
@@ -485,8 +484,8 @@ void TFMapeoCurva::MoveBall(CurveChart& side, TPunto live) {
 }
 
 void TFMapeoCurva::TrackLiveCurvePoint() {
-  liveRpm_ = LiveVidWord(kVidEngineSpeed);
-  liveLoad_ = LiveVidWord(kVidManifoldPressure);
+  liveRpm_ = WindowLink().GetVidWord(kVidEngineSpeed);
+  liveLoad_ = WindowLink().GetVidWord(kVidManifoldPressure);
   const double a = CurveValueAtRpm();
   MoveBall(Rpm, {liveRpm_ * 0.001, a});
   const double b = CurveValueAtLoad();

@@ -13,7 +13,6 @@
 
 #include "components/SelectionColours.h"
 #include "components/spSkinGEdit.h"
-#include "editors/LiveVidWord.h"
 #include "editors/MapColours.h"
 #include "editors/SliderIncrement.h"
 #include "editors/TFMapeo.h"
@@ -23,6 +22,7 @@
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
+#include "session/MainWindowAccess.h"
 #include "session/MapAxes.h"
 
 namespace {
@@ -409,7 +409,7 @@ void TFMapeo::ShowAdditionalCorrectionCaption() {
 void TFMapeo::UpdateCorrectionControls() {
   EcuSession& session = Session();
   controlsLoading_ = true;
-  const auto firmware = static_cast<std::uint16_t>(LiveVidWord(kVidFirmwareVersion));
+  const auto firmware = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidFirmwareVersion));
   const auto zeroSlider = [](QSlider* slider, TspSkinGEdit* readOut) {
     slider->setValue(0);
     readOut->SetVariable(0.0);

@@ -4,10 +4,10 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
-#include "editors/LiveVidWord.h"
 #include "link/LiveWords.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
+#include "session/MainWindowAccess.h"
 #include "session/PlatformPredicates.h"
 
 TFOBD2Settings* FOBD2Settings = nullptr;
@@ -82,7 +82,7 @@ QCheckBox* TFOBD2Settings::AddOption(QFormLayout* form, const char* name, const 
 // The firmware version the ECU reports now, as the link last read it.
 bool TFOBD2Settings::Available(Group group) const {
   if (!IsObdPlatform(Session().PlatformNumber)) return false;
-  const int firmware = static_cast<std::uint16_t>(LiveVidWord(kVidFirmwareVersion));
+  const int firmware = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidFirmwareVersion));
   switch (group) {
     case Group::A:
       return firmware >= kFirmwareGroupA;

@@ -29,12 +29,13 @@
 
 #include "link/EcuNodeRecord.h"
 #include "link/LinkTypes.h"
+#include "link/LinkView.h"
 #include "link/serial/TQzSerialComm.h"
 #include "link/usb/UsbTransfers.h"
 #include "link/usb/UsbTransport.h"
 #include "platform/EventLoop.h"
 
-class TQzComm {
+class TQzComm final : public LinkView {
   // Everything the worker uses lives here, shared with the worker so that it outlives a worker that
   // a stop had to leave running.
   class Core;
@@ -116,7 +117,7 @@ class TQzComm {
   // (the program passes one made on the same loop; tests of the USB path pass none).
   explicit TQzComm(std::unique_ptr<usb::Backend> backend, plat::EventLoop* loop = plat::EventLoop::current(),
                    std::unique_ptr<TQzSerialComm> serial = nullptr);
-  ~TQzComm();  // Stop()
+  ~TQzComm() override;  // Stop()
   TQzComm(const TQzComm&) = delete;
   TQzComm& operator=(const TQzComm&) = delete;
 
@@ -146,7 +147,7 @@ class TQzComm {
 
   // 0 interface off line, 1 interface on line without an ECU on the channel, 2 ECU on line, 3 ECU in
   // its boot loader; for channel 255: 2 interface on line, 3 interface in its boot loader.
-  int GetLinkState(int channel) const;
+  int GetLinkState(int channel) const override;
   LinkKind GetLinkKind() const;
   int GetInterfaceState() const;
   int GetCurrentChannel() const;
@@ -155,20 +156,20 @@ class TQzComm {
 
   // --- readers (ECU unit 1 is channel 0, unit 2 channel 1); indexes outside the block give 0
 
-  std::int16_t GetVidWord(int index) const;
-  std::int16_t GetSecondVidWord(int index) const;
-  std::int16_t GetVid2Word(int index) const;
+  std::int16_t GetVidWord(int index) const override;
+  std::int16_t GetSecondVidWord(int index) const override;
+  std::int16_t GetVid2Word(int index) const override;
   std::int16_t GetSecondVid2Word(int index) const;
-  std::int16_t GetCnf2Word(int index) const;
+  std::int16_t GetCnf2Word(int index) const override;
   std::uint8_t GetMapByte(int row, int column) const;
-  std::uint16_t GetEcuTableWord(int row, int column) const;  // no exchange fills this table: 0
+  std::uint16_t GetEcuTableWord(int row, int column) const override;  // no exchange fills this table: 0
   void CopyCnf(std::span<std::int16_t, usb::kCnfWords> destination) const;
   void CopyCnf2(std::span<std::int16_t, usb::kCnf2Words> destination) const;
   // One unit's live group (channel 0 or 1) copied in one go under the lock, so that a value spread
   // over several words comes from one frame; zeros for another channel.
-  void CopyVid(int channel, std::span<std::int16_t, usb::kVidWords> destination) const;
-  void CopyVid2(int channel, std::span<std::int16_t, usb::kVid2Words> destination) const;
-  bool GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const;
+  void CopyVid(int channel, std::span<std::int16_t, usb::kVidWords> destination) const override;
+  void CopyVid2(int channel, std::span<std::int16_t, usb::kVid2Words> destination) const override;
+  bool GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const override;
   // Zeros while the interface is off line.
   void GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfoSize> destination) const;
   std::uint16_t GetInterfaceVersion() const;
@@ -177,8 +178,8 @@ class TQzComm {
   // Channel 255: the interface's serial number; channel 0 or 1 on line: the ECU's; otherwise 0.
   std::uint32_t GetSerialNumber(int channel) const;
   // Mean of the non-zero petrol (gas) injection times of channel 0, truncated; 0 when all are 0.
-  std::int32_t GetAveragePetrolTime() const;
-  std::int32_t GetAverageGasTime() const;
+  std::int32_t GetAveragePetrolTime() const override;
+  std::int32_t GetAverageGasTime() const override;
   LinkErrorCode GetLastError() const;
   void SetLastError(LinkErrorCode code);
 
@@ -187,10 +188,10 @@ class TQzComm {
   void SyncTime(std::uint32_t seconds);
   void WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words);
   void WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words);
-  void SendEcuFrame(int channel, const EcuCommandFrame& frame);
-  void ClearDtcs();
+  void SendEcuFrame(int channel, const EcuCommandFrame& frame) override;
+  void ClearDtcs() override;
   void SelectMapPage(int channel, int page);
-  void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block);
+  void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block) override;
 
   // --- requests that wait, letting the calling thread's loop run meanwhile
 
@@ -203,7 +204,7 @@ class TQzComm {
   // Waits at least six rounds of 5 ms and at most a hundred.
   LinkResult WriteMap(std::span<const std::uint8_t, usb::kMapSize> map);
   // True only with the block the ECU sent; `destination` is not touched otherwise.
-  bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination);
+  bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) override;
   bool EnterInterfaceBootMode();
   bool LeaveInterfaceBootMode();
 

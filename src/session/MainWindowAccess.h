@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "link/TQzComm.h"
+#include "link/LinkView.h"
 #include "session/EcuSession.h"
 #include "session/MainWindowServices.h"
 #include "session/ObdStatus.h"
@@ -43,9 +43,18 @@ class MainWindowAccess : public MainWindowServices {
   MainWindowAccess& operator=(const MainWindowAccess&) = delete;
 
   EcuSession& Session;
-  // The device link; empty before the main window has started it and in tests without one.
-  std::unique_ptr<TQzComm>& Comm;
   TOpcionesAvanzadas& Options;
+
+  // The link as the windows read it and send through it; with no link every word reads 0 and
+  // frames go nowhere.
+  virtual LinkView& Link() = 0;
+  // Reads the ECU's configuration into the session; false when it failed or there is no link (the
+  // session keeps what it took). Windows go through the session's re-read (session/ConfigReread.h),
+  // which waits its turn for it.
+  virtual bool ReadConfiguration() = 0;
+  // Zeros map page `page` in the session and sends it to the ECU (session/MapPageRecords.h); false,
+  // with nothing done, without a link.
+  virtual bool ClearEcuMapPage(int page) = 0;
 
   // The fuel toggle to the first ECU.
   virtual void ToggleFuel() = 0;
@@ -65,11 +74,16 @@ class MainWindowAccess : public MainWindowServices {
   virtual std::string AppDir() const = 0;
 
  protected:
-  // The implementation owns the three; they may still be under construction when this runs.
-  MainWindowAccess(EcuSession& session, std::unique_ptr<TQzComm>& comm, TOpcionesAvanzadas& options)
-      : Session(session), Comm(comm), Options(options) {}
+  // The implementation owns the two; they may still be under construction when this runs.
+  MainWindowAccess(EcuSession& session, TOpcionesAvanzadas& options) : Session(session), Options(options) {}
   ~MainWindowAccess() override = default;
 };
 
 // The one main window, while it exists.
 inline MainWindowAccess* FMain = nullptr;
+
+// The main window's link; without a main window, no link.
+inline LinkView& WindowLink() {
+  static NoLinkView none;
+  return FMain ? FMain->Link() : none;
+}

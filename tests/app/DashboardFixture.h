@@ -13,48 +13,8 @@
 #include "components/ImageControl.h"
 #include "session/EcuSession.h"
 #include "session/LiveState.h"
+#include "support/FakeLink.h"
 #include "support/FakeMainWindow.h"
-
-class FakeDashboardLink : public DashboardLink {
- public:
-  std::array<std::int16_t, 73> vid{};
-  std::array<std::int16_t, 73> secondVid{};
-  std::array<std::int16_t, 129> vid2{};
-  std::array<int, 4> linkState{2, 0, 0, 0};
-  std::int32_t averagePetrol = 0;
-  std::int32_t averageGas = 0;
-  obd::Record obdRecord{};
-  bool obdAvailable = true;
-  mutable int obdReads = 0;
-  std::vector<std::pair<int, EcuCommandFrame>> sent;
-
-  int GetLinkState(int channel) const override {
-    return channel >= 0 && channel < 4 ? linkState[std::size_t(channel)] : 0;
-  }
-  std::int16_t GetVidWord(int index) const override { return At(vid, index); }
-  std::int16_t GetSecondVidWord(int index) const override { return At(secondVid, index); }
-  std::int16_t GetVid2Word(int index) const override { return At(vid2, index); }
-  std::int32_t GetAveragePetrolTime() const override { return averagePetrol; }
-  std::int32_t GetAverageGasTime() const override { return averageGas; }
-  bool GetObdStatus(std::span<std::uint8_t, obd::kRecordSize> record) const override {
-    ++obdReads;
-    if (!obdAvailable) return false;
-    std::copy(obdRecord.begin(), obdRecord.end(), record.begin());
-    return true;
-  }
-  void SendEcuFrame(int channel, const EcuCommandFrame& frame) override { sent.push_back({channel, frame}); }
-
-  // Status word: fuel mode in bits 1-3, cylinders in bits 5-8.
-  static std::int16_t Status(int fuelMode, int cylinders) {
-    return std::int16_t((fuelMode << 1) | (cylinders << 5));
-  }
-
- private:
-  template <std::size_t N>
-  static std::int16_t At(const std::array<std::int16_t, N>& words, int index) {
-    return index >= 0 && std::size_t(index) < N ? words[std::size_t(index)] : 0;
-  }
-};
 
 // The window parts a dashboard works with, and the dashboard on them.
 struct DashboardRig {
@@ -93,6 +53,7 @@ struct DashboardRig {
     host.MotorenV1 = new QAction("Ajustes Motor en &V", &client);
     host.MTablasdeSustitucion1 = new QAction("Modificar Tablas de Sustitución", &client);
     host.MBAutocalibracion = new QWidget(&client);
+    link.linkState[0] = 2;
     session.LinkStateSource = [this](int channel) { return link.GetLinkState(channel); };
     board = std::make_unique<Dashboard>(session, canvas, host);
     board->SetLink(&link);
@@ -107,14 +68,14 @@ struct DashboardRig {
   // A plain four-cylinder ECU on gas with firmware 0x379 on channel 0.
   void OneEcuOnGas() {
     link.vid[kVidFirmwareVersion] = 0x379;
-    link.vid[kVidStatusWord] = FakeDashboardLink::Status(2, 4);
+    link.vid[kVidStatusWord] = FakeLink::Status(2, 4);
   }
 
   // Two ECUs on gas, with these cylinder counts, the second one on line and followed.
   void TwoEcusOnGas(int cylinders1, int cylinders2) {
     link.vid[kVidFirmwareVersion] = 0x379;
-    link.vid[kVidStatusWord] = FakeDashboardLink::Status(2, cylinders1);
-    link.secondVid[kVidStatusWord] = FakeDashboardLink::Status(2, cylinders2);
+    link.vid[kVidStatusWord] = FakeLink::Status(2, cylinders1);
+    link.secondVid[kVidStatusWord] = FakeLink::Status(2, cylinders2);
     link.linkState[1] = 2;
     session.CNF[kCnfOptions] = kCnfOptionSecondUnit;
   }
@@ -133,7 +94,7 @@ struct DashboardRig {
   FakeMainWindow services;
   EcuSession session{services};
   CanvasLock canvas;
-  FakeDashboardLink link;
+  FakeLink link;
   QWidget client;
   QWidget* obdPanel = nullptr;
   DashboardHost host;

@@ -122,7 +122,7 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
   auto& link = rig.link;
   link.vid2[0x76] = 0x0003;
   link.vid[12] = 0x0001;  // stored errors only, unit 1
-  link.secondVid[4] = FakeDashboardLink::Status(2, 4);
+  link.secondVid[4] = FakeLink::Status(2, 4);
   link.secondVid[8] = 0x0004;  // unit 2 has an active error
   link.secondVid[9] = 0x0001;
 
@@ -169,7 +169,7 @@ TEST(Dashboard, RefreshDrawsTheSessionsLiveStateAndWritesNothingThere) {
   DashboardRig rig;
   rig.OneEcuOnGas();
   rig.link.vid[kVidActiveErrorsLow] = 0x0001;
-  rig.session.Unit1.StatusWord = FakeDashboardLink::Status(0, 4);  // petrol, as the session last took it
+  rig.session.Unit1.StatusWord = FakeLink::Status(0, 4);  // petrol, as the session last took it
   rig.session.TotalCylinders = 4;
   const EcuUnit1State before = rig.session.Unit1;
 
@@ -290,7 +290,7 @@ TEST(Dashboard, FuelLampSwitchPicturesAndFuelToggle) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.fuelMode << "/" << s.level);
-    link.vid[4] = FakeDashboardLink::Status(s.fuelMode, 4);
+    link.vid[4] = FakeLink::Status(s.fuelMode, 4);
     link.vid[3] = std::int16_t(s.level);
     rig.Tick();
     EXPECT_EQ(rig.ShownSwitchPicture(), s.picture);
@@ -308,7 +308,7 @@ TEST(Dashboard, FuelLampSwitchPicturesAndFuelToggle) {
   EXPECT_TRUE(rig.host.images[PanelImage::imLedGasRojo]->isHidden());
   EXPECT_EQ(d.iLedGas->Caption(), "");
   // Right after a blanking, gas with an unknown level leaves the switch area empty.
-  link.vid[4] = FakeDashboardLink::Status(2, 4);
+  link.vid[4] = FakeLink::Status(2, 4);
   link.vid[3] = -1;
   rig.Tick();
   EXPECT_EQ(rig.ShownSwitchPicture(), -2);

@@ -84,7 +84,7 @@ TEST(InjectorPanel, FlagsOfBothUnitsAndPetrolBarColours) {
   EXPECT_EQ(d.SGTINn[7]->IndicatorColor(), dash::kPetrolBarNormal);
 
   // On petrol every row without gas time is red.
-  link.vid[4] = FakeDashboardLink::Status(0, 4);
+  link.vid[4] = FakeLink::Status(0, 4);
   rig.Tick();
   EXPECT_EQ(d.SGTINn[7]->IndicatorColor(), dash::kPetrolBarRed);
   EXPECT_EQ(d.SGTINn[2]->IndicatorColor(), dash::kPetrolBarNormal);

@@ -71,7 +71,8 @@ class MainWindowKeys : public ProgramFolderTest {
     // Nothing here may change the entries' states behind the test's back.
     window->SessionTimer()->stop();
     window->NoticesTimer()->stop();
-    window->Board()->SetLink(&link);
+    link.linkState[0] = 2;
+    window->SetLink(&link);
   }
   void TearDown() override {
     window.reset();
@@ -84,7 +85,7 @@ class MainWindowKeys : public ProgramFolderTest {
     return toggles;
   }
 
-  FakeDashboardLink link;
+  FakeLink link;
   std::unique_ptr<TFMain> window;
 };
 

@@ -302,7 +302,7 @@ TEST(MainWindowAccess, TheFakeStandsInForTheMainWindowOfAWindowUnderTest) {
   ConfirmFactoryDefaults(FMain->Session);  // asks through the fake; No keeps the configuration
   ASSERT_EQ(main.messages.size(), 1u);
   EXPECT_EQ(main.Session.CNF[5], 321);
-  EXPECT_EQ(FMain->Comm, nullptr);
+  EXPECT_EQ(&FMain->Link(), &main.link);  // no device link: the fake one
 
   main.takenKeys = {keys::kF10};
   int key = keys::kF10;

@@ -71,7 +71,7 @@ TEST_F(MonitorTest, ScaledCellsUseTheLocalesDecimalSeparator) {
 TEST_F(MonitorTest, OffLineEmptiesAndDisablesTheReadOutsButKeepsTheGrid) {
   link.vid2 = {{0, 800}, {13, -12}, {11, 1500}};
   monitor.RefreshMonitor();
-  link.linkState = 1;
+  link.linkState[0] = 1;
   monitor.RefreshMonitor();
   for (std::size_t i = 0; i < TFDiagnosisAutoCalib::kReadOuts; ++i) {
     EXPECT_FALSE(monitor.readOuts[i]->isEnabled()) << i;
@@ -83,7 +83,7 @@ TEST_F(MonitorTest, OffLineEmptiesAndDisablesTheReadOutsButKeepsTheGrid) {
   EXPECT_FALSE(monitor.GEAssistStatus->isEnabled());
   EXPECT_EQ(Cell(0, 1), QStringLiteral("1.5"));
 
-  link.linkState = 2;
+  link.linkState[0] = 2;
   monitor.RefreshMonitor();
   EXPECT_TRUE(monitor.readOuts[0]->isEnabled());
   EXPECT_TRUE(monitor.GEAssistStatus->isEnabled());
@@ -99,11 +99,11 @@ TEST_F(MonitorTest, ClearLogsRunsTheMainWindowsCommandAndIsDisabledWhileACalibra
             QStringLiteral("Leave the Engine Idling, and continue to keep the engine "
                            "loaded, with the air conditioning, the lights and the "
                            "rear window heater turned on"));
-  EXPECT_EQ(link.reads, 1);  // its own re-read schedule
+  EXPECT_EQ(main.configurationReads, 1);  // its own re-read schedule
   SetStep(0);
   monitor.RefreshMonitor();
   EXPECT_TRUE(monitor.SBClearLogs->isEnabled());
-  EXPECT_EQ(link.reads, 2);
+  EXPECT_EQ(main.configurationReads, 2);
 }
 
 // The wizard open beside the monitor: a re-read that one window's tick would start inside the other's
@@ -115,7 +115,7 @@ TEST_F(MonitorTest, NoRereadRunsInsideTheWizards) {
   SetStep(10);
   int depth = 0;
   int deepest = 0;
-  link.duringRead = [&] {
+  main.duringConfigurationRead = [&] {
     deepest = std::max(deepest, ++depth);
     monitor.RefreshMonitor();  // its first running tick: a re-read is due at once
     wizard.RefreshWizard();
@@ -123,12 +123,12 @@ TEST_F(MonitorTest, NoRereadRunsInsideTheWizards) {
   };
   wizard.RefreshWizard();
   EXPECT_EQ(deepest, 1) << "a re-read ran inside another";
-  EXPECT_EQ(link.reads, 1);
+  EXPECT_EQ(main.configurationReads, 1);
 
   for (int tick = 0; tick < 15; ++tick) monitor.RefreshMonitor();
-  EXPECT_EQ(link.reads, 1);
+  EXPECT_EQ(main.configurationReads, 1);
   monitor.RefreshMonitor();  // the 16th after the one that gave way
-  EXPECT_EQ(link.reads, 2);
+  EXPECT_EQ(main.configurationReads, 2);
   EXPECT_EQ(deepest, 1);
 }
 

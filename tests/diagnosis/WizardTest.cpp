@@ -116,7 +116,7 @@ TEST_F(WizardTest, AnEcuWithoutTheCalibrationOrOffLineLeavesEverythingOff) {
   const Case cases[] = {
       {"firmware 0x174", 2, 0x174, 0x16}, {"platform 8", 2, 0x379, 8}, {"off line", 1, 0x379, 0x16}};
   for (const Case& c : cases) {
-    link.linkState = 2;
+    link.linkState[0] = 2;
     session.FirmwareVersion = 0x379;
     session.PlatformNumber = 0x16;
     Open();
@@ -124,7 +124,7 @@ TEST_F(WizardTest, AnEcuWithoutTheCalibrationOrOffLineLeavesEverythingOff) {
     link.vid[kVidCalibrationProgress] = 31;
     wizard.RefreshWizard();
     ASSERT_TRUE(wizard.SBEndWizard->isEnabled());
-    link.linkState = c.linkState;
+    link.linkState[0] = c.linkState;
     session.FirmwareVersion = c.firmware;
     session.PlatformNumber = c.platform;
     wizard.RefreshWizard();
@@ -142,7 +142,7 @@ TEST_F(WizardTest, AnEcuWithoutTheCalibrationOrOffLineLeavesEverythingOff) {
 
 TEST_F(WizardTest, CorrectionGaugeTakesTheFirstValueThenSmoothsWhateverTheLink) {
   Open();
-  link.linkState = 0;
+  link.linkState[0] = 0;
   EXPECT_EQ(wizard.LGCorreccion->Position(), 50);
   link.vid[kVidCorrection] = 200;
   wizard.RefreshWizard();
@@ -161,18 +161,18 @@ TEST_F(WizardTest, ConfigurationIsRereadOnTheRunningScheduleAndAfterTheEnd) {
   Open();
   SetStep(10);
   wizard.RefreshWizard();  // the first running tick reads at once
-  EXPECT_EQ(link.reads, 1);
+  EXPECT_EQ(main.configurationReads, 1);
   EXPECT_EQ(wizard.ConfigRereadCountdown(), 20);
   for (int tick = 0; tick < 15; ++tick) wizard.RefreshWizard();
-  EXPECT_EQ(link.reads, 1);
+  EXPECT_EQ(main.configurationReads, 1);
   wizard.RefreshWizard();  // the 16th
-  EXPECT_EQ(link.reads, 2);
+  EXPECT_EQ(main.configurationReads, 2);
 
   for (int tick = 0; tick < 3; ++tick) wizard.RefreshWizard();
   EXPECT_EQ(wizard.ConfigRereadCountdown(), 17);
   SetStep(0);
   for (int tick = 0; tick < 10; ++tick) wizard.RefreshWizard();
-  EXPECT_EQ(link.reads, 12);
+  EXPECT_EQ(main.configurationReads, 12);
   EXPECT_EQ(wizard.ConfigRereadCountdown(), 7);
 
   // Hidden, the countdown waits; shown again, it goes on.
@@ -181,14 +181,14 @@ TEST_F(WizardTest, ConfigurationIsRereadOnTheRunningScheduleAndAfterTheEnd) {
   wizard.FormActivate();
   EXPECT_EQ(wizard.ConfigRereadCountdown(), 7);
   for (int tick = 0; tick < 10; ++tick) wizard.RefreshWizard();
-  EXPECT_EQ(link.reads, 19);
+  EXPECT_EQ(main.configurationReads, 19);
   EXPECT_EQ(wizard.ConfigRereadCountdown(), 0);
 }
 
 TEST_F(WizardTest, ATickInsideItsOwnRereadCountsDownButStartsNoSecondRead) {
   Open();
   SetStep(10);
-  link.duringRead = [&] {
+  main.duringConfigurationRead = [&] {
     // The link's waits let the window's timer tick, long enough for a nested tick to come to its own
     // re-read; the main timer meanwhile reports step 11.
     SetStep(11);
@@ -196,7 +196,7 @@ TEST_F(WizardTest, ATickInsideItsOwnRereadCountsDownButStartsNoSecondRead) {
     EXPECT_EQ(Text(), Message(4620));
   };
   wizard.RefreshWizard();
-  EXPECT_EQ(link.reads, 1);
+  EXPECT_EQ(main.configurationReads, 1);
   EXPECT_EQ(wizard.ConfigRereadCountdown(), 20);
   EXPECT_EQ(Text(), Message(4620));  // the step as read after the re-read
 }
@@ -212,9 +212,9 @@ TEST_F(WizardTest, StartButtonsClearTheLogsThenStartAtLeast100MsLater) {
                                       {0x0F, 0x00, 0xFF, 0xFF, 0x14, 0, 0, 0},
                                       {0x12, 0x96, 0x0A, 0, 0, 0, 0, 0},
                                       {0x11, 0, 0, 0, 0, 0, 0, 0}};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(link.sent[i].frame, expected[i]) << i;
-  EXPECT_GE(link.sent[1].at - link.sent[0].at, milliseconds(100));
-  EXPECT_GE(link.sent[3].at - link.sent[2].at, milliseconds(100));
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(link.sent[i].second, expected[i]) << i;
+  EXPECT_GE(link.sentAt[1] - link.sentAt[0], milliseconds(100));
+  EXPECT_GE(link.sentAt[3] - link.sentAt[2], milliseconds(100));
 }
 
 TEST_F(WizardTest, PictureLoadingEndsAtTheFirstFileThatCannotBeLoaded) {

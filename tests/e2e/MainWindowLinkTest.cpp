@@ -16,14 +16,14 @@ TEST(MainWindowLink, TheWindowRunsTheLinkForTheSessionAndEndsItOnClose) {
   device.withEcu(0, [](sim::SimEcu& ecu) { ecu.setEngineSpeed(1730); });
 
   TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
-  ASSERT_NE(FMain->Comm, nullptr);
-  FMain->Comm->SetLockstep(true);
+  ASSERT_NE(window.Comm, nullptr);
+  window.Comm->SetLockstep(true);
   EXPECT_EQ(window.Session.LinkState(0), 0);
 
   loop.advance(TQzComm::kPollPeriod * 4);  // connect, the interface step, channel 0
   EXPECT_EQ(window.Session.LinkState(0), 2);
   EXPECT_EQ(window.Session.LinkState(kInterfaceChannel), 2);
-  EXPECT_EQ(FMain->Comm->GetVidWord(32), 1730);
+  EXPECT_EQ(FMain->Link().GetVidWord(32), 1730);  // what the other windows read
   EXPECT_EQ(device.openHandles(), 1);
 
   ASSERT_TRUE(window.close());

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "components/spSkinGEdit.h"
-#include "editors/LiveVidWord.h"
 #include "editors/PageFixture.h"
 #include "editors/TFConfiguracionAvanzada.h"
 #include "editors/TFLevelSensorConf.h"
@@ -23,9 +22,8 @@ class AdvancedPageTest : public PageFixture {
  protected:
   AdvancedPageTest() {
     session.Unit1.LiveFirmwareVersion = 0x400;
-    SetLiveVidSource([this](int index) { return index == kVidFirmwareVersion ? liveFirmware : 0; });
+    liveFirmware = 0x400;
   }
-  ~AdvancedPageTest() override { SetLiveVidSource({}); }
 
   // The page's timer ticks: the re-read check, then the option groups.
   void Tick() {
@@ -34,7 +32,7 @@ class AdvancedPageTest : public PageFixture {
   }
   std::string Title(QGroupBox* group) const { return group->title().toStdString(); }
 
-  std::int16_t liveFirmware = 0x400;
+  std::int16_t& liveFirmware = main.link.vid[kVidFirmwareVersion];
   std::unique_ptr<TFConfiguracionAvanzada> advanced = std::make_unique<TFConfiguracionAvanzada>();
   std::unique_ptr<TFLevelSensorConf> level = std::make_unique<TFLevelSensorConf>();
 };

@@ -12,7 +12,6 @@
 #include "components/spSkinGEdit.h"
 #include "editors/CurveSpinEdit.h"
 #include "editors/CurveUpDown.h"
-#include "editors/LiveVidWord.h"
 #include "editors/TFMapeoCurva.h"
 #include "link/LiveWords.h"
 #include "session/ConfigItems.h"
@@ -22,11 +21,7 @@ namespace {
 
 class CurveEditorTest : public ::testing::Test {
  protected:
-  CurveEditorTest() {
-    session.CNF[kCnfMapType] = 2;
-    SetLiveVidSource([this](int index) { return live[std::size_t(index)]; });
-  }
-  ~CurveEditorTest() override { SetLiveVidSource({}); }
+  CurveEditorTest() { session.CNF[kCnfMapType] = 2; }
 
   void StoreRecord(const SubstitutionCurves& record) {
     WriteSubstitutionCurves(session, record);
@@ -86,7 +81,7 @@ class CurveEditorTest : public ::testing::Test {
   FakeProgramWindow main;
   EcuSession& session = main.Session;
   TFMapeoCurva editor;
-  std::array<std::int16_t, 64> live{};
+  std::map<int, std::int16_t>& live = main.link.vid;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "components/spSkinGEdit.h"
-#include "editors/LiveVidWord.h"
 #include "editors/PageFixture.h"
 #include "editors/TFLevelSensorConf.h"
 #include "link/LiveWords.h"
@@ -16,10 +15,9 @@ namespace {
 class LevelSensorTest : public PageFixture {
  protected:
   LevelSensorTest() {
-    SetLiveVidSource([this](int index) { return index == kVidFirmwareVersion ? liveFirmware : 0; });
+    liveFirmware = 0x400;
     SetThresholds(0x140A, 0x281E);
   }
-  ~LevelSensorTest() override { SetLiveVidSource({}); }
 
   void SetThresholds(int pair01, int pair23) {
     session.CNF[kCnfLevelThresholds01] = static_cast<std::int16_t>(pair01);
@@ -31,7 +29,7 @@ class LevelSensorTest : public PageFixture {
     return texts;
   }
 
-  std::int16_t liveFirmware = 0x400;
+  std::int16_t& liveFirmware = main.link.vid[kVidFirmwareVersion];
   std::unique_ptr<TFLevelSensorConf> level = std::make_unique<TFLevelSensorConf>();
 };
 

@@ -21,7 +21,6 @@
 #include "components/SelectionColours.h"
 #include "components/spSkinGEdit.h"
 #include "editors/InjectionTimeAxis.h"
-#include "editors/LiveVidWord.h"
 #include "editors/MapEditing.h"
 #include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
@@ -43,15 +42,9 @@ class MapEditorTest : public ::testing::Test {
     session.MainTimerEnabled = [] { return false; };
     session.MainTimerHandler = [this] { ++marks; };
     vid[kVidFirmwareVersion] = 0x400;
-    SetLiveVidSource([this](int index) { return vid[index]; });
-    SetLiveVid2Source([this](int index) { return vid2[index]; });
     editor = std::make_unique<TFMapeo>();
   }
-  ~MapEditorTest() override {
-    editor.reset();
-    SetLiveVidSource({});
-    SetLiveVid2Source({});
-  }
+  ~MapEditorTest() override { editor.reset(); }
 
   void Open() {
     editor->show();
@@ -86,7 +79,8 @@ class MapEditorTest : public ::testing::Test {
 
   FakeProgramWindow main;
   EcuSession& session = main.Session;
-  std::map<int, std::int16_t> vid, vid2;
+  std::map<int, std::int16_t>& vid = main.link.vid;
+  std::map<int, std::int16_t>& vid2 = main.link.vid2;
   int marks = 0;
   std::unique_ptr<TFMapeo> editor;
 };

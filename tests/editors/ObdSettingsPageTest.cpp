@@ -8,6 +8,7 @@
 #include "editors/PageFixture.h"
 #include "editors/TFOBD2Settings.h"
 #include "link/LiveWords.h"
+#include "link/TQzComm.h"
 #include "platform/ManualEventLoop.h"
 #include "session/ConfigItems.h"
 #include "sim/SimBackend.h"
@@ -19,21 +20,23 @@ class ObdSettingsPageTest : public PageFixture {
  protected:
   ObdSettingsPageTest() {
     device.attachEcu(0, sim::SimEcu{});
-    main.Comm = std::make_unique<TQzComm>(std::make_unique<sim::SimBackend>(device), &loop);
-    main.Comm->SetLockstep(true);
+    comm = std::make_unique<TQzComm>(std::make_unique<sim::SimBackend>(device), &loop);
+    comm->SetLockstep(true);
+    main.linkInUse = comm.get();
     SetLiveFirmware(0x400);
   }
   ~ObdSettingsPageTest() override {
     obd.reset();
-    main.Comm->Stop();
-    main.Comm.reset();
+    main.linkInUse = nullptr;
+    comm->Stop();
+    comm.reset();
   }
 
   // The ECU reports `firmware` from now on; waits until the link has read it.
   void SetLiveFirmware(std::uint16_t firmware) {
     device.withEcu(0, [&](sim::SimEcu& ecu) { ecu.setFirmwareVersion(firmware); });
     ASSERT_TRUE(loop.advanceUntil(
-        [&] { return main.Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware); },
+        [&] { return comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware); },
         plat::Ms(2000), plat::Ms(35)));
   }
   int Word37() const { return static_cast<std::uint16_t>(session.CNF2[kCnf2ObdOptions]); }
@@ -50,6 +53,7 @@ class ObdSettingsPageTest : public PageFixture {
 
   plat::ManualEventLoop loop;
   sim::SimInterface device{loop.clock()};
+  std::unique_ptr<TQzComm> comm;
   std::unique_ptr<TFOBD2Settings> obd = std::make_unique<TFOBD2Settings>();
 };
 

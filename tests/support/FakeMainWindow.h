@@ -1,7 +1,7 @@
 #pragma once
 // Main windows for tests: FakeMainWindow for the session logic records what the logic shows and
 // answers message dialogs from a script; FakeProgramWindow does the same for a window that reaches the
-// main window through FMain, with a session and options of its own and no link.
+// main window through FMain, with a session and options of its own and a fake link.
 
 #include <deque>
 #include <functional>
@@ -14,6 +14,7 @@
 #include "platform/SettingsStore.h"
 #include "session/MainWindowAccess.h"
 #include "session/MainWindowServices.h"
+#include "support/FakeLink.h"
 
 struct ShownMessage {
   std::string text;
@@ -96,7 +97,7 @@ class FakeMainWindow : public RecordingMainWindow<MainWindowServices> {};
 
 class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
  public:
-  FakeProgramWindow() : RecordingMainWindow(session_, comm_, options_) {
+  FakeProgramWindow() : RecordingMainWindow(session_, options_) {
     FMain = this;
     session_.LinkStateSource = [this](int) { return linkState; };
   }
@@ -116,6 +117,14 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   void SBClearLogsClick() override { ++clearLogsCalls; }
   const obd::Record& ObdStatus() const override { return obdStatus; }
   std::string AppDir() const override { return appDir; }
+  LinkView& Link() override { return linkInUse ? *linkInUse : link; }
+  // Counts the reads and runs `duringConfigurationRead` inside each.
+  bool ReadConfiguration() override {
+    ++configurationReads;
+    if (duringConfigurationRead) duringConfigurationRead();
+    return true;
+  }
+  bool ClearEcuMapPage(int) override { return false; }  // no device link behind the fake
 
   // The link of every channel in `state`, and the main timer done with it (on line: 2).
   void SetLinkState(int state) {
@@ -131,11 +140,14 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   obd::Record obdStatus{};
   std::string appDir;
   int linkState = 0;  // of every channel, as the session asks the link
+  FakeLink link;
+  LinkView* linkInUse = nullptr;  // a real link in place of `link`
+  int configurationReads = 0;
+  std::function<void()> duringConfigurationRead;
   plat::MemorySettingsStore optionsStore;
 
  private:
   EcuSession session_{*this};
-  std::unique_ptr<TQzComm> comm_;
   TOpcionesAvanzadas options_{optionsStore, "/tmp"};
   SessionSignals sessionChanges_{session_};
 };

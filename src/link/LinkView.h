@@ -1,0 +1,75 @@
+#pragma once
+// What the windows use of the device link: the link state of each channel, the live words of unit 1
+// (channel 0) and unit 2 (channel 1) and unit 1's average injection times, the interface's OBD-II
+// record, unit 1's `CNF2` words as last read, command frames to an ECU channel, the clearing of the
+// vehicle's trouble codes and the exchange of unit 1's analysis block. The
+// device link implements it; NoLinkView stands in while there is none, and tests give a fake.
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "link/LinkTypes.h"
+
+class LinkView {
+ public:
+  virtual ~LinkView() = default;
+
+  // 0 interface off line, 1 no ECU on the channel, 2 ECU on line, 3 ECU in its boot loader; for
+  // channel 255: 2 interface on line, 3 interface in its boot loader.
+  virtual int GetLinkState(int channel) const = 0;
+  // Live words of unit 1 and unit 2; 0 outside the groups.
+  virtual std::int16_t GetVidWord(int index) const = 0;
+  virtual std::int16_t GetSecondVidWord(int index) const = 0;
+  virtual std::int16_t GetVid2Word(int index) const = 0;
+  // One unit's live group (channel 0 or 1) copied from one frame; zeros for another channel.
+  virtual void CopyVid(int channel, std::span<std::int16_t, usb::kVidWords> destination) const = 0;
+  virtual void CopyVid2(int channel, std::span<std::int16_t, usb::kVid2Words> destination) const = 0;
+  // Mean of unit 1's non-zero petrol (gas) injection times, microseconds; 0 when all are 0.
+  virtual std::int32_t GetAveragePetrolTime() const = 0;
+  virtual std::int32_t GetAverageGasTime() const = 0;
+  // Copies the interface's OBD-II status record; false when it has none to give.
+  virtual bool GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> destination) const = 0;
+  // A word of the configuration block `CNF2` as the link last read it from unit 1; 0 outside it.
+  virtual std::int16_t GetCnf2Word(int index) const = 0;
+  // The ECU table the logs window shows; no exchange fills it yet, so it reads 0.
+  virtual std::uint16_t GetEcuTableWord(int row, int column) const = 0;
+  // Hands a command frame for an ECU channel to the link; returns at once.
+  virtual void SendEcuFrame(int channel, const EcuCommandFrame& frame) = 0;
+  // Has the interface clear the vehicle's OBD-II trouble codes; returns at once.
+  virtual void ClearDtcs() = 0;
+  // Asks unit 1 for its analysis block and waits for it, letting the caller's loop run; true only
+  // with the block, `destination` untouched otherwise.
+  virtual bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) = 0;
+  // Hands an analysis block for unit 1 to the link; returns at once.
+  virtual void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block) = 0;
+
+ protected:
+  LinkView() = default;
+  LinkView(const LinkView&) = default;
+  LinkView& operator=(const LinkView&) = default;
+};
+
+// No link: every word reads 0, no record comes and frames go nowhere.
+class NoLinkView final : public LinkView {
+ public:
+  int GetLinkState(int) const override { return 0; }
+  std::int16_t GetVidWord(int) const override { return 0; }
+  std::int16_t GetSecondVidWord(int) const override { return 0; }
+  std::int16_t GetVid2Word(int) const override { return 0; }
+  void CopyVid(int, std::span<std::int16_t, usb::kVidWords> destination) const override {
+    std::ranges::fill(destination, std::int16_t{0});
+  }
+  void CopyVid2(int, std::span<std::int16_t, usb::kVid2Words> destination) const override {
+    std::ranges::fill(destination, std::int16_t{0});
+  }
+  std::int32_t GetAveragePetrolTime() const override { return 0; }
+  std::int32_t GetAverageGasTime() const override { return 0; }
+  bool GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize>) const override { return false; }
+  std::int16_t GetCnf2Word(int) const override { return 0; }
+  std::uint16_t GetEcuTableWord(int, int) const override { return 0; }
+  void SendEcuFrame(int, const EcuCommandFrame&) override {}
+  void ClearDtcs() override {}
+  bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize>) override { return false; }
+  void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize>) override {}
+};
