@@ -15,12 +15,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "components/KeyCodes.h"
-#include "components/SessionSignals.h"
 #include "editors/SharedConfigReread.h"
 #include "platform/EventLoop.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
+#include "windowing/KeyCodes.h"
+#include "windowing/SessionSignals.h"
 
 namespace {
 
