@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "session/PlatformTable.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
+<<<<<<< HEAD
 #include "upgrade/UpgradeDescriptor.h"
+=======
+#include "sim/SimPlatforms.h"
+>>>>>>> seams-layers
 
 namespace {
 
@@ -57,8 +60,8 @@ int main(int argc, char** argv) {
     if (option == "--platform") {
       char* end = nullptr;
       const long number = std::strtol(value, &end, 0);
-      const FirmwarePlatform* platform = FindPlatform(number);
-      if (*end != '\0' || !platform) {
+      if (*end != '\0' || number < 0 || number >= sim::kSimPlatformCount ||
+          !sim::SimPlatformOf(static_cast<int>(number)).real()) {
         std::fprintf(stderr, "mervane-make-upd: %s is no platform\n", value);
         return 2;
       }
@@ -105,8 +108,12 @@ int main(int argc, char** argv) {
     return index == 0 ? word : sim::SampleImageData(index);
   };
   std::vector<sim::PackageSection> sections;
+<<<<<<< HEAD
   for (int number : platforms)
     sections.push_back(sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], data));
+=======
+  for (int number : platforms) sections.push_back(sim::MakeSection(number, sim::SampleImageData));
+>>>>>>> seams-layers
   sections.back().damage = damage;
   if (!WriteFile(out, sim::PackageText(sections))) {
     std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", out.c_str());

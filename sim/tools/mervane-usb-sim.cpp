@@ -29,7 +29,7 @@
 #include "platform/SerialPort.h"
 #include "session/ConfigurationFile.h"
 #include "sim/SimInterface.h"
-#include "sim/StartingConfiguration.h"
+#include "sim/tools/support/StartingConfiguration.h"
 #include "sim/UmockdevDevice.h"
 #include "sim/UsbRequestTrace.h"
 

@@ -23,12 +23,12 @@
 #include "app/StartupValues.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
-#include "components/KeyCodes.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/FactoryDefaults.h"
 #include "upgrade/TFInternetUpgrade.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "app/PanelPictures.h"
 #include "app/UpgradeEntries.h"
 #include "app/WindowSet.h"
-#include "components/SessionSignals.h"
 #include "link/TQzComm.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "session/EcuSession.h"
@@ -28,6 +27,7 @@
 #include "session/ProgramOptions.h"
 #include "upgrade/TFirmwareUpgrade.h"
 #include "upgrade/TInternetDownload.h"
+#include "windowing/SessionSignals.h"
 
 class Dashboard;
 class ImageControl;

@@ -17,9 +17,9 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
-#include "components/KeyCodes.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 

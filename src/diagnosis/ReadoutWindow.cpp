@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "components/KeyCodes.h"
 #include "components/spSkinGEdit.h"
 #include "platform/qt/Translation.h"
+#include "windowing/KeyCodes.h"
 
 ReadoutWindow::ReadoutWindow(const char* objectName, const char* caption, bool forwardsKeys, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

@@ -9,12 +9,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "components/KeyCodes.h"
 #include "diagnosis/ErrorDecoding.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/MainWindowAccess.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "components/KeyCodes.h"
-#include "components/SessionSignals.h"
 #include "editors/SharedConfigReread.h"
 #include "platform/EventLoop.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
+#include "windowing/KeyCodes.h"
+#include "windowing/SessionSignals.h"
 
 namespace {
 

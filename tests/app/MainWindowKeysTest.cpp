@@ -21,9 +21,9 @@
 #include "ProgramFolderFixture.h"
 #include "app/ManualFile.h"
 #include "app/TFMain.h"
-#include "components/KeyCodes.h"
 #include "editors/TFConfigKeyInput.h"
 #include "session/ConfigItems.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 

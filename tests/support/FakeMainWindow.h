@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "components/SessionSignals.h"
 #include "platform/SettingsStore.h"
 #include "session/MainWindowAccess.h"
 #include "session/MainWindowServices.h"
+#include "windowing/SessionSignals.h"
 
 struct ShownMessage {
   std::string text;
