@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "components/SelectionColours.h"
-#include "components/SessionSignals.h"
 #include "editors/InjectionTimeAxis.h"
 #include "editors/LiveVidWord.h"
 #include "editors/MapColours.h"
@@ -24,6 +23,7 @@
 #include "session/MapAxes.h"
 #include "session/MapPageRecords.h"
 #include "session/PlatformPredicates.h"
+#include "windowing/SessionSignals.h"
 
 TFMapeo* FMapeo = nullptr;
 

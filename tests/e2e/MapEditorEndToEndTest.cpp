@@ -14,12 +14,12 @@
 
 #include "app/ProgramPalette.h"
 #include "components/SelectionColours.h"
-#include "components/SessionSignals.h"
 #include "e2e/PageRig.h"
 #include "editors/TFMapeo.h"
 #include "platform/qt/QtNumberText.h"
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
+#include "windowing/SessionSignals.h"
 
 namespace {
 
