@@ -132,11 +132,11 @@ std::vector<MainWindowEntry> ProgramEntries() {
       {.name = "SM_UPDATE_DOLVEX",
        .caption = N_("DOLVEX"),
        .place = "SMFirmwareUpgrade",
-       .command = &TFMain::SM_UPDATE_DOLVEXClick},
+       .command = [](TFMain& window) { window.Upgrades().SM_UPDATE_DOLVEXClick(); }},
       {.name = "SM_UPDATE_TRELLIK",
        .caption = N_("TRELLIK"),
        .place = "SMFirmwareUpgrade",
-       .command = &TFMain::FirmwareUpgradeforTrellik1Click},
+       .command = [](TFMain& window) { window.Upgrades().FirmwareUpgradeforTrellik1Click(); }},
       // Hidden, yet reached by its key.
       {.name = "EnterKeytoEnableConfig1",
        .caption = N_("Enter Key to Enable Config"),
@@ -152,7 +152,7 @@ std::vector<MainWindowEntry> ProgramEntries() {
       {.name = "CheckforUpgrades1",
        .caption = N_("Check for &Updates"),
        .place = "MAyuda",
-       .command = &TFMain::CheckforUpgrades1Click},
+       .command = [](TFMain& window) { window.Upgrades().CheckforUpgrades1Click(); }},
       {.name = "MenuItem5",
        .caption = N_("&About ..."),
        .place = "MAyuda",
@@ -176,8 +176,7 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .caption = N_("&Angulos"),
        .label = "F5",
        .place = "MTools",
-       .start = Start::HiddenDisabled,
-       .command = &TFMain::Angulos1Click},
+       .start = Start::HiddenDisabled},
 
       // --- Auto calibration: its entries start nothing
       {.kind = Kind::Menu, .name = "MAutocalibracion", .caption = N_("&Auto Calibración")},
