@@ -14,11 +14,8 @@
 
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
-<<<<<<< HEAD
-#include "upgrade/UpgradeDescriptor.h"
-=======
 #include "sim/SimPlatforms.h"
->>>>>>> seams-layers
+#include "upgrade/UpgradeDescriptor.h"
 
 namespace {
 
@@ -108,12 +105,7 @@ int main(int argc, char** argv) {
     return index == 0 ? word : sim::SampleImageData(index);
   };
   std::vector<sim::PackageSection> sections;
-<<<<<<< HEAD
-  for (int number : platforms)
-    sections.push_back(sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], data));
-=======
-  for (int number : platforms) sections.push_back(sim::MakeSection(number, sim::SampleImageData));
->>>>>>> seams-layers
+  for (int number : platforms) sections.push_back(sim::MakeSection(number, data));
   sections.back().damage = damage;
   if (!WriteFile(out, sim::PackageText(sections))) {
     std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", out.c_str());
