@@ -1,5 +1,5 @@
-// The map editor's limit rows (gas injection time limits by engine speed and on deceleration), the
-// petrol add-on switch and the three transition corrections.
+#include "editors/MapLimitPanel.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -15,7 +15,6 @@
 #include "components/spSkinGEdit.h"
 #include "editors/LiveVidWord.h"
 #include "editors/MapColours.h"
-#include "editors/SliderIncrement.h"
 #include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
@@ -108,10 +107,17 @@ QSlider* VerticalSlider(QWidget* parent, const char* name, int minimum, int maxi
 
 }  // namespace
 
+MapLimitPanel::MapLimitPanel(TFMapeo& editor, QBoxLayout* limitsInto, QBoxLayout* correctionsInto)
+    : PagePanel(editor), editor_(editor) {
+  BuildLimitGroups(limitsInto);
+  BuildTransitionGroup(correctionsInto);
+  BindControls();
+}
+
 // --- building
 
-void TFMapeo::BuildLimitGroups(QBoxLayout* into) {
-  GBLimits = new QGroupBox(N_("Limit gas injection time according to engine revolutions [RPM]"), this);
+void MapLimitPanel::BuildLimitGroups(QBoxLayout* into) {
+  GBLimits = new QGroupBox(N_("Limit gas injection time according to engine revolutions [RPM]"), &Page());
   GBLimits->setObjectName("GBLimits");
   auto* rpm = new QGridLayout(GBLimits);
   rpm->setContentsMargins(4, 2, 4, 2);
@@ -135,11 +141,9 @@ void TFMapeo::BuildLimitGroups(QBoxLayout* into) {
   into->addWidget(GBLimits);
   connect(spSkinButton4, &QPushButton::clicked, this, [this] { StepRpmLimits(kLimitStep); });
   connect(spSkinButton3, &QPushButton::clicked, this, [this] { StepRpmLimits(-kLimitStep); });
-  connect(spSkinButton1, &QPushButton::clicked, this, &TFMapeo::DisableRpmLimits);
-  connect(RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas, &QCheckBox::clicked, this,
-          &TFMapeo::RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGasClick);
+  connect(spSkinButton1, &QPushButton::clicked, this, &MapLimitPanel::DisableRpmLimits);
 
-  GBLimitsOff = new QGroupBox(N_("Limit gas injection time on Deceleration [RPM]"), this);
+  GBLimitsOff = new QGroupBox(N_("Limit gas injection time on Deceleration [RPM]"), &Page());
   GBLimitsOff->setObjectName("GBLimitsOff");
   auto* decel = new QGridLayout(GBLimitsOff);
   decel->setContentsMargins(4, 2, 4, 2);
@@ -159,7 +163,7 @@ void TFMapeo::BuildLimitGroups(QBoxLayout* into) {
   into->addWidget(GBLimitsOff);
   connect(spSkinButton6, &QPushButton::clicked, this, [this] { StepDecelLimits(kLimitStep); });
   connect(spSkinButton5, &QPushButton::clicked, this, [this] { StepDecelLimits(-kLimitStep); });
-  connect(spSkinButton2, &QPushButton::clicked, this, &TFMapeo::DisableDecelLimits);
+  connect(spSkinButton2, &QPushButton::clicked, this, &MapLimitPanel::DisableDecelLimits);
 
   for (plat::TSortGrid* grid : {SGLimRPM, SGLimDes}) {
     grid->SetFixedCols(0);
@@ -169,8 +173,10 @@ void TFMapeo::BuildLimitGroups(QBoxLayout* into) {
   }
 }
 
-void TFMapeo::BuildTransitionGroup(QBoxLayout* into) {
-  SGAdditionalCorrection = new QGroupBox(N_("Transition Corrections"), this);
+void MapLimitPanel::BuildTransitionGroup(QBoxLayout* into) {
+  // Made without a parent: the layout gives it the page when the editor places the layout, so that it
+  // follows the controls made before then in the tab order.
+  SGAdditionalCorrection = new QGroupBox(N_("Transition Corrections"));
   SGAdditionalCorrection->setObjectName("SGAdditionalCorrection");
   auto* columns = new QGridLayout(SGAdditionalCorrection);
   columns->setContentsMargins(4, 4, 4, 4);
@@ -211,75 +217,69 @@ void TFMapeo::BuildTransitionGroup(QBoxLayout* into) {
   columns->setRowStretch(1, 1);
   into->addWidget(SGAdditionalCorrection);
 
-  const auto onMove = [this](QSlider* slider, void (TFMapeo::*handler)(int)) {
-    connect(slider, &QSlider::valueChanged, this, [this, slider, handler](int value) {
-      if (controlsLoading_ || SnapToIncrement(slider, value)) return;
-      (this->*handler)(value);
-    });
-  };
-  onMove(SS_CNF_CORR_DESACELERACION, &TFMapeo::SS_CNF_CORR_DESACELERACIONChange);
-  onMove(SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO, &TFMapeo::SS_CNF2_CORRECCION_TRANSITORIO_POSITIVOChange);
-  onMove(SS_CNF2_CORRECCION_EN_CUTOFF, &TFMapeo::SS_CNF2_CORRECCION_EN_CUTOFFChange);
-  connect(SB_CNF_CORR_DESACELERACION, &QPushButton::clicked, this, &TFMapeo::SB_CNF_CORR_DESACELERACIONClick);
-  connect(SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO, &QPushButton::clicked, this,
-          &TFMapeo::SB_CNF2_CORRECCION_TRANSITORIO_POSITIVOClick);
-  connect(SB_CNF2_CORRECCION_EN_CUTOFF, &QPushButton::clicked, this,
-          &TFMapeo::SB_CNF2_CORRECCION_EN_CUTOFFClick);
+  connect(SB_CNF_CORR_DESACELERACION, &QPushButton::clicked, this, [this] {
+    ResetCorrection({CnfWord(kCnfCorrDesaceleracion), Cnf2Word(kCnf2DecelerationCorrection)},
+                    SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION);
+  });
+  connect(SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO, &QPushButton::clicked, this, [this] {
+    ResetCorrection({Cnf2Word(kCnf2CorreccionTransitorioPositivo), CnfWord(kCnfAccelerationCorrection)},
+                    SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO, GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO);
+  });
+  connect(SB_CNF2_CORRECCION_EN_CUTOFF, &QPushButton::clicked, this, [this] {
+    ResetCorrection({Cnf2Word(kCnf2CorreccionEnCutoff)}, SS_CNF2_CORRECCION_EN_CUTOFF,
+                    GE_CNF2_CORRECCION_EN_CUTOFF);
+  });
 }
 
 // --- the limit rows
 
-void TFMapeo::BuildLimitGrid(plat::TSortGrid* grid) {
-  SelectMapAxes(MapType());
-  controlsLoading_ = true;
+void MapLimitPanel::BuildLimitGrid(plat::TSortGrid* grid) {
+  SelectMapAxes(Session().CNF[kCnfMapType]);
   grid->SetCellFormatCallback(
       [this](int col, int row, plat::TGridDrawState state) { return LimitGridCellFormat(col, row, state); });
   for (int i = 0; i < grid->ColCount(); ++i) grid->SetCell(i, 0, QString::number(CurrentRpmAxis()[i]));
-  controlsLoading_ = false;
 }
 
-void TFMapeo::BuildRpmLimitGrid() {
+void MapLimitPanel::BuildRpmLimitGrid() {
   BuildLimitGrid(SGLimRPM);
 }
 
-void TFMapeo::BuildDecelLimitGrid() {
+void MapLimitPanel::BuildDecelLimitGrid() {
   BuildLimitGrid(SGLimDes);
 }
 
-void TFMapeo::FillLimitGrid(plat::TSortGrid* grid, int firstWord) {
-  controlsLoading_ = true;
+void MapLimitPanel::FillLimitGrid(plat::TSortGrid* grid, int firstWord) {
   for (int i = 0; i < grid->ColCount(); ++i) {
     const int word = Session().CNF[firstWord + i];
     grid->SetCell(i, 1, word < 1 ? Text(kNoLimitText) : plat::FloatToStr(word * 0.001));
   }
   if (const int width = LimitCellWidth(*grid); width != grid->ColWidth(0)) {
     grid->SetDefaultColWidth(width);
-    FitToContents();
+    emit rowsWidened();
   }
-  controlsLoading_ = false;
 }
 
-void TFMapeo::FillRpmLimitGrid() {
+void MapLimitPanel::FillRpmLimitGrid() {
   FillLimitGrid(SGLimRPM, kCnfInjectionLimitRpm);
 }
 
-void TFMapeo::FillDecelLimitGrid() {
+void MapLimitPanel::FillDecelLimitGrid() {
   FillLimitGrid(SGLimDes, kCnfDecelerationLimit);
 }
 
-void TFMapeo::RefreshRpmLimitGrid() {
+void MapLimitPanel::RefreshRpmLimitGrid() {
   BuildRpmLimitGrid();
   FillRpmLimitGrid();
 }
 
-void TFMapeo::RefreshDecelLimitGrid() {
+void MapLimitPanel::RefreshDecelLimitGrid() {
   BuildDecelLimitGrid();
   FillDecelLimitGrid();
 }
 
-void TFMapeo::StepLimits(plat::TSortGrid* grid, int firstWord, int step) {
+void MapLimitPanel::StepLimits(plat::TSortGrid* grid, int firstWord, int step) {
   if (step == 0) return;
-  ConfigEdit edit(*this);
+  ConfigEdit edit(Page());
   for (int i = 0; i < grid->ColCount(); ++i) {
     if (!grid->IsCellSelected(i, 1)) continue;
     edit.Set(CnfWord(firstWord + i), SteppedLimit(Session().CNF[firstWord + i], step, i));
@@ -287,47 +287,74 @@ void TFMapeo::StepLimits(plat::TSortGrid* grid, int firstWord, int step) {
   FillLimitGrid(grid, firstWord);
 }
 
-void TFMapeo::StepRpmLimits(int step) {
+void MapLimitPanel::StepRpmLimits(int step) {
   StepLimits(SGLimRPM, kCnfInjectionLimitRpm, step);
 }
 
-void TFMapeo::StepDecelLimits(int step) {
+void MapLimitPanel::StepDecelLimits(int step) {
   StepLimits(SGLimDes, kCnfDecelerationLimit, step);
 }
 
-void TFMapeo::DisableLimits(plat::TSortGrid* grid, int firstWord) {
-  ConfigEdit edit(*this);
+void MapLimitPanel::DisableLimits(plat::TSortGrid* grid, int firstWord) {
+  ConfigEdit edit(Page());
   for (int i = 0; i < grid->ColCount(); ++i) edit.Set(CnfWord(firstWord + i), kNoLimit);
   FillLimitGrid(grid, firstWord);
 }
 
-void TFMapeo::DisableRpmLimits() {
+void MapLimitPanel::DisableRpmLimits() {
   DisableLimits(SGLimRPM, kCnfInjectionLimitRpm);
 }
 
-void TFMapeo::DisableDecelLimits() {
+void MapLimitPanel::DisableDecelLimits() {
   DisableLimits(SGLimDes, kCnfDecelerationLimit);
 }
 
-plat::TCellFormat TFMapeo::LimitGridCellFormat(int col, int row, plat::TGridDrawState state) const {
+plat::TCellFormat MapLimitPanel::LimitGridCellFormat(int col, int row, plat::TGridDrawState state) const {
   const QPalette palette = QApplication::palette();
   if (row == 0) return {palette.color(QPalette::Button), palette.color(QPalette::ButtonText), false};
   if (const auto selection = SelectionCellFormat(state)) return *selection;
-  if (col == LiveColumn()) return {LiveLambdaColour(LiveLambda()), Qt::black, false};
+  if (col == editor_.LiveColumn()) return {LiveLambdaColour(editor_.LiveLambda()), Qt::black, false};
   return {palette.color(QPalette::Base), palette.color(QPalette::Text), false};
+}
+
+void MapLimitPanel::RefreshLiveColumn() {
+  SGLimRPM->RefreshFormats();
+  SGLimDes->RefreshFormats();
+}
+
+void MapLimitPanel::SetFixedColor(const QColor& colour) {
+  SGLimRPM->SetFixedColor(colour);
+  SGLimDes->SetFixedColor(colour);
+}
+
+void MapLimitPanel::FillTexts() {
+  FillRpmLimitGrid();
+  FillDecelLimitGrid();
+  ShowAdditionalCorrectionCaption();
 }
 
 // --- petrol add-on and transition corrections
 
-void TFMapeo::RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGasClick(bool checked) {
-  if (controlsLoading_) return;
-  ConfigEdit edit(*this);
-  edit.Set(CnfBits(kCnfOptions, kCnfOptionPetrolAddOnAtGasLimit), checked ? 1 : 0);
-}
-
 namespace {
 
-void SetTransitionSum(ConfigEdit& edit, const EcuSession& session) {
+bool OnLine(const EcuSession& session) {
+  return session.LinkState(0) == 2;
+}
+
+std::uint16_t LiveFirmware() {
+  return static_cast<std::uint16_t>(LiveVidWord(kVidFirmwareVersion));
+}
+
+bool PetrolAddOnAvailable(const EcuSession& session) {
+  return OnLine(session) && LiveFirmware() >= kFirstFirmwareWithPetrolAddOn;
+}
+
+// A transition slider writes its correction in both units: 0.01 % in CNF2, and 0.1 % in CNF where the
+// firmware uses that word, 0 where it does not; then the sum of the two corrections.
+void StoreTransition(ConfigEdit& edit, EcuSession& session, WordRef fine, WordRef coarse, bool coarseUnused,
+                     int position) {
+  edit.Set(fine, position * 10);
+  edit.Set(coarse, coarseUnused ? 0 : position);
   const TransitionSum sum = TransitionSumOf(session.CNF2[kCnf2CorreccionTransitorioPositivo],
                                             session.CNF2[kCnf2DecelerationCorrection]);
   edit.Set(Cnf2Word(kCnf2TransitionCorrectionSum), sum.sum);
@@ -336,152 +363,125 @@ void SetTransitionSum(ConfigEdit& edit, const EcuSession& session) {
 
 }  // namespace
 
-void TFMapeo::SS_CNF_CORR_DESACELERACIONChange(int value) {
-  EcuSession& session = Session();
-  {
-    ConfigEdit edit(*this);
-    edit.Set(Cnf2Word(kCnf2DecelerationCorrection), value * 10);
-    const bool unused = DecelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber);
-    edit.Set(CnfWord(kCnfCorrDesaceleracion), unused ? 0 : value);
-    SetTransitionSum(edit, session);
-  }
-  GE_CNF_CORR_DESACELERACION->SetVariable(session.CNF[kCnfCorrDesaceleracion] * 0.1);
+void MapLimitPanel::BindControls() {
+  Bind({.control = RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas,
+        .word = CnfBits(kCnfOptions, kCnfOptionPetrolAddOnAtGasLimit),
+        .enabledWhen = [this] { return PetrolAddOnAvailable(Session()); }});
+  Bind({.control = SS_CNF_CORR_DESACELERACION,
+        .word = CnfWord(kCnfCorrDesaceleracion),
+        .customStore =
+            [this](ConfigEdit& edit, int position) {
+              EcuSession& session = Session();
+              const bool unused =
+                  DecelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber);
+              StoreTransition(edit, session, Cnf2Word(kCnf2DecelerationCorrection),
+                              CnfWord(kCnfCorrDesaceleracion), unused, position);
+            },
+        .show =
+            [this](int) {
+              GE_CNF_CORR_DESACELERACION->SetVariable(Session().CNF[kCnfCorrDesaceleracion] * 0.1);
+            }});
+  Bind({.control = SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO,
+        .word = Cnf2Word(kCnf2CorreccionTransitorioPositivo),
+        .scale = 10,
+        .customStore =
+            [this](ConfigEdit& edit, int position) {
+              EcuSession& session = Session();
+              const bool unused =
+                  AccelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber);
+              StoreTransition(edit, session, Cnf2Word(kCnf2CorreccionTransitorioPositivo),
+                              CnfWord(kCnfAccelerationCorrection), unused, position);
+            },
+        .show =
+            [this](int) {
+              GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->SetVariable(
+                  Session().CNF2[kCnf2CorreccionTransitorioPositivo] * 0.01);
+            }});
+  // Off line the slider keeps where it was; only its read-out empties.
+  Bind({.control = SS_CNF2_CORRECCION_EN_CUTOFF,
+        .word = Cnf2Word(kCnf2CorreccionEnCutoff),
+        .customLoad = [this]() -> int {
+          const EcuSession& session = Session();
+          return OnLine(session) ? session.CNF2[kCnf2CorreccionEnCutoff]
+                                 : SS_CNF2_CORRECCION_EN_CUTOFF->value();
+        },
+        .show =
+            [this](int) {
+              GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(Session().CNF2[kCnf2CorreccionEnCutoff] * 0.1);
+            }});
 }
 
-void TFMapeo::SS_CNF2_CORRECCION_TRANSITORIO_POSITIVOChange(int value) {
-  EcuSession& session = Session();
+void MapLimitPanel::ResetCorrection(std::initializer_list<WordRef> words, QSlider* slider,
+                                    TspSkinGEdit* readOut) {
   {
-    ConfigEdit edit(*this);
-    edit.Set(Cnf2Word(kCnf2CorreccionTransitorioPositivo), value * 10);
-    const bool unused = AccelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber);
-    edit.Set(CnfWord(kCnfAccelerationCorrection), unused ? 0 : value);
-    SetTransitionSum(edit, session);
+    ConfigEdit edit(Page());
+    for (const WordRef& word : words) edit.Set(word, 0);
   }
-  GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->SetVariable(session.CNF2[kCnf2CorreccionTransitorioPositivo] *
-                                                       0.01);
-}
-
-void TFMapeo::SS_CNF2_CORRECCION_EN_CUTOFFChange(int value) {
-  {
-    ConfigEdit edit(*this);
-    edit.Set(Cnf2Word(kCnf2CorreccionEnCutoff), value);
-  }
-  GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(Session().CNF2[kCnf2CorreccionEnCutoff] * 0.1);
-}
-
-void TFMapeo::SB_CNF_CORR_DESACELERACIONClick() {
-  {
-    ConfigEdit edit(*this);
-    edit.Set(CnfWord(kCnfCorrDesaceleracion), 0);
-    edit.Set(Cnf2Word(kCnf2DecelerationCorrection), 0);
-  }
-  GE_CNF_CORR_DESACELERACION->SetVariable(0.0);
-  SS_CNF_CORR_DESACELERACION->setValue(0);
-}
-
-void TFMapeo::SB_CNF2_CORRECCION_TRANSITORIO_POSITIVOClick() {
-  {
-    ConfigEdit edit(*this);
-    edit.Set(Cnf2Word(kCnf2CorreccionTransitorioPositivo), 0);
-    edit.Set(CnfWord(kCnfAccelerationCorrection), 0);
-  }
-  GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->SetVariable(0.0);
-  SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(0);
-}
-
-void TFMapeo::SB_CNF2_CORRECCION_EN_CUTOFFClick() {
-  {
-    ConfigEdit edit(*this);
-    edit.Set(Cnf2Word(kCnf2CorreccionEnCutoff), 0);
-  }
-  GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(0.0);
-  SS_CNF2_CORRECCION_EN_CUTOFF->setValue(0);
+  readOut->SetVariable(0.0);
+  slider->setValue(0);
 }
 
 // --- the load
 
-void TFMapeo::ShowAdditionalCorrectionCaption() {
+void MapLimitPanel::ShowAdditionalCorrectionCaption() {
   if (!correctionCaptionFromTable_) return;  // the designed caption, translated with the window
   SGAdditionalCorrection->setTitle(Text(kAdditionalCorrectionCaption) +
                                    (correctionUnavailable_ ? Text(kFeatureNotAvailable) : QString()));
 }
 
-void TFMapeo::UpdateCorrectionControls() {
+void MapLimitPanel::UpdateCorrectionControls() {
+  ReloadControls();
+}
+
+bool MapLimitPanel::LoadControls() {
   EcuSession& session = Session();
-  controlsLoading_ = true;
-  const auto firmware = static_cast<std::uint16_t>(LiveVidWord(kVidFirmwareVersion));
+  const bool onLine = OnLine(session);
+  const std::uint16_t firmware = LiveFirmware();
   const auto zeroSlider = [](QSlider* slider, TspSkinGEdit* readOut) {
     slider->setValue(0);
     readOut->SetVariable(0.0);
     slider->setEnabled(false);
     readOut->setEnabled(false);
   };
-  bool showDeceleration = true;
-  if (session.LinkState(0) == 2) {
-    const bool addOn = firmware >= kFirstFirmwareWithPetrolAddOn;
-    RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->setChecked(
-        addOn && (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit) != 0);
-    RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->setEnabled(addOn);
-
-    const bool cutOff = firmware >= kFirstFirmwareWithCutOffCorrection;
-    if (cutOff) {
-      SS_CNF2_CORRECCION_EN_CUTOFF->setValue(session.CNF2[kCnf2CorreccionEnCutoff]);
-      GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(session.CNF2[kCnf2CorreccionEnCutoff] * 0.1);
-    } else {
-      SS_CNF2_CORRECCION_EN_CUTOFF->setValue(0);
-      GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(u"");
-    }
-    SS_CNF2_CORRECCION_EN_CUTOFF->setEnabled(cutOff);
-    GE_CNF2_CORRECCION_EN_CUTOFF->setEnabled(cutOff);
-
-    if (firmware < kFirstFirmwareWithTransitionCorrections) {
-      if (SGAdditionalCorrection->isEnabled()) {
-        SGAdditionalCorrection->setEnabled(false);
-        correctionCaptionFromTable_ = true;
-        correctionUnavailable_ = true;
-        ShowAdditionalCorrectionCaption();
-      }
-      // Firmware without these corrections must not keep them: zeroed and sent.
-      bool zeroed = false;
-      for (const int word : {kCnfCorrDesaceleracion, kCnfAccelerationCorrection}) {
-        if (session.CNF[word] == 0) continue;
-        session.CNF[word] = 0;
-        session.CNF_MODIFICADO[word] = true;
-        zeroed = true;
-      }
-      if (zeroed) MarkConfigChanged(session);
-      zeroSlider(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION);
-      zeroSlider(SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO, GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO);
-      controlsLoading_ = false;
-      return;
-    }
-    if (DecelerationWordUnused(firmware, session.PlatformNumber)) {
-      zeroSlider(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION);
-      showDeceleration = false;
-    }
-  } else {
-    GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(u"");
-    SS_CNF2_CORRECCION_EN_CUTOFF->setEnabled(false);
-    GE_CNF2_CORRECCION_EN_CUTOFF->setEnabled(false);
+  const auto enable = [](QSlider* slider, TspSkinGEdit* readOut, bool enabled) {
+    slider->setEnabled(enabled);
+    readOut->setEnabled(enabled);
+  };
+  // The switch shows its bit only where the firmware has the add-on.
+  if (!PetrolAddOnAvailable(session))
     RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->setChecked(false);
-    RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->setEnabled(false);
+  const bool cutOff = onLine && firmware >= kFirstFirmwareWithCutOffCorrection;
+  if (!cutOff) {
+    if (onLine) SS_CNF2_CORRECCION_EN_CUTOFF->setValue(0);
+    GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(u"");
   }
-  if (showDeceleration) {
-    SS_CNF_CORR_DESACELERACION->setValue(session.CNF[kCnfCorrDesaceleracion]);
-    GE_CNF_CORR_DESACELERACION->SetVariable(session.CNF[kCnfCorrDesaceleracion] * 0.1);
-    SS_CNF_CORR_DESACELERACION->setEnabled(true);
-    GE_CNF_CORR_DESACELERACION->setEnabled(true);
+  enable(SS_CNF2_CORRECCION_EN_CUTOFF, GE_CNF2_CORRECCION_EN_CUTOFF, cutOff);
+
+  if (onLine && firmware < kFirstFirmwareWithTransitionCorrections) {
+    if (SGAdditionalCorrection->isEnabled()) {
+      SGAdditionalCorrection->setEnabled(false);
+      correctionCaptionFromTable_ = true;
+      correctionUnavailable_ = true;
+      ShowAdditionalCorrectionCaption();
+    }
+    // Firmware without these corrections must not keep them: zeroed and sent.
+    bool zeroed = false;
+    for (const int word : {kCnfCorrDesaceleracion, kCnfAccelerationCorrection})
+      if (session.CNF[word] != 0 && RepairWordFlagged(CnfWord(word), 0)) zeroed = true;
+    if (zeroed) MarkConfigChanged(session);
+    zeroSlider(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION);
+    zeroSlider(SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO, GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO);
+    return false;
   }
+  if (onLine && DecelerationWordUnused(firmware, session.PlatformNumber))
+    zeroSlider(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION);
+  else
+    enable(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION, true);
   if (!SGAdditionalCorrection->isEnabled()) {
     SGAdditionalCorrection->setEnabled(true);
     correctionUnavailable_ = false;
     ShowAdditionalCorrectionCaption();
   }
-  const int acceleration = session.CNF2[kCnf2CorreccionTransitorioPositivo];
-  GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->SetVariable(acceleration * 0.01);
-  SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(acceleration / 10);
-  SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setEnabled(true);
-  GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setEnabled(true);
-  UpdateAnalysisSettings();
-  controlsLoading_ = false;
+  enable(SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO, GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO, true);
+  return true;
 }
