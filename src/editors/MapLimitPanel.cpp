@@ -116,54 +116,65 @@ MapLimitPanel::MapLimitPanel(TFMapeo& editor, QBoxLayout* limitsInto, QBoxLayout
 
 // --- building
 
+MapLimitPanel::LimitGroup MapLimitPanel::AddLimitGroup(QBoxLayout* into, const char* name,
+                                                       const char* caption, const char* gridName,
+                                                       int firstWord, int points,
+                                                       std::array<const char*, 3> buttonNames) {
+  LimitGroup made;
+  made.group = new QGroupBox(caption, &Page());
+  made.group->setObjectName(name);
+  made.layout = new QGridLayout(made.group);
+  made.layout->setContentsMargins(4, 2, 4, 2);
+  made.layout->setVerticalSpacing(2);
+  made.grid = new plat::TSortGrid(made.group);
+  made.grid->setObjectName(gridName);
+  made.grid->SetDimensions(points, 2);
+  made.raise = Button(made.group, buttonNames[0], N_("+ 0.5 ms"));
+  made.lower = Button(made.group, buttonNames[1], N_("- 0.5 ms"));
+  made.disable = Button(made.group, buttonNames[2], N_("Disable Limits"));
+  into->addWidget(made.group);
+  plat::TSortGrid* grid = made.grid;
+  connect(made.raise, &QPushButton::clicked, this, [=, this] { StepLimits(grid, firstWord, kLimitStep); });
+  connect(made.lower, &QPushButton::clicked, this, [=, this] { StepLimits(grid, firstWord, -kLimitStep); });
+  connect(made.disable, &QPushButton::clicked, this, [=, this] { DisableLimits(grid, firstWord); });
+  return made;
+}
+
 void MapLimitPanel::BuildLimitGroups(QBoxLayout* into) {
-  GBLimits = new QGroupBox(N_("Limit gas injection time according to engine revolutions [RPM]"), &Page());
-  GBLimits->setObjectName("GBLimits");
-  auto* rpm = new QGridLayout(GBLimits);
-  rpm->setContentsMargins(4, 2, 4, 2);
-  rpm->setVerticalSpacing(2);
-  SGLimRPM = new plat::TSortGrid(GBLimits);
-  SGLimRPM->setObjectName("SGLimRPM");
-  SGLimRPM->SetDimensions(kCnfInjectionLimitRpmPoints, 2);
-  rpm->addWidget(SGLimRPM, 0, 0, 1, 4, Qt::AlignLeft);
-  spSkinButton4 = Button(GBLimits, "spSkinButton4", N_("+ 0.5 ms"));
-  spSkinButton3 = Button(GBLimits, "spSkinButton3", N_("- 0.5 ms"));
-  spSkinButton1 = Button(GBLimits, "spSkinButton1", N_("Disable Limits"));
-  rpm->addWidget(spSkinButton4, 1, 0);
-  rpm->addWidget(spSkinButton3, 1, 1);
-  rpm->addWidget(spSkinButton1, 1, 2);
-  rpm->setColumnStretch(3, 1);
+  const LimitGroup rpm =
+      AddLimitGroup(into, "GBLimits", N_("Limit gas injection time according to engine revolutions [RPM]"),
+                    "SGLimRPM", kCnfInjectionLimitRpm, kCnfInjectionLimitRpmPoints,
+                    {"spSkinButton4", "spSkinButton3", "spSkinButton1"});
+  GBLimits = rpm.group;
+  SGLimRPM = rpm.grid;
+  spSkinButton4 = rpm.raise;
+  spSkinButton3 = rpm.lower;
+  spSkinButton1 = rpm.disable;
+  rpm.layout->addWidget(SGLimRPM, 0, 0, 1, 4, Qt::AlignLeft);
+  rpm.layout->addWidget(spSkinButton4, 1, 0);
+  rpm.layout->addWidget(spSkinButton3, 1, 1);
+  rpm.layout->addWidget(spSkinButton1, 1, 2);
+  rpm.layout->setColumnStretch(3, 1);
   RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas =
       new QCheckBox(N_("Enable Petrol Add-On When Gas Injection Limit is Reached"), GBLimits);
   RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->setObjectName(
       "RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas");
-  rpm->addWidget(RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas, 2, 0, 1, 4);
-  into->addWidget(GBLimits);
-  connect(spSkinButton4, &QPushButton::clicked, this, [this] { StepRpmLimits(kLimitStep); });
-  connect(spSkinButton3, &QPushButton::clicked, this, [this] { StepRpmLimits(-kLimitStep); });
-  connect(spSkinButton1, &QPushButton::clicked, this, &MapLimitPanel::DisableRpmLimits);
+  rpm.layout->addWidget(RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas, 2, 0, 1, 4);
 
-  GBLimitsOff = new QGroupBox(N_("Limit gas injection time on Deceleration [RPM]"), &Page());
-  GBLimitsOff->setObjectName("GBLimitsOff");
-  auto* decel = new QGridLayout(GBLimitsOff);
-  decel->setContentsMargins(4, 2, 4, 2);
-  decel->setVerticalSpacing(2);
-  SGLimDes = new plat::TSortGrid(GBLimitsOff);
-  SGLimDes->setObjectName("SGLimDes");
-  SGLimDes->SetDimensions(kDecelerationLimitPoints, 2);
-  decel->addWidget(SGLimDes, 0, 0, 1, 2, Qt::AlignLeft);
-  spSkinButton6 = Button(GBLimitsOff, "spSkinButton6", N_("+ 0.5 ms"));
-  spSkinButton5 = Button(GBLimitsOff, "spSkinButton5", N_("- 0.5 ms"));
-  spSkinButton2 = Button(GBLimitsOff, "spSkinButton2", N_("Disable Limits"));
+  const LimitGroup decel = AddLimitGroup(
+      into, "GBLimitsOff", N_("Limit gas injection time on Deceleration [RPM]"), "SGLimDes",
+      kCnfDecelerationLimit, kDecelerationLimitPoints, {"spSkinButton6", "spSkinButton5", "spSkinButton2"});
+  GBLimitsOff = decel.group;
+  SGLimDes = decel.grid;
+  spSkinButton6 = decel.raise;
+  spSkinButton5 = decel.lower;
+  spSkinButton2 = decel.disable;
+  decel.layout->addWidget(SGLimDes, 0, 0, 1, 2, Qt::AlignLeft);
   // Two rows of buttons keep the group narrow, so that the row of twelve limits has its room.
-  decel->addWidget(spSkinButton6, 1, 0);
-  decel->addWidget(spSkinButton5, 1, 1);
-  decel->addWidget(spSkinButton2, 2, 0, 1, 2);
-  decel->setRowStretch(3, 1);
-  into->addWidget(GBLimitsOff);
-  connect(spSkinButton6, &QPushButton::clicked, this, [this] { StepDecelLimits(kLimitStep); });
-  connect(spSkinButton5, &QPushButton::clicked, this, [this] { StepDecelLimits(-kLimitStep); });
-  connect(spSkinButton2, &QPushButton::clicked, this, &MapLimitPanel::DisableDecelLimits);
+  decel.layout->addWidget(spSkinButton6, 1, 0);
+  decel.layout->addWidget(spSkinButton5, 1, 1);
+  decel.layout->addWidget(spSkinButton2, 2, 0, 1, 2);
+  decel.layout->setRowStretch(3, 1);
 
   for (plat::TSortGrid* grid : {SGLimRPM, SGLimDes}) {
     grid->SetFixedCols(0);

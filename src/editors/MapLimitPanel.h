@@ -4,6 +4,7 @@
 // (deceleration, acceleration, cut-off), gated by the firmware of the ECU on line. Its groups sit
 // above and beside the map grid; its sliders and switch are rows of the editor, which loads them.
 
+#include <array>
 #include <initializer_list>
 
 #include "editors/ConfigPage.h"
@@ -75,6 +76,18 @@ class MapLimitPanel : public PagePanel {
   void rowsWidened();
 
  private:
+  struct LimitGroup {
+    QGroupBox* group = nullptr;
+    class QGridLayout* layout = nullptr;
+    plat::TSortGrid* grid = nullptr;
+    QPushButton* raise = nullptr;
+    QPushButton* lower = nullptr;
+    QPushButton* disable = nullptr;
+  };
+  // A limit group in `into` with its row over the words from `firstWord` and its three buttons at
+  // work; the caller places the row and the buttons in the group's layout.
+  LimitGroup AddLimitGroup(QBoxLayout* into, const char* name, const char* caption, const char* gridName,
+                           int firstWord, int points, std::array<const char*, 3> buttonNames);
   void BuildLimitGroups(QBoxLayout* into);
   void BuildTransitionGroup(QBoxLayout* into);
   void BindControls();
