@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "editors/SharedConfigReread.h"
+#include "editors/SliderIncrement.h"
 #include "platform/EventLoop.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
@@ -27,20 +28,6 @@ namespace {
 
 constexpr int kModalOk = 1;
 constexpr int kModalCancel = 2;
-
-// The slider's step positions (multiples of its single step from its minimum) at or below, and at or
-// above, `position`.
-int StepBelow(const QSlider& slider, int position) {
-  const int step = std::max(1, slider.singleStep());
-  const int offset = position - slider.minimum();
-  const int steps = offset >= 0 ? offset / step : -((-offset + step - 1) / step);
-  return slider.minimum() + steps * step;
-}
-
-int StepAbove(const QSlider& slider, int position) {
-  const int below = StepBelow(slider, position);
-  return below < position ? below + std::max(1, slider.singleStep()) : below;
-}
 
 }  // namespace
 
@@ -171,11 +158,7 @@ void ConfigPage::Bind(SliderBinding row) {
     const SliderBinding& bound = sliders_[index];
     if (loading_) return;
     // A drag lands on the slider's steps; the snap comes back here as its own move.
-    const int snapped = StepBelow(*bound.control, position);
-    if (snapped != position) {
-      bound.control->setValue(snapped);
-      return;
-    }
+    if (SnapToIncrement(bound.control, position)) return;
     StoreSlider(bound, position);
   });
   sliders_.push_back(std::move(row));
@@ -245,9 +228,7 @@ void ConfigPage::LeerConfiguracion() {
   Cnf2Snapshot = session.CNF2;
   CnfChanged.fill(false);
   Cnf2Changed.fill(false);
-  repairing_ = true;
   LoadRows();
-  repairing_ = false;
   if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(false);
 }
 
@@ -299,26 +280,28 @@ void ConfigPage::LoadCombo(const ComboBinding& row) {
 }
 
 void ConfigPage::RepairWord(const WordRef& word, int value) {
-  if (!repairing_) return;
+  if (refilling_) return;
   std::int16_t& stored = SessionWord(Session(), word);
   stored = WithPart(stored, word, value);
 }
 
-void ConfigPage::RepairWordAndSend(const WordRef& word, int value) {
-  if (!repairing_) return;
+bool ConfigPage::RepairWordFlagged(const WordRef& word, int value) {
+  if (refilling_) return false;
   EcuSession& session = Session();
   RepairWord(word, value);
   if (word.block == ConfigBlock::Cnf2)
     session.CNF2_MODIFICADO[word.index] = true;
   else
     session.CNF_MODIFICADO[word.index] = true;
-  MarkConfigChanged(session);
+  return true;
+}
+
+void ConfigPage::RepairWordAndSend(const WordRef& word, int value) {
+  if (RepairWordFlagged(word, value)) MarkConfigChanged(Session());
 }
 
 void ConfigPage::ReloadControls() {
-  repairing_ = true;
   LoadRows();
-  repairing_ = false;
 }
 
 void ConfigPage::Timer1Timer() {
@@ -351,8 +334,10 @@ void ConfigPage::StopTimer() {
 }
 
 void ConfigPage::FillCombos() {
+  refilling_ = true;
   FillLists();
   if (isVisible()) LoadRows();
+  refilling_ = false;
 }
 
 void ConfigPage::FillLists() {

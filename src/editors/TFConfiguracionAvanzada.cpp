@@ -373,7 +373,7 @@ void TFConfiguracionAvanzada::LoadControls() {
   RB_QZ48_EMULA_SONDA->setChecked(probe);
   // The ECU is not to add petrol at the gas limit from this page's loads: cleared and sent, and
   // given back by Cancel like an edit.
-  if (!refilling_ && (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
+  if (!Refilling() && (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
     ConfigEdit edit(*this);
     edit.Set(CnfBits(kCnfOptions, kCnfOptionPetrolAddOnAtGasLimit), 0);
   }
@@ -399,10 +399,7 @@ int TFConfiguracionAvanzada::ConmutationSpeedItem() {
     item = static_cast<int>(found - kSpeeds.begin());
     if (*found != speed) repaired = 1000 / *found;
   }
-  if (repaired && !refilling_ && *repaired != word) {
-    session.CNF2[kCnf2VelocidadCambioSustitucion] = static_cast<std::int16_t>(*repaired);
-    session.CNF2_MODIFICADO[kCnf2VelocidadCambioSustitucion] = true;
-  }
+  if (repaired && *repaired != word) RepairWordFlagged(Cnf2Word(kCnf2VelocidadCambioSustitucion), *repaired);
   return item;
 }
 
@@ -416,7 +413,6 @@ int TFConfiguracionAvanzada::RailItem() const {
 }
 
 void TFConfiguracionAvanzada::FillCombos() {
-  refilling_ = true;
   {
     const QSignalBlocker quiet(CBSensorType);
     CBSensorType->clear();
@@ -424,7 +420,6 @@ void TFConfiguracionAvanzada::FillCombos() {
   }
   ConfigPage::FillCombos();
   ShowGroupCaptions();
-  refilling_ = false;
 }
 
 // --- groups
