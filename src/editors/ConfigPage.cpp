@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -478,12 +477,7 @@ void ConfigPage::changeEvent(QEvent* event) {
 }
 
 void ConfigPage::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this, [this] { adjustSize(); });
   QDialog::showEvent(event);
 }
 

@@ -1,10 +1,8 @@
 #include "editors/MapRecordPage.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "session/LiveState.h"
@@ -78,11 +76,7 @@ void MapRecordPage::keyPressEvent(QKeyEvent* event) {
 }
 
 void MapRecordPage::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this);
   QDialog::showEvent(event);
 }
 
