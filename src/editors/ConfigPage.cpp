@@ -17,6 +17,7 @@
 
 #include "components/KeyCodes.h"
 #include "components/SessionSignals.h"
+#include "editors/ButtonRow.h"
 #include "editors/SharedConfigReread.h"
 #include "platform/EventLoop.h"
 #include "platform/qt/Translation.h"
@@ -128,12 +129,7 @@ QSlider* ConfigPage::AddSlider(QFormLayout* form, const char* name, const char* 
 }
 
 QPushButton* ConfigPage::AddButton(const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, this);
-  button->setObjectName(name);
-  // Enter belongs to the page's key policy, never to a default button.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
+  return NewRowButton(this, name, caption);
 }
 
 void ConfigPage::AddOkCancel(QLayout* into) {
@@ -141,11 +137,7 @@ void ConfigPage::AddOkCancel(QLayout* into) {
   SBAceptar = AddButton("SBAceptar", N_("OK"));
   connect(SBCancelar, &QPushButton::clicked, this, [this] { Close(CloseReason::Cancel); });
   connect(SBAceptar, &QPushButton::clicked, this, [this] { Close(CloseReason::Accept); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(SBCancelar);
-  buttons->addWidget(SBAceptar);
-  if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(buttons);
+  if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(NewButtonRow({}, {SBCancelar, SBAceptar}));
 }
 
 void ConfigPage::Bind(ComboBinding row) {
