@@ -4,15 +4,12 @@
 #include "app/DashboardControls.h"
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 
 using namespace dash;
+using plat::Text;
 
 namespace {
-
-QString Text(int id) {
-  return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
-}
 
 // Shows a hidden icon, with a hint when one is given.
 void Show(ImageControl* icon, const QString* hint = nullptr) {
@@ -66,7 +63,7 @@ void Dashboard::UpdateObdPanel(bool readFresh) {
     return;
   }
 
-  QString hint = Text(obd::ProtocolTextId(protocol));
+  QString hint = Text(plat::MessageId::runtime(obd::ProtocolTextId(protocol)));
   const std::uint16_t connection = obd::ConnectionKind(ObdStatus);
   if (connection == obd::kConnectionCan) {
     hint += ", " + Text(obd::kCanTextId);

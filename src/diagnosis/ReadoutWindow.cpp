@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTimer>
 
 #include "components/spSkinGEdit.h"
@@ -60,13 +59,10 @@ void ReadoutWindow::changeEvent(QEvent* event) {
 }
 
 void ReadoutWindow::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
+  centring_.Apply(*this, [this] {
     adjustSize();
     setFixedSize(size());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  });
   QWidget::showEvent(event);
 }
 

@@ -1,11 +1,9 @@
 #include "diagnosis/TFErrores.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -110,11 +108,7 @@ bool TFErrores::FormKeyDown(int key) {
 }
 
 void TFErrores::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this);
   QDialog::showEvent(event);
   FormActivate();
 }

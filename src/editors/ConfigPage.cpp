@@ -9,13 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
+#include "editors/ButtonRow.h"
 #include "editors/SharedConfigReread.h"
 #include "editors/SliderIncrement.h"
 #include "platform/EventLoop.h"
@@ -116,12 +116,7 @@ QSlider* ConfigPage::AddSlider(QFormLayout* form, const char* name, const char* 
 }
 
 QPushButton* ConfigPage::AddButton(const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, this);
-  button->setObjectName(name);
-  // Enter belongs to the page's key policy, never to a default button.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
+  return NewRowButton(this, name, caption);
 }
 
 void ConfigPage::AddOkCancel(QLayout* into) {
@@ -129,11 +124,7 @@ void ConfigPage::AddOkCancel(QLayout* into) {
   SBAceptar = AddButton("SBAceptar", N_("OK"));
   connect(SBCancelar, &QPushButton::clicked, this, [this] { Close(CloseReason::Cancel); });
   connect(SBAceptar, &QPushButton::clicked, this, [this] { Close(CloseReason::Accept); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(SBCancelar);
-  buttons->addWidget(SBAceptar);
-  if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(buttons);
+  if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(NewButtonRow({}, {SBCancelar, SBAceptar}));
 }
 
 void ConfigPage::Bind(ComboBinding row) {
@@ -463,12 +454,7 @@ void ConfigPage::changeEvent(QEvent* event) {
 }
 
 void ConfigPage::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this, [this] { adjustSize(); });
   QDialog::showEvent(event);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editors/ConfigBindings.h"
+#include "platform/qt/WindowPlacement.h"
 #include "session/EcuSession.h"
 #include "session/MainWindowAccess.h"
 
@@ -168,7 +169,7 @@ class ConfigPage : public QDialog {
   CloseReason closeReason_ = CloseReason::Cancel;
   bool loading_ = false;
   bool refilling_ = false;
-  bool centred_ = false;
+  plat::FirstShowCentring centring_;
 
  protected:
   // Page fields of the configuration windows.

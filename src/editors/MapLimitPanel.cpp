@@ -17,12 +17,14 @@
 #include "editors/MapColours.h"
 #include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/QtNumberText.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 #include "session/MapAxes.h"
+
+using plat::Text;
 
 namespace {
 
@@ -48,10 +50,6 @@ bool DecelerationWordUnused(std::uint16_t firmware, std::int32_t platform) {
 }
 bool AccelerationWordUnused(std::uint16_t firmware, std::int32_t platform) {
   return platform == kPlatformWithoutCorrectionWords && firmware <= 0x444;
-}
-
-QString Text(int id) {
-  return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {

@@ -16,11 +16,13 @@
 #include "editors/LiveVidWord.h"
 #include "editors/TFLevelSensorConf.h"
 #include "link/LiveWords.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/LiveState.h"
 #include "session/PlatformPredicates.h"
+
+using plat::Text;
 
 TFConfiguracionAvanzada* FConfiguracionAvanzada = nullptr;
 
@@ -55,10 +57,6 @@ constexpr int kPetrolAddOn = 4736;
 constexpr int kPetrolAddOnUnavailable = 4737;
 constexpr int kOtherEmulations = 4738;
 constexpr int kOtherEmulationsUnavailable = 4739;
-
-QString Text(int id) {
-  return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
-}
 
 // --- value tables; entry 0 of the "No Limit" and "Without Supervision" tables is -1
 
@@ -512,9 +510,9 @@ void TFConfiguracionAvanzada::SetLevelSensorAvailable(bool available) {
 
 void TFConfiguracionAvanzada::ShowGroupCaptions() {
   if (addOnAvailable_)
-    GBPettrolAddOn->setTitle(Text(*addOnAvailable_ ? kPetrolAddOn : kPetrolAddOnUnavailable));
+    GBPettrolAddOn->setTitle(*addOnAvailable_ ? Text(kPetrolAddOn) : Text(kPetrolAddOnUnavailable));
   if (emulationsAvailable_)
-    GBEmulation->setTitle(Text(*emulationsAvailable_ ? kOtherEmulations : kOtherEmulationsUnavailable));
+    GBEmulation->setTitle(*emulationsAvailable_ ? Text(kOtherEmulations) : Text(kOtherEmulationsUnavailable));
   if (levelSensorAvailable_)
     SGLevelTankSensor->setTitle(*levelSensorAvailable_
                                     ? Text(kTankLevelSensor)
