@@ -10,6 +10,7 @@
 #include "app/CanvasLock.h"
 #include "app/DashboardControls.h"
 #include "components/AngularGauge.h"
+#include "components/CachedPanelStyle.h"
 #include "components/FittedCaption.h"
 #include "components/GVumetro.h"
 #include "components/ImageControl.h"
@@ -29,6 +30,8 @@ TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::
   readout->setGeometry(geometry);
   readout->SetReadOnly(true);
   readout->setFocusPolicy(Qt::NoFocus);
+  // Read-outs repaint on every tick: their panel comes from a picture.
+  CachedPanelStyle::Apply(readout);
   readout->setAlignment(alignment | Qt::AlignVCenter);
   readout->SetFormato(plat::ffFixed);
   readout->SetPrecision(4);
