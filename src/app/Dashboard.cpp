@@ -91,7 +91,7 @@ void Dashboard::BuildInstruments() {
   AGRPM->SetSectionEnd(3, 10);
   AGRPM->SetSectionColor(3, kRed);
   AGRPM->SetHubColor(0x0080FF);
-  GERPM2 = NewReadout(client, "GERPM2", {247, 504, 67, 26}, Qt::AlignRight);
+  GERPM2 = NewReadout(client, "GERPM2", {247, 504, 67, 26}, Qt::AlignRight, ReadoutGround::Control);
   GERPM2->SetPrecision(5);
 
   SGPRSGAS2 = NewDial(client, "SGPRSGAS2", {402, 326, 159, 90}, 5, 1, "BAR", "GAS P.");
@@ -102,7 +102,7 @@ void Dashboard::BuildInstruments() {
     SGPRSGAS2->SetSectionEnd(i + 1, gasEnds[i]);
     SGPRSGAS2->SetSectionColor(i + 1, gasColours[i]);
   }
-  GEPRSGAS2 = NewReadout(client, "GEPRSGAS2", {557, 380, 58, 26}, Qt::AlignRight);
+  GEPRSGAS2 = NewReadout(client, "GEPRSGAS2", {557, 380, 58, 26}, Qt::AlignRight, ReadoutGround::Control);
   NewLabel(client, "spSkinStdLabel23", N_("BAR"), {557, 359, 40, 16});
 
   SGPRSMAP = NewDial(client, "SGPRSMAP", {402, 416, 159, 91}, 2.5, 0.5, "BAR", "MAP");
@@ -113,7 +113,7 @@ void Dashboard::BuildInstruments() {
     SGPRSMAP->SetSectionEnd(i + 1, mapEnds[i]);
     SGPRSMAP->SetSectionColor(i + 1, mapColours[i]);
   }
-  GEPRSMAP = NewReadout(client, "GEPRSMAP", {557, 464, 58, 26}, Qt::AlignRight);
+  GEPRSMAP = NewReadout(client, "GEPRSMAP", {557, 464, 58, 26}, Qt::AlignRight, ReadoutGround::Control);
   LBAR = NewLabel(client, "LBAR", N_("BAR"), {562, 438, 40, 16});
 
   // Right column: average times, add-on, lambda meters.

@@ -13,14 +13,14 @@ namespace {
 constexpr plat::TColor kPlainIndicator = 0xD77800;  // bars the design leaves at the component's colour
 }  // namespace
 
-TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment) {
+TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment,
+                         ReadoutGround ground) {
   auto* readout = new TspSkinGEdit(parent);
   readout->setObjectName(name);
   readout->setGeometry(geometry);
   readout->SetReadOnly(true);
   readout->setFocusPolicy(Qt::NoFocus);
-  // Read-outs repaint on every tick: their panel comes from a picture.
-  CachedPanelStyle::Apply(readout);
+  if (ground == ReadoutGround::Window) CachedPanelStyle::Apply(readout);
   readout->setAlignment(alignment | Qt::AlignVCenter);
   readout->SetFormato(plat::ffFixed);
   readout->SetPrecision(4);

@@ -23,9 +23,14 @@ constexpr plat::TColor kGreen = 0x19C819;
 constexpr plat::TColor kYellow = plat::clYellow;
 constexpr plat::TColor kRed = plat::clRed;
 
+// Where a read-out stands: on the window's plain background, where its panel comes from a picture
+// (read-outs repaint on every tick), or over another control, whose pixels show at its corners.
+enum class ReadoutGround { Window, Control };
+
 // A read-out: read-only, fixed point with 2 decimals (precision 4), kept out of window translation
 // since it shows values, not texts.
-TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment);
+TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment,
+                         ReadoutGround ground = ReadoutGround::Window);
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // A bar from 0 to `max`, in the component's own indicator colour.
