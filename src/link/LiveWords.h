@@ -55,6 +55,8 @@ constexpr int kVid2AssistTinStable = 2;
 constexpr int kVid2AssistConditionFlags = 3;  // high byte
 constexpr int kVid2AssistShortTermFuel = 13;
 constexpr int kVid2AssistTigStable = 20;
+// Bits 10-15 the platform number, bit 5 and bits 0-4 the serial link's assist state.
+constexpr int kVid2AssistPlatformState = 40;
 constexpr int kVid2AssistShortTermFuelAcc = 35;
 constexpr int kVid2AssistLast = 55;
 constexpr int kVid2ConsumptionCounter = 56;  // 64-bit, words 56 (lowest) to 59
@@ -77,6 +79,13 @@ constexpr int kVid2LockWord = 118;
 constexpr int kVid2PlatformNumber = 119;  // low byte
 constexpr int kVid2SerialLow = 120;
 constexpr int kVid2SerialHigh = 121;
+// The identity block the serial link fills once platform and firmware are known: the platform
+// word and its complement, two zero words, then the serial number high and low word again.
+constexpr int kVid2IdentityPlatform = 122;
+constexpr int kVid2IdentityPlatformComplement = 123;
+constexpr int kVid2IdentityReserved = 124;  // words 124-125
+constexpr int kVid2IdentitySerialHigh = 126;
+constexpr int kVid2IdentitySerialLow = 127;
 
 // --- the lock word
 constexpr std::uint16_t kLockConfigurationLocked = 0x0001;

@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "link/LiveWords.h"
+
 namespace {
 
 constexpr std::uint8_t kCommandFrame = 18;
@@ -31,80 +33,81 @@ void ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) 
   auto& vid2 = record.vid2;
   switch (item) {
     case 0:
-      vid2[0x77] = b[1];          // platform number
-      vid[6] = Word(b[2], b[3]);  // firmware version
+      vid2[kVid2PlatformNumber] = b[1];
+      vid[kVidFirmwareVersion] = Word(b[2], b[3]);
       break;
     case 1:
-      vid[7] = static_cast<std::int8_t>(b[0]);
-      vid[1] = static_cast<std::int8_t>(b[1]);
-      vid[2] = static_cast<std::int8_t>(b[2]);
+      vid[kVidCoreTemperature] = static_cast<std::int8_t>(b[0]);
+      vid[kVidGasTemperature] = static_cast<std::int8_t>(b[1]);
+      vid[kVidReducerTemperature] = static_cast<std::int8_t>(b[2]);
       break;
     case 2:
-      vid[10] = b[0];
-      vid[11] = b[1];
-      vid[5] = b[2];
-      vid[34] = Scaled(b[3], 10);
+      vid[kVidGasInjectorCuts] = b[0];
+      vid[kVidPetrolInjectorCuts] = b[1];
+      vid[kVidCorrection] = b[2];
+      vid[kVidLambda1] = Scaled(b[3], 10);
       break;
     case 3:
-      vid[9] = Word(b[0], b[1]);
-      vid[8] = Word(b[2], b[3]);
+      vid[kVidActiveErrorsHigh] = Word(b[0], b[1]);
+      vid[kVidActiveErrorsLow] = Word(b[2], b[3]);
       break;
     case 4:
-      vid[0] = Scaled(b[0], 40);
-      vid[35] = Scaled(b[1], 40);
-      vid[32] = Word(b[2], b[3]);
+      vid[kVidGasPressure] = Scaled(b[0], 40);
+      vid[kVidManifoldPressure] = Scaled(b[1], 40);
+      vid[kVidEngineSpeed] = Word(b[2], b[3]);
       break;
     case 5:
-      for (int i = 0; i < 4; ++i) vid[16 + i] = Scaled(b[i], 200);
+      for (int i = 0; i < 4; ++i) vid[kVidPetrolTimeCylinder1 + i] = Scaled(b[i], 200);
       break;
     case 6:
-      for (int i = 0; i < 4; ++i) vid[20 + i] = Scaled(b[i], 200);
+      for (int i = 0; i < 4; ++i) vid[kVidGasTimeCylinder1 + i] = Scaled(b[i], 200);
       break;
     case 7:
-      vid[3] = static_cast<std::int16_t>(b[1] & 0x0F);
-      vid[4] = static_cast<std::int16_t>((((b[1] >> 4) & 0x07) << 1) | ((b[3] & 0x01) << 4) |
-                                         ((b[2] & 0x0F) << 5) | ((b[0] & 0x1F) << 9) |
-                                         (((b[2] >> 4) & 0x03) << 14));
+      vid[kVidGasLevel] = static_cast<std::int16_t>(b[1] & 0x0F);
+      vid[kVidStatusWord] = static_cast<std::int16_t>((((b[1] >> 4) & 0x07) << 1) | ((b[3] & 0x01) << 4) |
+                                                      ((b[2] & 0x0F) << 5) | ((b[0] & 0x1F) << 9) |
+                                                      (((b[2] >> 4) & 0x03) << 14));
       break;
     case 8: {
       // The identity is taken only once the platform and firmware are known.
-      if (vid2[0x77] != 0 && vid[6] != 0) {
-        vid2[0x7A] = vid2[0x77];
-        vid2[0x7B] = static_cast<std::int16_t>(~vid2[0x77]);
-        vid2[0x7C] = 0;
-        vid2[0x7D] = 0;
-        vid2[0x79] = vid2[0x7E] = Word(b[0], b[1]);
-        vid2[0x78] = vid2[0x7F] = Word(b[2], b[3]);
+      const std::int16_t platform = vid2[kVid2PlatformNumber];
+      if (platform != 0 && vid[kVidFirmwareVersion] != 0) {
+        vid2[kVid2IdentityPlatform] = platform;
+        vid2[kVid2IdentityPlatformComplement] = static_cast<std::int16_t>(~platform);
+        vid2[kVid2IdentityReserved] = 0;
+        vid2[kVid2IdentityReserved + 1] = 0;
+        vid2[kVid2SerialHigh] = vid2[kVid2IdentitySerialHigh] = Word(b[0], b[1]);
+        vid2[kVid2SerialLow] = vid2[kVid2IdentitySerialLow] = Word(b[2], b[3]);
       }
-      const std::uint16_t serial = static_cast<std::uint16_t>(vid2[0x79] | vid2[0x78]);
-      vid2[0x76] = (serial == 0 || serial == 0xFFFF) ? 1 : 0;
+      const auto serial = static_cast<std::uint16_t>(vid2[kVid2SerialHigh] | vid2[kVid2SerialLow]);
+      vid2[kVid2LockWord] = (serial == 0 || serial == 0xFFFF) ? 1 : 0;
       break;
     }
     case 9:
-      vid[39] = vid2[3] = Word(b[0], b[1]);
-      vid2[0] = Word(b[2], b[3]);
+      vid[kVidCalibrationStatus] = vid2[kVid2AssistConditionFlags] = Word(b[0], b[1]);
+      vid2[kVid2AssistRpmStable] = Word(b[2], b[3]);
       break;
     case 10:
-      vid2[2] = Scaled(b[0], 200);
-      vid2[0x14] = Scaled(b[1], 200);
-      vid2[1] = Scaled(b[2], 40);
-      vid2[0x28] = static_cast<std::int16_t>(((vid2[0x77] & 0x3F) << 10) | ((b[3] & 0x01) << 5) |
-                                             (((b[3] & 0xFE) * 31) / 256));
+      vid2[kVid2AssistTinStable] = Scaled(b[0], 200);
+      vid2[kVid2AssistTigStable] = Scaled(b[1], 200);
+      vid2[kVid2AssistMapStable] = Scaled(b[2], 40);
+      vid2[kVid2AssistPlatformState] = static_cast<std::int16_t>(
+          ((vid2[kVid2PlatformNumber] & 0x3F) << 10) | ((b[3] & 0x01) << 5) | (((b[3] & 0xFE) * 31) / 256));
       break;
     case 11:
-      vid[41] = Scaled(b[0], 200);
-      vid[44] = Scaled(b[1], 200);
-      vid[46] = Scaled(b[2], 200);
-      vid[47] = Scaled(b[3], 200);
+      vid[kVidMapSensorVoltage] = Scaled(b[0], 200);
+      vid[kVidLambda1Voltage] = Scaled(b[1], 200);
+      vid[kVidMapSensorReading] = Scaled(b[2], 200);
+      vid[kVidTemperatureInput1] = Scaled(b[3], 200);
       break;
     case 12:
-      vid[50] = Scaled(b[0], 200);
-      vid[48] = Scaled(b[1], 200);
-      vid[40] = Scaled(b[2], 200);
-      vid[43] = Scaled(b[3], 200);
+      vid[kVidTemperatureInput2] = Scaled(b[0], 200);
+      vid[kVidManometerInput] = Scaled(b[1], 200);
+      vid[kVidInjectorSupplyVoltage] = Scaled(b[2], 200);
+      vid[kVidValveVoltage] = Scaled(b[3], 200);
       break;
     case 13:
-      vid2[0x3D] = Scaled(b[0], 200);
+      vid2[kVid2AddOnTime] = Scaled(b[0], 200);
       break;
     default:
       break;  // items the program does not know
