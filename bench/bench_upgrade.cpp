@@ -52,8 +52,7 @@ void EcuUpgrade(benchmark::State& state) {
   }
   const std::filesystem::path folder = pattern;
   const FirmwarePlatform& platform = PlatformTable[7];
-  std::ofstream(folder / "dolvex.upd")
-      << sim::PackageText({sim::MakeSection(platform, sim::SampleImageData)});
+  std::ofstream(folder / "dolvex.upd") << sim::PackageText({sim::MakeSection(7, sim::SampleImageData)});
   std::ofstream(folder / "DOLVEX.txt") << sim::DescriptorText("1.0", "dolvex.upd");
   auto images = std::make_shared<PlatformEntries>(PlatformTable);
   const double kib = platform.RecordCount() * 8.0 / 1024.0;

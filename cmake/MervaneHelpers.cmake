@@ -3,19 +3,30 @@
 
 set(CMAKE_AUTOMOC ON)
 
-# mervane_add_library(<name> [DEPENDS <targets...>] [EXCLUDE <files...>] [EXCLUDE_DIR <folders...>])
-# Builds every .cpp under the calling folder, but the excluded ones, into the static library
-# mervane_<name>.
-function(mervane_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE;EXCLUDE_DIR" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+# The files under the calling folder that a target builds: every .cpp and .h but the EXCLUDE files
+# and EXCLUDE_DIR folders, or only the ONLY files (a folder split into two targets).
+macro(mervane_folder_sources out)
+  if(ARG_ONLY)
+    list(TRANSFORM ARG_ONLY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE ${out})
+  else()
+    file(GLOB_RECURSE ${out} CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
   foreach(excluded ${ARG_EXCLUDE})
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    list(REMOVE_ITEM ${out} ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   foreach(excluded ${ARG_EXCLUDE_DIR})
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+    list(FILTER ${out} EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
   endforeach()
+endmacro()
+
+# mervane_add_library(<name> [DEPENDS <targets...>] [EXCLUDE <files...>] [EXCLUDE_DIR <folders...>]
+#                     [ONLY <files...>])
+# Builds every .cpp under the calling folder, but the excluded ones (or only the ONLY ones), into the
+# static library mervane_<name>.
+function(mervane_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE;EXCLUDE_DIR;ONLY" ${ARGN})
+  mervane_folder_sources(sources)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   if(sources)
     add_library(mervane_${name} STATIC ${sources})
@@ -29,13 +40,12 @@ function(mervane_add_library name)
   target_link_libraries(mervane_${name} ${scope} ${ARG_DEPENDS})
 endfunction()
 
-# mervane_add_test(<name> [DEPENDS <targets...>])
-# Builds every .cpp under the calling folder into test_<name> and registers its cases with CTest,
-# labelled <name> (ctest -L <name> runs one folder's tests).
+# mervane_add_test(<name> [DEPENDS <targets...>] [EXCLUDE <files...>] [ONLY <files...>])
+# Builds every .cpp under the calling folder (but the excluded ones, or only the ONLY ones) into
+# test_<name> and registers its cases with CTest, labelled <name> (ctest -L <name> runs them).
 function(mervane_add_test name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE;ONLY" ${ARGN})
+  mervane_folder_sources(sources)
   if(NOT sources)
     return()  # a folder that has no tests yet
   endif()

@@ -3,7 +3,7 @@
 #include "link/BootLoaderConstants.h"
 #include "link/WordCrc32.h"
 #include "link/usb/ByteOrder.h"
-#include "session/PlatformTable.h"
+#include "sim/SimPlatforms.h"
 
 namespace sim {
 
@@ -23,13 +23,14 @@ RecordWord ReadRecordFrame(const BootFrame& frame) {
   return {usb::Le32(frame.data()), usb::Le32(frame.data() + 4)};
 }
 
-std::vector<BootRecord> BootImageRecords(const FirmwarePlatform& platform,
+std::vector<BootRecord> BootImageRecords(int platform,
                                          const std::function<std::uint32_t(std::uint32_t)>& data) {
+  const SimPlatform& layout = SimPlatformOf(platform);
   std::vector<BootRecord> records;
-  const std::uint32_t count = platform.AppEnd < platform.AppStart ? 0 : platform.RecordCount();
+  const std::uint32_t count = layout.recordCount();
   records.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i)
-    records.push_back(MakeBootRecord(platform.AppStart + 4 * i, data(i)));
+    records.push_back(MakeBootRecord(layout.appStart + 4 * i, data(i)));
   return records;
 }
 

@@ -12,8 +12,6 @@
 
 #include "sim/SimFlash.h"
 
-struct FirmwarePlatform;
-
 namespace sim {
 
 using BootAnswer = std::array<std::uint8_t, 8>;
@@ -35,9 +33,9 @@ struct RecordWord {
 };
 RecordWord ReadRecordFrame(const BootFrame& frame);
 
-// One record for every word of a platform's application region, in address order; record i
-// programs AppStart + 4i with data(i).
-std::vector<BootRecord> BootImageRecords(const FirmwarePlatform& platform,
+// One record for every word of a platform's application region (sim/SimPlatforms.h), in address
+// order; record i programs the region's first word + 4i with data(i).
+std::vector<BootRecord> BootImageRecords(int platform,
                                          const std::function<std::uint32_t(std::uint32_t)>& data);
 // A data word for record i that differs from record to record and from an erased word; the first
 // one, 0x0000xxxx, reads as the image's firmware version.

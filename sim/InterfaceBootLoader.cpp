@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "link/usb/UsbRequests.h"
-#include "session/PlatformTable.h"
 #include "sim/BootImage.h"
+#include "sim/SimPlatforms.h"
 
 namespace sim {
 
 void InterfaceBootLoader::setPlatform(int platform) {
-  const FirmwarePlatform& layout = PlatformTable[static_cast<std::size_t>(std::clamp(platform, 0, 255))];
-  flash_ = SimFlash(layout.AppStart, layout.AppEnd);
+  const SimPlatform& layout = SimPlatformOf(platform);
+  flash_ = SimFlash(layout.appStart, layout.appEnd);
 }
 
 std::vector<std::uint8_t> InterfaceBootLoader::answerBlock(const std::vector<std::uint8_t>& frames) {

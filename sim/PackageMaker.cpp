@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "link/WordCrc32.h"
-#include "session/PlatformTable.h"
 #include "sim/BootImage.h"
+#include "sim/SimPlatforms.h"
 
 namespace sim {
 
@@ -21,10 +21,9 @@ PackageSection MakeSection(std::string keyword, std::vector<std::uint32_t> words
   return section;
 }
 
-PackageSection MakeSection(const FirmwarePlatform& platform,
-                           const std::function<std::uint32_t(std::uint32_t)>& data) {
-  return MakeSection(platform.PlatformCode, FirmwareWords(BootImageRecords(platform, data)),
-                     platform.RecordCount());
+PackageSection MakeSection(int platform, const std::function<std::uint32_t(std::uint32_t)>& data) {
+  const SimPlatform& layout = SimPlatformOf(platform);
+  return MakeSection(layout.code, FirmwareWords(BootImageRecords(platform, data)), layout.recordCount());
 }
 
 std::vector<std::uint32_t> SectionWords(const PackageSection& section) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-struct FirmwarePlatform;
-
 namespace sim {
 
 enum class PackageDamage {
@@ -28,8 +26,7 @@ struct PackageSection {
 };
 
 // The section of `platform` with record i programming data(i), and its right check value.
-PackageSection MakeSection(const FirmwarePlatform& platform,
-                           const std::function<std::uint32_t(std::uint32_t)>& data);
+PackageSection MakeSection(int platform, const std::function<std::uint32_t(std::uint32_t)>& data);
 // A section of arbitrary words under `keyword`, with the check value over the first
 // `recordCount` - 1 words.
 PackageSection MakeSection(std::string keyword, std::vector<std::uint32_t> words, std::uint32_t recordCount);

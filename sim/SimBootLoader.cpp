@@ -4,12 +4,12 @@
 
 #include "link/BootLoaderConstants.h"
 #include "link/usb/ByteOrder.h"
-#include "session/PlatformTable.h"
+#include "sim/SimPlatforms.h"
 
 namespace sim {
 
 void SimBootLoader::start(int platform) {
-  platform_ = std::clamp(platform, 0, kPlatformCount - 1);
+  platform_ = std::clamp(platform, 0, kSimPlatformCount - 1);
   challenge_ = challenges.take();
   pending_.clear();
   register_ = signature();
@@ -20,11 +20,11 @@ BootAnswer SimBootLoader::signature() const {
     case BootFaults::Signature::Unknown:
       return kUnknownBootSignature;
     case BootFaults::Signature::EntryZero:
-      return PlatformTable[0].BootSignature;
+      return SimPlatformOf(0).signature;
     case BootFaults::Signature::Own:
       break;
   }
-  return PlatformTable[static_cast<std::size_t>(platform_)].BootSignature;
+  return SimPlatformOf(platform_).signature;
 }
 
 std::optional<BootAnswer> SimBootLoader::wrongAnswerFor(const BootFrame& frame, const SimFlash& flash) {

@@ -4,7 +4,7 @@
 
 #include "link/BootLoaderConstants.h"
 #include "link/usb/ByteOrder.h"
-#include "session/PlatformTable.h"
+#include "sim/SimPlatforms.h"
 
 namespace sim {
 namespace {
@@ -157,8 +157,8 @@ int SimEcu::bootPlatformNumber() const {
 SimFlash& SimEcu::flash() {
   const int platform = bootPlatformNumber();
   if (flashPlatform_ != platform) {
-    const FirmwarePlatform& layout = PlatformTable[static_cast<std::size_t>(std::clamp(platform, 0, 255))];
-    flash_ = SimFlash(layout.AppStart, layout.AppEnd);
+    const SimPlatform& layout = SimPlatformOf(platform);
+    flash_ = SimFlash(layout.appStart, layout.appEnd);
     flashPlatform_ = platform;
   }
   return flash_;

@@ -16,7 +16,7 @@
 #include "session/ConfigurationFile.h"
 #include "sim/EcuBlockWatch.h"
 #include "sim/SerialEcu.h"
-#include "sim/StartingConfiguration.h"
+#include "sim/tools/support/StartingConfiguration.h"
 
 namespace {
 

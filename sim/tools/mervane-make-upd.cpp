@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "session/PlatformTable.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
+#include "sim/SimPlatforms.h"
 #include "upgrade/UpgradeDescriptor.h"
 
 namespace {
@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     if (option == "--platform") {
       char* end = nullptr;
       const long number = std::strtol(value, &end, 0);
-      const FirmwarePlatform* platform = FindPlatform(number);
-      if (*end != '\0' || !platform) {
+      if (*end != '\0' || number < 0 || number >= sim::kSimPlatformCount ||
+          !sim::SimPlatformOf(static_cast<int>(number)).real()) {
         std::fprintf(stderr, "mervane-make-upd: %s is no platform\n", value);
         return 2;
       }
@@ -105,8 +105,7 @@ int main(int argc, char** argv) {
     return index == 0 ? word : sim::SampleImageData(index);
   };
   std::vector<sim::PackageSection> sections;
-  for (int number : platforms)
-    sections.push_back(sim::MakeSection(PlatformTable[static_cast<std::size_t>(number)], data));
+  for (int number : platforms) sections.push_back(sim::MakeSection(number, data));
   sections.back().damage = damage;
   if (!WriteFile(out, sim::PackageText(sections))) {
     std::fprintf(stderr, "mervane-make-upd: cannot write %s\n", out.c_str());

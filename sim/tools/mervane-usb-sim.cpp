@@ -29,9 +29,9 @@
 #include "platform/SerialPort.h"
 #include "session/ConfigurationFile.h"
 #include "sim/SimInterface.h"
-#include "sim/StartingConfiguration.h"
 #include "sim/UmockdevDevice.h"
 #include "sim/UsbRequestTrace.h"
+#include "sim/tools/support/StartingConfiguration.h"
 
 namespace {
 

@@ -2,18 +2,13 @@
 // they take.
 #include "app/Dashboard.h"
 
-#include <QAction>
-#include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 
 #include "app/CanvasLock.h"
 #include "app/DashboardControls.h"
 #include "components/AngularGauge.h"
-#include "components/FittedCaption.h"
 #include "components/GVumetro.h"
 #include "components/ImageControl.h"
-#include "components/LinearGauge.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
 #include "platform/qt/Translation.h"
@@ -21,56 +16,9 @@
 
 using plat::TColor;
 
-namespace dash {
-
-TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment) {
-  auto* readout = new TspSkinGEdit(parent);
-  readout->setObjectName(name);
-  readout->setGeometry(geometry);
-  readout->SetReadOnly(true);
-  readout->setFocusPolicy(Qt::NoFocus);
-  readout->setAlignment(alignment | Qt::AlignVCenter);
-  readout->SetFormato(plat::ffFixed);
-  readout->SetPrecision(4);
-  readout->SetDigitos(2);
-  Blank(readout);
-  plat::ExcludeFromTranslation(readout);
-  return readout;
-}
-
-}  // namespace dash
-
 using namespace dash;
 
 namespace {
-
-constexpr TColor kGreen = 0x19C819;
-constexpr TColor kYellow = plat::clYellow;
-constexpr TColor kRed = plat::clRed;
-constexpr TColor kPlainIndicator = 0xD77800;  // bars the design leaves at the component's colour
-constexpr int kObdGreen = 1689625;            // 0x19C819
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
-                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);
-  label->setGeometry(geometry);
-  label->setAlignment(alignment);
-  return label;
-}
-
-ThermometerBar* NewBar(QWidget* parent, const char* name, QRect geometry, bool vertical, double max,
-                       bool showScale) {
-  auto* bar = new ThermometerBar(parent);
-  bar->setObjectName(name);
-  bar->setGeometry(geometry);
-  bar->SetVertical(vertical);
-  bar->SetRange(0, max);
-  bar->SetShowScale(showScale);
-  bar->SetIndicatorColor(kPlainIndicator);
-  return bar;
-}
 
 AngularGauge* NewDial(QWidget* parent, const char* name, QRect geometry, double max, double step,
                       const char* label1, const char* label2) {
@@ -101,37 +49,23 @@ TGVumetro* NewMeter(QWidget* parent, const char* name, QRect geometry) {
   return meter;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* text, QRect geometry) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
 }  // namespace
 
 Dashboard::Dashboard(EcuSession& session, CanvasLock& lock, const DashboardHost& host)
     : QObject(host.client), session_(session), canvasLock_(lock), host_(host) {
   setObjectName("Dashboard");
   BuildInstruments();
-  BuildInjectorPanel();
-  BuildAdjustmentPanels();
-  BuildObdControls();
+  injectors_ = new InjectorPanel(host_.client, session_);
+  adjustments_ = new AdjustmentPanel(host_.client, session_, host_.menuEntries);
+  obd_ = new ObdPanel(host_.obdPanel ? host_.obdPanel : host_.client, host_.images);
   ApplySkinColours(CurrentSkinColours());
 
-  // The switch pictures all toggle the fuel; the OBD-II icons start hidden until the first update
-  // decides which to show.
+  // The switch pictures all toggle the fuel.
   for (ImageControl* picture : host_.switchPictures)
     if (picture) connect(picture, &ImageControl::clicked, this, [this] { ToggleFuel(); });
   if (host_.images[PanelImage::imFrenteApagado])
     connect(host_.images[PanelImage::imFrenteApagado], &ImageControl::clicked, this,
             [this] { ToggleFuel(); });
-  for (ImageControl* icon :
-       {host_.images[PanelImage::imNoOBD2], host_.images[PanelImage::imCAN], host_.images[PanelImage::imISO],
-        host_.images[PanelImage::imNoLA], host_.images[PanelImage::imLA], host_.images[PanelImage::imLC],
-        host_.images[PanelImage::imCHECK], host_.images[PanelImage::imNOCHECK]})
-    if (icon) icon->setVisible(false);
 }
 
 Dashboard::~Dashboard() = default;
@@ -157,7 +91,7 @@ void Dashboard::BuildInstruments() {
   AGRPM->SetSectionEnd(3, 10);
   AGRPM->SetSectionColor(3, kRed);
   AGRPM->SetHubColor(0x0080FF);
-  GERPM2 = NewReadout(client, "GERPM2", {247, 504, 67, 26}, Qt::AlignRight);
+  GERPM2 = NewReadout(client, "GERPM2", {247, 504, 67, 26}, Qt::AlignRight, ReadoutGround::Control);
   GERPM2->SetPrecision(5);
 
   SGPRSGAS2 = NewDial(client, "SGPRSGAS2", {402, 326, 159, 90}, 5, 1, "BAR", "GAS P.");
@@ -168,7 +102,7 @@ void Dashboard::BuildInstruments() {
     SGPRSGAS2->SetSectionEnd(i + 1, gasEnds[i]);
     SGPRSGAS2->SetSectionColor(i + 1, gasColours[i]);
   }
-  GEPRSGAS2 = NewReadout(client, "GEPRSGAS2", {557, 380, 58, 26}, Qt::AlignRight);
+  GEPRSGAS2 = NewReadout(client, "GEPRSGAS2", {557, 380, 58, 26}, Qt::AlignRight, ReadoutGround::Control);
   NewLabel(client, "spSkinStdLabel23", N_("BAR"), {557, 359, 40, 16});
 
   SGPRSMAP = NewDial(client, "SGPRSMAP", {402, 416, 159, 91}, 2.5, 0.5, "BAR", "MAP");
@@ -179,7 +113,7 @@ void Dashboard::BuildInstruments() {
     SGPRSMAP->SetSectionEnd(i + 1, mapEnds[i]);
     SGPRSMAP->SetSectionColor(i + 1, mapColours[i]);
   }
-  GEPRSMAP = NewReadout(client, "GEPRSMAP", {557, 464, 58, 26}, Qt::AlignRight);
+  GEPRSMAP = NewReadout(client, "GEPRSMAP", {557, 464, 58, 26}, Qt::AlignRight, ReadoutGround::Control);
   LBAR = NewLabel(client, "LBAR", N_("BAR"), {562, 438, 40, 16});
 
   // Right column: average times, add-on, lambda meters.
@@ -222,164 +156,40 @@ void Dashboard::BuildInstruments() {
   iLedError->raise();
 }
 
-void Dashboard::BuildInjectorPanel() {
-  spSkinPanel4 = new QFrame(host_.client);
-  spSkinPanel4->setObjectName("spSkinPanel4");
-  spSkinPanel4->setFrameShape(QFrame::StyledPanel);
-  spSkinPanel4->setGeometry(8, 35, 592, 285);
-  NewLabel(spSkinPanel4, "LPetrolInjectors", N_("Petrol Injectors"), {33, 12, 130, 16}, Qt::AlignCenter);
-  NewLabel(spSkinPanel4, "LInjectionTimes", N_("Injection Times [mS]"), {127, 12, 397, 16}, Qt::AlignCenter);
-  NewLabel(spSkinPanel4, "LGasInjectors", N_("Gas Injectors"), {458, 12, 130, 16},
-           Qt::AlignRight | Qt::AlignVCenter);
-
-  static constexpr const char* kCaptions[kCylinderRows] = {
-      N_("Cylinder 1"), N_("Cylinder 2"), N_("Cylinder 3"), N_("Cylinder 4"),
-      N_("Cylinder 5"), N_("Cylinder 6"), N_("Cylinder 7"), N_("Cylinder 8")};
-  for (int i = 0; i < kCylinderRows; ++i) {
-    const int row = i + 1, y = 37 + 27 * i;
-    const bool last = row == kCylinderRows;
-    const QByteArray n = QByteArray::number(row);
-    NewLabel(spSkinPanel4, ("LCylinder" + n).constData(), QString::fromUtf8(kCaptions[i]), {0, y, 68, 22},
-             Qt::AlignRight | Qt::AlignVCenter);
-    GETINn[i] = NewReadout(spSkinPanel4, ("GETIN" + n).constData(), {71, y, 55, 22}, Qt::AlignRight);
-    SGTINn[i] =
-        NewBar(spSkinPanel4, ("SGTIN" + n).constData(), {127, y - 2, 196, last ? 46 : 24}, false, 30, last);
-    SGTINn[i]->SetIndicatorColor(kPetrolBarNormal);
-    SGTINn[i]->setCursor(Qt::PointingHandCursor);
-    SGTINn[i]->setToolTip(
-        N_("Click here to change from petrol to gas and from gas to petrol in this cylinder"));
-    SGTINn[i]->OnClick = [this, row](plat::TObject*) { PetrolBarClick(row); };
-    SGTIGn[i] =
-        NewBar(spSkinPanel4, ("SGTIG" + n).constData(), {324, y - 2, 200, last ? 46 : 24}, false, 30, last);
-    SGTIGn[i]->SetIndicatorColor(kGreen);
-    SGTIGn[i]->setCursor(Qt::PointingHandCursor);
-    SGTIGn[i]->setToolTip(N_("Click here to enable/disable Gas injection in this cylinder"));
-    SGTIGn[i]->OnClick = [this, row](plat::TObject*) { GasBarClick(row); };
-    GETIGn[i] = NewReadout(spSkinPanel4, ("GETIG" + n).constData(), {525, y, 55, 22}, Qt::AlignRight);
-  }
-}
-
-void Dashboard::BuildAdjustmentPanels() {
-  const auto panel = [this](const char* name, int x, const char* caption, const char* up, const char* down,
-                            QPushButton*& upButton, TspSkinGEdit*& readout, QPushButton*& downButton,
-                            const char* upName, const char* readoutName, const char* downName) {
-    auto* frame = new QFrame(host_.client);
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setGeometry(x, 5, 86, 156);
-    // A caption (or its translation) that needs more lines than the box holds is drawn smaller.
-    auto* label = new FittedCaption(QString::fromUtf8(caption), frame);
-    label->setGeometry(3, 3, 80, 50);
-    upButton = NewButton(frame, upName, up, {3, 55, 80, 27});
-    readout = NewReadout(frame, readoutName, {3, 86, 80, 28}, Qt::AlignHCenter);
-    downButton = NewButton(frame, downName, down, {3, 120, 80, 27});
-    return frame;
-  };
-  spSkinPanel1 =
-      panel("spSkinPanel1", 625, N_("Percentage Adjustment Correction"), N_("+ 1 %"), N_("- 1 %"),
-            spSkinButton12, GECORRECCION, spSkinButton11, "spSkinButton12", "GECORRECCION", "spSkinButton11");
-  spSkinPanel1->findChild<QLabel*>()->setObjectName("spSkinStdLabel49");
-  spSkinPanel3 =
-      panel("spSkinPanel3", 720, N_("Iddle Injection Time Correction"), N_("+ .05 mS"), N_("- .05 mS"),
-            spSkinButton14, GESUMATI, spSkinButton13, "spSkinButton14", "GESUMATI", "spSkinButton13");
-  spSkinPanel3->findChild<QLabel*>()->setObjectName("spSkinStdLabel50");
-  connect(spSkinButton12, &QPushButton::clicked, this, [this] { IncreaseCorrection(); });
-  connect(spSkinButton11, &QPushButton::clicked, this, [this] { DecreaseCorrection(); });
-  connect(spSkinButton14, &QPushButton::clicked, this, [this] { IncreaseAddedTime(); });
-  connect(spSkinButton13, &QPushButton::clicked, this, [this] { DecreaseAddedTime(); });
-}
-
-void Dashboard::BuildObdControls() {
-  QWidget* panel = host_.obdPanel ? host_.obdPanel : host_.client;
-  GEShortTermFuel = NewReadout(panel, "GEShortTermFuel", {8, 54, 48, 26}, Qt::AlignRight);
-  GELongTermFuel = NewReadout(panel, "GELongTermFuel", {8, 86, 48, 26}, Qt::AlignRight);
-  const std::vector<GaugeSection> sections{
-      {-25, kRed}, {-10, kYellow}, {10, TColor(kObdGreen)}, {25, kYellow}, {50, kRed}};
-  const auto gauge = [&](const char* name, QRect geometry, bool tickLabels) {
-    auto* trim = new LinearGauge(panel);
-    trim->setObjectName(name);
-    trim->setGeometry(geometry);
-    trim->SetRange(-50, 50);
-    trim->SetMajorTickStep(25);
-    trim->SetSections(sections);
-    trim->SetShowTickLabels(tickLabels);
-    return trim;
-  };
-  LGShortTermFuel = gauge("LGShortTermFuel", {60, 52, 212, 32}, true);
-  LGLongTermFuel = gauge("LGLongTermFuel", {60, 88, 212, 22}, false);
-}
-
-void Dashboard::ApplySkinColours(const SkinColours& colours) {
-  const TColor face = plat::ColorFromQColor(colours.btnFace);
-  const TColor text = plat::ColorFromQColor(colours.btnText);
-  const TColor highlight = plat::ColorFromQColor(colours.btnHighlight);
-  const TColor shadow = plat::ColorFromQColor(colours.btnShadow);
-
-  AGRPM->SetSectionColor(1, face);
+void Dashboard::ApplySkinColours(const SkinColours& skin) {
+  const InstrumentColours colours = InstrumentColoursOf(skin);
+  AGRPM->SetSectionColor(1, colours.face);
   for (AngularGauge* dial : {AGRPM, SGPRSGAS2, SGPRSMAP}) {
-    dial->SetColor(face);
-    dial->SetTextColor(text);
-    dial->SetPointerColor(text);
-    dial->SetTickColor(text);
-    dial->SetHubColor(text);
+    dial->SetColor(colours.face);
+    dial->SetTextColor(colours.text);
+    dial->SetPointerColor(colours.text);
+    dial->SetTickColor(colours.text);
+    dial->SetHubColor(colours.text);
   }
-  std::vector<ThermometerBar*> bars{SGTMPGAS2, SGTMPRED2, SGTIN, SGTINADDON, SGTIG};
-  bars.insert(bars.end(), SGTINn.begin(), SGTINn.end());
-  bars.insert(bars.end(), SGTIGn.begin(), SGTIGn.end());
-  for (ThermometerBar* bar : bars) {
-    bar->SetColor(face);
-    bar->SetIndicatorBackgroundColor(highlight);
-    bar->SetTickColor(text);
-  }
+  for (ThermometerBar* bar : {SGTMPGAS2, SGTMPRED2, SGTIN, SGTINADDON, SGTIG}) ApplyBarColours(bar, colours);
   SGTMPGAS2->SetIndicatorColor(kGreen);
-  for (ThermometerBar* bar : SGTIGn) bar->SetIndicatorColor(kGreen);
   for (TGVumetro* meter : {SGLAMBDA1, SGLAMBDA2, SG_POSICION_TPS}) {
-    meter->SetColor(highlight);
-    meter->SetBorderColor(shadow);
+    meter->SetColor(colours.highlight);
+    meter->SetBorderColor(colours.shadow);
     meter->AjustarBool(2, false);    // unlit LEDs not drawn
     meter->AjustarPropiedad(26, 0);  // square LEDs
     meter->SetBorderEnabled(true);
   }
-  for (LinearGauge* gauge : {LGShortTermFuel, LGLongTermFuel}) {
-    gauge->SetColor(face);
-    gauge->SetTickColor(text);
-    gauge->SetPointerColor(text);
-  }
-
-  const auto pointSize = [](TspSkinGEdit* readout, int points) {
-    QFont font = readout->font();
-    if (font.pointSize() == points) return;
-    font.setPointSize(points);
-    readout->setFont(font);
-  };
   for (TspSkinGEdit* readout :
        {GETMPGAS2, GETMPRED2, GERPM2, GEPRSGAS2, GEPRSMAP, GELAMBDA1, GELAMBDA2, GE_POSICION_TPS})
-    pointSize(readout, 12);
-  for (TspSkinGEdit* readout :
-       {GETIN, GETINADDON, GETIG, GECORRECCION, GESUMATI, GEShortTermFuel, GELongTermFuel})
-    pointSize(readout, 14);
-  for (int i = 0; i < kCylinderRows; ++i) {
-    pointSize(GETINn[i], 11);
-    pointSize(GETIGn[i], 11);
-  }
+    SetPointSize(readout, 12);
+  for (TspSkinGEdit* readout : {GETIN, GETINADDON, GETIG}) SetPointSize(readout, 14);
+  injectors_->ApplySkinColours(colours);
+  adjustments_->ApplyReadoutFonts();
+  obd_->ApplySkinColours(colours);
 }
 
-// --- link access: without a link every word reads 0 and frames go nowhere
-
-std::int16_t Dashboard::Vid(int index) const {
-  return link_ ? link_->GetVidWord(index) : 0;
-}
-std::int16_t Dashboard::SecondVid(int index) const {
-  return link_ ? link_->GetSecondVidWord(index) : 0;
-}
-std::int16_t Dashboard::Vid2(int index) const {
-  return link_ ? link_->GetVid2Word(index) : 0;
-}
-
-void Dashboard::Send(const EcuCommandFrame& frame) {
-  if (link_) link_->SendEcuFrame(0, frame);
+void Dashboard::SetLink(LinkView* link) {
+  link_ = link;
+  injectors_->SetLink(link);
+  obd_->SetLink(link);
 }
 
 void Dashboard::ToggleFuel() {
-  Send(EcuCommandFrame{0x00});
+  Send(link_, EcuCommandFrame{0x00});
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The main window's live dashboard: the dials, bars, LED meters, read-outs, lamps and front switch
-// that show the ECU while it runs; the cylinder injector panel with its per-cylinder switches; the
-// correction and added-time panels; and the OBD-II panel's trims, icons and trouble-code hint.
+// that show the ECU while it runs, and the panels it holds: the cylinder injector panel, the
+// correction and added-time panels, and the OBD-II panel.
 //
 // The main timer drives it: RefreshDashboard on every on-line tick, ClearDashboard while no ECU is
-// on line, RefreshConfigurationControls after either, UpdateObdPanel / ResetObdPanel by the
-// interface's state. Everything runs on the user-interface thread.
+// on line, RefreshConfigurationControls after either; both take the panels along in their order.
+// The session timer drives the OBD-II panel by the interface's state. Everything runs on the
+// user-interface thread.
 //
 // The dashboard places its controls on the main window's client area at the window's own
 // coordinates, next to the pictures the window loads (switch, lamps, OBD-II icons), which it only
@@ -16,8 +17,12 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "app/AdjustmentPanel.h"
 #include "app/DashboardLogic.h"
+#include "app/InjectorPanel.h"
+#include "app/ObdPanel.h"
 #include "app/PanelPictures.h"
 #include "app/ProgramPalette.h"
 #include "link/LinkView.h"
@@ -27,11 +32,8 @@ class AngularGauge;
 class CanvasLock;
 class EcuSession;
 class ImageControl;
-class LinearGauge;
-class QAction;
 class QFrame;
 class QLabel;
-class QPushButton;
 class QWidget;
 class ShadowLabel;
 class TGVumetro;
@@ -46,9 +48,7 @@ struct DashboardHost {
   PanelImageSet images;
   // The eleven on-line switch pictures, in the order of dash::SwitchPicture.
   std::array<ImageControl*, dash::kSwitchPictures> switchPictures{};
-  QAction* MapadeCorreccin1 = nullptr;
-  QAction* MotorenV1 = nullptr;
-  QAction* MTablasdeSustitucion1 = nullptr;
+  AdjustmentMenuEntries menuEntries;
   QWidget* MBAutocalibracion = nullptr;
 };
 
@@ -60,9 +60,13 @@ class Dashboard : public QObject {
   Dashboard(EcuSession& session, CanvasLock& lock, const DashboardHost& host);
   ~Dashboard() override;
 
-  // The link the live words come from and the commands go to; without one the words read 0 and
-  // commands go nowhere. Not owned.
-  void SetLink(LinkView* link) { link_ = link; }
+  // The link the live words come from and the commands go to, the panels' too; without one the
+  // words read 0 and commands go nowhere. Not owned.
+  void SetLink(LinkView* link);
+
+  InjectorPanel& Injectors() { return *injectors_; }
+  AdjustmentPanel& Adjustments() { return *adjustments_; }
+  ObdPanel& Obd() { return *obd_; }
 
   // --- main-timer services
   void RefreshDashboard();
@@ -71,22 +75,8 @@ class Dashboard : public QObject {
   void RefreshConfigurationControls();
   // The lambda groups are laid out again at the next refresh or blanking.
   void ResetLambdaLayout();
-  void UpdateObdPanel(bool readFresh);
-  void ResetObdPanel();
-  int GetLambdaFromObdTrim() const { return obd::LambdaFromTrim(ObdStatus); }
 
-  // --- commands
   void ToggleFuel();
-  void SendGasInjectorCommand(bool cut, std::uint8_t injectorCode);
-  void SendPetrolInjectorCommand(bool on, std::uint8_t injectorCode);
-  // Clicks on cylinder row `row` (1-8): its gas bar and its petrol bar.
-  void GasBarClick(int row);
-  void PetrolBarClick(int row);
-  // The correction and added-time buttons (and the + and - keys).
-  void IncreaseCorrection();
-  void DecreaseCorrection();
-  void IncreaseAddedTime();
-  void DecreaseAddedTime();
   // Recolours the instruments from the skin's colour set and sets the read-outs' font sizes.
   void ApplySkinColours(const SkinColours& colours);
 
@@ -94,10 +84,6 @@ class Dashboard : public QObject {
   std::uint16_t Cnf19Copy = 0;  // kCnfOptions as the last refresh or blanking began
   int ShownLambdaType1 = -1;    // sensor type the lambda group was laid out for; -1: lay out again
   int ShownLambdaType2 = -1;
-  std::array<bool, dash::kInjectorFlags> GasInjectorCut{};
-  std::array<bool, dash::kInjectorFlags> PetrolInjectorOn{};
-  obd::Record ObdStatus{};  // the OBD-II status last read
-  obd::DtcList LastDtcs{};  // the trouble codes last shown
 
   // --- controls (reached by name by tests and by the main window's handlers)
   AngularGauge* AGRPM = nullptr;
@@ -129,47 +115,22 @@ class Dashboard : public QObject {
   QLabel* LTPS = nullptr;
   ShadowLabel* iLedGas = nullptr;
   ShadowLabel* iLedError = nullptr;
-  QFrame* spSkinPanel4 = nullptr;                           // cylinder injector panel
-  std::array<TspSkinGEdit*, dash::kCylinderRows> GETINn{};  // petrol time read-outs, rows 1-8
-  std::array<ThermometerBar*, dash::kCylinderRows> SGTINn{};
-  std::array<ThermometerBar*, dash::kCylinderRows> SGTIGn{};
-  std::array<TspSkinGEdit*, dash::kCylinderRows> GETIGn{};
-  QFrame* spSkinPanel1 = nullptr;  // correction
-  QPushButton* spSkinButton12 = nullptr;
-  TspSkinGEdit* GECORRECCION = nullptr;
-  QPushButton* spSkinButton11 = nullptr;
-  QFrame* spSkinPanel3 = nullptr;  // added time
-  QPushButton* spSkinButton14 = nullptr;
-  TspSkinGEdit* GESUMATI = nullptr;
-  QPushButton* spSkinButton13 = nullptr;
-  TspSkinGEdit* GEShortTermFuel = nullptr;
-  TspSkinGEdit* GELongTermFuel = nullptr;
-  LinearGauge* LGShortTermFuel = nullptr;
-  LinearGauge* LGLongTermFuel = nullptr;
 
  private:
   void BuildInstruments();
-  void BuildInjectorPanel();
-  void BuildAdjustmentPanels();
-  void BuildObdControls();
 
-  std::int16_t Vid(int index) const;
-  std::int16_t SecondVid(int index) const;
-  std::int16_t Vid2(int index) const;
-  void Send(const EcuCommandFrame& frame);
-
-  void RefreshInjectorPanel();
-  void BlankCylinder(int row);
   void LayOutLambdaForRefresh(int input);
   void LayOutLambdaForBlank(int input);
   void ShowLambdaValue(int input);
   void ShowSwitchPicture(int fuelMode);
-  void StepConfigItem(int item, bool (*step)(std::int16_t&));
-  void ShowTrim(bool valid, std::uint8_t raw, TspSkinGEdit* readout, LinearGauge* gauge);
 
   EcuSession& session_;
   CanvasLock& canvasLock_;
   DashboardHost host_;
   LinkView* link_ = nullptr;
   QString addOnCaption_;  // the add-on row's caption as designed
+  // Children of the window's widgets, like the controls they build.
+  InjectorPanel* injectors_ = nullptr;
+  AdjustmentPanel* adjustments_ = nullptr;
+  ObdPanel* obd_ = nullptr;
 };

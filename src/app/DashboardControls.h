@@ -1,16 +1,50 @@
 #pragma once
-// Small helpers the dashboard's files share for its read-outs and for showing and hiding controls.
+// Small helpers the dashboard and its panels share: making their controls, showing values in the
+// read-outs, showing and hiding controls, the colours they use and the skin's colours they take, and
+// reading the link, which may be missing.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
+#include "components/SkinColours.h"
 #include "components/spSkinGEdit.h"
+#include "link/LinkView.h"
+#include "platform/qt/Graphics.h"
+
+class QLabel;
+class QPushButton;
+class ThermometerBar;
 
 namespace dash {
 
+constexpr plat::TColor kGreen = 0x19C819;
+constexpr plat::TColor kYellow = plat::clYellow;
+constexpr plat::TColor kRed = plat::clRed;
+
+// Where a read-out stands: on the window's plain background, where its panel comes from a picture
+// (read-outs repaint on every tick), or over another control, whose pixels show at its corners.
+enum class ReadoutGround { Window, Control };
+
 // A read-out: read-only, fixed point with 2 decimals (precision 4), kept out of window translation
 // since it shows values, not texts.
-TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment);
+TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment,
+                         ReadoutGround ground = ReadoutGround::Window);
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// A bar from 0 to `max`, in the component's own indicator colour.
+ThermometerBar* NewBar(QWidget* parent, const char* name, QRect geometry, bool vertical, double max,
+                       bool showScale);
+QPushButton* NewButton(QWidget* parent, const char* name, const char* text, QRect geometry);
+
+// The skin's colours as the instruments take them.
+struct InstrumentColours {
+  plat::TColor face, text, highlight, shadow;
+};
+InstrumentColours InstrumentColoursOf(const SkinColours& colours);
+void ApplyBarColours(ThermometerBar* bar, const InstrumentColours& colours);
+void SetPointSize(TspSkinGEdit* readout, int points);
 
 inline void ShowReal(TspSkinGEdit* readout, double value) {
   readout->SetVariable(value);
@@ -28,6 +62,21 @@ inline void SetShown(QWidget* widget, bool shown) {
 }
 inline bool IsShown(const QWidget* widget) {
   return widget && !widget->isHidden();
+}
+
+// The link's words and commands; without a link every word reads 0 and frames go nowhere.
+inline std::int16_t Vid(const LinkView* link, int index) {
+  return link ? link->GetVidWord(index) : 0;
+}
+inline std::int16_t SecondVid(const LinkView* link, int index) {
+  return link ? link->GetSecondVidWord(index) : 0;
+}
+inline std::int16_t Vid2(const LinkView* link, int index) {
+  return link ? link->GetVid2Word(index) : 0;
+}
+// Commands always go to the first ECU.
+inline void Send(LinkView* link, const EcuCommandFrame& frame) {
+  if (link) link->SendEcuFrame(0, frame);
 }
 
 }  // namespace dash

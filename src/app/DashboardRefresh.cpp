@@ -1,5 +1,4 @@
 // The dashboard's refresh from the live words and its blanking while no ECU is on line.
-#include <QAction>
 #include <QLabel>
 
 #include "app/CanvasLock.h"
@@ -47,17 +46,17 @@ void Dashboard::RefreshDashboard() {
   SetShown(host_.images[PanelImage::imLedGasRojoOff], false);
   iLedGas->SetCaption(MessageText(onGas));
 
-  RefreshInjectorPanel();
+  injectors_->Refresh();
 
   // Temperatures, engine speed, pressures.
-  ShowInteger(GETMPGAS2, Vid(kVidGasTemperature));
-  SGTMPGAS2->SetPosition(Vid(kVidGasTemperature));
-  ShowInteger(GETMPRED2, Vid(kVidReducerTemperature));
-  SGTMPRED2->SetPosition(Vid(kVidReducerTemperature));
-  const std::int16_t speed = Vid(kVidEngineSpeed);
+  ShowInteger(GETMPGAS2, Vid(link_, kVidGasTemperature));
+  SGTMPGAS2->SetPosition(Vid(link_, kVidGasTemperature));
+  ShowInteger(GETMPRED2, Vid(link_, kVidReducerTemperature));
+  SGTMPRED2->SetPosition(Vid(link_, kVidReducerTemperature));
+  const std::int16_t speed = Vid(link_, kVidEngineSpeed);
   ShowInteger(GERPM2, speed);
   AGRPM->SetPosition(speed * 0.001);
-  const double gasPressure = Vid(kVidGasPressure) * 0.001;
+  const double gasPressure = Vid(link_, kVidGasPressure) * 0.001;
   SGPRSGAS2->SetPosition(gasPressure);
   ShowReal(GEPRSGAS2, gasPressure);
   if (Cnf19Copy & kCnfOptionMapStrategy) {
@@ -66,7 +65,7 @@ void Dashboard::RefreshDashboard() {
       GEPRSMAP->setVisible(true);
       LBAR->setVisible(true);
     }
-    const double manifold = Vid(kVidManifoldPressure) * 0.001;
+    const double manifold = Vid(link_, kVidManifoldPressure) * 0.001;
     SGPRSMAP->SetPosition(manifold);
     ShowReal(GEPRSMAP, manifold);
   } else if (IsShown(SGPRSMAP)) {
@@ -86,21 +85,21 @@ void Dashboard::RefreshDashboard() {
   SGTIG->SetPosition(gasTime);
   const double petrolTime = session_.CNF2[kCnf2Reference] == 0
                                 ? (link_ ? link_->GetAveragePetrolTime() : 0) * 0.001
-                                : std::uint16_t(Vid2(kVid2ReferencePetrolTime)) * 0.001;
+                                : std::uint16_t(Vid2(link_, kVid2ReferencePetrolTime)) * 0.001;
   ShowReal(GETIN, petrolTime);
   SGTIN->SetPosition(petrolTime);
 
   // Add-on row: substitution on the ID platforms, add-on time where the ECU has it.
   if (IsIdPlatform(session_.PlatformNumber)) {
     if (LSGTINADDON->text() != kSubstitutionCaption) LSGTINADDON->setText(kSubstitutionCaption);
-    const double substitution = Vid2(kVid2Substitution) * 0.1;
+    const double substitution = Vid2(link_, kVid2Substitution) * 0.1;
     ShowReal(GETINADDON, substitution);
     SGTINADDON->SetPosition(substitution * 30 * 0.01);
   } else {
     // An ID platform's caption is not left over for the next ECU of the run.
     if (LSGTINADDON->text() == kSubstitutionCaption) LSGTINADDON->setText(plat::Translate(addOnCaption_));
     if (HasAddOnInjection(session_.PlatformNumber, session_.FirmwareVersion)) {
-      const double addOn = Vid2(kVid2AddOnTime) * 0.001;
+      const double addOn = Vid2(link_, kVid2AddOnTime) * 0.001;
       ShowReal(GETINADDON, addOn);
       SGTINADDON->SetPosition(addOn);
     } else {
@@ -130,7 +129,7 @@ void Dashboard::RefreshDashboard() {
 
 void Dashboard::ShowSwitchPicture(int fuelMode) {
   SetShown(host_.images[PanelImage::imFrenteApagado], false);
-  const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, Vid(kVidGasLevel));
+  const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, Vid(link_, kVidGasLevel));
   if (!picture) return;  // an unknown mode or level leaves the switch as it is
   for (int i = 0; i < kSwitchPictures; ++i)
     SetShown(host_.switchPictures[std::size_t(i)], i == int(*picture));
@@ -201,15 +200,15 @@ void Dashboard::ShowLambdaValue(int input) {
   std::int16_t word = 0;
   switch (LambdaSourceOf(group.shownType)) {
     case LambdaSource::LambdaSensor:
-      word = input == 2 ? Vid(kVidLambda2) : Vid(kVidLambda1);
+      word = input == 2 ? Vid(link_, kVidLambda2) : Vid(link_, kVidLambda1);
       ShowReal(group.readout, word * 0.1);
       break;
     case LambdaSource::RailPressure:
-      word = Vid2(kVid2RailPressure);
+      word = Vid2(link_, kVid2RailPressure);
       ShowReal(group.readout, word * 0.1);
       break;
     case LambdaSource::ExhaustTemperature:
-      word = Vid2(kVid2ExhaustTemperature);
+      word = Vid2(link_, kVid2ExhaustTemperature);
       ShowInteger(group.readout, word);
       break;
     case LambdaSource::None:
@@ -229,7 +228,7 @@ void Dashboard::ClearDashboard() {
   for (ThermometerBar* bar : {SGTIN, SGTINADDON, SGTIG, SGTMPGAS2, SGTMPRED2})
     bar->SetPosition(bar->PositionMin());
   SGPRSGAS2->SetPosition(SGPRSGAS2->PositionMin());
-  for (int row = 1; row <= kCylinderRows; ++row) BlankCylinder(row);
+  injectors_->Clear();
 
   iLedGas->SetCaption(QString());
   SetShown(host_.images[PanelImage::imLedGasVerde], false);
@@ -243,8 +242,7 @@ void Dashboard::ClearDashboard() {
   SetShown(host_.images[PanelImage::imFrenteApagado], true);
   for (ImageControl* picture : host_.switchPictures) SetShown(picture, false);
 
-  Blank(GECORRECCION);
-  Blank(GESUMATI);
+  adjustments_->Blank();
 
   LayOutLambdaForBlank(1);
   LayOutLambdaForBlank(2);
@@ -254,9 +252,6 @@ void Dashboard::ClearDashboard() {
     SG_POSICION_TPS->setVisible(false);
     LTPS->setVisible(false);
   }
-
-  GasInjectorCut.fill(false);
-  PetrolInjectorOn.fill(false);
 
   ShowGasPressureLimits();
 
@@ -279,9 +274,5 @@ void Dashboard::ClearDashboard() {
 
 void Dashboard::RefreshConfigurationControls() {
   const CanvasHold hold(canvasLock_);
-  ShowInteger(GECORRECCION, CorrectionPercent(session_.CNF[kCnfCorrection]));
-  ShowReal(GESUMATI, session_.CNF[kCnfAddedTime] * 0.001);
-  if (host_.MapadeCorreccin1) host_.MapadeCorreccin1->setEnabled(session_.CNF[kCnfMapType] != 0);
-  if (host_.MTablasdeSustitucion1) host_.MTablasdeSustitucion1->setEnabled(false);
-  if (host_.MotorenV1) host_.MotorenV1->setEnabled(session_.CNF[kCnfEngineType] != 0);
+  adjustments_->Refresh();
 }

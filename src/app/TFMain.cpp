@@ -23,12 +23,12 @@
 #include "app/StartupValues.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
-#include "components/KeyCodes.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/FactoryDefaults.h"
 #include "upgrade/TFInternetUpgrade.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 
@@ -88,22 +88,20 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
   windows_.Create(windowRows_);
   windowRows_.clear();
   if (auto* updateDialog = windows_.Find<TFInternetUpgrade>("FInternetUpgrade"))
-    updateDialog->SetInternetDownload(InternetDownload.get());
+    updateDialog->SetInternetDownload(upgrades_->InternetDownload.get());
   QApplication::instance()->installEventFilter(this);
 }
 
 TFMain::~TFMain() {
   windows_.DestroyAll();
-  InternetDownload.reset();
-  EcuUpgrader.reset();  // before the link they use
-  InterfaceUpgrader.reset();
+  upgrades_.reset();  // before the link it uses
   if (Comm) Comm->Stop();
   if (FMain == this) FMain = nullptr;
 }
 
 void TFMain::FormCreate() {
-  BuildLanguageMenu();
-  LoadWindowTexts();
+  languages_.BuildMenu();
+  languages_.LoadWindowTexts();
   plat::TranslateComponent(this);
   LoadPanelImages();
   StartLink();
@@ -120,8 +118,8 @@ void TFMain::FormCreate() {
   Session.ClearModifiedFlags();
   Session.MarkSaved();
 
-  StartUpdateCheck();
-  CreateUpgraders();
+  upgrades_ = std::make_unique<MainWindowUpgrades>(*this, adjustUpdateCheck_);
+  connect(Timer2, &QTimer::timeout, this, [this] { upgrades_->Timer2Timer(); });
 
   ConfigDir = QString::fromStdString(Options.PathEntrada());
   if (!CmdLineFile.isEmpty()) OpenCommandLineFile(CmdLineFile.toStdString());
@@ -144,22 +142,6 @@ void TFMain::StartLink() {
   SetLink(Comm.get());
 }
 
-void TFMain::LoadWindowTexts() {
-  const auto text = [](plat::MessageId id) { return QString::fromStdString(LoadMessageText(id)); };
-  WindowTexts[0] = text(1024) + " " + AppVersion;
-  WindowTexts[1] = text(1032);
-  WindowTexts[2] = text(1034);
-  WindowTexts[3] = text(1044);
-  WindowTexts[4] = text(1035);
-  WindowTexts[5] = text(1036);
-  WindowTexts[7] = text(1037);
-  WindowTexts[6] = text(1038);
-  WindowTexts[8] = text(1040);
-  WindowTexts[9] = text(1041);
-  WindowTexts[10] = text(1042);
-  if (!WindowTexts[0].isEmpty()) setWindowTitle(WindowTexts[0]);
-}
-
 void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {
   statusPanels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
 }
@@ -169,7 +151,7 @@ QString TFMain::statusPanelText(StatusPanel panel) const {
 }
 
 std::string TFMain::WindowTitleText() const {
-  return WindowTexts[0].toStdString();
+  return languages_.WindowTexts[0].toStdString();
 }
 
 int TFMain::MessageDialog(const std::string& text, const std::string& title, MessageKind kind, int buttons) {

@@ -14,10 +14,10 @@
 
 #include "app/CanvasLock.h"
 #include "app/MainWindowEntries.h"
+#include "app/MainWindowLanguages.h"
+#include "app/MainWindowUpgrades.h"
 #include "app/PanelPictures.h"
-#include "app/UpgradeEntries.h"
 #include "app/WindowSet.h"
-#include "components/SessionSignals.h"
 #include "link/TQzComm.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "session/EcuSession.h"
@@ -25,8 +25,7 @@
 #include "session/MainTimer.h"
 #include "session/MainWindowAccess.h"
 #include "session/ProgramOptions.h"
-#include "upgrade/TFirmwareUpgrade.h"
-#include "upgrade/TInternetDownload.h"
+#include "windowing/SessionSignals.h"
 
 class Dashboard;
 class ImageControl;
@@ -45,7 +44,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   // The link talks to the interface device through `linkBackend`; without one, through libusb. The
   // menus, tool bar, keys and the other windows come from `table`. Tests point the update check at
   // their own server through `adjustUpdateCheck`, which sees the program's settings first.
-  using UpdateCheckAdjustment = std::function<void(UpdateCheckSettings&)>;
+  using UpdateCheckAdjustment = MainWindowUpgrades::UpdateCheckAdjustment;
   explicit TFMain(QWidget* parent = nullptr, std::unique_ptr<usb::Backend> linkBackend = nullptr,
                   MainWindowTable table = ProgramTable(), UpdateCheckAdjustment adjustUpdateCheck = {});
   ~TFMain() override;
@@ -135,68 +134,23 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   // Shows that window modeless and brings it to the front, when it exists.
   void ShowWindow(std::string_view name);
 
-  // Menu and tool-bar commands: each runs its entry, which shows the entry's window modeless (or
-  // brings it to the front) once that window exists, and does nothing before.
-  void MBBasicConfigurationClick() { RunEntry("MBBasicConfiguration"); }
-  void MBAutocalibracionClick() { RunEntry("MBAutocalibracion"); }
-  void ConfiguracinAvanzada1Click() { RunEntry("ConfiguracinAvanzada1"); }
-  void ModifeAdvencedIDDieselSettings1Click() { RunEntry("ModifeAdvencedIDDieselSettings1"); }
-  void MapadeCorreccin1Click() { RunEntry("MapadeCorreccin1"); }
-  void ModifieColdSettings1Click() { RunEntry("ModifieColdSettings1"); }
-  void OBDII1Click() { RunEntry("OBDII1"); }
-  void MotorenV1Click() { RunEntry("MotorenV1"); }
-  void MTablasdeSustitucion1Click() { RunEntry("MTablasdeSustitucion1"); }
-  void AutoaprendizajeporOBDII1Click() { RunEntry("AutoaprendizajeporOBDII1"); }
-  void Oscilloscope1Click() { RunEntry("MOscilloscope1"); }
-  void Diagnosis1Click() { RunEntry("MDiagnosis1"); }
-  void Angulos1Click() {}
   // Help > Manual: the manual of the saved language (or of the language in use) from the program
   // folder, else the English one, else a message that there is none.
   void Manual1Click();
+  // Help > About: shows the About window with its Ok button.
+  void MenuItem5Click();
   // How a document is opened: the desktop's opener, never a shell; tests put their own in.
   using DocumentOpener = std::function<void(const QString& path)>;
   void SetDocumentOpener(DocumentOpener opener) { openDocument_ = std::move(opener); }
 
-  // --- window, menus, texts and languages ---
-  // Title and message texts in the current language; entry 0 is also the window title.
-  std::array<QString, 11> WindowTexts;
-  QStringList LanguageCodes;  // languages with a catalogue
-  QStringList LanguageNames;  // their names, entry by entry
+  // The window's texts in the current language, the languages and the language switch.
+  MainWindowLanguages& Languages() { return languages_; }
+  // Held while the windows change their language; the dashboard skips its drawing meanwhile.
   CanvasLock Canvas;
-  // The firmware version the interface upgrade entry shows; -1: set its caption again.
-  int InterfaceEntryShownVersion = -1;
 
-  // Loads the pictures of "custom/" in the program folder; the first that cannot be loaded ends the
-  // loading, and it and the rest keep their design pictures.
-  void LoadPanelImages();
-  // Fills WindowTexts and sets the window title.
-  void LoadWindowTexts();
-  // Switches the program to the language of a language menu item.
-  void MILanguageSelect(QAction* item);
-  // Help > About: shows the About window with its Ok button.
-  void MenuItem5Click();
-  // The window is closing: the timers stop, the upgraders end and the update check is asked to end.
-  void FormClose();
-
-  // The program update check, running from the window's creation until it closes.
-  std::unique_ptr<TInternetDownload> InternetDownload;
-  // Help > Check for Updates: the update dialog, modal, with both timers stopped meanwhile.
-  void CheckforUpgrades1Click();
-
-  // --- firmware upgrades: the notices timer and the two upgrade entries
-  // The upgraders of the ECU ("DOLVEX.txt") and of the interface ("VARNEL_CONNECT_PANEL.txt").
-  std::unique_ptr<TFirmwareUpgrade> EcuUpgrader;
-  std::unique_ptr<TFirmwareUpgrade> InterfaceUpgrader;
-  UpgradeEntries UpgradeNotices;
-  // The package the user picked in the firmware dialog, for the upgrade dialog's own path.
-  std::string FirmwarePackageFile;
-  // Timer2's handler.
-  void Timer2Timer();
-  void SM_UPDATE_DOLVEXClick();
-  void FirmwareUpgradeforTrellik1Click();
-  // Where the upgraders run their jobs: their own threads, or (tests on virtual time) this loop.
-  // Takes effect when set before the window is created; see UpgradersRunOn.
-  static inline TFirmwareUpgrade::RunOn UpgradersRunOn = TFirmwareUpgrade::RunOn::Worker;
+  // The firmware upgraders, the notices timer's tick and the program update check; from the window's
+  // creation on.
+  MainWindowUpgrades& Upgrades() const { return *upgrades_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -206,25 +160,19 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
  private:
   void FormCreate();
+  // The window is closing: the timers stop, the upgraders end and the update check is asked to end.
+  void FormClose();
+  // Loads the pictures of "custom/" in the program folder; the first that cannot be loaded ends the
+  // loading, and it and the rest keep their design pictures.
+  void LoadPanelImages();
   void StartLink();
-  void CreateUpgraders();
-  // The program update prompt of the notices timer; false ends the tick.
-  bool OfferProgramUpdate();
-  bool updatePromptOpen_ = false;  // a second prompt never opens over the first
-  // Shows the upgrade dialog for `target`, with `upgrader` or with the package the user picks.
-  void RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader, bool stopNotices);
-  // True while a firmware upgrade job runs: the upgrade dialog's, or an upgrader's.
-  bool FirmwareUpgradeRunning() const;
   void StartMainTimer();  // after StartLink
-  void StartUpdateCheck();
   void CreateWindowControls();
   void CreateEntries();
   void CreatePictures(QWidget* client);
   void CreateDashboard();  // after CreateWindowControls, before FormCreate
-  void BuildLanguageMenu();
   // What a click on the entry of that row does: show its window or run its command.
   void RunEntry(const MainWindowEntry& entry);
-  void RunEntry(std::string_view name);
 
   std::vector<MainWindowEntry> entries_;
   std::vector<WindowRow> windowRows_;  // until the windows are created
@@ -232,6 +180,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   std::map<std::string, QMenu*, std::less<>> menus_;
   std::map<std::string, QToolButton*, std::less<>> buttons_;
   WindowSet windows_;
+  MainWindowLanguages languages_{*this, windows_};
 
   QTimer* Timer1 = nullptr;  // 50 ms session timer
   QTimer* Timer2 = nullptr;  // 1 s notices timer
@@ -244,6 +193,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
   NoLinkView noLink_;
   LinkView* link_ = &noLink_;
+  std::unique_ptr<MainWindowUpgrades> upgrades_;
   DocumentOpener openDocument_;
   UpdateCheckAdjustment adjustUpdateCheck_;
 };

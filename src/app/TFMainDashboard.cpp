@@ -21,9 +21,9 @@ void TFMain::CreateDashboard() {
   static_assert(std::size(switchPictures) == dash::kSwitchPictures);
   for (std::size_t i = 0; i < dash::kSwitchPictures; ++i)
     host.switchPictures[i] = pictures_[switchPictures[i]];
-  host.MapadeCorreccin1 = Entry("MapadeCorreccin1");
-  host.MotorenV1 = Entry("MotorenV1");
-  host.MTablasdeSustitucion1 = Entry("MTablasdeSustitucion1");
+  host.menuEntries.MapadeCorreccin1 = Entry("MapadeCorreccin1");
+  host.menuEntries.MotorenV1 = Entry("MotorenV1");
+  host.menuEntries.MTablasdeSustitucion1 = Entry("MTablasdeSustitucion1");
   host.MBAutocalibracion = buttons_.at("MBAutocalibracion");
   board_ = new Dashboard(Session, Canvas, host);
   board_->SetLink(link_);
@@ -55,14 +55,14 @@ void TFMain::ResetLambdaLayout() {
   board_->ResetLambdaLayout();
 }
 void TFMain::UpdateObdPanel(bool readFresh) {
-  board_->UpdateObdPanel(readFresh);
+  board_->Obd().UpdateObdPanel(readFresh);
 }
 void TFMain::ResetObdPanel() {
-  board_->ResetObdPanel();
+  board_->Obd().ResetObdPanel();
 }
 void TFMain::ToggleFuel() {
   board_->ToggleFuel();
 }
 int TFMain::GetLambdaFromObdTrim() const {
-  return board_->GetLambdaFromObdTrim();
+  return board_->Obd().GetLambdaFromObdTrim();
 }

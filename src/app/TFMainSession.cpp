@@ -50,7 +50,7 @@ void TFMain::SBClearLogsClick() {
 }
 
 const obd::Record& TFMain::ObdStatus() const {
-  return board_->ObdStatus;
+  return board_->Obd().ObdStatus;
 }
 
 std::string TFMain::AppDir() const {

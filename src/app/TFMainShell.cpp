@@ -17,9 +17,9 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
-#include "components/KeyCodes.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 
@@ -56,7 +56,6 @@ void TFMain::CreateWindowControls() {
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(1000);
-  connect(Timer2, &QTimer::timeout, this, &TFMain::Timer2Timer);
 
   CreateEntries();
   CreatePictures(client);
@@ -167,11 +166,6 @@ void TFMain::RunEntry(const MainWindowEntry& entry) {
   if (entry.command) entry.command(*this);
 }
 
-void TFMain::RunEntry(std::string_view name) {
-  for (const MainWindowEntry& entry : entries_)
-    if (entry.name == name) return RunEntry(entry);
-}
-
 void TFMain::FormKeyDown(int& key, KeyShift shift) {
   for (const MainWindowEntry& entry : entries_)
     for (const KeyBinding& binding : entry.keys) {
@@ -202,46 +196,6 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TFMain::BuildLanguageMenu() {
-  LanguageCodes = plat::GetListOfLanguages(QStringLiteral("default"));
-  LanguageNames = LanguageCodes;
-  plat::bindtextdomainToFile(QStringLiteral("languagecodes"), plat::LocaleFolder() + "/languagecodes.mo");
-  for (QString& name : LanguageNames) name = plat::TranslateInDomain(QStringLiteral("languagecodes"), name);
-  if (!Options.LangCode().empty()) plat::UseLanguage(QString::fromStdString(Options.LangCode()));
-
-  const QString current = plat::GetCurrentLanguage().toLower();
-  QMenu* languageMenu = Menu("SMLanguage");
-  for (qsizetype i = 0; i < LanguageNames.size(); ++i) {
-    auto* item = new QAction(LanguageNames[i], languageMenu);
-    item->setObjectName("MI" + LanguageCodes[i]);
-    item->setData(LanguageCodes[i]);  // the code travels with the item, whatever its name
-    item->setCheckable(true);
-    item->setChecked(LanguageCodes[i] == current);
-    plat::ExcludeFromTranslation(item);  // language names stay in their own language
-    connect(item, &QAction::triggered, this, [this, item] { MILanguageSelect(item); });
-    languageMenu->addAction(item);
-  }
-}
-
-void TFMain::MILanguageSelect(QAction* item) {
-  QMenu* languageMenu = Menu("SMLanguage");
-  for (QAction* other : languageMenu->actions()) other->setChecked(false);
-  const QString code = item->data().toString();
-  CanvasHold hold(Canvas);
-  InterfaceEntryShownVersion = -1;
-  item->setChecked(true);
-  Options.SetLangCode(code.toStdString());
-  plat::UseLanguage(code);
-  plat::RetranslateComponent(this);
-  for (QWidget* window : windows_.RetranslationOrder()) plat::RetranslateComponent(window);
-  windows_.RefillLists();
-  // The lambda captions and the unsaved-state text were set at run time: show them again.
-  ResetLambdaLayout();
-  LoadWindowTexts();
-  if (Session.ConfigUnsaved)
-    SetStatusPanelText(StatusPanel::SPConfiguracionModificada, WindowTexts[10].toStdString());
-}
-
 void TFMain::Manual1Click() {
   const std::optional<QString> manual =
       ManualFile(::AppDir, QString::fromStdString(Options.LangCode()), plat::GetCurrentLanguage());
@@ -262,7 +216,5 @@ void TFMain::MenuItem5Click() {
 void TFMain::FormClose() {
   Timer1->stop();
   Timer2->stop();
-  for (TFirmwareUpgrade* upgrader : {EcuUpgrader.get(), InterfaceUpgrader.get()})
-    if (upgrader) upgrader->Terminate();
-  if (InternetDownload) InternetDownload->Terminate();
+  upgrades_->Terminate();
 }

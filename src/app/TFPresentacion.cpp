@@ -1,14 +1,13 @@
 #include "app/TFPresentacion.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 
 #include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "components/ImageControl.h"
+#include "platform/qt/WindowPlacement.h"
 
 TFPresentacion* FPresentacion = nullptr;
 
@@ -30,8 +29,7 @@ TFPresentacion::TFPresentacion(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   SBAceptar->setVisible(false);
   connect(SBAceptar, &QPushButton::clicked, this, &TFPresentacion::SBAceptarClick);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  plat::CentreOnScreen(*this);
   FormCreate();
 }
 

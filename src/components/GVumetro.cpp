@@ -110,14 +110,41 @@ void TGVumetro::Paint() {
   TCanvas& canvas = Canvas();
   canvas.Lock();
   Imprimir(canvas, TRect{0, 0, Width(), Height()}, false, 1.0, 1.0);
+  shownLit_ = LitStates(canvas);
   canvas.Unlock();
 }
 
+// Only the LEDs that change are drawn again. LEDs are drawn in order, and an outline thicker than a
+// pixel may reach into the next LED, which the full drawing then draws over: from the first LED
+// that changes on, all are drawn again then.
 void TGVumetro::Refresh() {
   TCanvas& canvas = Canvas();
   canvas.Lock();
-  ImprimirContenido(canvas, TRect{0, 0, Width(), Height()}, false, 1.0, 1.0);
+  std::vector<bool> lit = LitStates(canvas);
+  const int n = int(lit.size());
+  int first = 0, last = n - 1;
+  if (shownLit_.size() == lit.size()) {
+    first = n;
+    last = -1;
+    for (int i = 0; i < n; ++i) {
+      if (lit[std::size_t(i)] == shownLit_[std::size_t(i)]) continue;
+      first = std::min(first, i);
+      last = i;
+    }
+    const bool apart = ledBorderWidth_ <= 1 && ledSeparacion_ >= 1;
+    if (!apart && first <= last) last = n - 1;
+  }
+  if (first <= last) DrawLeds(canvas, TRect{0, 0, Width(), Height()}, false, 1.0, first, last);
+  shownLit_ = std::move(lit);
   canvas.Unlock();
+}
+
+std::vector<bool> TGVumetro::LitStates(TCanvas& canvas) {
+  TCanvasState saved(canvas);
+  const int n = CalcularCantidadLeds();
+  std::vector<bool> lit(std::size_t(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) lit[std::size_t(i)] = AjustarPropiedadesLed(canvas, i);
+  return lit;
 }
 
 void TGVumetro::Imprimir(TCanvas& canvas, const TRect& rect, bool monochrome, double fontScale,
@@ -143,7 +170,7 @@ int TGVumetro::CalcularCantidadLeds() {
   return cantidadLeds_;
 }
 
-void TGVumetro::AjustarPropiedadesLed(TCanvas& canvas, int led) {
+bool TGVumetro::AjustarPropiedadesLed(TCanvas& canvas, int led) {
   const int n = CalcularCantidadLeds();
   if (led > n - 1) led = n - 1;
 
@@ -189,10 +216,16 @@ void TGVumetro::AjustarPropiedadesLed(TCanvas& canvas, int led) {
     canvas.Brush().SetColor(Color());
     if (!ledMuestraApagados_) canvas.Pen().SetColor(Color());
   }
+  return lit;
 }
 
 void TGVumetro::ImprimirContenido(TCanvas& canvas, const TRect& rect, bool monochrome, double,
                                   double penScale) {
+  DrawLeds(canvas, rect, monochrome, penScale, 0, CalcularCantidadLeds() - 1);
+}
+
+void TGVumetro::DrawLeds(TCanvas& canvas, const TRect& rect, bool monochrome, double penScale, int first,
+                         int last) {
   TCanvasState saved(canvas);
   const int n = CalcularCantidadLeds();
   if (n <= 0) return;
@@ -205,7 +238,7 @@ void TGVumetro::ImprimirContenido(TCanvas& canvas, const TRect& rect, bool monoc
   const std::int64_t width = Width();
   const std::int64_t height = Height();
 
-  for (int i = 0; i < n; ++i) {
+  for (int i = std::max(first, 0); i <= std::min(last, n - 1); ++i) {
     AjustarPropiedadesLed(canvas, i);
     if (monochrome) {
       if (canvas.Pen().Color() != Color()) canvas.Pen().SetColor(clBlack);

@@ -9,6 +9,7 @@
 // the LEDs only (Refresh), frame and background are left as they are.
 
 #include <array>
+#include <vector>
 
 #include "components/GBase.h"
 
@@ -21,15 +22,16 @@ class TGVumetro : public TGBase {
   void Paint() override;
   void Imprimir(plat::TCanvas& canvas, const plat::TRect& rect, bool monochrome, double fontScale,
                 double penScale) override;
-  // The LEDs alone, drawn over what the control's canvas shows.
+  // The LEDs alone, drawn over what the control's canvas shows: those whose state changed since
+  // they were last drawn there.
   virtual void Refresh();
   // The LEDs onto any canvas, placed at rect's top-left corner and scaled by the pen scale.
   void ImprimirContenido(plat::TCanvas& canvas, const plat::TRect& rect, bool monochrome, double fontScale,
                          double penScale);
   // Computes LongitudBarra and CantidadLeds and returns the count (0 or below: no LED fits).
   int CalcularCantidadLeds();
-  // Computes LedsEncendidos and sets the canvas's pen and brush for LED `led`.
-  void AjustarPropiedadesLed(plat::TCanvas& canvas, int led);
+  // Computes LedsEncendidos and sets the canvas's pen and brush for LED `led`; true when it is lit.
+  bool AjustarPropiedadesLed(plat::TCanvas& canvas, int led);
 
   // 0 LedCentrado, 1 LedUnico, 2 LedMuestraApagados, 3 Vertical, 4 Invertido.
   void AjustarBool(int index, bool value);
@@ -55,6 +57,11 @@ class TGVumetro : public TGBase {
   bool* BoolSlot(int index);
   plat::TColor* ColorSlot(int index);
   int* PropertySlot(int index);
+  // Whether each LED is lit at the current position.
+  std::vector<bool> LitStates(plat::TCanvas& canvas);
+  // LEDs `first` to `last`, in order, as ImprimirContenido draws them.
+  void DrawLeds(plat::TCanvas& canvas, const plat::TRect& rect, bool monochrome, double penScale, int first,
+                int last);
 
   bool ledCentrado_ = false;
   bool ledUnico_ = false;
@@ -74,4 +81,6 @@ class TGVumetro : public TGBase {
   int cantidadLeds_ = 0;
   int ledsEncendidos_ = -1;
   int longitudBarra_ = 0;
+  // The LEDs' states as last drawn onto the control's own canvas.
+  std::vector<bool> shownLit_;
 };

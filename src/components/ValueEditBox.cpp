@@ -1,5 +1,6 @@
 #include "components/ValueEditBox.h"
 
+#include <bit>
 #include <cstdlib>
 #include <string>
 
@@ -97,7 +98,7 @@ void TValueEditBox::ActualizarTexto() {
       SetText(QString::number(Variable.Entero));
       break;
     case TGVar::kReal:
-      SetText(plat::FloatToStrF(Variable.Real, formato_, precision_, digitos_, FormatSettings()));
+      SetText(RealText());
       break;
     case TGVar::kTexto: {
       std::u16string_view text = Variable.TextView();
@@ -111,6 +112,21 @@ void TValueEditBox::ActualizarTexto() {
       SetText(QString());
       break;
   }
+}
+
+QString TValueEditBox::RealText() {
+  const plat::TFormatSettings& settings = FormatSettings();
+  const auto bits = std::bit_cast<std::uint64_t>(Variable.Real);  // -0 and NaN render apart
+  if (!rendered_.valid || rendered_.bits != bits || rendered_.format != formato_ ||
+      rendered_.precision != precision_ || rendered_.digits != digitos_ || !(rendered_.settings == settings))
+    rendered_ = {true,
+                 bits,
+                 formato_,
+                 precision_,
+                 digitos_,
+                 settings,
+                 plat::FloatToStrF(Variable.Real, formato_, precision_, digitos_, settings)};
+  return rendered_.text;
 }
 
 void TValueEditBox::SetFormato(plat::TFloatFormat format) {

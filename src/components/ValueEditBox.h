@@ -71,6 +71,19 @@ class TValueEditBox : public TEditBase {
   void ValidateText();
   bool Refuse(const plat::TNotifyEvent& event);
 
+  // The text of the last real rendered, with all that shaped it: read-outs are given the same value
+  // over and over, and formatting it again costs more than the rest of their refresh.
+  struct RenderedReal {
+    bool valid = false;
+    std::uint64_t bits = 0;
+    plat::TFloatFormat format = plat::ffGeneral;
+    int precision = 0, digits = 0;
+    plat::TFormatSettings settings;
+    QString text;
+  };
+  QString RealText();
+
+  RenderedReal rendered_;
   plat::TFloatFormat formato_ = plat::ffGeneral;
   int precision_ = 10;
   int digitos_ = 10;

@@ -1,8 +1,6 @@
 #include "diagnosis/CalibrationWindowFrame.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 CalibrationWindowFrame::CalibrationWindowFrame(const char* objectName, const char* caption, QSize size)
     : QWidget(nullptr,
@@ -20,10 +18,6 @@ void CalibrationWindowFrame::changeEvent(QEvent* event) {
 }
 
 void CalibrationWindowFrame::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this);
   QWidget::showEvent(event);
 }

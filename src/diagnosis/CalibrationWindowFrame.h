@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "platform/qt/WindowPlacement.h"
+
 class CalibrationWindowFrame : public QWidget {
   Q_OBJECT
 
@@ -19,5 +21,5 @@ class CalibrationWindowFrame : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  bool centred_ = false;
+  plat::FirstShowCentring centring_;
 };

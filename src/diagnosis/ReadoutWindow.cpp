@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTimer>
 
-#include "components/KeyCodes.h"
 #include "components/spSkinGEdit.h"
 #include "platform/qt/Translation.h"
+#include "windowing/KeyCodes.h"
 
 ReadoutWindow::ReadoutWindow(const char* objectName, const char* caption, bool forwardsKeys, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -60,13 +59,10 @@ void ReadoutWindow::changeEvent(QEvent* event) {
 }
 
 void ReadoutWindow::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
+  centring_.Apply(*this, [this] {
     adjustSize();
     setFixedSize(size());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  });
   QWidget::showEvent(event);
 }
 

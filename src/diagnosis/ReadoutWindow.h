@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "platform/qt/WindowPlacement.h"
 #include "session/MainWindowAccess.h"
 
 class QTimer;
@@ -46,5 +47,5 @@ class ReadoutWindow : public QWidget {
 
  private:
   bool forwardsKeys_;
-  bool centred_ = false;
+  plat::FirstShowCentring centring_;
 };

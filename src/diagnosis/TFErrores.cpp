@@ -1,20 +1,18 @@
 #include "diagnosis/TFErrores.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "components/KeyCodes.h"
 #include "diagnosis/ErrorDecoding.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/MainWindowAccess.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 
@@ -110,11 +108,7 @@ bool TFErrores::FormKeyDown(int key) {
 }
 
 void TFErrores::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this);
   QDialog::showEvent(event);
   FormActivate();
 }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "platform/qt/WindowPlacement.h"
+
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -39,5 +41,5 @@ class TFErrores : public QDialog {
 
  private:
   QPlainTextEdit* AddPage(const char* pageName, const char* caption, const char* memoName, QWidget*& page);
-  bool centred_ = false;
+  plat::FirstShowCentring centring_;
 };

@@ -9,38 +9,25 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
-#include "components/KeyCodes.h"
-#include "components/SessionSignals.h"
+#include "editors/ButtonRow.h"
 #include "editors/SharedConfigReread.h"
+#include "editors/SliderIncrement.h"
 #include "platform/EventLoop.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
+#include "windowing/KeyCodes.h"
+#include "windowing/SessionSignals.h"
 
 namespace {
 
 constexpr int kModalOk = 1;
 constexpr int kModalCancel = 2;
-
-// The slider's step positions (multiples of its single step from its minimum) at or below, and at or
-// above, `position`.
-int StepBelow(const QSlider& slider, int position) {
-  const int step = std::max(1, slider.singleStep());
-  const int offset = position - slider.minimum();
-  const int steps = offset >= 0 ? offset / step : -((-offset + step - 1) / step);
-  return slider.minimum() + steps * step;
-}
-
-int StepAbove(const QSlider& slider, int position) {
-  const int below = StepBelow(slider, position);
-  return below < position ? below + std::max(1, slider.singleStep()) : below;
-}
 
 }  // namespace
 
@@ -129,12 +116,7 @@ QSlider* ConfigPage::AddSlider(QFormLayout* form, const char* name, const char* 
 }
 
 QPushButton* ConfigPage::AddButton(const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, this);
-  button->setObjectName(name);
-  // Enter belongs to the page's key policy, never to a default button.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
+  return NewRowButton(this, name, caption);
 }
 
 void ConfigPage::AddOkCancel(QLayout* into) {
@@ -142,11 +124,7 @@ void ConfigPage::AddOkCancel(QLayout* into) {
   SBAceptar = AddButton("SBAceptar", N_("OK"));
   connect(SBCancelar, &QPushButton::clicked, this, [this] { Close(CloseReason::Cancel); });
   connect(SBAceptar, &QPushButton::clicked, this, [this] { Close(CloseReason::Accept); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(SBCancelar);
-  buttons->addWidget(SBAceptar);
-  if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(buttons);
+  if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(NewButtonRow({}, {SBCancelar, SBAceptar}));
 }
 
 void ConfigPage::Bind(ComboBinding row) {
@@ -171,11 +149,7 @@ void ConfigPage::Bind(SliderBinding row) {
     const SliderBinding& bound = sliders_[index];
     if (loading_) return;
     // A drag lands on the slider's steps; the snap comes back here as its own move.
-    const int snapped = StepBelow(*bound.control, position);
-    if (snapped != position) {
-      bound.control->setValue(snapped);
-      return;
-    }
+    if (SnapToIncrement(bound.control, position)) return;
     StoreSlider(bound, position);
   });
   sliders_.push_back(std::move(row));
@@ -245,9 +219,7 @@ void ConfigPage::LeerConfiguracion() {
   Cnf2Snapshot = session.CNF2;
   CnfChanged.fill(false);
   Cnf2Changed.fill(false);
-  repairing_ = true;
   LoadRows();
-  repairing_ = false;
   if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(false);
 }
 
@@ -299,26 +271,28 @@ void ConfigPage::LoadCombo(const ComboBinding& row) {
 }
 
 void ConfigPage::RepairWord(const WordRef& word, int value) {
-  if (!repairing_) return;
+  if (refilling_) return;
   std::int16_t& stored = SessionWord(Session(), word);
   stored = WithPart(stored, word, value);
 }
 
-void ConfigPage::RepairWordAndSend(const WordRef& word, int value) {
-  if (!repairing_) return;
+bool ConfigPage::RepairWordFlagged(const WordRef& word, int value) {
+  if (refilling_) return false;
   EcuSession& session = Session();
   RepairWord(word, value);
   if (word.block == ConfigBlock::Cnf2)
     session.CNF2_MODIFICADO[word.index] = true;
   else
     session.CNF_MODIFICADO[word.index] = true;
-  MarkConfigChanged(session);
+  return true;
+}
+
+void ConfigPage::RepairWordAndSend(const WordRef& word, int value) {
+  if (RepairWordFlagged(word, value)) MarkConfigChanged(Session());
 }
 
 void ConfigPage::ReloadControls() {
-  repairing_ = true;
   LoadRows();
-  repairing_ = false;
 }
 
 void ConfigPage::Timer1Timer() {
@@ -351,8 +325,10 @@ void ConfigPage::StopTimer() {
 }
 
 void ConfigPage::FillCombos() {
+  refilling_ = true;
   FillLists();
   if (isVisible()) LoadRows();
+  refilling_ = false;
 }
 
 void ConfigPage::FillLists() {
@@ -478,12 +454,7 @@ void ConfigPage::changeEvent(QEvent* event) {
 }
 
 void ConfigPage::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this, [this] { adjustSize(); });
   QDialog::showEvent(event);
 }
 

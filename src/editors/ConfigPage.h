@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editors/ConfigBindings.h"
+#include "platform/qt/WindowPlacement.h"
 #include "session/EcuSession.h"
 #include "session/MainWindowAccess.h"
 
@@ -116,12 +117,18 @@ class ConfigPage : public QDialog {
   // The words the page changed since its last load back from the snapshot; true when any was written.
   bool RestoreChangedWords();
 
-  // A load may bring a word into the range its control shows: the session changes without a flag
-  // and without a send. Does nothing while the lists are refilled.
+  // A load, or a page's own refresh of its controls, may bring a word into the range its control
+  // shows: the session changes without a flag and without a send. A repair is no edit of the page, so
+  // Cancel keeps it. The repairs do nothing while the lists are refilled.
   void RepairWord(const WordRef& word, int value);
-  // A repair the ECU must receive: the word is also flagged and the configuration marked changed. It
-  // is no edit of the page, so Cancel keeps it. Does nothing while the lists are refilled.
+  // A repair the ECU is to receive with the next send: the word is also flagged. False while the
+  // lists are refilled (nothing written).
+  bool RepairWordFlagged(const WordRef& word, int value);
+  // A repair the ECU must receive: the word is flagged and the configuration marked changed.
   void RepairWordAndSend(const WordRef& word, int value);
+  // The lists are being refilled after a language switch: the controls show their words again and
+  // nothing is written.
+  bool Refilling() const { return refilling_; }
   // The controls from the words again, repairs included, without a new snapshot: for a page whose
   // edits show at once what the words can hold.
   void ReloadControls();
@@ -140,6 +147,7 @@ class ConfigPage : public QDialog {
 
  private:
   friend class ConfigEdit;
+  friend class PagePanel;
 
   void LoadRows();
   void LoadCombo(const ComboBinding& row);
@@ -160,8 +168,8 @@ class ConfigPage : public QDialog {
   std::vector<SliderBinding> sliders_;
   CloseReason closeReason_ = CloseReason::Cancel;
   bool loading_ = false;
-  bool repairing_ = false;
-  bool centred_ = false;
+  bool refilling_ = false;
+  plat::FirstShowCentring centring_;
 
  protected:
   // Page fields of the configuration windows.
@@ -170,6 +178,25 @@ class ConfigPage : public QDialog {
   std::array<bool, kCnfWords> CnfChanged{};
   std::array<bool, kCnf2Words> Cnf2Changed{};
   bool ConfigReread = false;
+};
+
+// A group of a page's controls in a class of its own: its rows, edits and repairs are the page's, so
+// they load, store and restore with the page's other rows.
+class PagePanel : public QObject {
+ public:
+  explicit PagePanel(ConfigPage& page) : QObject(&page), page_(page) {}
+
+ protected:
+  ConfigPage& Page() const { return page_; }
+  EcuSession& Session() const { return page_.Session(); }
+  void Bind(CheckBinding row) { page_.Bind(std::move(row)); }
+  void Bind(SliderBinding row) { page_.Bind(std::move(row)); }
+  bool RepairWordFlagged(const WordRef& word, int value) { return page_.RepairWordFlagged(word, value); }
+  // The page's rows and its load hook again, repairs included, without a new snapshot.
+  void ReloadControls() { page_.ReloadControls(); }
+
+ private:
+  ConfigPage& page_;
 };
 
 // One user action on a page: every word it writes is flagged in the session and in the page, and when

@@ -1,12 +1,11 @@
 #include "editors/MapRecordPage.h"
 
-#include <QGuiApplication>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
+#include "editors/ButtonRow.h"
 #include "session/LiveState.h"
 #include "session/MainWindowAccess.h"
 
@@ -41,12 +40,7 @@ void MapRecordPage::Timer1Timer() {
 }
 
 QPushButton* MapRecordPage::AddButton(const char* name, const char* caption) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), this);
-  button->setObjectName(name);
-  // Enter never presses a button behind the window's back: these windows have no key handling.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
+  return NewRowButton(this, name, caption);
 }
 
 void MapRecordPage::AddOkCancel(QBoxLayout* into, std::initializer_list<QPushButton*> ownButtons) {
@@ -54,12 +48,7 @@ void MapRecordPage::AddOkCancel(QBoxLayout* into, std::initializer_list<QPushBut
   SBCancelar = AddButton("SBCancelar", "Cancel");
   connect(SBAceptar, &QPushButton::clicked, this, [this] { done(kModalOk); });
   connect(SBCancelar, &QPushButton::clicked, this, [this] { done(kModalCancel); });
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : ownButtons) buttons->addWidget(button);
-  buttons->addStretch();
-  buttons->addWidget(SBAceptar);
-  buttons->addWidget(SBCancelar);
-  into->addLayout(buttons);
+  into->addLayout(NewButtonRow(ownButtons, {SBAceptar, SBCancelar}));
 }
 
 void MapRecordPage::changeEvent(QEvent* event) {
@@ -78,11 +67,7 @@ void MapRecordPage::keyPressEvent(QKeyEvent* event) {
 }
 
 void MapRecordPage::showEvent(QShowEvent* event) {
-  if (!centred_) {
-    centred_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-  }
+  centring_.Apply(*this);
   QDialog::showEvent(event);
 }
 

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <initializer_list>
 
+#include "platform/qt/WindowPlacement.h"
+
 class QBoxLayout;
 class QPushButton;
 class QTimer;
@@ -46,5 +48,5 @@ class MapRecordPage : public QDialog {
   void done(int result) override;
 
  private:
-  bool centred_ = false;
+  plat::FirstShowCentring centring_;
 };

@@ -1,13 +1,13 @@
 #include "editors/TFConfigKeyInput.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
+
+#include "platform/qt/WindowPlacement.h"
 
 TFConfigKeyInput* FConfigKeyInput = nullptr;
 
@@ -54,8 +54,7 @@ TFConfigKeyInput::~TFConfigKeyInput() {
 
 int TFConfigKeyInput::ShowModal() {
   adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  plat::CentreOnScreen(*this);
   return exec();
 }
 

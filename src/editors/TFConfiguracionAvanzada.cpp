@@ -15,12 +15,14 @@
 #include "components/spSkinGEdit.h"
 #include "editors/TFLevelSensorConf.h"
 #include "link/LiveWords.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/LiveState.h"
 #include "session/MainWindowAccess.h"
 #include "session/PlatformPredicates.h"
+
+using plat::Text;
 
 TFConfiguracionAvanzada* FConfiguracionAvanzada = nullptr;
 
@@ -55,10 +57,6 @@ constexpr int kPetrolAddOn = 4736;
 constexpr int kPetrolAddOnUnavailable = 4737;
 constexpr int kOtherEmulations = 4738;
 constexpr int kOtherEmulationsUnavailable = 4739;
-
-QString Text(int id) {
-  return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
-}
 
 // --- value tables; entry 0 of the "No Limit" and "Without Supervision" tables is -1
 
@@ -373,7 +371,7 @@ void TFConfiguracionAvanzada::LoadControls() {
   RB_QZ48_EMULA_SONDA->setChecked(probe);
   // The ECU is not to add petrol at the gas limit from this page's loads: cleared and sent, and
   // given back by Cancel like an edit.
-  if (!refilling_ && (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
+  if (!Refilling() && (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
     ConfigEdit edit(*this);
     edit.Set(CnfBits(kCnfOptions, kCnfOptionPetrolAddOnAtGasLimit), 0);
   }
@@ -399,10 +397,7 @@ int TFConfiguracionAvanzada::ConmutationSpeedItem() {
     item = static_cast<int>(found - kSpeeds.begin());
     if (*found != speed) repaired = 1000 / *found;
   }
-  if (repaired && !refilling_ && *repaired != word) {
-    session.CNF2[kCnf2VelocidadCambioSustitucion] = static_cast<std::int16_t>(*repaired);
-    session.CNF2_MODIFICADO[kCnf2VelocidadCambioSustitucion] = true;
-  }
+  if (repaired && *repaired != word) RepairWordFlagged(Cnf2Word(kCnf2VelocidadCambioSustitucion), *repaired);
   return item;
 }
 
@@ -416,7 +411,6 @@ int TFConfiguracionAvanzada::RailItem() const {
 }
 
 void TFConfiguracionAvanzada::FillCombos() {
-  refilling_ = true;
   {
     const QSignalBlocker quiet(CBSensorType);
     CBSensorType->clear();
@@ -424,7 +418,6 @@ void TFConfiguracionAvanzada::FillCombos() {
   }
   ConfigPage::FillCombos();
   ShowGroupCaptions();
-  refilling_ = false;
 }
 
 // --- groups
@@ -517,9 +510,9 @@ void TFConfiguracionAvanzada::SetLevelSensorAvailable(bool available) {
 
 void TFConfiguracionAvanzada::ShowGroupCaptions() {
   if (addOnAvailable_)
-    GBPettrolAddOn->setTitle(Text(*addOnAvailable_ ? kPetrolAddOn : kPetrolAddOnUnavailable));
+    GBPettrolAddOn->setTitle(*addOnAvailable_ ? Text(kPetrolAddOn) : Text(kPetrolAddOnUnavailable));
   if (emulationsAvailable_)
-    GBEmulation->setTitle(Text(*emulationsAvailable_ ? kOtherEmulations : kOtherEmulationsUnavailable));
+    GBEmulation->setTitle(*emulationsAvailable_ ? Text(kOtherEmulations) : Text(kOtherEmulationsUnavailable));
   if (levelSensorAvailable_)
     SGLevelTankSensor->setTitle(*levelSensorAvailable_
                                     ? Text(kTankLevelSensor)

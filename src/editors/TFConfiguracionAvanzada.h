@@ -85,7 +85,6 @@ class TFConfiguracionAvanzada : public ConfigPage {
   // The group captions that come from the string table, in the current language.
   void ShowGroupCaptions();
 
-  bool refilling_ = false;
   std::optional<bool> addOnAvailable_;
   std::optional<bool> emulationsAvailable_;
   std::optional<bool> levelSensorAvailable_;

@@ -3,18 +3,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "components/SelectionColours.h"
-#include "components/SessionSignals.h"
 #include "editors/InjectionTimeAxis.h"
+#include "editors/MapAnalysisView.h"
 #include "editors/MapColours.h"
+#include "editors/MapLimitPanel.h"
 #include "link/LiveWords.h"
 #include "platform/qt/QtNumberText.h"
 #include "platform/qt/Translation.h"
@@ -24,6 +23,7 @@
 #include "session/MapAxes.h"
 #include "session/MapPageRecords.h"
 #include "session/PlatformPredicates.h"
+#include "windowing/SessionSignals.h"
 
 TFMapeo* FMapeo = nullptr;
 
@@ -64,18 +64,18 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 2, 6, 4);
   layout->setSpacing(2);
+  // The limit rows above, the transition corrections beside the grid, OK and Cancel under them.
   auto* top = new QHBoxLayout;
   layout->addLayout(top);
-  BuildLimitGroups(top);
+  auto* side = new QVBoxLayout;
+  Limits = new MapLimitPanel(*this, top, side);
+  connect(Limits, &MapLimitPanel::rowsWidened, this, &TFMapeo::FitToContents);
   auto* middle = new QHBoxLayout;
   layout->addLayout(middle, 1);
   BuildMapTab();
   BuildAnalysisView();
   middle->addWidget(PCMaps, 0, Qt::AlignTop);
-  // The transition corrections beside the grid, OK and Cancel under them.
-  auto* side = new QVBoxLayout;
   middle->addLayout(side, 1);
-  BuildTransitionGroup(side);
   AddOkCancel(side);
   setFixedSize(kClientSize);
 
@@ -83,9 +83,9 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
   FormCreate();
   ClearLambdaInfo();
   BuildMapGrid();
-  BuildRpmLimitGrid();
-  BuildDecelLimitGrid();
-  BuildAnalysisGrid();
+  Limits->BuildRpmLimitGrid();
+  Limits->BuildDecelLimitGrid();
+  Analysis->BuildAnalysisGrid();
   PCMaps->setCurrentWidget(TSMapeo);
   if (FMain)
     connect(&FMain->SessionChanges(), &SessionSignals::configurationReplaced, this, &TFMapeo::ForgetTakenMap);
@@ -145,7 +145,7 @@ void TFMapeo::BuildMapTab() {
   for (QPushButton* button :
        {SBBorrarInfoLambda, SBMapeoMas5, SBMapeoMas1, SBMapeoMenos1, SBMapeoMenos5, SBResetMapa})
     buttons->addWidget(button);
-  connect(SBBorrarInfoLambda, &QPushButton::clicked, this, &TFMapeo::SBBorrarInfoLambdaClick);
+  connect(SBBorrarInfoLambda, &QPushButton::clicked, this, &TFMapeo::ClearLambdaInfo);
   connect(SBMapeoMas5, &QPushButton::clicked, this, [this] { StepSelectedCells(5); });
   connect(SBMapeoMas1, &QPushButton::clicked, this, [this] { StepSelectedCells(1); });
   connect(SBMapeoMenos1, &QPushButton::clicked, this, [this] { StepSelectedCells(-1); });
@@ -169,9 +169,7 @@ bool TFMapeo::EcuConnected() const {
 // --- lifecycle
 
 void TFMapeo::FormActivate() {
-  const QColor shadow = Skin().btnShadow;
-  SGLimRPM->SetFixedColor(shadow);
-  SGLimDes->SetFixedColor(shadow);
+  Limits->SetFixedColor(Skin().btnShadow);
   Timer1->start();
   onlineSeen_ = false;
   analysisRequested_ = false;
@@ -182,18 +180,25 @@ void TFMapeo::FormActivate() {
   PCMaps->setTabVisible(PCMaps->indexOf(TSMapeo), true);
   PCMaps->setTabEnabled(PCMaps->indexOf(TSMapeo), true);
   PCMaps->setCurrentWidget(TSMapeo);
+  RefreshAll();
+}
+
+void TFMapeo::RefreshAll() {
   RefreshMap();
-  RefreshRpmLimitGrid();
-  RefreshDecelLimitGrid();
-  UpdateCorrectionControls();
+  Limits->RefreshRpmLimitGrid();
+  Limits->RefreshDecelLimitGrid();
+  Limits->UpdateCorrectionControls();
   TakeMapSnapshot();
 }
 
 void TFMapeo::FillCombos() {
   ConfigPage::FillCombos();
-  FillRpmLimitGrid();
-  FillDecelLimitGrid();
-  ShowAdditionalCorrectionCaption();
+  Limits->FillTexts();
+}
+
+void TFMapeo::LoadControls() {
+  // Below the firmware of the transition corrections the load ends with the panel's gates.
+  if (Limits->LoadControls()) Analysis->LoadAnalysisSettings();
 }
 
 void TFMapeo::Timer1Timer() {
@@ -212,7 +217,7 @@ void TFMapeo::Timer1Timer() {
 
   const int state = session.LinkState(0);
   if (state == 0 || state == 1) {
-    if (onlineSeen_) UpdateCorrectionControls();
+    if (onlineSeen_) Limits->UpdateCorrectionControls();
     if (state == 1 && !analysisRequested_) {
       RequestAnalysisBlock();
       RefreshAnalysis();
@@ -235,19 +240,14 @@ void TFMapeo::Timer1Timer() {
   if (MapType() != lastMapType_) {
     // A new connection or a new map strategy: everything from the session, and a new snapshot.
     lastMapType_ = MapType();
-    RefreshMap();
-    RefreshRpmLimitGrid();
-    RefreshDecelLimitGrid();
-    UpdateCorrectionControls();
-    TakeMapSnapshot();
+    RefreshAll();
     RequestAnalysisBlock();
     RefreshAnalysis();
     analysisCountdown_ = kAnalysisTicks;
   }
   LocateLiveCell();
   if (liveCellChanged_) {
-    SGLimRPM->RefreshFormats();
-    SGLimDes->RefreshFormats();
+    Limits->RefreshLiveColumn();
     SGMapeo->RefreshFormats();
     RequestAnalysisBlock();
     RefreshAnalysis();
@@ -269,7 +269,6 @@ void TFMapeo::RestoreOnCancel() {
 // --- the map grid
 
 void TFMapeo::BuildMapGrid() {
-  controlsLoading_ = true;
   SGMapeo->SetCellFormatCallback(
       [this](int col, int row, plat::TGridDrawState state) { return SGMapeoGetCellFormat(col, row, state); });
   SGMapeo->SetFixedColor(Skin().btnShadow);
@@ -288,17 +287,14 @@ void TFMapeo::BuildMapGrid() {
   liveColumn_ = 0;
   headerMapType_ = mapType;
   SGMapeo->RefreshFormats();
-  controlsLoading_ = false;
 }
 
 void TFMapeo::FillMapGrid() {
-  controlsLoading_ = true;
   const bool strategyOff = MapType() == 0;
   for (int row = 0; row < kMapSide; ++row)
     for (int column = 0; column < kMapSide; ++column)
       SGMapeo->SetCell(column + 1, row + 1,
                        strategyOff ? QString() : QString::number(GetCorrectionCell(Session(), column, row)));
-  controlsLoading_ = false;
 }
 
 void TFMapeo::BytesToWorkingMap() {
@@ -343,10 +339,6 @@ void TFMapeo::SBResetMapaClick() {
   FillMapGrid();
   BytesToWorkingMap();
   MarkMapChanged(Session(), 0);
-}
-
-void TFMapeo::SBBorrarInfoLambdaClick() {
-  ClearLambdaInfo();
 }
 
 void TFMapeo::LocateLiveCell() {

@@ -19,12 +19,10 @@
 #include "platform/qt/TSortGrid.h"
 
 class MapAnalysisView;
+class MapLimitPanel;
 class QCheckBox;
-class QGroupBox;
 class QPushButton;
-class QSlider;
 class QTabWidget;
-class TspSkinGEdit;
 
 class TFMapeo : public ConfigPage {
   Q_OBJECT
@@ -37,62 +35,19 @@ class TFMapeo : public ConfigPage {
   void Timer1Timer() override;
   void FillCombos() override;  // after a language switch: the texts the window writes itself
 
-  // --- the map tab
-  void BuildMapGrid();
-  void FillMapGrid();
+  // The working map (the cells with their fractions) read from the map the session holds.
   void BytesToWorkingMap();
-  void WorkingMapToBytes();
-  void ClearWorkingMap();
-  void RefreshMap();
-  void ClearLambdaInfo();
-  bool IsCellSelected(int column, int row) const;
-  void StepSelectedCells(int step);
-  void LocateLiveCell();
-  void TakeMapSnapshot();
-  void RestoreMapSnapshot();
-  // The snapshot and the working map belong to the map the session holds (no drop of the link, no
-  // replaced configuration and no connect sequence since the editor took them).
-  bool MapTaken() const;
-  plat::TCellFormat SGMapeoGetCellFormat(int col, int row, plat::TGridDrawState state) const;
-  void SBResetMapaClick();
-  void SBBorrarInfoLambdaClick();
 
-  // --- the limit rows and transition corrections
-  void BuildRpmLimitGrid();
-  void FillRpmLimitGrid();
-  void RefreshRpmLimitGrid();
-  void StepRpmLimits(int step);
-  void BuildDecelLimitGrid();
-  void FillDecelLimitGrid();
-  void RefreshDecelLimitGrid();
-  void StepDecelLimits(int step);
-  void DisableRpmLimits();
-  void DisableDecelLimits();
-  void UpdateCorrectionControls();
-  plat::TCellFormat LimitGridCellFormat(int col, int row, plat::TGridDrawState state) const;
-  void RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGasClick(bool checked);
-  void SS_CNF_CORR_DESACELERACIONChange(int value);
-  void SB_CNF_CORR_DESACELERACIONClick();
-  void SS_CNF2_CORRECCION_TRANSITORIO_POSITIVOChange(int value);
-  void SB_CNF2_CORRECCION_TRANSITORIO_POSITIVOClick();
-  void SS_CNF2_CORRECCION_EN_CUTOFFChange(int value);
-  void SB_CNF2_CORRECCION_EN_CUTOFFClick();
-
-  // --- the analysis tabs (filled by the analysis view)
-  void BuildAnalysisView();
-  void BuildAnalysisGrid();
-  void RequestAnalysisBlock();
-  void RefreshAnalysis();
-  void UpdateAnalysisSettings();
-  void PCMapsChange(int index);
-  MapAnalysisView* Analysis = nullptr;
-
-  // --- state the tests and the analysis view read
-  const WorkingMapValues& WorkingMap() const { return workingMap_; }
+  // --- state the tests and the panels read
   std::int8_t LambdaInfo(int row, int column) const { return lambdaInfo_[row][column]; }
   int LiveRow() const { return liveRow_; }
   int LiveColumn() const { return liveColumn_; }
   int LiveLambda() const { return liveLambda_; }
+
+  // The limit rows, the petrol add-on switch and the transition corrections.
+  MapLimitPanel* Limits = nullptr;
+  // The analysis tabs.
+  MapAnalysisView* Analysis = nullptr;
 
   QTabWidget* PCMaps;
   QWidget* TSMapeo;
@@ -107,44 +62,41 @@ class TFMapeo : public ConfigPage {
   QPushButton* SBResetMapa;
   QCheckBox* RBGradual;
 
-  QGroupBox* GBLimits;
-  plat::TSortGrid* SGLimRPM;
-  QPushButton* spSkinButton4;  // "+ 0.5 ms"
-  QPushButton* spSkinButton3;  // "- 0.5 ms"
-  QPushButton* spSkinButton1;  // "Disable Limits"
-  QCheckBox* RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas;
-  QGroupBox* GBLimitsOff;
-  plat::TSortGrid* SGLimDes;
-  QPushButton* spSkinButton6;  // "+ 0.5 ms"
-  QPushButton* spSkinButton5;  // "- 0.5 ms"
-  QPushButton* spSkinButton2;  // "Disable Limits"
-
-  QGroupBox* SGAdditionalCorrection;
-  QSlider* SS_CNF_CORR_DESACELERACION;
-  QSlider* SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO;
-  QSlider* SS_CNF2_CORRECCION_EN_CUTOFF;
-  TspSkinGEdit* GE_CNF_CORR_DESACELERACION;
-  TspSkinGEdit* GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO;
-  TspSkinGEdit* GE_CNF2_CORRECCION_EN_CUTOFF;
-  QPushButton* SB_CNF_CORR_DESACELERACION;
-  QPushButton* SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO;
-  QPushButton* SB_CNF2_CORRECCION_EN_CUTOFF;
-
  protected:
+  void LoadControls() override;
   void RestoreOnCancel() override;
 
  private:
+  // --- the map tab
   void BuildMapTab();
-  void BuildLimitGroups(class QBoxLayout* into);
-  void BuildTransitionGroup(class QBoxLayout* into);
-  void FillLimitGrid(plat::TSortGrid* grid, int firstWord);
-  void StepLimits(plat::TSortGrid* grid, int firstWord, int step);
-  void DisableLimits(plat::TSortGrid* grid, int firstWord);
-  void BuildLimitGrid(plat::TSortGrid* grid);
+  void BuildMapGrid();
+  void FillMapGrid();
+  void WorkingMapToBytes();
+  void ClearWorkingMap();
+  void RefreshMap();
+  void ClearLambdaInfo();
+  bool IsCellSelected(int column, int row) const;
+  void StepSelectedCells(int step);
+  void LocateLiveCell();
+  void TakeMapSnapshot();
+  void RestoreMapSnapshot();
+  // The snapshot and the working map belong to the map the session holds (no drop of the link, no
+  // replaced configuration and no connect sequence since the editor took them).
+  bool MapTaken() const;
+  plat::TCellFormat SGMapeoGetCellFormat(int col, int row, plat::TGridDrawState state) const;
+  void SBResetMapaClick();
+
+  // --- the analysis tabs (filled by the analysis view)
+  void BuildAnalysisView();
+  void RequestAnalysisBlock();
+  void RefreshAnalysis();
+  void PCMapsChange(int index);
+
+  // Everything from the session: the map, both limit rows and the corrections.
+  void RefreshAll();
   // The window's own size, or larger where its controls need more (a font wider than the one the
   // layout was drawn for), so that nothing is cut off.
   void FitToContents();
-  void ShowAdditionalCorrectionCaption();
   int MapType() const;
   // The ECU is on line and the main window has finished connecting.
   bool EcuConnected() const;
@@ -164,11 +116,6 @@ class TFMapeo : public ConfigPage {
   bool analysisRequested_ = false;
   int lastMapType_ = 0;
   int headerMapType_ = 0;
-  bool controlsLoading_ = false;
-  // The transition group has been disabled once (below firmware 0x132): its caption is the string
-  // table's from then on.
-  bool correctionCaptionFromTable_ = false;
-  bool correctionUnavailable_ = false;
   int analysisCountdown_ = 0;
   bool analysisCountdownSet_ = false;
 };

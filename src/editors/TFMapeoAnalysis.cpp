@@ -13,20 +13,12 @@ void TFMapeo::BuildAnalysisView() {
   connect(PCMaps, &QTabWidget::currentChanged, this, &TFMapeo::PCMapsChange);
 }
 
-void TFMapeo::BuildAnalysisGrid() {
-  Analysis->BuildAnalysisGrid();
-}
-
 void TFMapeo::RequestAnalysisBlock() {
   Analysis->RequestAnalysisBlock();
 }
 
 void TFMapeo::RefreshAnalysis() {
   Analysis->RefreshAnalysis();
-}
-
-void TFMapeo::UpdateAnalysisSettings() {
-  Analysis->LoadAnalysisSettings();
 }
 
 void TFMapeo::PCMapsChange(int index) {

@@ -39,6 +39,8 @@ struct TFormatSettings {
   // Negative currency pattern: 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$",
   // 7 "1$-", 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $", 14 "($ 1)", 15 "(1 $)".
   std::uint8_t NegCurrFormat = 1;
+
+  friend bool operator==(const TFormatSettings&, const TFormatSettings&) = default;
 };
 
 enum TFloatFormat : std::uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };

@@ -15,7 +15,7 @@
 #include "session/ObdStatus.h"
 #include "session/ProgramOptions.h"
 
-class SessionSignals;  // components/SessionSignals.h: the session's change notices as Qt signals
+class SessionSignals;  // windowing/SessionSignals.h: the session's change notices as Qt signals
 
 // Key codes as the key handlers compare them, whatever the window system calls the keys.
 namespace keys {

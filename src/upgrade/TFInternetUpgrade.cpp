@@ -9,17 +9,15 @@
 #include <QTimer>
 
 #include "Version.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "upgrade/TInternetDownload.h"
+
+using plat::Text;
 
 TFInternetUpgrade* FInternetUpgrade = nullptr;
 
 namespace {
-
-QString Message(plat::MessageId id) {
-  return QString::fromStdString(LoadMessageText(id));
-}
 
 void WaitPumping(int milliseconds) {
   QEventLoop loop;
@@ -89,7 +87,7 @@ void TFInternetUpgrade::FormActivate() {
   if (activated_) return;
   activated_ = true;
   lastPercent_ = 0;
-  LState->setText(Message(4705));
+  LState->setText(Text(4705));
   GProgress->setValue(0);
   SBAceptar->setEnabled(false);
   SBCancelar->setEnabled(false);
@@ -120,23 +118,23 @@ void TFInternetUpgrade::Timer1Timer() {
     case kUpdateConnecting:
     case kUpdateReadingInfo:
     case kUpdateOpeningDownload:
-      LState->setText(Message(4705));
+      LState->setText(Text(4705));
       break;
     case kUpdateDownloading:
     case kUpdateVerifyingCached:
-      LState->setText(Message(4706));
+      LState->setText(Text(4706));
       break;
     case kUpdateWaiting:
       if (status.result == kUpdateNoFailure)
-        LState->setText(Message(4707) + QStringLiteral(MERVANE_VERSION_TEXT));
+        LState->setText(Text(4707) + QStringLiteral(MERVANE_VERSION_TEXT));
       else
-        LState->setText(Message(4708) + " ( " + QString::number(status.result) + " ) ");
+        LState->setText(Text(4708) + " ( " + QString::number(status.result) + " ) ");
       Timer1->stop();
       SBAceptar->setEnabled(true);
       SBCancelar->setEnabled(false);
       break;
     case kUpdateDone:
-      LState->setText(Message(4709));
+      LState->setText(Text(4709));
       Timer1->stop();
       SBAceptar->setEnabled(true);
       SBCancelar->setEnabled(false);

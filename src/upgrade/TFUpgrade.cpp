@@ -8,18 +8,13 @@
 
 #include "platform/EventLoop.h"
 #include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "upgrade/UpgradeTexts.h"
 
+using plat::Text;
+
 TFUpgrade* FUpgrade = nullptr;
-
-namespace {
-
-QString Text(plat::MessageId id) {
-  return QString::fromStdString(LoadMessageText(id));
-}
-
-}  // namespace
 
 TFUpgrade::TFUpgrade(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {

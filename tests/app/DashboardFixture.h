@@ -49,9 +49,9 @@ struct DashboardRig {
     host.images[PanelImage::imLC] = picture("imLC", obdPanel, false);
     host.images[PanelImage::imCHECK] = picture("imCHECK", obdPanel, false);
     host.images[PanelImage::imNOCHECK] = picture("imNOCHECK", obdPanel, true);
-    host.MapadeCorreccin1 = new QAction("Modifie Correction &Map", &client);
-    host.MotorenV1 = new QAction("Ajustes Motor en &V", &client);
-    host.MTablasdeSustitucion1 = new QAction("Modificar Tablas de Sustitución", &client);
+    host.menuEntries.MapadeCorreccin1 = new QAction("Modifie Correction &Map", &client);
+    host.menuEntries.MotorenV1 = new QAction("Ajustes Motor en &V", &client);
+    host.menuEntries.MTablasdeSustitucion1 = new QAction("Modificar Tablas de Sustitución", &client);
     host.MBAutocalibracion = new QWidget(&client);
     link.linkState[0] = 2;
     session.LinkStateSource = [this](int channel) { return link.GetLinkState(channel); };

@@ -347,12 +347,13 @@ TEST(Dashboard, BlankingEmptiesEveryReadoutAndGasPressureLimitsFollowTheConfigur
   d.ClearDashboard();
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(2), 0.2);
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(3), 4.75);
-  for (TspSkinGEdit* readout : {d.GERPM2, d.GETMPGAS2, d.GEPRSGAS2, d.GETIG, d.GETIN, d.GETINADDON,
-                                d.GETIGn[0], d.GETINn[0], d.GECORRECCION, d.GESUMATI})
+  for (TspSkinGEdit* readout :
+       {d.GERPM2, d.GETMPGAS2, d.GEPRSGAS2, d.GETIG, d.GETIN, d.GETINADDON, d.Injectors().GETIGn[0],
+        d.Injectors().GETINn[0], d.Adjustments().GECORRECCION, d.Adjustments().GESUMATI})
     EXPECT_EQ(Text(readout), "") << readout->objectName().toStdString();
   EXPECT_EQ(d.AGRPM->Position(), 0);
   EXPECT_EQ(d.SGTMPGAS2->Position(), d.SGTMPGAS2->PositionMin());
-  EXPECT_EQ(d.SGTIGn[0]->Position(), 0);
+  EXPECT_EQ(d.Injectors().SGTIGn[0]->Position(), 0);
   EXPECT_TRUE(d.iLedError->isHidden());
   EXPECT_FALSE(rig.host.MBAutocalibracion->isEnabled());
   EXPECT_TRUE(d.GE_POSICION_TPS->isHidden());
@@ -368,8 +369,15 @@ TEST(Dashboard, UnchangedWordsRepaintNothing) {
   rig.session.CNF[17] = 1;
   rig.Tick();
 
-  const std::vector<plat::TPaintBox*> instruments{d.AGRPM,     d.SGPRSGAS2, d.SGTMPGAS2, d.SGTIG,  d.SGTIN,
-                                                  d.SGTINn[0], d.SGTIGn[0], d.SGTINn[7], d.iLedGas};
+  const std::vector<plat::TPaintBox*> instruments{d.AGRPM,
+                                                  d.SGPRSGAS2,
+                                                  d.SGTMPGAS2,
+                                                  d.SGTIG,
+                                                  d.SGTIN,
+                                                  d.Injectors().SGTINn[0],
+                                                  d.Injectors().SGTIGn[0],
+                                                  d.Injectors().SGTINn[7],
+                                                  d.iLedGas};
   std::vector<int> before;
   for (plat::TPaintBox* box : instruments) before.push_back(box->InvalidateCount());
   int shows = 0;
@@ -392,57 +400,4 @@ TEST(Dashboard, UnchangedWordsRepaintNothing) {
   rig.link.vid[32] = 2600;
   rig.Tick();
   EXPECT_EQ(d.AGRPM->InvalidateCount(), before[0] + 1);
-}
-
-TEST(Dashboard, CorrectionPanelsStepTheWorkingCopyAndShowIt) {
-  DashboardRig rig;
-  Dashboard& d = *rig.board;
-  EcuSession& session = rig.session;
-  rig.link.linkState[0] = 1;  // no ECU: only the working copy changes
-  session.CNF[4] = 1990;
-  session.CNF[3] = 4999;
-
-  d.spSkinButton12->click();  // + 1 %
-  EXPECT_EQ(session.CNF[4], 2000);
-  EXPECT_TRUE(session.CNF_MODIFICADO[4]);
-  EXPECT_TRUE(session.ConfigUnsaved);
-  EXPECT_EQ(session.ConfigSendCountdown, 0);
-  session.CNF_MODIFICADO[4] = false;
-  d.spSkinButton12->click();  // at the limit: nothing at all
-  EXPECT_EQ(session.CNF[4], 2000);
-  EXPECT_FALSE(session.CNF_MODIFICADO[4]);
-  d.spSkinButton14->click();  // + .05 mS
-  EXPECT_EQ(session.CNF[3], 5000);
-  EXPECT_TRUE(session.CNF_MODIFICADO[3]);
-  d.RefreshConfigurationControls();
-  EXPECT_EQ(d.GECORRECCION->Text(), "200");
-  EXPECT_EQ(d.GESUMATI->Text(), "5.00");
-  EXPECT_TRUE(rig.link.sent.empty());
-
-  // With an ECU on line a step restarts the send countdown (the main timer sends 400 ms later).
-  rig.link.linkState[0] = 2;
-  session.CNF[4] = -15;
-  d.spSkinButton11->click();  // - 1 %
-  d.spSkinButton13->click();  // - .05 mS
-  EXPECT_EQ(session.CNF[4], -25);
-  EXPECT_EQ(session.CNF[3], 4950);
-  EXPECT_EQ(session.ConfigSendCountdown, kSendDelayTicks);
-  d.RefreshConfigurationControls();
-  EXPECT_EQ(d.GECORRECCION->Text(), "-2");
-  EXPECT_EQ(d.GESUMATI->Text(), "4.95");
-
-  // The menu entries these items govern.
-  session.CNF[26] = 0;
-  session.CNF[61] = 1;
-  rig.host.MTablasdeSustitucion1->setEnabled(true);
-  d.RefreshConfigurationControls();
-  EXPECT_FALSE(rig.host.MapadeCorreccin1->isEnabled());
-  EXPECT_TRUE(rig.host.MotorenV1->isEnabled());
-  EXPECT_FALSE(rig.host.MTablasdeSustitucion1->isEnabled());
-  session.CNF[26] = 2;
-  session.CNF[61] = 0;
-  d.RefreshConfigurationControls();
-  EXPECT_TRUE(rig.host.MapadeCorreccin1->isEnabled());
-  EXPECT_FALSE(rig.host.MotorenV1->isEnabled());
-  EXPECT_EQ(rig.canvas.depth(), 0);
 }

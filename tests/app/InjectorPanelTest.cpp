@@ -38,7 +38,7 @@ TEST(InjectorPanel, RowsShowTheWordsOfTheUnitThatRunsTheCylinder) {
     DashboardRig rig;
     FillTimes(rig);
     rig.TwoEcusOnGas(c.u1, c.u2);
-    Dashboard& d = *rig.board;
+    InjectorPanel& d = rig.board->Injectors();
     rig.Tick();
     for (std::size_t i = 0; i < 8; ++i) {
       const auto [unit, word] = c.rows[i];
@@ -58,7 +58,7 @@ TEST(InjectorPanel, RowsShowTheWordsOfTheUnitThatRunsTheCylinder) {
 
 TEST(InjectorPanel, FlagsOfBothUnitsAndPetrolBarColours) {
   DashboardRig rig;
-  Dashboard& d = *rig.board;
+  InjectorPanel& d = rig.board->Injectors();
   auto& link = rig.link;
   rig.TwoEcusOnGas(4, 4);
   link.vid[10] = 0x00F2;        // cylinder 2 cut; bits above 3 are not unit 1's
@@ -90,7 +90,7 @@ TEST(InjectorPanel, FlagsOfBothUnitsAndPetrolBarColours) {
   EXPECT_EQ(d.SGTINn[2]->IndicatorColor(), dash::kPetrolBarNormal);
 
   // Blanking clears the flags and leaves the colours.
-  d.ClearDashboard();
+  rig.board->ClearDashboard();
   EXPECT_EQ(d.GasInjectorCut, (std::array<bool, 10>{}));
   EXPECT_EQ(d.PetrolInjectorOn, (std::array<bool, 10>{}));
   EXPECT_EQ(d.SGTINn[7]->IndicatorColor(), dash::kPetrolBarRed);
@@ -98,7 +98,7 @@ TEST(InjectorPanel, FlagsOfBothUnitsAndPetrolBarColours) {
 
 TEST(InjectorPanel, BarClicksSendInjectorCommandsToTheFirstEcu) {
   DashboardRig rig;
-  Dashboard& d = *rig.board;
+  InjectorPanel& d = rig.board->Injectors();
   auto& link = rig.link;
   rig.TwoEcusOnGas(4, 4);
   rig.Tick();

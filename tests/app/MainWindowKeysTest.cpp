@@ -21,9 +21,9 @@
 #include "ProgramFolderFixture.h"
 #include "app/ManualFile.h"
 #include "app/TFMain.h"
-#include "components/KeyCodes.h"
 #include "editors/TFConfigKeyInput.h"
 #include "session/ConfigItems.h"
+#include "windowing/KeyCodes.h"
 
 namespace {
 
@@ -53,6 +53,20 @@ std::string ShownWindows(const TFMain& window) {
 void HideWindows(const TFMain& window) {
   for (const WindowRow& row : ProgramTable().windows)
     if (QWidget* other = window.Window(row.name)) other->hide();
+}
+
+// Runs an entry of the window's table as a click on its menu entry or tool-bar button does; the entry
+// is enabled first, as an ECU that has its window would leave it.
+void Click(TFMain& window, const char* name) {
+  if (QAction* entry = window.Entry(name)) {
+    entry->setEnabled(true);
+    entry->trigger();
+    return;
+  }
+  auto* button = window.ToolBar()->findChild<QToolButton*>(name);
+  ASSERT_TRUE(button) << name;
+  button->setEnabled(true);
+  button->click();
 }
 
 // Sends a key press to `target` as the window system would; true when something took it.
@@ -230,38 +244,28 @@ TEST_F(MainWindowKeys, TheWindowSeesOnlyItsOwnKeysAndNoneWhileAModalWindowIsUp) 
 
 TEST_F(MainWindowKeys, EveryCommandShowsItsWindowModelessAndTheSameWindowAgain) {
   window->show();
-  using Handler = void (TFMain::*)();
   const struct {
-    Handler handler;
-    const char* entry;  // the menu entry or tool-bar button that runs it
+    const char* entry;  // the menu entry or tool-bar button
     std::string shows;
   } commands[] = {
-      {&TFMain::MBBasicConfigurationClick, "MBBasicConfiguration", "FConfiguracion"},
-      {&TFMain::MBAutocalibracionClick, "MBAutocalibracion", "FAutocalibracion"},
-      {&TFMain::ConfiguracinAvanzada1Click, "ConfiguracinAvanzada1", "FConfiguracionAvanzada"},
-      {&TFMain::ModifeAdvencedIDDieselSettings1Click, "ModifeAdvencedIDDieselSettings1",
-       "FAdvancedIDSettings"},
-      {&TFMain::MapadeCorreccin1Click, "MapadeCorreccin1", "FMapeo"},
-      {&TFMain::ModifieColdSettings1Click, "ModifieColdSettings1", "FAjustesEnFrio"},
-      {&TFMain::OBDII1Click, "OBDII1", "FOBD2Settings"},
-      {&TFMain::MotorenV1Click, "MotorenV1", "FAjusteMotorEnV"},
-      {&TFMain::MTablasdeSustitucion1Click, "MTablasdeSustitucion1", "FMapeoCurva"},
-      {&TFMain::AutoaprendizajeporOBDII1Click, "AutoaprendizajeporOBDII1", "FConfiguracionAFRLearning"},
-      {&TFMain::Oscilloscope1Click, "MOscilloscope1", "FOsciloscopio"},
-      {&TFMain::Diagnosis1Click, "MDiagnosis1", "FDiagnosis"},
-      {&TFMain::Angulos1Click, "Angulos1", ""},
+      {"MBBasicConfiguration", "FConfiguracion"},
+      {"MBAutocalibracion", "FAutocalibracion"},
+      {"ConfiguracinAvanzada1", "FConfiguracionAvanzada"},
+      {"ModifeAdvencedIDDieselSettings1", "FAdvancedIDSettings"},
+      {"MapadeCorreccin1", "FMapeo"},
+      {"ModifieColdSettings1", "FAjustesEnFrio"},
+      {"OBDII1", "FOBD2Settings"},
+      {"MotorenV1", "FAjusteMotorEnV"},
+      {"MTablasdeSustitucion1", "FMapeoCurva"},
+      {"AutoaprendizajeporOBDII1", "FConfiguracionAFRLearning"},
+      {"MOscilloscope1", "FOsciloscopio"},
+      {"MDiagnosis1", "FDiagnosis"},
+      {"Angulos1", ""},
   };
   for (const auto& c : commands) {
     SCOPED_TRACE(c.entry);
     HideWindows(*window);
-    if (QAction* entry = window->Entry(c.entry)) {
-      entry->setEnabled(true);
-      entry->trigger();
-    } else {
-      auto* button = window->ToolBar()->findChild<QToolButton*>(c.entry);
-      button->setEnabled(true);  // the auto-calibration button waits for an ECU that has it
-      button->click();
-    }
+    Click(*window, c.entry);
     EXPECT_EQ(ShownWindows(*window), c.shows);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
@@ -269,7 +273,7 @@ TEST_F(MainWindowKeys, EveryCommandShowsItsWindowModelessAndTheSameWindowAgain) 
     window->activateWindow();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), window.get());
-    (window.get()->*c.handler)();
+    Click(*window, c.entry);
     QCoreApplication::processEvents();
     EXPECT_EQ(ShownWindows(*window), c.shows);
     if (!c.shows.empty()) {
@@ -292,8 +296,7 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
       if (top->isVisible() && top != &plain && top->window() == top) shown << top->objectName();
     return shown;
   };
-  for (void (TFMain::*handler)() : {&TFMain::MBAutocalibracionClick, &TFMain::Oscilloscope1Click})
-    (plain.*handler)();
+  for (const char* entry : {"MBAutocalibracion", "MOscilloscope1"}) Click(plain, entry);
   int key = keys::kF1 + 2;  // F3: the oscilloscope
   plain.FormKeyDown(key, 0);
   EXPECT_EQ(key, keys::kNone);  // still taken
@@ -304,10 +307,10 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
   EXPECT_EQ(key, keys::kNone);
   EXPECT_EQ(shownWindows(), QStringList{"FConfiguracion"});
   plain.Window("FConfiguracion")->hide();
-  plain.ConfiguracinAvanzada1Click();
+  Click(plain, "ConfiguracinAvanzada1");
   EXPECT_EQ(shownWindows(), QStringList{"FConfiguracionAvanzada"});
   plain.Window("FConfiguracionAvanzada")->hide();
-  plain.MapadeCorreccin1Click();
+  Click(plain, "MapadeCorreccin1");
   EXPECT_EQ(shownWindows(), QStringList{"FMapeo"});
   plain.Window("FMapeo")->hide();
 }

@@ -23,8 +23,8 @@ TEST(MainWindowScreenshot, StartWindowWithMenusAndStatusBarIsKeptAsAPicture) {
 
   TFMain window;
   window.show();
-  EXPECT_EQ(window.LanguageCodes, (QStringList{"en", "es"}));
-  EXPECT_EQ(window.LanguageNames, (QStringList{"English", "Español"}));
+  EXPECT_EQ(window.Languages().LanguageCodes, (QStringList{"en", "es"}));
+  EXPECT_EQ(window.Languages().LanguageNames, (QStringList{"English", "Español"}));
   EXPECT_TRUE(window.statusBar()->isVisible());
 
   const QImage picture = window.grab().toImage();

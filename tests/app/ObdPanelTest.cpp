@@ -35,7 +35,7 @@ bool Shown(const QWidget* widget) {
 
 TEST(ObdPanel, ConnectionIconsHintsAndTrims) {
   DashboardRig rig;
-  Dashboard& d = *rig.board;
+  ObdPanel& d = rig.board->Obd();
   const DashboardHost& h = rig.host;
   // All icons start hidden; the first update without data shows the no-data picture.
   EXPECT_FALSE(Shown(h.images[PanelImage::imNoOBD2]));
@@ -112,7 +112,7 @@ TEST(ObdPanel, ConnectionIconsHintsAndTrims) {
 
 TEST(ObdPanel, TroubleCodesAndTheirHint) {
   DashboardRig rig;
-  Dashboard& d = *rig.board;
+  ObdPanel& d = rig.board->Obd();
   const DashboardHost& h = rig.host;
   d.ResetObdPanel();
 
@@ -151,7 +151,7 @@ TEST_F(ObdPanelLanguage, HintsSetWhileInAnotherLanguageSurviveTheSwitchBack) {
                       {"through CAN ( Pins 6 & 14 )", "por CAN ( Pines 6 y 14 )"},
                       {"(Non DTCs Detected)", "(Sin DTCs)"}});
   DashboardRig rig;
-  Dashboard& d = *rig.board;
+  ObdPanel& d = rig.board->Obd();
   const DashboardHost& h = rig.host;
   plat::TranslateComponent(&rig.client);  // as the main window does at start
   d.ResetObdPanel();

@@ -119,8 +119,9 @@ TEST_F(MainWindowShell, LanguageMenuSwitchesTextsAndRemembersTheChoice) {
 
   {
     TFMain window;
-    EXPECT_EQ(window.LanguageCodes, (QStringList{"en", "xx"}));  // the malformed catalogue is left out
-    EXPECT_EQ(window.LanguageNames, (QStringList{"English", "Pseudo"}));
+    EXPECT_EQ(window.Languages().LanguageCodes,
+              (QStringList{"en", "xx"}));  // the malformed catalogue is left out
+    EXPECT_EQ(window.Languages().LanguageNames, (QStringList{"English", "Pseudo"}));
     EXPECT_EQ(CheckedLanguages(window), QStringList{"en"});
     EXPECT_EQ(window.windowTitle(), "Dolvex Tunning Tool Version 1.6.58.0");
     window.Session.MarkUnsaved();

@@ -260,3 +260,40 @@ TEST(GVumetro, MainWindowMeterLightsByPosition) {
   meter.AjustarPropiedad(21, 2000);
   EXPECT_EQ(meter.Canvas().GetPixel(0, 0), RGBColor(0x47, 0x76, 0xA5));
 }
+
+// A new position redraws only the LEDs that change; the picture is the one a full paint gives, also
+// where thick outlines of neighbouring LEDs overlap and in the centred and single-LED modes.
+TEST(GVumetro, RefreshLeavesThePictureOfAFullPaint) {
+  struct Case {
+    const char* what;
+    int borderWidth, separation;
+    bool centred, single, vertical;
+  };
+  const Case cases[] = {{"thin outlines", 1, 2, false, false, false},
+                        {"overlapping outlines", 3, 0, false, false, false},
+                        {"centred", 2, 2, true, false, false},
+                        {"single LED", 2, 1, false, true, false},
+                        {"vertical", 3, 1, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto setUp = [&](TGVumetro& meter) {
+      meter.resize(c.vertical ? 16 : 90, c.vertical ? 90 : 16);
+      meter.AjustarPropiedad(25, c.borderWidth);
+      meter.AjustarPropiedad(24, c.separation);
+      meter.AjustarBool(0, c.centred);
+      meter.AjustarBool(1, c.single);
+      meter.AjustarBool(3, c.vertical);
+    };
+    TGVumetro refreshed;
+    setUp(refreshed);
+    refreshed.Paint();
+    for (int position : {0, 30, 95, 100, 60, 61, 5, 100, 0, 42}) {
+      refreshed.AjustarPropiedad(22, position);
+      TGVumetro painted;
+      setUp(painted);
+      painted.AjustarPropiedad(22, position);
+      painted.Paint();
+      EXPECT_EQ(refreshed.Surface(), painted.Surface()) << "position " << position;
+    }
+  }
+}

@@ -164,6 +164,32 @@ TEST_F(ValueEditBox, FormatSettersTakeOnlyTheirRangeAndRenderRealsAndDurations) 
   EXPECT_EQ(FormatDuration(-2147483647 - 1, 1), "-08");
 }
 
+// A real given again shows as it would the first time: after its text was emptied, under another
+// decimal separator, in another format, and for -0 after 0.
+TEST_F(ValueEditBox, RealGivenAgainRendersAsNew) {
+  TspSkinGEdit box;
+  box.SetFormato(plat::ffFixed);
+  box.SetPrecision(4);
+  box.SetDigitos(2);
+  box.SetVariable(2.5);
+  EXPECT_EQ(box.Text(), "2.50");
+  box.SetText(QString());
+  box.SetVariable(2.5);
+  EXPECT_EQ(box.Text(), "2.50");
+  FormatSettings().DecimalSeparator = u',';
+  box.SetVariable(2.5);
+  EXPECT_EQ(box.Text(), "2,50");
+  box.SetDigitos(1);
+  box.SetVariable(2.5);
+  EXPECT_EQ(box.Text(), "2,5");
+  box.SetVariable(0.0);
+  const QString zero = box.Text();
+  box.SetVariable(-0.0);
+  EXPECT_EQ(box.Text(), plat::FloatToStrF(-0.0, plat::ffFixed, 4, 1, FormatSettings()));
+  box.SetVariable(0.0);
+  EXPECT_EQ(box.Text(), zero);
+}
+
 TEST_F(ValueEditBox, TypedValueOutOfRangeIsRefusedAndTheTextRestored) {
   QWidget window;
   auto* box = new TspSkinGEdit(&window);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <set>
 
 #include "components/ImageControl.h"
@@ -59,7 +61,9 @@ class CalibrationEndToEnd : public PageRig {
   QString savedAppDir_;
 
   void OpenWizard() {
-    window->MBAutocalibracionClick();  // the tool-bar button
+    auto* button = window->ToolBar()->findChild<QToolButton*>("MBAutocalibracion");
+    ASSERT_TRUE(button && button->isEnabled());
+    button->click();
     Wizard()->FormActivate();
     ASSERT_TRUE(RunUntil([this] { return Idle(); }, 10000));
   }

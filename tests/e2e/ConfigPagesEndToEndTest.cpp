@@ -27,7 +27,7 @@
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
-#include "sim/StartingConfiguration.h"
+#include "sim/tools/support/StartingConfiguration.h"
 
 namespace {
 

@@ -102,7 +102,8 @@ TEST_F(DashboardEndToEnd, LiveWordsAreScaledAsTheEcuSendsThem) {
        [] {},
        [&] {
          return board->GETIG->Text() == "2.50" && board->GETIN->Text() == "3.25" &&
-                board->GETIGn[3]->Text() == "2.50" && board->GETINn[0]->Text() == "4.00";
+                board->Injectors().GETIGn[3]->Text() == "2.50" &&
+                board->Injectors().GETINn[0]->Text() == "4.00";
        }},
   };
   for (const Row& row : rows) {
@@ -132,14 +133,14 @@ TEST_F(DashboardEndToEnd, FuelAndInjectorCommandsReachTheEcuByteForByte) {
   EXPECT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imFrenteNafta34)->isHidden(); }));
 
   // Gas bar of row 3: cut; once the ECU reports the cut, the next click restores it.
-  board->SGTIGn[2]->OnClick(board->SGTIGn[2]);
+  board->Injectors().SGTIGn[2]->OnClick(board->Injectors().SGTIGn[2]);
   ASSERT_TRUE(FramesArrive(0, 2));
   EXPECT_EQ(Frames(0)[1], Bytes({0x03, 0x16}));
   Ecu(0, [](sim::SimEcu& e) { e.vid[10] = 0x0004; });
-  ASSERT_TRUE(RunUntil([&] { return board->GasInjectorCut[2]; }));
-  board->SGTIGn[2]->OnClick(board->SGTIGn[2]);
+  ASSERT_TRUE(RunUntil([&] { return board->Injectors().GasInjectorCut[2]; }));
+  board->Injectors().SGTIGn[2]->OnClick(board->Injectors().SGTIGn[2]);
   // Petrol bar of row 1.
-  board->SGTINn[0]->OnClick(board->SGTINn[0]);
+  board->Injectors().SGTINn[0]->OnClick(board->Injectors().SGTINn[0]);
   ASSERT_TRUE(FramesArrive(0, 4));
   const std::vector<Frame> frames = Frames(0);
   ASSERT_EQ(frames.size(), 4u);
@@ -151,7 +152,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   ecu.cnf[4] = 100;
   StartOnLine();
   EcuSession& session = window->Session;
-  ASSERT_TRUE(RunUntil([&] { return board->GECORRECCION->Text() == "10"; }));
+  ASSERT_TRUE(RunUntil([&] { return board->Adjustments().GECORRECCION->Text() == "10"; }));
   const auto ecuHolds = [&](int word, std::int16_t value) {
     bool holds = false;
     device.withEcu(0, [&](sim::SimEcu& e) { holds = e.cnf[std::size_t(word)] == value; });
@@ -160,25 +161,25 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
 
   QElapsedTimer sinceClick;
   sinceClick.start();
-  board->spSkinButton12->click();  // + 1 %
+  board->Adjustments().spSkinButton12->click();  // + 1 %
   EXPECT_EQ(session.CNF[4], 110);
   EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
   ASSERT_TRUE(RunUntil([&] { return ecuHolds(4, 110); }));
   EXPECT_GE(sinceClick.elapsed(), 350) << "the send waits for 400 ms without a further change";
   EXPECT_TRUE(RunUntil([&] { return !session.SendInProgress; }));
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");  // the read-back matched
-  EXPECT_EQ(board->GECORRECCION->Text(), "11");
+  EXPECT_EQ(board->Adjustments().GECORRECCION->Text(), "11");
 
   // The ECU leaves: a step changes the working copy and its read-out only.
   device.detachEcu(0);
   ASSERT_TRUE(RunUntil([&] { return session.SessionLinkState == 1; }));
   const int writes = device.count(usb::kRequestWriteCnf);
   session.CNF[3] = 4999;
-  board->spSkinButton14->click();  // + .05 mS
-  board->spSkinButton14->click();  // at the limit: nothing
+  board->Adjustments().spSkinButton14->click();  // + .05 mS
+  board->Adjustments().spSkinButton14->click();  // at the limit: nothing
   EXPECT_EQ(session.CNF[3], 5000);
   EXPECT_EQ(session.ConfigSendCountdown, 0);
-  EXPECT_TRUE(RunUntil([&] { return board->GESUMATI->Text() == "5.00"; }));
+  EXPECT_TRUE(RunUntil([&] { return board->Adjustments().GESUMATI->Text() == "5.00"; }));
   RunUntil([] { return false; }, 600);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
 
@@ -202,20 +203,20 @@ TEST_F(DashboardEndToEnd, TwoEcusShareTheCylinderRows) {
   Start();
   ASSERT_TRUE(OnLine());
   ASSERT_TRUE(RunUntil([&] { return window->Session.TotalCylinders == 8; }));
-  ASSERT_TRUE(RunUntil([&] { return board->GETINn[7]->Text() != ""; }));
+  ASSERT_TRUE(RunUntil([&] { return board->Injectors().GETINn[7]->Text() != ""; }));
 
   for (int row = 5; row <= 8; ++row) {
     const std::size_t i = std::size_t(row - 1);
-    EXPECT_EQ(board->GETINn[i]->Text(), QString("4.1%1").arg(row - 5)) << row;
-    EXPECT_EQ(board->GETIGn[i]->Text(), QString("5.1%1").arg(row - 5)) << row;
+    EXPECT_EQ(board->Injectors().GETINn[i]->Text(), QString("4.1%1").arg(row - 5)) << row;
+    EXPECT_EQ(board->Injectors().GETIGn[i]->Text(), QString("5.1%1").arg(row - 5)) << row;
   }
-  EXPECT_TRUE(board->GasInjectorCut[5]);
+  EXPECT_TRUE(board->Injectors().GasInjectorCut[5]);
   EXPECT_EQ(window->Session.Unit1.ActiveErrors, 0u);
   EXPECT_FALSE(
       window->Picture(PanelImage::imLedErrorRojo)->isHidden());  // unit 2's error alone lights the red lamp
 
   // Row 6 is unit 2's cylinder 2; its command still goes to the first ECU as injector 0x19.
-  board->SGTIGn[5]->OnClick(board->SGTIGn[5]);
+  board->Injectors().SGTIGn[5]->OnClick(board->Injectors().SGTIGn[5]);
   ASSERT_TRUE(FramesArrive(0, 1));
   EXPECT_EQ(Frames(0)[0], Bytes({0x04, 0x19}));
   EXPECT_TRUE(Frames(1).empty());
@@ -242,9 +243,9 @@ TEST_F(DashboardEndToEnd, ObdPanelFollowsTheInterfaceRecord) {
   EXPECT_FALSE(window->Picture(PanelImage::imLC)->isHidden());
   EXPECT_FALSE(window->Picture(PanelImage::imCHECK)->isHidden());
   EXPECT_EQ(window->Picture(PanelImage::imCHECK)->toolTip(), "P0133, U0100");
-  EXPECT_EQ(board->GEShortTermFuel->Text(), "-100");
-  EXPECT_EQ(board->LGShortTermFuel->DrawnPosition(), -50);
-  EXPECT_EQ(board->GELongTermFuel->Text(), "99");
+  EXPECT_EQ(board->Obd().GEShortTermFuel->Text(), "-100");
+  EXPECT_EQ(board->Obd().LGShortTermFuel->DrawnPosition(), -50);
+  EXPECT_EQ(board->Obd().GELongTermFuel->Text(), "99");
   EXPECT_EQ(window->GetLambdaFromObdTrim(), 1500);
 
   // The codes go away; then the interface leaves the bus.
@@ -256,7 +257,7 @@ TEST_F(DashboardEndToEnd, ObdPanelFollowsTheInterfaceRecord) {
   device.unplug();
   ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imNoOBD2)->isHidden(); }));
   EXPECT_EQ(window->Picture(PanelImage::imNoOBD2)->toolTip(), "Not Connected");
-  EXPECT_EQ(board->GEShortTermFuel->Text(), "");
+  EXPECT_EQ(board->Obd().GEShortTermFuel->Text(), "");
   EXPECT_EQ(window->GetLambdaFromObdTrim(), 500);
 }
 
@@ -288,7 +289,7 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
   ASSERT_TRUE(OnLine());
   ASSERT_TRUE(RunUntil([&] { return board->GERPM2->Text() == "2450"; }));
   EXPECT_FALSE(window->Picture(PanelImage::imFrenteNafta)->isHidden());
-  EXPECT_EQ(board->SGTINn[0]->IndicatorColor(), dash::kPetrolBarRed);
+  EXPECT_EQ(board->Injectors().SGTINn[0]->IndicatorColor(), dash::kPetrolBarRed);
   Picture("dashboard-on-petrol.png");
 
   // On gas with an active error, a stored one, a cut cylinder and a trouble code.
@@ -316,7 +317,7 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
   }));
   EXPECT_FALSE(window->Picture(PanelImage::imLedErrorRojo)->isHidden());
   EXPECT_FALSE(board->iLedError->isHidden());
-  EXPECT_EQ(board->SGTINn[3]->IndicatorColor(), dash::kPetrolBarRed);
-  EXPECT_EQ(board->SGTINn[0]->IndicatorColor(), dash::kPetrolBarNormal);
+  EXPECT_EQ(board->Injectors().SGTINn[3]->IndicatorColor(), dash::kPetrolBarRed);
+  EXPECT_EQ(board->Injectors().SGTINn[0]->IndicatorColor(), dash::kPetrolBarNormal);
   Picture("dashboard-on-gas-with-errors.png");
 }

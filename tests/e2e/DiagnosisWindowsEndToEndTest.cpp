@@ -1,6 +1,7 @@
 // The internal diagnosis, injection angle, trouble code and oscilloscope windows in the whole
 // program against the simulator, and every read-out of those windows and of the calibration monitor
 // against its own live word.
+#include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -613,8 +614,8 @@ TEST_F(DiagnosisWindowsEndToEnd, MenusAndKeysShowTheWindows) {
     const char* window;
   };
   const Case cases[] = {
-      {[&] { window->Oscilloscope1Click(); }, "FOsciloscopio"},
-      {[&] { window->Diagnosis1Click(); }, "FDiagnosis"},
+      {[&] { window->Entry("MOscilloscope1")->trigger(); }, "FOsciloscopio"},
+      {[&] { window->Entry("MDiagnosis1")->trigger(); }, "FDiagnosis"},
       {[&] { Press(window.get(), Qt::Key_F3); }, "FOsciloscopio"},
       {[&] { Press(window.get(), Qt::Key_F9); }, "FDiagnosis"},
       {[&] { Press(window.get(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier); }, "FAngulos"},

@@ -77,7 +77,7 @@ class FirmwareUpgradeEndToEnd : public ProgramRig {
   }
 
   upgradetest::Folder folder;
-  sim::PackageSection section = sim::MakeSection(PlatformTable[7], sim::SampleImageData);
+  sim::PackageSection section = sim::MakeSection(7, sim::SampleImageData);
   std::string pickedPackage;
   std::vector<std::string> messages;     // the titles of the message boxes shown
   std::vector<std::string> fileDialogs;  // the titles of the package dialogs shown
@@ -241,7 +241,7 @@ TEST_F(FirmwareUpgradeEndToEnd, InterfaceEntryUpgradesTheInterface) {
   auto latencies = device.latencies();
   latencies.reenumerate = plat::Ms(500);
   device.setLatencies(latencies);
-  const sim::PackageSection image = sim::MakeSection(PlatformTable[kInterfacePlatform], sim::SampleImageData);
+  const sim::PackageSection image = sim::MakeSection(kInterfacePlatform, sim::SampleImageData);
   folder.Write("trellik.upd", sim::PackageText({image}));
   folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
   ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/TFMain.h"
+#include "e2e/ProgramRig.h"
 #include "e2e/RunUntil.h"
 #include "link/UnderUmockdev.h"
 #include "link/usb/LibusbBackend.h"
@@ -77,13 +78,7 @@ TEST(LateAnswersEndToEnd, NoValueComesFromALateAnswerAndTheProgramComesBackOnLin
   testsupport::LogCapture log;
   sim::SimInterface device;
   sim::SimEcu ecu;  // firmware 0x379, platform 0x16
-  // A configuration the connect sequence takes as it is, so that nothing is sent back unasked.
-  ecu.cnf[6] = 500;
-  ecu.cnf[7] = 2000;
-  ecu.cnf[9] = 40;
-  ecu.cnf[10] = 60;
-  ecu.cnf[19] = 0;
-  ecu.cnf2[44] = 0;
+  TakenAsItIs(ecu);
   ecu.setEngineSpeed(kEngineSpeed);
   device.attachEcu(0, ecu);
   sim::UmockdevDevice attachment{device};

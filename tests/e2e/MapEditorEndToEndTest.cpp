@@ -14,12 +14,13 @@
 
 #include "app/ProgramPalette.h"
 #include "components/SelectionColours.h"
-#include "components/SessionSignals.h"
 #include "e2e/PageRig.h"
+#include "editors/MapLimitPanel.h"
 #include "editors/TFMapeo.h"
 #include "platform/qt/QtNumberText.h"
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
+#include "windowing/SessionSignals.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_F(MapEditorEndToEnd, PictureOnLineWithLiveCellLambdaClassesSelectionAndDisa
   QApplication::setPalette(palette);
   EXPECT_GE(ContrastRatio(selected.background, selected.text), 4.5);
   EXPECT_GE(ContrastRatio(focused.background, focused.text), 4.5);
-  EXPECT_EQ(editor->SGLimRPM->Cell(0, 1), "DIS");
+  EXPECT_EQ(editor->Limits->SGLimRPM->Cell(0, 1), "DIS");
 }
 
 TEST_F(MapEditorEndToEnd, FirmwareWithoutTransitionCorrectionsZeroesThemOnTheEcu) {
@@ -216,8 +217,8 @@ TEST_F(MapEditorEndToEnd, FirmwareWithoutTransitionCorrectionsZeroesThemOnTheEcu
   StartOnLine();
   ASSERT_NO_FATAL_FAILURE(SetLiveFirmware(0x131));
   OpenEditor();
-  EXPECT_TRUE(Editor()->SGAdditionalCorrection->title().endsWith(" - Feature not available"));
-  EXPECT_FALSE(Editor()->SGAdditionalCorrection->isEnabled());
+  EXPECT_TRUE(Editor()->Limits->SGAdditionalCorrection->title().endsWith(" - Feature not available"));
+  EXPECT_FALSE(Editor()->Limits->SGAdditionalCorrection->isEnabled());
   EXPECT_EQ(Session().CNF[kCnfAccelerationCorrection], 0);
   EXPECT_EQ(Session().CNF[kCnfCorrDesaceleracion], 0);
   EXPECT_TRUE(RunUntil([&] {

@@ -37,18 +37,23 @@ inline Frame Bytes(std::initializer_list<std::uint8_t> bytes) {
   return frame;
 }
 
+// Gives `ecu` a configuration the connect sequence takes as it is, so that nothing is sent back
+// unasked.
+inline void TakenAsItIs(sim::SimEcu& ecu) {
+  ecu.cnf[6] = 500;
+  ecu.cnf[7] = 2000;
+  ecu.cnf[9] = 40;
+  ecu.cnf[10] = 60;
+  ecu.cnf[19] = 0;
+  ecu.cnf2[44] = 0;
+}
+
 class ProgramRig : public testing::Test {
  protected:
   ProgramRig() {
     // Options of this test's own: a language or a port chosen in one test never starts the next.
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, options_.path());
-    // A configuration the connect sequence takes as it is, so that nothing is sent back unasked.
-    ecu.cnf[6] = 500;
-    ecu.cnf[7] = 2000;
-    ecu.cnf[9] = 40;
-    ecu.cnf[10] = 60;
-    ecu.cnf[19] = 0;
-    ecu.cnf2[44] = 0;
+    TakenAsItIs(ecu);
   }
 
   ~ProgramRig() override {

@@ -67,7 +67,7 @@ class UpdateCheckEndToEndTest : public ProgramRig {
                                         settings.retryDelayMs = kRetryMs;
                                       });
   }
-  TInternetDownload& Check() { return *window->InternetDownload; }
+  TInternetDownload& Check() { return *window->Upgrades().InternetDownload; }
   bool Reaches(int state, int result, int limitMs = 60000) {
     return RunUntil(
         [&] {
@@ -111,8 +111,8 @@ TEST(UpdateCheckAddresses, AMainWindowMadeInATestAsksOnlyThisMachine) {
   plat::QtEventLoop loop;
   sim::SimInterface device;
   TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
-  ASSERT_TRUE(window.InternetDownload);
-  const UpdateCheckSettings& settings = window.InternetDownload->Settings();
+  ASSERT_TRUE(window.Upgrades().InternetDownload);
+  const UpdateCheckSettings& settings = window.Upgrades().InternetDownload->Settings();
   EXPECT_EQ(settings.configuredUrl.rfind("https://127.0.0.1:", 0), 0u) << settings.configuredUrl;
   EXPECT_EQ(settings.builtInUrl.rfind("https://127.0.0.1:", 0), 0u) << settings.builtInUrl;
   EXPECT_TRUE(settings.authorityFile.empty());
@@ -138,7 +138,7 @@ TEST_F(UpdateCheckEndToEndTest, ANewerVersionIsDownloadedAtStartAndStartedAfterE
   const QString path = QString::fromStdString(Check().InstallerFile());
   ASSERT_TRUE(RunUntil([&] { return !boxes.empty() && !window->SessionTimer()->isActive(); }));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].title, window->WindowTexts[0] + " 1.6.59.0");
+  EXPECT_EQ(boxes[0].title, window->Languages().WindowTexts[0] + " 1.6.59.0");
   EXPECT_EQ(boxes[0].text, Message(4704));
   EXPECT_EQ(RunAfterExit, path);
   EXPECT_FALSE(window->NoticesTimer()->isActive());
@@ -212,7 +212,7 @@ TEST_F(UpdateCheckEndToEndTest,
     dialog->SBAceptar->click();
     if (dialog->isVisible()) dialog->reject();  // never leave the test hanging in the dialog
   });
-  window->CheckforUpgrades1Click();
+  window->Upgrades().CheckforUpgrades1Click();
   EXPECT_TRUE(timersStopped);
   EXPECT_EQ(shown, Message(4707) + "1.6.58.0");
   EXPECT_TRUE(shown.endsWith(AppVersion));
@@ -310,7 +310,7 @@ TEST_F(UpdateCheckEndToEndTest, AnUnusableDownloadFolderIsShownAsAFailureToWrite
 TEST_F(UpdateCheckEndToEndTest, NoProgramUpdateIsOfferedWhileAFirmwareUpgradeRuns) {
   constexpr int kInterfacePlatform = 0x11;
   upgradetest::Folder firmware;
-  const sim::PackageSection image = sim::MakeSection(PlatformTable[kInterfacePlatform], sim::SampleImageData);
+  const sim::PackageSection image = sim::MakeSection(kInterfacePlatform, sim::SampleImageData);
   firmware.Write("trellik.upd", sim::PackageText({image}));
   firmware.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
   {
@@ -336,7 +336,7 @@ TEST_F(UpdateCheckEndToEndTest, NoProgramUpdateIsOfferedWhileAFirmwareUpgradeRun
   QObject::connect(&watch, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     auto* dialog = qobject_cast<TFUpgrade*>(window->Window("FUpgrade"));
-    const bool running = window->InterfaceUpgrader->Running() || (dialog && dialog->Busy());
+    const bool running = window->Upgrades().InterfaceUpgrader->Running() || (dialog && dialog->Busy());
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       offeredWhileRunning = offeredWhileRunning || running;
       asked = true;

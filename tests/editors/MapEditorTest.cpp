@@ -22,6 +22,7 @@
 #include "components/spSkinGEdit.h"
 #include "editors/InjectionTimeAxis.h"
 #include "editors/MapEditing.h"
+#include "editors/MapLimitPanel.h"
 #include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
 #include "platform/qt/QtNumberText.h"
@@ -211,12 +212,12 @@ TEST_F(MapEditorTest, LiveCellTakesTheLambdaColourAndLeavesItsClassBehind) {
   EXPECT_EQ(editor->SGMapeo->CellFormat(1, 1).background, QColor(155, 255, 155));
   EXPECT_EQ(editor->SGMapeo->CellFormat(16, 1).background, QColor(25, 200, 25));
   // Both limit rows colour the live engine-speed column when they have it.
-  EXPECT_EQ(editor->SGLimRPM->CellFormat(11, 1).background, QColor(255, 255, 255));
-  editor->SGLimRPM->show();
+  EXPECT_EQ(editor->Limits->SGLimRPM->CellFormat(11, 1).background, QColor(255, 255, 255));
+  editor->Limits->SGLimRPM->show();
   vid[kVidEngineSpeed] = 0;
   editor->Timer1Timer();
-  EXPECT_EQ(editor->SGLimRPM->CellFormat(0, 1).background, QColor(25, 200, 25));
-  EXPECT_EQ(editor->SGLimDes->CellFormat(0, 1).background, QColor(25, 200, 25));
+  EXPECT_EQ(editor->Limits->SGLimRPM->CellFormat(0, 1).background, QColor(25, 200, 25));
+  EXPECT_EQ(editor->Limits->SGLimDes->CellFormat(0, 1).background, QColor(25, 200, 25));
 
   // Neither probe: the OBD-II lambda, 500 without data, is class 2.
   session.CNF[kCnfLambda1Type] = 0;
@@ -247,14 +248,14 @@ TEST_F(MapEditorTest, LimitButtonsStepTheDraggedColumnsAndShowDisabledLimits) {
   for (int i = 0; i < 12; ++i) session.CNF[kCnfInjectionLimitRpm + i] = 10000;
   session.CNF[kCnfInjectionLimitRpm + 4] = 5000;
   Open();
-  EXPECT_EQ(editor->SGLimRPM->Cell(3, 1), "10");
+  EXPECT_EQ(editor->Limits->SGLimRPM->Cell(3, 1), "10");
 
   marks = 0;
-  editor->spSkinButton4->click();  // no column selected: nothing written, nothing scheduled
+  editor->Limits->spSkinButton4->click();  // no column selected: nothing written, nothing scheduled
   EXPECT_EQ(marks, 0);
   EXPECT_EQ(session.CNF[kCnfInjectionLimitRpm + 3], 10000);
 
-  plat::TSortGrid* row = editor->SGLimRPM;
+  plat::TSortGrid* row = editor->Limits->SGLimRPM;
   const auto send = [&](QEvent::Type type, int col, Qt::MouseButtons held) {
     const QPoint at = row->CellRect(col, 1).center();
     QMouseEvent event(type, QPointF(at), row->mapToGlobal(QPointF(at)),
@@ -264,7 +265,7 @@ TEST_F(MapEditorTest, LimitButtonsStepTheDraggedColumnsAndShowDisabledLimits) {
   send(QEvent::MouseButtonPress, 3, Qt::LeftButton);
   send(QEvent::MouseMove, 5, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, 6, Qt::NoButton);
-  editor->spSkinButton3->click();
+  editor->Limits->spSkinButton3->click();
   std::vector<int> words;
   for (int i = 0; i < 12; ++i) words.push_back(session.CNF[kCnfInjectionLimitRpm + i]);
   EXPECT_EQ(words,
@@ -273,37 +274,37 @@ TEST_F(MapEditorTest, LimitButtonsStepTheDraggedColumnsAndShowDisabledLimits) {
   EXPECT_EQ(row->Cell(3, 1), "9.5");
   EXPECT_EQ(marks, 1);
 
-  editor->spSkinButton2->click();
+  editor->Limits->spSkinButton2->click();
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(session.CNF[kCnfDecelerationLimit + i], -1);
-    EXPECT_EQ(editor->SGLimDes->Cell(i, 1), "DIS");
+    EXPECT_EQ(editor->Limits->SGLimDes->Cell(i, 1), "DIS");
   }
 }
 
 TEST_F(MapEditorTest, TransitionSlidersWriteBothUnitsAndTheirSum) {
   Open();
-  editor->SS_CNF_CORR_DESACELERACION->setValue(-100);
-  editor->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
+  editor->Limits->SS_CNF_CORR_DESACELERACION->setValue(-100);
+  editor->Limits->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
   EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], -100);
   EXPECT_EQ(session.CNF2[kCnf2DecelerationCorrection], -1000);
   EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], 500);
   EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], 50);
   EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionSum], 1500);
   EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionHalf], 750);
-  EXPECT_EQ(editor->GE_CNF_CORR_DESACELERACION->text(), "-10.00");
-  EXPECT_EQ(editor->GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->text(), "5.00");
+  EXPECT_EQ(editor->Limits->GE_CNF_CORR_DESACELERACION->text(), "-10.00");
+  EXPECT_EQ(editor->Limits->GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->text(), "5.00");
 
-  editor->SB_CNF_CORR_DESACELERACION->click();
-  editor->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
+  editor->Limits->SB_CNF_CORR_DESACELERACION->click();
+  editor->Limits->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
   EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionSum], 500);
   EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionHalf], 250);
-  EXPECT_EQ(editor->SS_CNF_CORR_DESACELERACION->value(), 0);
+  EXPECT_EQ(editor->Limits->SS_CNF_CORR_DESACELERACION->value(), 0);
 
   // A drag between steps lands on the step below it, counted from the minimum.
-  editor->SS_CNF2_CORRECCION_EN_CUTOFF->setValue(-60);
+  editor->Limits->SS_CNF2_CORRECCION_EN_CUTOFF->setValue(-60);
   EXPECT_EQ(session.CNF2[kCnf2CorreccionEnCutoff], -75);
-  EXPECT_EQ(editor->SS_CNF2_CORRECCION_EN_CUTOFF->value(), -75);
-  EXPECT_EQ(editor->GE_CNF2_CORRECCION_EN_CUTOFF->text(), "-7.50");
+  EXPECT_EQ(editor->Limits->SS_CNF2_CORRECCION_EN_CUTOFF->value(), -75);
+  EXPECT_EQ(editor->Limits->GE_CNF2_CORRECCION_EN_CUTOFF->text(), "-7.50");
 }
 
 TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
@@ -320,21 +321,21 @@ TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
     SCOPED_TRACE(c.firmware);
     vid[kVidFirmwareVersion] = static_cast<std::int16_t>(c.firmware);
     Open();
-    EXPECT_EQ(editor->SGAdditionalCorrection->isEnabled(), c.group);
-    EXPECT_EQ(editor->SS_CNF2_CORRECCION_EN_CUTOFF->isEnabled(), c.group && c.cutOff);
-    EXPECT_EQ(editor->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isEnabled(), c.addOn);
-    EXPECT_EQ(editor->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isChecked(), c.addOn);
-    EXPECT_EQ(editor->GE_CNF2_CORRECCION_EN_CUTOFF->text().isEmpty(), !c.cutOff);
+    EXPECT_EQ(editor->Limits->SGAdditionalCorrection->isEnabled(), c.group);
+    EXPECT_EQ(editor->Limits->SS_CNF2_CORRECCION_EN_CUTOFF->isEnabled(), c.group && c.cutOff);
+    EXPECT_EQ(editor->Limits->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isEnabled(), c.addOn);
+    EXPECT_EQ(editor->Limits->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isChecked(), c.addOn);
+    EXPECT_EQ(editor->Limits->GE_CNF2_CORRECCION_EN_CUTOFF->text().isEmpty(), !c.cutOff);
   }
   // Once disabled, the group's caption comes from the string table.
-  EXPECT_EQ(editor->SGAdditionalCorrection->title(), "Additional Correction Adjustments");
+  EXPECT_EQ(editor->Limits->SGAdditionalCorrection->title(), "Additional Correction Adjustments");
 
   session.CNF[kCnfAccelerationCorrection] = 20;
   session.CNF[kCnfCorrDesaceleracion] = -30;
   vid[kVidFirmwareVersion] = 0x131;
   marks = 0;
   Open();
-  EXPECT_EQ(editor->SGAdditionalCorrection->title(),
+  EXPECT_EQ(editor->Limits->SGAdditionalCorrection->title(),
             "Additional Correction Adjustments - Feature not available");
   EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], 0);
   EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], 0);
@@ -345,10 +346,10 @@ TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
   main.SetLinkState(0);
   vid[kVidFirmwareVersion] = 0x400;
   Open();
-  EXPECT_TRUE(editor->GE_CNF2_CORRECCION_EN_CUTOFF->text().isEmpty());
-  EXPECT_FALSE(editor->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isEnabled());
-  EXPECT_TRUE(editor->SS_CNF_CORR_DESACELERACION->isEnabled());
-  EXPECT_TRUE(editor->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->isEnabled());
+  EXPECT_TRUE(editor->Limits->GE_CNF2_CORRECCION_EN_CUTOFF->text().isEmpty());
+  EXPECT_FALSE(editor->Limits->RB_AportarNaftaCuandoSuperaTiempoMaximoInyeccionDeGas->isEnabled());
+  EXPECT_TRUE(editor->Limits->SS_CNF_CORR_DESACELERACION->isEnabled());
+  EXPECT_TRUE(editor->Limits->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->isEnabled());
 }
 
 TEST_F(MapEditorTest, PlatformWithoutCorrectionWordsKeepsThemAtZero) {
@@ -368,14 +369,14 @@ TEST_F(MapEditorTest, PlatformWithoutCorrectionWordsKeepsThemAtZero) {
     vid[kVidFirmwareVersion] = static_cast<std::int16_t>(c.firmware);
     session.Unit1.LiveFirmwareVersion = c.firmware;
     Open();
-    EXPECT_EQ(editor->SS_CNF_CORR_DESACELERACION->isEnabled(), c.decelerationShown);
-    editor->SS_CNF_CORR_DESACELERACION->setValue(-50);
-    editor->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
+    EXPECT_EQ(editor->Limits->SS_CNF_CORR_DESACELERACION->isEnabled(), c.decelerationShown);
+    editor->Limits->SS_CNF_CORR_DESACELERACION->setValue(-50);
+    editor->Limits->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
     EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], c.decelerationWord);
     EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], c.accelerationWord);
     EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], 500);
-    editor->SB_CNF_CORR_DESACELERACION->click();
-    editor->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
+    editor->Limits->SB_CNF_CORR_DESACELERACION->click();
+    editor->Limits->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
   }
 }
 
@@ -394,9 +395,9 @@ TEST_F(MapEditorTest, CancelGivesBackTheMapAndTheWordsAndOkKeepsThem) {
 
   Open();
   editor->SBResetMapa->click();
-  editor->SGLimRPM->SetSelection({0, 1, 0, 1});
-  editor->spSkinButton4->click();
-  editor->SS_CNF_CORR_DESACELERACION->setValue(-100);
+  editor->Limits->SGLimRPM->SetSelection({0, 1, 0, 1});
+  editor->Limits->spSkinButton4->click();
+  editor->Limits->SS_CNF_CORR_DESACELERACION->setValue(-100);
   ASSERT_EQ(Byte(1, 1), 0);
   session.MapSendCountdown[0] = 0;
   marks = 0;
@@ -411,7 +412,7 @@ TEST_F(MapEditorTest, CancelGivesBackTheMapAndTheWordsAndOkKeepsThem) {
 
   Open();
   editor->SBResetMapa->click();
-  editor->SS_CNF_CORR_DESACELERACION->setValue(-100);
+  editor->Limits->SS_CNF_CORR_DESACELERACION->setValue(-100);
   Key(Qt::Key_Return);
   EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(Byte(1, 1), 0);
@@ -521,8 +522,8 @@ TEST_F(MapEditorTest, SelectedCellsReadWellAndTheFocusedCornerStaysSelectedWitho
     QApplication::setPalette(palette);
     // A drag from map cell (2, 3) to (5, 6) on the map, and over columns 3 to 6 of the limit row.
     editor->SGMapeo->SetSelection({3, 4, 6, 7});
-    editor->SGLimRPM->SetSelection({3, 1, 6, 1});
-    for (plat::TSortGrid* grid : {editor->SGMapeo, editor->SGLimRPM}) {
+    editor->Limits->SGLimRPM->SetSelection({3, 1, 6, 1});
+    for (plat::TSortGrid* grid : {editor->SGMapeo, editor->Limits->SGLimRPM}) {
       SCOPED_TRACE(grid->objectName().toStdString());
       grid->RefreshFormats();
       const plat::TGridRect selection = grid->Selection();
@@ -553,14 +554,14 @@ TEST_F(MapEditorTest, EveryLimitTheRowsCanShowFitsItsCell) {
   for (int i = 0; i < 4; ++i)
     session.CNF[kCnfDecelerationLimit + i] = static_cast<std::int16_t>(shownWords[i]);
   Open();
-  ASSERT_EQ(editor->SGLimRPM->Cell(0, 1), plat::FloatToStr(0.055));
+  ASSERT_EQ(editor->Limits->SGLimRPM->Cell(0, 1), plat::FloatToStr(0.055));
   // The widest of every limit a word can hold; both rows write in one font.
-  ASSERT_EQ(editor->SGLimRPM->font(), editor->SGLimDes->font());
-  const QFontMetrics metrics = editor->SGLimRPM->fontMetrics();
+  ASSERT_EQ(editor->Limits->SGLimRPM->font(), editor->Limits->SGLimDes->font());
+  const QFontMetrics metrics = editor->Limits->SGLimRPM->fontMetrics();
   int widest = 0;
   for (int word = 1; word <= 32767; ++word)
     widest = std::max(widest, metrics.horizontalAdvance(plat::FloatToStr(word * 0.001)));
-  for (plat::TSortGrid* grid : {editor->SGLimRPM, editor->SGLimDes}) {
+  for (plat::TSortGrid* grid : {editor->Limits->SGLimRPM, editor->Limits->SGLimDes}) {
     SCOPED_TRACE(grid->objectName().toStdString());
     // The whole row shows: its group and the window leave it room.
     for (QWidget* around : {grid->parentWidget(), static_cast<QWidget*>(editor.get())})

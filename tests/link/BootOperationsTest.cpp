@@ -30,7 +30,7 @@ constexpr int kBootPlatform = 7;
 
 const std::vector<sim::BootRecord>& Image() {
   static const std::vector<sim::BootRecord> records =
-      sim::BootImageRecords(PlatformTable[kBootPlatform], sim::SampleImageData);
+      sim::BootImageRecords(kBootPlatform, sim::SampleImageData);
   return records;
 }
 

@@ -355,7 +355,9 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   EXPECT_EQ(comm.GetVidWord(6), 0x379);
   const auto model = ecu.withEcu([](sim::SimEcu& e) { return e; });
   EXPECT_EQ(comm.GetVidWord(32), model.vid[32]);
-  EXPECT_EQ(comm.GetSerialNumber(0), model.serialNumber());
+  // The identity comes in an item of its own, which may follow the first live frame.
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return comm.GetSerialNumber(0) == model.serialNumber(); }, kMargin));
 
   // A read asks the ECU and brings its answer.
   ASSERT_EQ(comm.ReadCnf(), LinkResult::Done);

@@ -14,7 +14,6 @@
 #include "link/TQzComm.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/ManualEventLoop.h"
-#include "session/PlatformTable.h"
 #include "sim/BootImage.h"
 #include "sim/SimInterface.h"
 #include "sim/UmockdevDevice.h"
@@ -34,8 +33,7 @@ TEST(UmockdevBoot, TheInterfacesBootLoaderIsEnteredProgrammedAndLeft) {
   ASSERT_TRUE(loop.advanceUntil([&] { return comm.GetLinkState(kInterfaceChannel) == 2; }, Ms(10000),
                                 TQzComm::kPollPeriod));
 
-  const FirmwarePlatform& platform =
-      PlatformTable[device.interfaceInfo()[2] | device.interfaceInfo()[3] << 8];
+  const int platform = device.interfaceInfo()[2] | device.interfaceInfo()[3] << 8;
   const std::vector<sim::BootRecord> records = sim::BootImageRecords(platform, sim::SampleImageData);
   ASSERT_GE(records.size(), 128u);
   std::vector<std::uint8_t> frames;

@@ -38,7 +38,7 @@ void withEcu(BootBench& bench, const std::function<void(SimEcu&)>& f) {
 }
 
 std::vector<sim::BootRecord> platformImage(int platform) {
-  return sim::BootImageRecords(PlatformTable[static_cast<std::size_t>(platform)], sim::SampleImageData);
+  return sim::BootImageRecords(platform, sim::SampleImageData);
 }
 
 // Programs `records` in blocks of 256 and expects every answer.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "link/BootLoaderConstants.h"
-#include "session/PlatformTable.h"
 #include "sim/BootBench.h"
 
 using namespace simtest;
@@ -35,7 +34,7 @@ struct InterfaceBench : BootBench {
     EXPECT_TRUE(host->request(usb::kRequestLeaveInterfaceBoot));
     return reconnect();
   }
-  const std::vector<sim::BootRecord> image = sim::BootImageRecords(PlatformTable[0x2B], sim::SampleImageData);
+  const std::vector<sim::BootRecord> image = sim::BootImageRecords(0x2B, sim::SampleImageData);
 };
 
 }  // namespace

@@ -23,8 +23,8 @@
 #include "sim/BootImage.h"
 #include "sim/SimBackend.h"
 #include "sim/SimHost.h"
-#include "sim/StartingConfiguration.h"
 #include "sim/UsbRequestTrace.h"
+#include "sim/tools/support/StartingConfiguration.h"
 #include "upgrade/FirmwarePackage.h"
 #include "upgrade/UpgradeDescriptor.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "components/SessionSignals.h"
 #include "platform/SettingsStore.h"
 #include "session/MainWindowAccess.h"
 #include "session/MainWindowServices.h"
 #include "support/FakeLink.h"
+#include "windowing/SessionSignals.h"
 
 struct ShownMessage {
   std::string text;

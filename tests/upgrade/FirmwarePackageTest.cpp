@@ -99,8 +99,8 @@ TEST(FirmwarePackage, RealSizePackagesLoadTheGeneratorsWords) {
 
   // Two platforms in the simulator's record encoding; the second read keeps images of other
   // platforms only in the thread's reader.
-  const sim::PackageSection ecu = sim::MakeSection(PlatformTable[7], sim::SampleImageData);
-  const sim::PackageSection panel = sim::MakeSection(PlatformTable[43], sim::SampleImageData);
+  const sim::PackageSection ecu = sim::MakeSection(7, sim::SampleImageData);
+  const sim::PackageSection panel = sim::MakeSection(43, sim::SampleImageData);
   const std::string both = folder.Write("both.upd", sim::PackageText({ecu, panel}));
   ASSERT_EQ(LoadFirmwarePackage(both, *table), kFileOk);
   EXPECT_EQ(*(*table)[7].FirmwareImage, ecu.words);
@@ -116,7 +116,7 @@ TEST(FirmwarePackage, RealSizePackagesLoadTheGeneratorsWords) {
 
 TEST(FirmwarePackage, DamagedPackagesChangeNothingAndAJobsImageOutlivesAReload) {
   Folder folder;
-  const sim::PackageSection ecu = sim::MakeSection(PlatformTable[7], sim::SampleImageData);
+  const sim::PackageSection ecu = sim::MakeSection(7, sim::SampleImageData);
   auto table = std::make_shared<PlatformEntries>(PlatformTable);
   ASSERT_TRUE(LoadPackage(folder.Write("good.upd", sim::PackageText({ecu})), *table));
   const FirmwareWords taken = TakeFirmwareImage(*table, 7);
@@ -134,7 +134,7 @@ TEST(FirmwarePackage, DamagedPackagesChangeNothingAndAJobsImageOutlivesAReload) 
     sim::PackageSection damaged = ecu;
     damaged.damage = c.damage;
     // A good section first: a failure must not publish it either.
-    sim::PackageSection other = sim::MakeSection(PlatformTable[8], sim::SampleImageData);
+    sim::PackageSection other = sim::MakeSection(8, sim::SampleImageData);
     const std::string path = folder.Write("damaged.upd", sim::PackageText({other, damaged}));
     auto copy = std::make_shared<PlatformEntries>(*table);
     EXPECT_EQ(LoadFirmwarePackage(path, *copy), c.accepted ? kFileOk : kPackageSectionBad);

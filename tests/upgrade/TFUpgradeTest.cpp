@@ -262,7 +262,7 @@ TEST(TFUpgrade, InterfaceUpgradeHoldsTheLinkUntilTheInterfaceIsBackOnLine) {
   ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
   d.WriteFiles(sim::PackageText({d.section}));
   d.Upgrader();
-  const sim::PackageSection image = sim::MakeSection(PlatformTable[kInterfacePlatform], sim::SampleImageData);
+  const sim::PackageSection image = sim::MakeSection(kInterfacePlatform, sim::SampleImageData);
   d.folder.Write("trellik.upd", sim::PackageText({image}));
   d.folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
   TFirmwareUpgrade interfaceUpgrader(500, d.rig.comm.get(), d.folder.Path(), "VARNEL_CONNECT_PANEL.txt",

@@ -27,8 +27,7 @@ TEST(UmockdevUpgrade, EcuIsProgrammedThroughLibusb) {
   upgradetest::Folder folder;
   auto table = std::make_shared<PlatformEntries>(PlatformTable);
   for (FirmwarePlatform& platform : *table) platform.FirmwareImage.reset();
-  const sim::PackageSection section =
-      sim::MakeSection(PlatformTable[upgradetest::kBootPlatform], sim::SampleImageData);
+  const sim::PackageSection section = sim::MakeSection(upgradetest::kBootPlatform, sim::SampleImageData);
   folder.Write("dolvex_v4_105.upd", sim::PackageText({section}));
   folder.Write("DOLVEX.txt", sim::DescriptorText("3.7A", "dolvex_v4_105.upd"));
 

@@ -3,9 +3,13 @@
 
 #include <QTemporaryDir>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "support/HttpsTestServer.h"
+#include "upgrade/TInternetDownload.h"
 #include "upgrade/UpdateCheckMachine.h"
 #include "upgrade/UpdateTestSupport.h"
 
@@ -187,6 +191,53 @@ TEST_F(UpdateCheckLoopbackTest, ServerFaults) {
   }
   for (const std::string& line : server.Requests())
     EXPECT_NE(line, "PLAIN") << "nothing goes out unencrypted";
+}
+
+// The update thread against the same server: this thread plays the timer and reads the status
+// while the worker runs the check, as the user-interface thread does.
+TEST_F(UpdateCheckLoopbackTest, TheUpdateThreadChecksOnItsWorkerAndACancelReachesATransfer) {
+  QTemporaryDir home;
+  UpdateCheckSettings settings;
+  settings.builtInUrl = server.Url("/files/none.txt");
+  settings.authorityFile = server.AuthorityFile();
+  settings.downloadFolder = fs::path(home.path().toStdString()) / "updates";
+  settings.ownVersion = "1.6.58.0";
+  settings.checkWord = kTestWord;
+  settings.agent = "Mervane/test";
+  settings.installerCap = 512u << 20;
+  // Ticks until `done`; the bound only keeps a broken check from hanging the suite.
+  const auto tickUntil = [](TInternetDownload& check, const std::function<bool()>& done) {
+    for (int i = 0; i < 20000 && !done(); ++i) {
+      check.OnTimerTick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+
+  const Case offer{.what = "newer version", .state = kUpdateDone, .result = kUpdateNoFailure};
+  server.Put("/files/info.txt", InfoText(offer));
+  settings.configuredUrl = server.Url("/files/info.txt");
+  {
+    TInternetDownload check(nullptr, settings);
+    ASSERT_TRUE(tickUntil(check, [&] { return check.GetStatus().state == kUpdateDone; }));
+    EXPECT_EQ(check.GetStatus().result, kUpdateNoFailure);
+    EXPECT_TRUE(check.UpdateReady());
+    EXPECT_EQ(fs::path(check.InstallerFile()).filename(), "setup-1.6.59.bin");
+    EXPECT_TRUE(check.Stop());
+  }
+
+  // 200 KiB at 512 bytes every 100 ms: the cancel finds the transfer well under way.
+  fs::remove_all(settings.downloadFolder);
+  const std::string big(200 << 10, 'b');
+  server.Put("/files/big.bin", big);
+  server.Put("/files/info.txt", InfoFile("1.6.59.0", server.Url("/slow/files/big.bin"), big));
+  TInternetDownload check(nullptr, settings);
+  ASSERT_TRUE(tickUntil(check, [&] { return check.GetStatus().state == kUpdateDownloading; }));
+  check.Cancel();
+  ASSERT_TRUE(tickUntil(check, [&] { return check.GetStatus().state == kUpdateDone; }));
+  EXPECT_EQ(check.GetStatus().result, kUpdateCancelled);
+  EXPECT_FALSE(check.UpdateReady());
+  EXPECT_TRUE(check.Stop());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct UpgradeRig {
   linktest::LinkRig rig{linktest::LinkRig::DeviceClock::Virtual};
   Folder folder;
   std::shared_ptr<PlatformEntries> table = std::make_shared<PlatformEntries>(PlatformTable);
-  sim::PackageSection section = sim::MakeSection(PlatformTable[kBootPlatform], sim::SampleImageData);
+  sim::PackageSection section = sim::MakeSection(kBootPlatform, sim::SampleImageData);
   std::unique_ptr<TFirmwareUpgrade> upgrader;
   std::optional<std::uint16_t> secondEcuFirmware;  // an ECU on channel 1 as well, at this firmware
 

@@ -1,4 +1,4 @@
-#include "components/SessionSignals.h"
+#include "windowing/SessionSignals.h"
 
 #include "session/EcuSession.h"
 

@@ -1,4 +1,4 @@
-#include "components/KeyCodes.h"
+#include "windowing/KeyCodes.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

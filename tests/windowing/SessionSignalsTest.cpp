@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "components/SessionSignals.h"
 #include "session/ConfigSend.h"
 #include "session/EcuSession.h"
 #include "session/FactoryDefaults.h"
 #include "support/FakeMainWindow.h"
+#include "windowing/SessionSignals.h"
 
 TEST(SessionSignals, ReplacementAndBlockChangesBecomeSignalsWhileTheBridgeLives) {
   FakeMainWindow window;

@@ -1,4 +1,4 @@
-#include "sim/StartingConfiguration.h"
+#include "sim/tools/support/StartingConfiguration.h"
 
 #include <algorithm>
 
