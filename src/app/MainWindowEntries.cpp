@@ -49,6 +49,8 @@ constexpr int FunctionKey(int number) {
   return keys::kF1 + number - 1;
 }
 
+}  // namespace
+
 std::vector<MainWindowEntry> ProgramEntries() {
   return {
       // --- File
@@ -235,6 +237,8 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .keys = {CtrlKey(keys::kMinus)}},
   };
 }
+
+namespace {
 
 std::vector<WindowRow> ProgramWindowRows() {
   return {

@@ -80,5 +80,6 @@ struct MainWindowTable {
   std::vector<WindowRow> windows;        // in creation order, after the main window
 };
 
-// The program's own table.
+// The program's own table, and its entries alone.
 MainWindowTable ProgramTable();
+std::vector<MainWindowEntry> ProgramEntries();

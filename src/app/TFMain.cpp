@@ -122,7 +122,7 @@ void TFMain::FormCreate() {
   connect(Timer2, &QTimer::timeout, this, [this] { upgrades_->Timer2Timer(); });
 
   ConfigDir = QString::fromStdString(Options.PathEntrada());
-  if (!CmdLineFile.isEmpty()) OpenCommandLineFile(CmdLineFile.toStdString());
+  if (!CmdLineFile.isEmpty()) Files.OpenCommandLineFile(CmdLineFile.toStdString());
 
   // Entries whose windows are reached by keys only, or not offered at all.
   Session.PlatformNumber = 0;
@@ -144,10 +144,6 @@ void TFMain::StartLink() {
 
 void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {
   statusPanels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
-}
-
-QString TFMain::statusPanelText(StatusPanel panel) const {
-  return statusPanels_[static_cast<std::size_t>(panel)]->text();
 }
 
 std::string TFMain::WindowTitleText() const {
@@ -207,7 +203,7 @@ int TFMain::MessageDialog(const std::string& text, const std::string& title, Mes
 }
 
 std::string TFMain::StatusPanelText(StatusPanel panel) const {
-  return statusPanelText(panel).toStdString();
+  return statusPanels_[static_cast<std::size_t>(panel)]->text().toStdString();
 }
 
 std::optional<std::string> TFMain::OpenFileDialog(const FileDialogRequest& request) {

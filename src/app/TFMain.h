@@ -64,22 +64,9 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   SessionSignals sessionChanges_{session_};
 
  public:
-  // File menu commands, and the close query they end in.
-  void Abrir1Click() { Files.Open(); }
-  void OpenReferenceConfiguration1Click() { Files.OpenReference(); }
-  void Guardar2Click() { Files.Save(); }
-  void GuardarComo2Click() { Files.SaveAs(); }
-  void Salir1Click() { close(); }
-  bool FormCloseQuery() { return Files.CloseQuery(); }
-  // Opens the configuration file named on the command line.
-  void OpenCommandLineFile(const std::string& path) { Files.OpenCommandLineFile(path); }
-
   // Timer1's handler.
   void Timer1Timer();
-  // Session commands: the factory defaults (asked first), the configuration key entry (Ctrl+Shift+F3
-  // through the key handler), and the calibration, log and clock commands to the first ECU.
-  void RestablecerConfiguracindeFbrica1Click();
-  void EnterKeytoEnableConfig1Click();
+  // Session commands to the first ECU: the calibration, log and clock commands.
   void SBEndWizardClick();
   void SBClearLogsClick() override;
   void SBSyncTimeClick();
@@ -119,8 +106,6 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
 
-  QString statusPanelText(StatusPanel panel) const;
-
   // --- the window's parts, by the names of its table and picture table
   // A menu entry or a popup menu; none for a name the window does not have.
   QAction* Entry(std::string_view name) const;
@@ -134,11 +119,6 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   // Shows that window modeless and brings it to the front, when it exists.
   void ShowWindow(std::string_view name);
 
-  // Help > Manual: the manual of the saved language (or of the language in use) from the program
-  // folder, else the English one, else a message that there is none.
-  void Manual1Click();
-  // Help > About: shows the About window with its Ok button.
-  void MenuItem5Click();
   // How a document is opened: the desktop's opener, never a shell; tests put their own in.
   using DocumentOpener = std::function<void(const QString& path)>;
   void SetDocumentOpener(DocumentOpener opener) { openDocument_ = std::move(opener); }
@@ -159,6 +139,25 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The commands of the window's own entries; the program's table names them.
+  friend std::vector<MainWindowEntry> ProgramEntries();
+  // File menu commands, and the close query they end in.
+  void Abrir1Click() { Files.Open(); }
+  void OpenReferenceConfiguration1Click() { Files.OpenReference(); }
+  void Guardar2Click() { Files.Save(); }
+  void GuardarComo2Click() { Files.SaveAs(); }
+  void Salir1Click() { close(); }
+  bool FormCloseQuery() { return Files.CloseQuery(); }
+  // Session commands: the factory defaults (asked first) and the configuration key entry
+  // (Ctrl+Shift+F3 through the key handler).
+  void RestablecerConfiguracindeFbrica1Click();
+  void EnterKeytoEnableConfig1Click();
+  // Help > Manual: the manual of the saved language (or of the language in use) from the program
+  // folder, else the English one, else a message that there is none.
+  void Manual1Click();
+  // Help > About: shows the About window with its Ok button.
+  void MenuItem5Click();
+
   void FormCreate();
   // The window is closing: the timers stop, the upgraders end and the update check is asked to end.
   void FormClose();

@@ -134,7 +134,7 @@ TEST_F(MainWindowShell, LanguageMenuSwitchesTextsAndRemembersTheChoice) {
     EXPECT_EQ(window.Menu("MArchivo")->title(), "[&File]");
     EXPECT_EQ(window.Entry("Abrir1")->text(), "[&Open]");
     EXPECT_EQ(window.Entry("ConfiguracinAvanzada1")->text(), "[Modifie &Advanced Parameters]\tCtrl+F5");
-    EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "[Settings Not Saved]");
+    EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "[Settings Not Saved]");
     EXPECT_EQ(pseudo->text(), "Pseudo");  // language names are never translated
     EXPECT_EQ(CheckedLanguages(window), QStringList{"xx"});
     EXPECT_EQ(window.Canvas.depth(), 0);
@@ -247,7 +247,7 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
   {
     TFMain window;
     EXPECT_EQ(QString::fromStdString(window.Session.CurrentFilePath), copy);
-    EXPECT_EQ(window.statusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
+    EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
   }
 
   // A path that cannot be loaded: the error box (answered here), and no file becomes current, so a
@@ -263,5 +263,5 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
   TFMain window;
   EXPECT_EQ(shownText, "Can not open selected file!! " + temp_.path() + "/missing.qzp");
   EXPECT_TRUE(window.Session.CurrentFilePath.empty());
-  EXPECT_EQ(window.statusPanelText(StatusPanel::SPNombreArchivo), "");
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "");
 }

@@ -17,7 +17,7 @@ TEST(TFMainStartup, StartsWithTheGenericFactoryConfigurationAndNothingToSave) {
   EXPECT_TRUE(std::none_of(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO),
                            [](bool flag) { return flag; }));
   EXPECT_FALSE(session.ConfigUnsaved);
-  EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
   EXPECT_EQ(session.PlatformNumber, 0);
   EXPECT_EQ(session.ConfigSendCountdown, 0);
   for (int countdown : session.MapSendCountdown) EXPECT_EQ(countdown, 0);

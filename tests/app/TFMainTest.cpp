@@ -8,10 +8,10 @@ TEST(TFMain, OpensWithTitleAndSavedStateAndIsFMain) {
   EXPECT_EQ(window.windowTitle().toStdString(), "Dolvex Tunning Tool Version 1.6.58.0");
   EXPECT_EQ(window.WindowTitleText(), window.windowTitle().toStdString());
   EXPECT_FALSE(window.Session.ConfigUnsaved);
-  EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
 
   window.Session.CurrentFilePath = "/tmp/work/car.qzp";
   window.Session.MarkUnsaved();
-  EXPECT_EQ(window.statusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
-  EXPECT_EQ(window.statusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
 }

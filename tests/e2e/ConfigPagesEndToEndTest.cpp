@@ -144,7 +144,7 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
   Basic()->SBCancelar->click();
   RunUntil([] { return false; }, 800);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
-  EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
 }
 
 // The basic page and the injector sub-page open off line; the ECU comes on line with its own
@@ -341,7 +341,7 @@ TEST_F(ConfigPagesEndToEnd, TheSimulatorToolsStartingConfigurationFillsEveryList
   sim::StartWithFactoryConfiguration(ecu);
   StartOnLine();
   EXPECT_FALSE(Session().ConfigUnsaved);
-  EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "");
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
   int lists = 0;
   for (const char* name :
        {"FConfiguracion", "FConfiguracionAvanzada", "FConfiguracionInyector", "FConfiguracionMAP",

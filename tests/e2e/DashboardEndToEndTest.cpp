@@ -163,7 +163,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   sinceClick.start();
   board->Adjustments().spSkinButton12->click();  // + 1 %
   EXPECT_EQ(session.CNF[4], 110);
-  EXPECT_EQ(window->statusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
   ASSERT_TRUE(RunUntil([&] { return ecuHolds(4, 110); }));
   EXPECT_GE(sinceClick.elapsed(), 350) << "the send waits for 400 ms without a further change";
   EXPECT_TRUE(RunUntil([&] { return !session.SendInProgress; }));
