@@ -90,11 +90,18 @@ class TQzComm final : public LinkView {
     std::uint64_t frameSent = 0;
   };
 
-  // The right to drive the boot loaders of this link. There is one per link: whoever drives a boot
-  // loader (an upgrade job, the manual upgrade path) takes it first and keeps it to the end. It
-  // belongs to the thread that took it; the boot operations called from any other thread, or with
-  // nobody holding it, fail at once (false, or challenge 0) and send nothing. Destroying or
-  // releasing the token gives it back, and lets the poll cycle leave the channel it kept to.
+  // The right to drive the boot loaders of this link, and the boot-loader operations that go with
+  // it (ECU channels 0-3, and 255 for the interface's own boot loader). There is one per link:
+  // whoever drives a boot loader (an upgrade job, the manual upgrade path) takes it first and keeps
+  // it to the end. It belongs to the thread that took it; its operations called from any other
+  // thread, or through a token that holds nothing (empty, moved from or released), fail at once
+  // (false, or challenge 0) and send nothing. Destroying or releasing the token gives it back, and
+  // lets the poll cycle leave the channel it kept to.
+  //
+  // The operations run on the calling thread. Their waits let the calling thread's event loop run
+  // and count on its clock; on a thread without a loop they block until the worker's next poll.
+  // Every wait ends when the link stops or `stop` (given when the session was taken) is requested;
+  // the operation then fails.
   class BootSession {
    public:
     BootSession() = default;
@@ -104,9 +111,36 @@ class TQzComm final : public LinkView {
     explicit operator bool() const { return core_ != nullptr; }  // true while held
     void Release();
 
+    // The challenge of the channel's ECU (for 255 the interface's serial number); 0 when none came.
+    std::uint32_t GetBootChallenge(int channel);
+    // Answers the channel's last challenge with the handshake until the channel is in boot mode.
+    bool EnterBootMode(int channel);
+    bool LeaveBootMode(int channel);
+    bool EraseFlash(int channel);
+    // True only when the boot loader answered `record` with `answer`.
+    bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
+                       std::span<const std::uint8_t, 8> answer);
+    // True once the channel is in boot mode, within 100 polls; else LinkErrorCode 8.
+    bool WaitBootMode(int channel);
+    // Sends `count` (1-256) frames of 8 bytes as one block and copies the 8-byte answer of each into
+    // `answers`. False, with LinkErrorCode saying why, when no answer came; a count outside 1-256 is
+    // refused without sending.
+    bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
+                    int count);
+    // True with the boot loader's 8-byte answer to `frame` in `answer`; false, with `answer`
+    // untouched, when none came. Only the ECU channels 0-3 answer single frames.
+    bool ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer);
+    // True only when the boot loader answered `frame` with `expected`. A boot loader that still
+    // shows the same answer to the frame before also matches: two frames in a row that expect the
+    // same answer cannot be told apart.
+    bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
+                       std::span<const std::uint8_t, 8> expected);
+
    private:
     friend class TQzComm;
     BootSession(std::shared_ptr<Core> core, std::uint64_t id) : core_(std::move(core)), id_(id) {}
+    // The link's core while the token holds the session; else null, the refusal logged.
+    Core* Held() const;
     std::shared_ptr<Core> core_;
     std::uint64_t id_ = 0;
   };
@@ -208,39 +242,10 @@ class TQzComm final : public LinkView {
   bool EnterInterfaceBootMode();
   bool LeaveInterfaceBootMode();
 
-  // --- boot-loader operations (ECU channels 0-3, and 255 for the interface's own boot loader)
-  //
-  // They run on the calling thread and only while it holds the boot-loader session. Their waits
-  // let the calling thread's event loop run and count on its clock; on a thread without a loop they
-  // block until the worker's next poll. Every wait ends when the link stops or `stop` (given when
-  // the session was taken) is requested; the operation then fails.
+  // --- the boot-loader session
 
   // An empty token when another thread holds the session.
   BootSession TakeBootSession(std::stop_token stop = {});
-  // The challenge of the channel's ECU (for 255 the interface's serial number); 0 when none came.
-  std::uint32_t GetBootChallenge(int channel);
-  // Answers the channel's last challenge with the handshake until the channel is in boot mode.
-  bool EnterBootMode(int channel);
-  bool LeaveBootMode(int channel);
-  bool EraseFlash(int channel);
-  // True only when the boot loader answered `record` with `answer`.
-  bool ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
-                     std::span<const std::uint8_t, 8> answer);
-  // True once the channel is in boot mode, within 100 polls; else LinkErrorCode 8.
-  bool WaitBootMode(int channel);
-  // Sends `count` (1-256) frames of 8 bytes as one block and copies the 8-byte answer of each into
-  // `answers`. False, with LinkErrorCode saying why, when no answer came; a count outside 1-256 is
-  // refused without sending.
-  bool SendFrames(int channel, std::span<const std::uint8_t> frames, std::span<std::uint8_t> answers,
-                  int count);
-  // True with the boot loader's 8-byte answer to `frame` in `answer`; false, with `answer` untouched,
-  // when none came. Only the ECU channels 0-3 answer single frames.
-  bool ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame, std::span<std::uint8_t, 8> answer);
-  // True only when the boot loader answered `frame` with `expected`. A boot loader that still shows
-  // the same answer to the frame before also matches: two frames in a row that expect the same
-  // answer cannot be told apart.
-  bool SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
-                     std::span<const std::uint8_t, 8> expected);
 
   // --- what the boot-loader exchanges build on
 

@@ -5,6 +5,15 @@
 #include "link/TQzCommCore.h"
 #include "platform/Log.h"
 
+namespace {
+
+void LogRefusal() {
+  plat::Log(plat::kLogLink, plat::LogLevel::Warning,
+            "A boot-loader operation was refused: this thread does not hold the boot-loader session.");
+}
+
+}  // namespace
+
 std::uint64_t TQzComm::Core::TakeBootSession(std::stop_token stop) {
   std::lock_guard lock(sessionMutex_);
   if (sessionId_ != 0) return 0;
@@ -34,9 +43,7 @@ bool TQzComm::Core::HoldsBootSession() const {
     std::lock_guard lock(sessionMutex_);
     holds = sessionId_ != 0 && sessionThread_ == std::this_thread::get_id();
   }
-  if (!holds)
-    plat::Log(plat::kLogLink, plat::LogLevel::Warning,
-              "A boot-loader operation was refused: this thread does not hold the boot-loader session.");
+  if (!holds) LogRefusal();
   return holds;
 }
 
@@ -46,7 +53,8 @@ std::stop_token TQzComm::Core::BootCallerStop() const {
   return sessionStop_;
 }
 
-// --- the handle's token
+// --- the handle's token: the operations go to the core, which checks that the calling thread holds
+// the session; a token that holds nothing has no core to ask and refuses the same way.
 
 TQzComm::BootSession::BootSession(BootSession&& other) noexcept
     : core_(std::move(other.core_)), id_(std::exchange(other.id_, 0)) {}
@@ -74,4 +82,58 @@ TQzComm::BootSession TQzComm::TakeBootSession(std::stop_token stop) {
   const std::uint64_t id = core_->TakeBootSession(std::move(stop));
   if (id == 0) return {};
   return BootSession(core_, id);
+}
+
+TQzComm::Core* TQzComm::BootSession::Held() const {
+  if (!core_) LogRefusal();
+  return core_.get();
+}
+
+std::uint32_t TQzComm::BootSession::GetBootChallenge(int channel) {
+  Core* core = Held();
+  return core ? core->GetBootChallenge(channel) : 0;
+}
+
+bool TQzComm::BootSession::EnterBootMode(int channel) {
+  Core* core = Held();
+  return core && core->EnterBootMode(channel);
+}
+
+bool TQzComm::BootSession::LeaveBootMode(int channel) {
+  Core* core = Held();
+  return core && core->LeaveBootMode(channel);
+}
+
+bool TQzComm::BootSession::EraseFlash(int channel) {
+  Core* core = Held();
+  return core && core->EraseFlash(channel);
+}
+
+bool TQzComm::BootSession::ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
+                                         std::span<const std::uint8_t, 8> answer) {
+  Core* core = Held();
+  return core && core->ProgramRecord(channel, record, answer);
+}
+
+bool TQzComm::BootSession::WaitBootMode(int channel) {
+  Core* core = Held();
+  return core && core->WaitBootMode(channel);
+}
+
+bool TQzComm::BootSession::SendFrames(int channel, std::span<const std::uint8_t> frames,
+                                      std::span<std::uint8_t> answers, int count) {
+  Core* core = Held();
+  return core && core->SendFrames(channel, frames, answers, count);
+}
+
+bool TQzComm::BootSession::ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame,
+                                        std::span<std::uint8_t, 8> answer) {
+  Core* core = Held();
+  return core && core->ReadIdentity(channel, frame, answer);
+}
+
+bool TQzComm::BootSession::SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
+                                         std::span<const std::uint8_t, 8> expected) {
+  Core* core = Held();
+  return core && core->SendAndExpect(channel, frame, expected);
 }

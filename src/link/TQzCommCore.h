@@ -102,7 +102,8 @@ class TQzComm::Core {
   bool EnterInterfaceBootMode();
   bool LeaveInterfaceBootMode();
 
-  // --- boot-loader operations (TQzCommBoot.cpp) and their session (TQzCommBootSession.cpp)
+  // --- boot-loader operations (TQzCommBoot.cpp) and their session (TQzCommBootSession.cpp), whose
+  // token forwards its operations here
 
   // The new session's number, or 0 when another thread holds it.
   std::uint64_t TakeBootSession(std::stop_token stop);

@@ -174,7 +174,7 @@ const FirmwarePlatform* FirmwareUpgradeJob::AcceptedPlatform(int number, bool in
 }
 
 std::uint32_t FirmwareUpgradeJob::GetBootChallenge(int unit) {
-  return settings_.link->GetBootChallenge(unit);
+  return session_.GetBootChallenge(unit);
 }
 
 bool FirmwareUpgradeJob::PrepareTarget() {
@@ -183,7 +183,7 @@ bool FirmwareUpgradeJob::PrepareTarget() {
   // Where the job stops before the erase, the target may still be in its boot loader.
   const auto stopBeforeErase = [&](JobEnd end) {
     end_ = end;
-    if (end == JobEnd::Cancelled || settings_.manual) link.LeaveBootMode(target);
+    if (end == JobEnd::Cancelled || settings_.manual) session_.LeaveBootMode(target);
     return false;
   };
   const int linkState = link.GetLinkState(target);
@@ -204,15 +204,15 @@ bool FirmwareUpgradeJob::PrepareTarget() {
   for (int i = 0; i < kChallengeTries && challenge == 0; ++i) challenge = GetBootChallenge(target);
   if (challenge == 0) return stopBeforeErase(JobEnd::NoChallenge);
   if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
-  if (!link.EnterBootMode(target)) return stopBeforeErase(JobEnd::EnterFailed);
+  if (!session_.EnterBootMode(target)) return stopBeforeErase(JobEnd::EnterFailed);
   if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
-  const int found =
-      IdentifyBootPlatform(link, target, *settings_.table, settings_.manual ? plat::Ms(0) : plat::Ms(100));
+  const int found = IdentifyBootPlatform(link, session_, target, *settings_.table,
+                                         settings_.manual ? plat::Ms(0) : plat::Ms(100));
   platform_ = found;
   entry_ = AcceptedPlatform(found, target == usb::kInterfaceTarget);
   if (!entry_) return stopBeforeErase(JobEnd::NotIdentified);
   phase_ = JobPhase::Erasing;
-  if (!link.EraseFlash(target)) {
+  if (!session_.EraseFlash(target)) {
     end_ = JobEnd::EraseFailed;
     return false;
   }
@@ -227,7 +227,7 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
   std::memcpy(frame.data(), words,
               8);  // the words in the machine's byte order, as the boot loader takes them
   std::memcpy(answer.data(), words + 2, 8);
-  if (!settings_.link->ProgramRecord(target_, frame, answer)) {
+  if (!session_.ProgramRecord(target_, frame, answer)) {
     Finish(kUpgradeProgramFailed, JobEnd::RecordFailed);
     return;
   }
@@ -237,7 +237,7 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
       lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
   if (static_cast<int>(nextRecord_) > lastRecord) {
     // The new firmware starts at once rather than the ECU waiting in its boot loader.
-    const bool left = settings_.link->LeaveBootMode(target_);
+    const bool left = session_.LeaveBootMode(target_);
     if (settings_.manual && !left)
       Finish(kUpgradeProgramFailed, JobEnd::LeaveFailed);
     else
@@ -261,7 +261,7 @@ void FirmwareUpgradeJob::ProgramNextBlock() {
   bool matched = false;
   for (int send = 0; send < kBlockSends && !matched; ++send) {
     if (send > 0) Pause(plat::Ms(1), 1);
-    if (!settings_.link->SendFrames(target_, frames, answers, static_cast<int>(count))) {
+    if (!session_.SendFrames(target_, frames, answers, static_cast<int>(count))) {
       linkError_ = static_cast<int>(settings_.link->GetLastError());
       Finish(kUpgradeProgramFailed, JobEnd::BlockFailed);
       return;
@@ -287,7 +287,7 @@ bool FirmwareUpgradeJob::SecondEcuWanted() const {
 }
 
 void FirmwareUpgradeJob::AfterLastRecord() {
-  const bool left = settings_.link->LeaveBootMode(target_);
+  const bool left = session_.LeaveBootMode(target_);
   if (settings_.manual && !left) {
     Finish(kUpgradeProgramFailed, JobEnd::LeaveFailed);
     return;

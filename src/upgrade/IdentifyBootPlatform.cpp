@@ -7,16 +7,16 @@
 #include "link/usb/UsbRequests.h"
 #include "platform/EventLoop.h"
 
-int IdentifyBootPlatform(TQzComm& link, int unit, const PlatformEntries& table,
+int IdentifyBootPlatform(TQzComm& link, TQzComm::BootSession& session, int unit, const PlatformEntries& table,
                          plat::Ms pauseAfterChallenge) {
   if (link.GetLinkState(unit) != 3) return 0;
-  const std::uint32_t challenge = link.GetBootChallenge(unit);
+  const std::uint32_t challenge = session.GetBootChallenge(unit);
   if (pauseAfterChallenge.count() > 0) plat::pumpingSleep(pauseAfterChallenge);
   if (challenge == 0) return 0;
   if (unit >= 0 && unit < 4) {
     const EcuCommandFrame request = boot::HandshakeFrame(challenge);
     std::array<std::uint8_t, 8> answer{};
-    if (!link.ReadIdentity(unit, request, answer)) return 0;
+    if (!session.ReadIdentity(unit, request, answer)) return 0;
     for (int entry = 0; entry < kPlatformCount; ++entry)
       if (table[static_cast<std::size_t>(entry)].BootSignature == answer) return entry;
     return 0;

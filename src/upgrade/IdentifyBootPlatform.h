@@ -11,6 +11,7 @@
 
 // The platform number, 0 when the unit is not in boot mode, gives no challenge, does not answer or
 // answers with no known signature. The upgrade threads pass a pause of 100 ms after the challenge.
-// The calling thread must hold the link's boot-loader session.
-int IdentifyBootPlatform(TQzComm& link, int unit, const PlatformEntries& table = PlatformTable,
+// The boot-loader exchanges go through `session`, which the calling thread must hold.
+int IdentifyBootPlatform(TQzComm& link, TQzComm::BootSession& session, int unit,
+                         const PlatformEntries& table = PlatformTable,
                          plat::Ms pauseAfterChallenge = plat::Ms(0));

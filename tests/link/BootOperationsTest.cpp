@@ -11,7 +11,9 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "link/BootLoaderConstants.h"
 #include "link/LinkRig.h"
@@ -94,18 +96,18 @@ struct BootBench {
   // ... and through the challenge and the handshake into its boot loader.
   void inBootLoader(const std::function<void(sim::SimEcu&)>& configure = {}) {
     ASSERT_NO_FATAL_FAILURE(onLine(configure));
-    ASSERT_NE(comm().GetBootChallenge(0), 0u);
-    ASSERT_TRUE(comm().EnterBootMode(0));
+    ASSERT_NE(session.GetBootChallenge(0), 0u);
+    ASSERT_TRUE(session.EnterBootMode(0));
   }
 
   // ... with its flash erased.
   void erased(const std::function<void(sim::SimEcu&)>& configure = {}) {
     ASSERT_NO_FATAL_FAILURE(inBootLoader(configure));
-    ASSERT_TRUE(comm().EraseFlash(0));
+    ASSERT_TRUE(session.EraseFlash(0));
   }
 
   // The identification request for the boot loader's current challenge.
-  EcuCommandFrame identification() { return boot::HandshakeFrame(comm().GetBootChallenge(0)); }
+  EcuCommandFrame identification() { return boot::HandshakeFrame(session.GetBootChallenge(0)); }
 
   // The frames sent to channel `channel` from log entry `from` on.
   std::vector<Bytes8> framesSent(std::size_t from = 0, int channel = 0) const {
@@ -154,7 +156,7 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
   TQzComm& comm = bench.comm();
 
   std::size_t from = bench.rig.logSize();
-  EXPECT_EQ(comm.GetBootChallenge(0), 0x1234u);
+  EXPECT_EQ(bench.session.GetBootChallenge(0), 0x1234u);
   EXPECT_EQ(bench.framesSent(from), (std::vector<Bytes8>{{0x0C, 0, 0, 0, 0, 0, 0, 0}}));
   bool sawCheck = false;
   for (const auto& entry : bench.rig.entries(usb::kRequestLiveFrame))
@@ -166,7 +168,7 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
   EXPECT_TRUE(sawCheck);
 
   from = bench.rig.logSize();
-  ASSERT_TRUE(comm.EnterBootMode(0));
+  ASSERT_TRUE(bench.session.EnterBootMode(0));
   EXPECT_EQ(comm.GetLinkState(0), 3);
   EXPECT_EQ(bench.framesSent(from), (std::vector<Bytes8>{{0x5A, 0xA5, 0x12, 0x34, 0x48, 0x18, 0x38, 0xDA}}));
   // Every round of the wait sees one poll, so the wait ends with the frame that brought state 3.
@@ -177,24 +179,24 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
   EXPECT_EQ(identityReads, 4);
 
   Bytes8 signature{};
-  ASSERT_TRUE(comm.ReadIdentity(0, bench.identification(), signature));
+  ASSERT_TRUE(bench.session.ReadIdentity(0, bench.identification(), signature));
   EXPECT_EQ(signature, PlatformTable[kBootPlatform].BootSignature);
 
   from = bench.rig.logSize();
-  ASSERT_TRUE(comm.EraseFlash(0));
+  ASSERT_TRUE(bench.session.EraseFlash(0));
   EXPECT_EQ(bench.framesSent(from), (std::vector<Bytes8>{boot::kEraseFrame}));
   const FirmwarePlatform& platform = PlatformTable[kBootPlatform];
   EXPECT_EQ(bench.flashWord(platform.AppStart), sim::kErasedWord);
   EXPECT_EQ(bench.flashWord(platform.AppEnd), sim::kErasedWord);
 
   std::vector<std::uint8_t> answers(128 * 8);
-  ASSERT_TRUE(comm.SendFrames(0, Frames(0, 128), answers, 128));
+  ASSERT_TRUE(bench.session.SendFrames(0, Frames(0, 128), answers, 128));
   EXPECT_EQ(answers, Answers(0, 128));
   for (std::size_t i = 0; i < 128; ++i)
     EXPECT_EQ(bench.flashWord(Image()[i].address), Image()[i].data) << "record " << i;
   EXPECT_EQ(comm.GetLastError(), LinkErrorCode::None);
 
-  ASSERT_TRUE(comm.ProgramRecord(0, Image()[128].frame, Image()[128].answer));
+  ASSERT_TRUE(bench.session.ProgramRecord(0, Image()[128].frame, Image()[128].answer));
   EXPECT_EQ(bench.flashWord(Image()[128].address), Image()[128].data);
   EXPECT_EQ(bench.flashWord(Image()[129].address), sim::kErasedWord);
 
@@ -205,7 +207,7 @@ TEST(BootOperations, AnEcuGoesThroughItsBootLoaderFromChallengeToLeaving) {
       ecu.flash().program(Image()[i].address, Image()[i].data);
   });
   from = bench.rig.logSize();
-  ASSERT_TRUE(comm.LeaveBootMode(0));
+  ASSERT_TRUE(bench.session.LeaveBootMode(0));
   EXPECT_EQ(comm.GetLinkState(0), 2);
   // The application needs four live frames to show, longer than one try of 10 x 10 ms.
   const std::vector<Bytes8> leaving = bench.framesSent(from);
@@ -220,11 +222,11 @@ TEST(BootOperations, AnUnansweredChallengeOrHandshakeGivesNothingOld) {
   BootBench bench;
   ASSERT_NO_FATAL_FAILURE(bench.onLine([](sim::SimEcu& ecu) { ecu.refuseHandshake = true; }));
   TQzComm& comm = bench.comm();
-  ASSERT_NE(comm.GetBootChallenge(0), 0u);
+  ASSERT_NE(bench.session.GetBootChallenge(0), 0u);
 
   Ms start = bench.rig.loop.clock().now();
   std::size_t from = bench.rig.logSize();
-  EXPECT_FALSE(comm.EnterBootMode(0));
+  EXPECT_FALSE(bench.session.EnterBootMode(0));
   EXPECT_EQ(bench.framesSent(from).size(), 25u);
   EXPECT_EQ(comm.GetLinkState(0), 2);
   EXPECT_GE(bench.rig.loop.clock().now() - start, Ms(25 * 50 * 50));
@@ -233,9 +235,9 @@ TEST(BootOperations, AnUnansweredChallengeOrHandshakeGivesNothingOld) {
   // The ECU no longer answers challenge requests: the last challenge must not come back.
   bench.ecu([](sim::SimEcu& ecu) { ecu.challengeFrames = 0; });
   start = bench.rig.loop.clock().now();
-  EXPECT_EQ(comm.GetBootChallenge(0), 0u);
+  EXPECT_EQ(bench.session.GetBootChallenge(0), 0u);
   EXPECT_GE(bench.rig.loop.clock().now() - start, Ms(1000));
-  EXPECT_FALSE(comm.EnterBootMode(0)) << "no challenge to answer";
+  EXPECT_FALSE(bench.session.EnterBootMode(0)) << "no challenge to answer";
 }
 
 TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
@@ -269,8 +271,8 @@ TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
     }
     bench.ecu([&](sim::SimEcu& ecu) { c.fault(ecu.bootLoader.faults); });
     const std::size_t from = bench.rig.logSize();
-    const bool result = c.eraseIt ? bench.comm().EraseFlash(0)
-                                  : bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer);
+    const bool result = c.eraseIt ? bench.session.EraseFlash(0)
+                                  : bench.session.ProgramRecord(0, Image()[0].frame, Image()[0].answer);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(bench.framesSent(from).size(), c.sends);
     if (!c.eraseIt) {
@@ -288,7 +290,7 @@ TEST(BootOperations, ARepeatedWrongAnswerWaitsOutItsTryAndAChangedOneIsSentAgain
       ecu.bootLoader.faults.wrongAnswer = sim::BootFaults::WrongAnswer{.varying = varying};
     });
     const std::size_t from = bench.rig.logSize();
-    EXPECT_FALSE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));
+    EXPECT_FALSE(bench.session.ProgramRecord(0, Image()[0].frame, Image()[0].answer));
     const std::vector<Ms> sent = bench.sendTimes(from);
     ASSERT_EQ(sent.size(), 50u);
     // The first wrong answer differs from the erase answer stored before it: it is new either way.
@@ -312,7 +314,7 @@ TEST(BootOperations, ReadIdentityIsFalseAndLeavesTheBufferWhenTheChannelLeavesBo
   Bytes8 before;
   before.fill(0xAB);
   Bytes8 answer = before;
-  EXPECT_FALSE(bench.comm().ReadIdentity(0, request, answer));
+  EXPECT_FALSE(bench.session.ReadIdentity(0, request, answer));
   EXPECT_EQ(answer, before);
   EXPECT_NE(bench.comm().GetLinkState(0), 3);
 }
@@ -357,7 +359,7 @@ TEST(BootOperations, AFailedFrameBlockSaysWhy) {
     const std::size_t from = bench.rig.logSize();
     const Ms start = bench.rig.loop.clock().now();
     std::vector<std::uint8_t> answers(128 * 8, 0xAB);
-    EXPECT_FALSE(bench.comm().SendFrames(0, Frames(0, 128), answers, 128));
+    EXPECT_FALSE(bench.session.SendFrames(0, Frames(0, 128), answers, 128));
     EXPECT_EQ(bench.comm().GetLastError(), c.error);
     EXPECT_TRUE(std::all_of(answers.begin(), answers.end(), [](std::uint8_t b) { return b == 0xAB; }));
     if (!c.bootMode) {
@@ -375,14 +377,14 @@ TEST(BootOperations, BlockCountsOutsideOneTo256AreRefusedUnsent) {
   std::vector<std::uint8_t> frames(257 * 8);
   std::vector<std::uint8_t> answers(257 * 8);
   for (const int count : {0, 257, -1})
-    EXPECT_FALSE(bench.comm().SendFrames(0, frames, answers, count)) << count;
-  EXPECT_FALSE(bench.comm().SendFrames(0, Frames(0, 2), answers, 3)) << "fewer frames than counted";
+    EXPECT_FALSE(bench.session.SendFrames(0, frames, answers, count)) << count;
+  EXPECT_FALSE(bench.session.SendFrames(0, Frames(0, 2), answers, 3)) << "fewer frames than counted";
   EXPECT_EQ(bench.bootSends(from), 0u);
   EXPECT_EQ(bench.rig.loop.clock().now(), start) << "refused at once";
 
   // 256 frames are one block.
   answers.resize(256 * 8);
-  ASSERT_TRUE(bench.comm().SendFrames(0, Frames(0, 256), answers, 256));
+  ASSERT_TRUE(bench.session.SendFrames(0, Frames(0, 256), answers, 256));
   EXPECT_EQ(answers, Answers(0, 256));
   EXPECT_EQ(bench.rig.device.count(32), 1);
 }
@@ -398,7 +400,7 @@ TEST(BootOperations, OperationsInTheWrongStateSendNothing) {
   ASSERT_EQ(bench.comm().GetLinkState(2), 1);
   ASSERT_EQ(bench.comm().GetLinkState(3), 3);
 
-  TQzComm& comm = bench.comm();
+  TQzComm::BootSession& session = bench.session;
   Bytes8 answer{};
   const Bytes8 frame = Image()[0].frame;
   struct Case {
@@ -407,19 +409,19 @@ TEST(BootOperations, OperationsInTheWrongStateSendNothing) {
     bool result;
   };
   const Case cases[] = {
-      {"challenge, no ECU", [&] { return comm.GetBootChallenge(2) != 0; }, false},
-      {"challenge, no such channel", [&] { return comm.GetBootChallenge(4) != 0; }, false},
-      {"enter, no ECU", [&] { return comm.EnterBootMode(2); }, false},
-      {"enter, no challenge yet", [&] { return comm.EnterBootMode(0); }, false},
-      {"leave, no ECU", [&] { return comm.LeaveBootMode(2); }, false},
-      {"leave, in the application already", [&] { return comm.LeaveBootMode(0); }, true},
-      {"erase, application", [&] { return comm.EraseFlash(0); }, false},
-      {"erase, channel 3", [&] { return comm.EraseFlash(3); }, false},
-      {"erase, no such channel", [&] { return comm.EraseFlash(7); }, false},
-      {"record, application", [&] { return comm.ProgramRecord(0, frame, frame); }, false},
-      {"identity, application", [&] { return comm.ReadIdentity(0, frame, answer); }, false},
-      {"identity, interface", [&] { return comm.ReadIdentity(kInterfaceChannel, frame, answer); }, false},
-      {"expect, no ECU", [&] { return comm.SendAndExpect(2, frame, frame); }, false},
+      {"challenge, no ECU", [&] { return session.GetBootChallenge(2) != 0; }, false},
+      {"challenge, no such channel", [&] { return session.GetBootChallenge(4) != 0; }, false},
+      {"enter, no ECU", [&] { return session.EnterBootMode(2); }, false},
+      {"enter, no challenge yet", [&] { return session.EnterBootMode(0); }, false},
+      {"leave, no ECU", [&] { return session.LeaveBootMode(2); }, false},
+      {"leave, in the application already", [&] { return session.LeaveBootMode(0); }, true},
+      {"erase, application", [&] { return session.EraseFlash(0); }, false},
+      {"erase, channel 3", [&] { return session.EraseFlash(3); }, false},
+      {"erase, no such channel", [&] { return session.EraseFlash(7); }, false},
+      {"record, application", [&] { return session.ProgramRecord(0, frame, frame); }, false},
+      {"identity, application", [&] { return session.ReadIdentity(0, frame, answer); }, false},
+      {"identity, interface", [&] { return session.ReadIdentity(kInterfaceChannel, frame, answer); }, false},
+      {"expect, no ECU", [&] { return session.SendAndExpect(2, frame, frame); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -445,14 +447,14 @@ TEST(BootOperations, AChallengeAnswerCanPassForABootLoaderButNotForItsSignature)
       ecu.refuseHandshake = refused;
     }));
     TQzComm& comm = bench.comm();
-    ASSERT_NE(comm.GetBootChallenge(0), 0u);
-    EXPECT_TRUE(comm.EnterBootMode(0));
+    ASSERT_NE(bench.session.GetBootChallenge(0), 0u);
+    EXPECT_TRUE(bench.session.EnterBootMode(0));
     bool inBootLoader = false;
     bench.ecu([&](sim::SimEcu& ecu) { inBootLoader = ecu.inBootLoader(); });
     EXPECT_EQ(inBootLoader, !refused);
 
     Bytes8 answer{};
-    ASSERT_TRUE(comm.ReadIdentity(0, bench.identification(), answer));
+    ASSERT_TRUE(bench.session.ReadIdentity(0, bench.identification(), answer));
     if (refused) {
       EXPECT_FALSE(IsSignatureOfTheTable(answer));
       EXPECT_GT(bench.rig.ticksUntil([&] { return comm.GetLinkState(0) == 2; }, 200), 0)
@@ -468,7 +470,7 @@ TEST(BootOperations, APollQueuedBeforeAFrameNeverSuppliesItsAnswer) {
   BootBench bench(LinkRig::DeviceClock::System);
   ASSERT_NO_FATAL_FAILURE(bench.inBootLoader());
   const EcuCommandFrame request = bench.identification();
-  ASSERT_TRUE(bench.comm().EraseFlash(0));  // the boot loader now shows the erase answer
+  ASSERT_TRUE(bench.session.EraseFlash(0));  // the boot loader now shows the erase answer
 
   // The cycle's next poll reads channel 0: queued now, it brings the erase answer while the
   // identification below already waits, before its frame has gone out.
@@ -486,7 +488,7 @@ TEST(BootOperations, APollQueuedBeforeAFrameNeverSuppliesItsAnswer) {
   bench.rig.device.setLatencies(latencies);
   bench.comm().PostCommand(ThreadCommand::Poll);
   Bytes8 answer{};
-  const bool answered = bench.comm().ReadIdentity(0, request, answer);
+  const bool answered = bench.session.ReadIdentity(0, request, answer);
   bench.rig.device.setLatencies({});
   bench.comm().SetLockstep(true);
   const auto log = bench.rig.device.log();
@@ -504,7 +506,7 @@ TEST(BootOperations, LateAnswersStillProgramEveryRecordOnce) {
       bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
   const std::size_t from = bench.rig.logSize();
   for (std::size_t i = 0; i < 256; ++i)
-    ASSERT_TRUE(bench.comm().ProgramRecord(0, Image()[i].frame, Image()[i].answer)) << "record " << i;
+    ASSERT_TRUE(bench.session.ProgramRecord(0, Image()[i].frame, Image()[i].answer)) << "record " << i;
   EXPECT_EQ(bench.framesSent(from).size(), 256u);
   std::size_t programmed = 0;
   bench.ecu([&](sim::SimEcu& ecu) { programmed = ecu.flash().programmedCount(); });
@@ -519,9 +521,9 @@ TEST(BootOperations, TwoFramesExpectingTheSameAnswerAreAmbiguous) {
   BootBench bench;
   ASSERT_NO_FATAL_FAILURE(
       bench.erased([](sim::SimEcu& ecu) { ecu.bootLoader.faults.answerLatencyReads = 3; }));
-  ASSERT_TRUE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));
+  ASSERT_TRUE(bench.session.ProgramRecord(0, Image()[0].frame, Image()[0].answer));
   // The same record again: the word is programmed already, and the boot loader will refuse it.
-  EXPECT_TRUE(bench.comm().ProgramRecord(0, Image()[0].frame, Image()[0].answer));
+  EXPECT_TRUE(bench.session.ProgramRecord(0, Image()[0].frame, Image()[0].answer));
   bench.rig.ticks(10);
   sim::BootAnswer shown{};
   bench.ecu([&](sim::SimEcu& ecu) { shown = ecu.bootLoader.answerRegister(); });
@@ -534,7 +536,7 @@ TEST(BootOperations, AfterAPowerLossTheImageMustBeWholeAgainBeforeTheEcuStarts) 
   TQzComm& comm = bench.comm();
   std::vector<std::uint8_t> answers(128 * 8);
   for (std::size_t first = 0; first < 256; first += 128) {
-    ASSERT_TRUE(comm.SendFrames(0, Frames(first, 128), answers, 128));
+    ASSERT_TRUE(bench.session.SendFrames(0, Frames(first, 128), answers, 128));
     ASSERT_EQ(answers, Answers(first, 128));
   }
 
@@ -550,18 +552,18 @@ TEST(BootOperations, AfterAPowerLossTheImageMustBeWholeAgainBeforeTheEcuStarts) 
   EXPECT_EQ(identityReads, 1);
 
   std::size_t from = bench.rig.logSize();
-  EXPECT_FALSE(comm.LeaveBootMode(0)) << "half an image does not start";
+  EXPECT_FALSE(bench.session.LeaveBootMode(0)) << "half an image does not start";
   EXPECT_EQ(bench.framesSent(from), std::vector<Bytes8>(10, boot::kLeaveFrame));
   EXPECT_EQ(comm.GetLinkState(0), 3);
 
-  ASSERT_TRUE(comm.EraseFlash(0));
+  ASSERT_TRUE(bench.session.EraseFlash(0));
   for (std::size_t first = 0; first < Image().size(); first += 128) {
     const std::size_t count = std::min<std::size_t>(128, Image().size() - first);
     answers.resize(count * 8);
-    ASSERT_TRUE(comm.SendFrames(0, Frames(first, count), answers, static_cast<int>(count))) << first;
+    ASSERT_TRUE(bench.session.SendFrames(0, Frames(first, count), answers, static_cast<int>(count))) << first;
     ASSERT_EQ(answers, Answers(first, count)) << first;
   }
-  ASSERT_TRUE(comm.LeaveBootMode(0));
+  ASSERT_TRUE(bench.session.LeaveBootMode(0));
   EXPECT_EQ(comm.GetLinkState(0), 2);
   EXPECT_EQ(static_cast<std::uint16_t>(comm.GetVidWord(kVidFirmwareVersion)), sim::SampleImageData(0));
 }
@@ -581,14 +583,15 @@ TEST(BootOperations, OneCallerAtATimeDrivesTheBootLoaders) {
     bool waited = true;
     bool sent = true;
   } refused;
+  // The other thread gets no token of its own, and this thread's token does not work there.
   std::thread other([&] {
     refused.took = static_cast<bool>(comm.TakeBootSession());
-    refused.challenge = comm.GetBootChallenge(kInterfaceChannel);
-    refused.entered = comm.EnterBootMode(0);
-    refused.erased = comm.EraseFlash(kInterfaceChannel);
-    refused.waited = comm.WaitBootMode(0);
+    refused.challenge = bench.session.GetBootChallenge(kInterfaceChannel);
+    refused.entered = bench.session.EnterBootMode(0);
+    refused.erased = bench.session.EraseFlash(kInterfaceChannel);
+    refused.waited = bench.session.WaitBootMode(0);
     std::vector<std::uint8_t> answers(8);
-    refused.sent = comm.SendFrames(0, Frames(0, 1), answers, 1);
+    refused.sent = bench.session.SendFrames(0, Frames(0, 1), answers, 1);
   });
   other.join();
   EXPECT_FALSE(refused.took);
@@ -601,12 +604,12 @@ TEST(BootOperations, OneCallerAtATimeDrivesTheBootLoaders) {
   EXPECT_EQ(bench.rig.device.count(usb::kRequestEnterInterfaceBoot), 0);
 
   bench.session.Release();
-  EXPECT_EQ(comm.GetBootChallenge(kInterfaceChannel), 0u) << "nobody holds it now";
+  EXPECT_EQ(bench.session.GetBootChallenge(kInterfaceChannel), 0u) << "nobody holds it now";
   Outcome taken;
   std::thread next([&] {
     TQzComm::BootSession session = comm.TakeBootSession();
     taken.took = static_cast<bool>(session);
-    taken.challenge = comm.GetBootChallenge(kInterfaceChannel);
+    taken.challenge = session.GetBootChallenge(kInterfaceChannel);
   });
   next.join();
   EXPECT_TRUE(taken.took);
@@ -615,6 +618,50 @@ TEST(BootOperations, OneCallerAtATimeDrivesTheBootLoaders) {
                                  static_cast<std::uint32_t>(bench.rig.device.interfaceInfo()[7]) << 24);
   EXPECT_EQ(taken.challenge, 4000123u);
   EXPECT_TRUE(comm.TakeBootSession()) << "given back when the other thread's token went";
+}
+
+TEST(BootOperations, ATokenThatHoldsNothingRefusesEveryOperationAtOnce) {
+  BootBench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.onLine());
+  TQzComm::BootSession held = std::move(bench.session);
+  // An error left by an earlier exchange, which a refusal must neither clear nor replace.
+  bench.comm().SetLastError(LinkErrorCode::AnswerNotRead);
+
+  Bytes8 answer{};
+  const Bytes8 frame = Image()[0].frame;
+  std::vector<std::uint8_t> answers(8);
+  const std::pair<const char*, std::function<bool(TQzComm::BootSession&)>> operations[] = {
+      {"challenge", [](TQzComm::BootSession& s) { return s.GetBootChallenge(0) != 0; }},
+      {"enter", [](TQzComm::BootSession& s) { return s.EnterBootMode(0); }},
+      {"leave", [](TQzComm::BootSession& s) { return s.LeaveBootMode(0); }},
+      {"erase", [](TQzComm::BootSession& s) { return s.EraseFlash(kInterfaceChannel); }},
+      {"record", [&](TQzComm::BootSession& s) { return s.ProgramRecord(0, frame, frame); }},
+      {"wait", [](TQzComm::BootSession& s) { return s.WaitBootMode(0); }},
+      {"block", [&](TQzComm::BootSession& s) { return s.SendFrames(0, Frames(0, 1), answers, 1); }},
+      {"identity", [&](TQzComm::BootSession& s) { return s.ReadIdentity(0, frame, answer); }},
+      {"expect", [&](TQzComm::BootSession& s) { return s.SendAndExpect(0, frame, frame); }},
+  };
+  TQzComm::BootSession empty;
+  const std::pair<const char*, TQzComm::BootSession*> tokens[] = {{"default", &empty},
+                                                                  {"moved from", &bench.session}};
+  for (const auto& [tokenName, token] : tokens) {
+    for (const auto& [name, operation] : operations) {
+      SCOPED_TRACE(std::string(tokenName) + ", " + name);
+      const std::size_t from = bench.rig.logSize();
+      const Ms start = bench.rig.loop.clock().now();
+      EXPECT_FALSE(operation(*token));
+      EXPECT_EQ(bench.bootSends(from), 0u);
+      EXPECT_EQ(bench.rig.loop.clock().now(), start) << "refused at once";
+      EXPECT_EQ(bench.comm().GetLastError(), LinkErrorCode::AnswerNotRead);
+    }
+  }
+  EXPECT_EQ(bench.rig.device.count(usb::kRequestEnterInterfaceBoot), 0);
+  EXPECT_EQ(answer, Bytes8{});
+  EXPECT_EQ(answers, std::vector<std::uint8_t>(8));
+
+  // The token moved to still holds the session.
+  EXPECT_TRUE(held.LeaveBootMode(0)) << "in the application already";
+  EXPECT_NE(held.GetBootChallenge(0), 0u);
 }
 
 TEST(BootOperations, AWaitOnAThreadWithoutALoopSleepsRatherThanSpins) {
@@ -634,7 +681,7 @@ TEST(BootOperations, AWaitOnAThreadWithoutALoopSleepsRatherThanSpins) {
     TQzComm::BootSession session = comm.TakeBootSession(stop.get_token());
     const double cpuStart = ThreadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
-    result = comm.ProgramRecord(0, Image()[0].frame, Image()[0].answer);
+    result = session.ProgramRecord(0, Image()[0].frame, Image()[0].answer);
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     cpu = ThreadCpuSeconds() - cpuStart;
     done = true;
@@ -656,7 +703,7 @@ TEST(BootOperations, StoppingTheLinkEndsAHandshakeThatIsNeverTaken) {
   BootBench bench;
   ASSERT_NO_FATAL_FAILURE(bench.onLine([](sim::SimEcu& ecu) { ecu.refuseHandshake = true; }));
   TQzComm& comm = bench.comm();
-  ASSERT_NE(comm.GetBootChallenge(0), 0u);
+  ASSERT_NE(bench.session.GetBootChallenge(0), 0u);
   bench.session.Release();
 
   const std::size_t from = bench.rig.logSize();
@@ -664,7 +711,7 @@ TEST(BootOperations, StoppingTheLinkEndsAHandshakeThatIsNeverTaken) {
   bool entered = true;
   std::thread upgrade([&] {
     TQzComm::BootSession session = comm.TakeBootSession();
-    entered = comm.EnterBootMode(0);
+    entered = session.EnterBootMode(0);
     done = true;
   });
   while (bench.framesSent(from).empty()) {
@@ -690,7 +737,7 @@ TEST(BootOperations, ABlockWhoseAnswerNeverComesEndsWithItsOwnCode) {
   bench.comm().SetLockstep(false);
   const Ms start = bench.rig.loop.clock().now();
   std::vector<std::uint8_t> answers(8, 0xAB);
-  EXPECT_FALSE(bench.comm().SendFrames(0, Frames(0, 1), answers, 1));
+  EXPECT_FALSE(bench.session.SendFrames(0, Frames(0, 1), answers, 1));
   EXPECT_EQ(bench.comm().GetLastError(), LinkErrorCode::NoBlockAnswer);
   EXPECT_GE(bench.rig.loop.clock().now() - start, TQzComm::kPollPeriod * 1000);
   EXPECT_EQ(answers, std::vector<std::uint8_t>(8, 0xAB));

@@ -56,13 +56,13 @@ TEST(UmockdevBoot, TheInterfacesBootLoaderIsEnteredProgrammedAndLeft) {
   std::atomic<bool> done{false};
   std::thread upgrade([&] {
     TQzComm::BootSession session = comm.TakeBootSession();
-    outcome.challenge = comm.GetBootChallenge(kInterfaceChannel);
+    outcome.challenge = session.GetBootChallenge(kInterfaceChannel);
     const Ms start = loop.clock().now();
-    outcome.entered = comm.EnterBootMode(kInterfaceChannel);
+    outcome.entered = session.EnterBootMode(kInterfaceChannel);
     outcome.enterTook = loop.clock().now() - start;
     if (outcome.entered) {
-      outcome.sent = comm.SendFrames(kInterfaceChannel, frames, outcome.answers, 128);
-      outcome.left = comm.LeaveBootMode(kInterfaceChannel);
+      outcome.sent = session.SendFrames(kInterfaceChannel, frames, outcome.answers, 128);
+      outcome.left = session.LeaveBootMode(kInterfaceChannel);
     }
     done = true;
   });
