@@ -166,12 +166,16 @@ class PolledWorker {
     void Settle(Command& command, bool handled) {
       if (hooks.settle) hooks.settle(command, handled);
     }
-    void CountHandled() {
+    // Returns how many commands were still queued at that moment.
+    std::uint64_t CountHandled() {
+      std::uint64_t queued = 0;
       {
         std::lock_guard lock(idleMutex);
         ++handled;
+        queued = posted - handled;
       }
       idleChanged.notify_all();
+      return queued;
     }
   };
 
@@ -209,11 +213,15 @@ class PolledWorker {
     if (shared_->lockstep) WaitIdle(kLockstepLimit);
   }
 
-  static void DropQueuedTicks(Shared& s) {
+  // Drops the ticks at the head of the queue among the `queuedBehind` commands that were queued
+  // when the last step ended; a tick posted after that is one that came while the worker waited.
+  static void DropQueuedTicks(Shared& s, std::uint64_t queuedBehind) {
     if constexpr (std::equality_comparable<Command>) {
       if (!s.droppedTick) return;
-      const auto isTick = [&s](const std::optional<Command>& item) {
-        return item && *item == *s.droppedTick;
+      const auto isTick = [&s, &queuedBehind](const std::optional<Command>& item) {
+        if (queuedBehind == 0 || !item || *item != *s.droppedTick) return false;
+        --queuedBehind;
+        return true;
       };
       for (std::optional<Command>& late : s.queue.takeFrontWhile(isTick)) {
         s.Settle(*late, false);
@@ -223,8 +231,9 @@ class PolledWorker {
   }
 
   static void Run(Shared& s, std::stop_token stop) {
+    std::uint64_t queuedBehind = 0;  // behind the last step, when it ended
     for (;;) {
-      DropQueuedTicks(s);
+      DropQueuedTicks(s, queuedBehind);
       std::optional<std::optional<Command>> item = s.queue.wait(stop);
       if (!item) break;
       if (!*item || stop.stop_requested()) {
@@ -241,7 +250,7 @@ class PolledWorker {
         if (s.hooks.error) s.hooks.error(nullptr);
       }
       s.Settle(command, true);
-      s.CountHandled();
+      queuedBehind = s.CountHandled();
     }
     {
       std::lock_guard lock(s.idleMutex);

@@ -141,6 +141,23 @@ TEST(PolledWorker, TicksQueuedBehindALongStepAreDroppedWhenAsked) {
   }
 }
 
+// A tick posted once the worker has finished its step came while it waited: it is never taken for
+// one that queued behind the step, however soon it follows.
+TEST(PolledWorker, ATickPostedAfterAStepEndedIsHandled) {
+  auto seen = std::make_shared<Seen>();
+  Worker::Settings settings = Settings();
+  settings.dropQueuedTicks = true;
+  Worker worker(nullptr, settings);
+  Start(worker, seen);
+  constexpr int kRounds = 2000;
+  for (int i = 0; i < kRounds; ++i) {
+    worker.Post(kTick);
+    ASSERT_TRUE(worker.WaitIdle(5s));
+  }
+  EXPECT_EQ(seen->handledCopy().size(), std::size_t{kRounds});
+  EXPECT_TRUE(seen->droppedCopy().empty());
+}
+
 // On virtual time, in lockstep: every tick has been handled when the loop's advance returns.
 TEST(PolledWorker, TicksInLockstepAndTheWatchdogFiresOnce) {
   plat::ManualEventLoop loop;
