@@ -6,7 +6,7 @@
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "app/WindowSet.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 
 void MainWindowLanguages::BuildMenu() {
@@ -32,18 +32,17 @@ void MainWindowLanguages::BuildMenu() {
 }
 
 void MainWindowLanguages::LoadWindowTexts() {
-  const auto text = [](plat::MessageId id) { return QString::fromStdString(LoadMessageText(id)); };
-  WindowTexts[0] = text(1024) + " " + AppVersion;
-  WindowTexts[1] = text(1032);
-  WindowTexts[2] = text(1034);
-  WindowTexts[3] = text(1044);
-  WindowTexts[4] = text(1035);
-  WindowTexts[5] = text(1036);
-  WindowTexts[7] = text(1037);
-  WindowTexts[6] = text(1038);
-  WindowTexts[8] = text(1040);
-  WindowTexts[9] = text(1041);
-  WindowTexts[10] = text(1042);
+  WindowTexts[0] = plat::Text(1024) + " " + AppVersion;
+  WindowTexts[1] = plat::Text(1032);
+  WindowTexts[2] = plat::Text(1034);
+  WindowTexts[3] = plat::Text(1044);
+  WindowTexts[4] = plat::Text(1035);
+  WindowTexts[5] = plat::Text(1036);
+  WindowTexts[7] = plat::Text(1037);
+  WindowTexts[6] = plat::Text(1038);
+  WindowTexts[8] = plat::Text(1040);
+  WindowTexts[9] = plat::Text(1041);
+  WindowTexts[10] = plat::Text(1042);
   if (!WindowTexts[0].isEmpty()) window_.setWindowTitle(WindowTexts[0]);
 }
 

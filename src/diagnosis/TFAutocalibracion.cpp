@@ -11,7 +11,7 @@
 #include "components/SkinColours.h"
 #include "link/LiveWords.h"
 #include "platform/EventLoop.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/EcuCommands.h"
 #include "session/MainWindowAccess.h"
@@ -241,7 +241,7 @@ void TFAutocalibracion::ShowRunning() {
   // The re-read lets the main timer renew the status word: the step is read again.
   const int step = FMain ? CalibrationStep(FMain->Session.Unit1.StatusWord) : 0;
   if (const std::optional<int> id = CalibrationStepTextId(step))
-    LTextStatus->setText(QString::fromStdString(LoadMessageText(plat::MessageId::runtime(*id))));
+    LTextStatus->setText(plat::Text(plat::MessageId::runtime(*id)));
   UpdateRangeLights();
 }
 
@@ -252,9 +252,8 @@ void TFAutocalibracion::ShowIdle() {
   const CalibrationOutcomeView outcome = CalibrationOutcome(CalibrationResult(status));
   ShowBanner(outcome.banner);
   SGAutoProgress->setValue(outcome.progress);
-  LTextStatus->setText(outcome.textShownByWizard
-                           ? QString::fromStdString(LoadMessageText(plat::MessageId::runtime(outcome.textId)))
-                           : QString());
+  LTextStatus->setText(outcome.textShownByWizard ? plat::Text(plat::MessageId::runtime(outcome.textId))
+                                                 : QString());
   DarkenRangeLights();
 }
 

@@ -10,7 +10,7 @@
 #include "components/spSkinGEdit.h"
 #include "diagnosis/CalibrationTables.h"
 #include "link/LiveWords.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/QtNumberText.h"
 #include "platform/qt/TSortGrid.h"
 #include "platform/qt/Translation.h"
@@ -239,7 +239,7 @@ void TFDiagnosisAutoCalib::RefreshMonitor() {
     // The re-read lets the main timer renew the status word: the step is read again.
     const int stepNow = session ? CalibrationStep(session->Unit1.StatusWord) : 0;
     if (const std::optional<int> id = CalibrationStepTextId(stepNow))
-      status = QString::fromStdString(LoadMessageText(plat::MessageId::runtime(*id)));
+      status = plat::Text(plat::MessageId::runtime(*id));
     else
       status = GEAssistStatus->text();  // steps 24 to 31 leave the text as it is
   } else {
@@ -247,7 +247,7 @@ void TFDiagnosisAutoCalib::RefreshMonitor() {
     SBClearLogs->setEnabled(true);
     const auto calibrationStatus = static_cast<std::uint16_t>(link.GetVidWord(kVidCalibrationStatus));
     const CalibrationOutcomeView outcome = CalibrationOutcome(CalibrationResult(calibrationStatus));
-    status = QString::fromStdString(LoadMessageText(plat::MessageId::runtime(outcome.textId)));
+    status = plat::Text(plat::MessageId::runtime(outcome.textId));
   }
   GEAssistStatus->SetVariable(reinterpret_cast<const char16_t*>(status.utf16()));
   GEAssistStatus->setCursorPosition(0);  // a long instruction shows its beginning

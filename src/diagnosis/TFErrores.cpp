@@ -9,7 +9,7 @@
 
 #include "diagnosis/ErrorDecoding.h"
 #include "link/LiveWords.h"
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/MainWindowAccess.h"
 #include "windowing/KeyCodes.h"
@@ -85,7 +85,7 @@ void TFErrores::DecodeErrors(std::uint32_t unit1, std::uint32_t unit2, QPlainTex
   memo->clear();
   const int cylinders = FMain ? CylinderCount(FMain->Session.Unit1.StatusWord) : 0;
   for (const int id : ::DecodeErrors(unit1, unit2, cylinders))
-    memo->appendPlainText(QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id))));
+    memo->appendPlainText(plat::Text(plat::MessageId::runtime(id)));
 }
 
 bool TFErrores::FormKeyDown(int key) {

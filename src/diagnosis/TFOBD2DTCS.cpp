@@ -8,7 +8,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/ObdStatus.h"
 
@@ -58,7 +58,7 @@ void TFOBD2DTCS::ListDTCs() {
       }
   }
   listedCodes_ = !lines.isEmpty();
-  if (!listedCodes_) lines << QString::fromStdString(LoadMessageText(obd::kNoCodesTextId));
+  if (!listedCodes_) lines << plat::Text(obd::kNoCodesTextId);
   MDTCs->setPlainText(lines.join('\n'));
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/MessageText.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/QtNumberText.h"
 
 int ComboCodec::ItemOf(int word) const {
@@ -62,8 +62,7 @@ ComboCodec UnsupervisedTableCodec(std::vector<int> entries) {
 ItemList StringIds(int first, int last) {
   return [first, last] {
     QStringList items;
-    for (int id = first; id <= last; ++id)
-      items << QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
+    for (int id = first; id <= last; ++id) items << plat::Text(plat::MessageId::runtime(id));
     return items;
   };
 }
@@ -93,9 +92,8 @@ ItemList WholeNumbers(std::vector<int> entries, std::size_t first) {
 }
 
 ItemList WithHead(int id, ItemList rest) {
-  return [id, rest = std::move(rest)] {
-    return QStringList{QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)))} + rest();
-  };
+  return
+      [id, rest = std::move(rest)] { return QStringList{plat::Text(plat::MessageId::runtime(id))} + rest(); };
 }
 
 int SignedPart(int part, const WordRef& word) {
