@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editors/ButtonRow.h"
 #include "platform/qt/WindowPlacement.h"
 
 TFConfigKeyInput* FConfigKeyInput = nullptr;
@@ -28,20 +29,13 @@ TFConfigKeyInput::TFConfigKeyInput(QWidget* parent)
   spSkinStdLabel1 = new QLabel("Enter Config Key", this);
   Edit1 = new QLineEdit("Edit1", this);
   Edit1->setEchoMode(QLineEdit::Password);
-  SBAceptar = new QPushButton("OK", this);
-  SBCancelar = new QPushButton("Cancel", this);
-  for (QPushButton* button : {SBAceptar, SBCancelar}) {
-    // Enter must not press a button: the dialog closes only when one is clicked.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
+  // Enter must not press a button: the dialog closes only when one is clicked.
+  SBAceptar = NewRowButton(this, "SBAceptar", "OK");
+  SBCancelar = NewRowButton(this, "SBCancelar", "Cancel");
   connect(SBAceptar, &QPushButton::clicked, this, [this] { done(kModalOk); });
   connect(SBCancelar, &QPushButton::clicked, this, [this] { done(kModalCancel); });
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(SBAceptar);
-  buttons->addWidget(SBCancelar);
+  QHBoxLayout* buttons = NewButtonRow({}, {SBAceptar, SBCancelar});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(spSkinStdLabel1);
   layout->addWidget(Edit1);
