@@ -12,6 +12,7 @@
 
 #include "components/ChartCore.h"
 #include "components/ChartGridSteps.h"
+#include "components/PolylineMerger.h"
 #include "platform/IntConvert.h"
 
 using namespace plat;
@@ -38,22 +39,43 @@ class CairoPainter final : public SmoothPainter {
     cairo_set_source_rgba(cr_, red, green, blue, alpha);
   }
   void SetLineWidth(double width) override { cairo_set_line_width(cr_, width); }
-  void MoveTo(double x, double y) override { cairo_move_to(cr_, x, y); }
-  void LineTo(double x, double y) override { cairo_line_to(cr_, x, y); }
-  void Arc(double xc, double yc, double radius, double angle1, double angle2) override {
-    cairo_arc(cr_, xc, yc, radius, angle1, angle2);
+  void MoveTo(double x, double y) override {
+    DrawPending();
+    cairo_move_to(cr_, x, y);
+    merger_.MoveTo({x, y});
   }
-  void Stroke() override { cairo_stroke(cr_); }
-  void PauseForCanvas() override { cairo_surface_flush(surface_); }
+  void LineTo(double x, double y) override {
+    if (auto end = merger_.LineTo({x, y})) cairo_line_to(cr_, end->x, end->y);
+  }
+  void Arc(double xc, double yc, double radius, double angle1, double angle2) override {
+    DrawPending();
+    cairo_arc(cr_, xc, yc, radius, angle1, angle2);
+    merger_.Forget();
+  }
+  void Stroke() override {
+    DrawPending();
+    cairo_stroke(cr_);
+    merger_.Forget();
+  }
+  void PauseForCanvas() override {
+    DrawPending();
+    cairo_surface_flush(surface_);
+  }
   void ResumeAfterCanvas() override {
     canvas_.Image();  // ends the canvas's drawing in progress
     cairo_surface_mark_dirty(surface_);
   }
 
  private:
+  void DrawPending() {
+    if (auto end = merger_.Flush()) cairo_line_to(cr_, end->x, end->y);
+  }
+
   TCanvas& canvas_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
+  // Dense series are stroked as fewer segments: stroking costs per segment.
+  PolylineMerger merger_;
 };
 
 }  // namespace

@@ -27,7 +27,8 @@ class SmoothPainter {
 };
 
 // cairo on an image surface over the canvas's pixels (premultiplied ARGB32, which is cairo's
-// ARGB32); nullptr when the canvas has no pixels.
+// ARGB32); nullptr when the canvas has no pixels. Points of a path that run straight within a
+// tenth of a pixel are merged into one segment (PolylineMerger).
 std::unique_ptr<SmoothPainter> MakeCairoPainter(plat::TCanvas& canvas);
 
 }  // namespace chart

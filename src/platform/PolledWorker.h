@@ -1,7 +1,8 @@
 #pragma once
 // A worker thread driven by posted commands and by a poll timer: the shape of every thread that
-// talks to a device. The timer runs on an event loop's thread; each tick posts the tick command and
-// counts down a one-shot watchdog, which posts the elapsed command on the tick where it runs out.
+// talks to a device. The timer runs on an event loop's thread; each tick posts the tick command
+// (unless the owner says the worker has nothing to do with it) and counts down a one-shot watchdog,
+// which posts the elapsed command on the tick where it runs out.
 // The worker handles the commands in the order posted. A worker whose steps can outlast the poll
 // period may drop the ticks that queued up behind a step, so that they are not worked off late, one
 // after another.
@@ -50,6 +51,9 @@ class PolledWorker {
     // handled): after a long step the next tick to count is one that comes while it waits. Needs a
     // Command with ==.
     bool dropQueuedTicks = false;
+    // Asked on the loop's thread before each tick is posted (empty: always). A worker that has
+    // nothing to do on a tick says no and is not woken; the watchdog counts down all the same.
+    std::function<bool()> tickWanted = {};
   };
 
   struct Hooks {
@@ -208,7 +212,7 @@ class PolledWorker {
       std::lock_guard lock(shared_->watchdogMutex);
       if (shared_->watchdogTicks > 0) expired = --shared_->watchdogTicks == 0;
     }
-    Enqueue(settings_.tick);
+    if (!settings_.tickWanted || settings_.tickWanted()) Enqueue(settings_.tick);
     if (expired) Enqueue(settings_.elapsed);
     if (shared_->lockstep) WaitIdle(kLockstepLimit);
   }

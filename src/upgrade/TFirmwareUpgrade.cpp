@@ -30,7 +30,10 @@ void TFirmwareUpgrade::Launch(int startDelayMs, RunOn runOn) {
                                                  .stopLimit = kStopLimit,
                                                  .tick = kEventTick,
                                                  .elapsed = kEventDelayElapsed,
-                                                 .dropQueuedTicks = true});
+                                                 .dropQueuedTicks = true,
+                                                 // Only a running job steps on the tick: an idle
+                                                 // worker sleeps instead of waking 20 times a second.
+                                                 .tickWanted = [job = job_] { return job->Running(); }});
     if (job_->GetStatus().state == kUpgradeWaiting)
       worker_->ArmWatchdog(ticks * static_cast<int>(kTickPeriod.count()));
     std::shared_ptr<FirmwareUpgradeJob> job = job_;

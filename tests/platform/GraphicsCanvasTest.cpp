@@ -220,6 +220,30 @@ TEST(ImageCanvas, CopiesPixelsAndSharesThemWithOutsideDrawing) {
   EXPECT_EQ(target.at(-1, 0), kNoPixel);
 }
 
+// A copy of all of an image of the same size (an instrument's face on each repaint) takes its
+// pixels as they are, translucent ones too, over what was drawn before; drawing goes on after it.
+TEST(ImageCanvas, AWholeImageCopyTakesThePixelsAsTheyAre) {
+  Sheet source(20, 20);
+  source.canvas.Pen().SetColor(clRed);
+  source.canvas.Brush().SetColor(clBlue);
+  source.canvas.Rectangle(2, 2, 18, 18);
+  QImage* pixels = source.canvas.Image();
+  ASSERT_NE(pixels, nullptr);
+  reinterpret_cast<std::uint32_t*>(pixels->scanLine(1))[1] = 0x80400000u;  // half-transparent red
+
+  Sheet target(20, 20);
+  target.canvas.Pen().SetColor(clLime);
+  target.canvas.MoveTo(0, 10);
+  target.canvas.LineTo(20, 10);  // a drawing in progress
+  target.canvas.CopyRect({0, 0, 20, 20}, source.canvas, {0, 0, 20, 20});
+  EXPECT_EQ(*target.canvas.Image(), *source.canvas.Image());
+  target.canvas.MoveTo(0, 12);
+  target.canvas.LineTo(20, 12);
+  EXPECT_EQ(target.at(10, 12), clLime);
+  EXPECT_EQ(target.at(10, 10), clBlue);
+  EXPECT_EQ(source.at(10, 12), clBlue);
+}
+
 TEST(ImageCanvas, AnEmptyImageTakesEveryCallAndDrawsNothing) {
   TBitmap bitmap;
   TCanvas& c = bitmap.Canvas();

@@ -194,6 +194,31 @@ TEST(PolledWorker, TicksInLockstepAndTheWatchdogFiresOnce) {
   EXPECT_TRUE(worker.Stop());
 }
 
+// A worker that says it has nothing to do is not woken by the tick; the watchdog counts on all the
+// same, and the ticks come again, on the same beat, once it wants them.
+TEST(PolledWorker, TicksTheWorkerDoesNotWantAreNotPosted) {
+  plat::ManualEventLoop loop;
+  auto seen = std::make_shared<Seen>();
+  std::atomic<bool> wanted{false};
+  Worker::Settings settings = Settings();
+  settings.tickWanted = [&wanted] { return wanted.load(); };
+  Worker worker(&loop, settings);
+  Start(worker, seen);
+  worker.SetLockstep(true);
+
+  worker.ArmWatchdog(100);  // two ticks
+  loop.advance(Ms(35) * 4);
+  EXPECT_EQ(seen->handledCopy(), (std::vector<int>{kElapsed}));
+  wanted = true;
+  loop.advance(Ms(35) * 2);
+  EXPECT_EQ(seen->handledCopy(), (std::vector<int>{kElapsed, kTick, kTick}));
+  wanted = false;
+  loop.advance(Ms(35) * 3);
+  worker.Post(9);
+  EXPECT_EQ(seen->handledCopy(), (std::vector<int>{kElapsed, kTick, kTick, 9}));
+  EXPECT_TRUE(worker.Stop());
+}
+
 // A worker stuck in a command is left behind after the stop limit: the stop returns while it is
 // still blocked, destruction does not wait for it, and it finishes alone on what it shares.
 TEST(PolledWorker, AStopWhoseWorkerIsStuckReturnsAfterItsBound) {

@@ -57,7 +57,8 @@ class TQzSerialComm::Core {
   // `why` is told in the log line when the port carried an ECU session: then closing it drops the link.
   void ClosePort(const char* why);
   void NextPort();
-  void ResetRecord();
+  // `parked`: the worker has nothing to do until the USB link lets the device go.
+  void ResetRecord(bool parked = false);
   EcuNodeRecord RecordCopy() const;
   // Stores a block to write into the record, then sends it from a copy taken under the lock.
   bool StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
@@ -79,6 +80,7 @@ class TQzSerialComm::Core {
   std::atomic<int> state_{0};
   std::atomic<int> scanCounter_{0};
   std::atomic<int> portIndex_{1};
+  std::atomic<bool> parked_{false};  // written under recordMutex_
 
   plat::PolledWorker<ThreadCommand> worker_;  // last: stopped before the members it uses go
 };
@@ -90,7 +92,9 @@ TQzSerialComm::Core::Core(plat::EventLoop* loop, PortPath portPath)
                      .priority = plat::WorkerThread::Priority::TimeCritical,
                      .stopLimit = kJoinLimit,
                      .tick = ThreadCommand::Poll,
-                     .elapsed = ThreadCommand::WatchdogExpired}) {
+                     .elapsed = ThreadCommand::WatchdogExpired,
+                     // While the USB link holds the device a poll would only find it held again.
+                     .tickWanted = [this] { return !parked_ || GetPortInUse() == kPortNobody; }}) {
   scanCounter_ = instanceCounter.fetch_add(1) % kComPorts;
   portIndex_ = scanCounter_ + 1;
   ResetRecord();
@@ -144,15 +148,16 @@ void TQzSerialComm::Core::NextPort() {
   portIndex_ = scanCounter_ + 1;
 }
 
-void TQzSerialComm::Core::ResetRecord() {
+void TQzSerialComm::Core::ResetRecord(bool parked) {
   std::lock_guard lock(recordMutex_);
   ResetNodeRecord(record_);
+  parked_ = parked;
 }
 
 void TQzSerialComm::Core::OpenNextPort(ThreadCommand command) {
   if (command != ThreadCommand::Poll || !loop_) return;
   const int inUse = GetPortInUse();
-  ResetRecord();
+  ResetRecord(inUse != kPortNobody);
   if (inUse != kPortNobody) {
     // The USB link holds the device: start from COM1 once it lets go.
     scanCounter_ = 0;
@@ -255,6 +260,7 @@ bool TQzSerialComm::Core::StoreAndSend(const std::function<void(EcuNodeRecord&)>
     std::lock_guard lock(recordMutex_);
     store(record_);
     sending = record_;
+    parked_ = false;  // the next poll clears the record again, as it would have anyway
   }
   return send(codec_, View(sending));
 }

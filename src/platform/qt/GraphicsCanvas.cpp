@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace plat {
@@ -213,6 +214,7 @@ void QtImageCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& so
   if (dest.Width() <= 0 || dest.Height() <= 0 || sourceRect.Width() <= 0 || sourceRect.Height() <= 0) return;
   QImage* sourceImage = source.Image();
   if (!sourceImage) return;
+  if (CopyWholeImage(dest, *sourceImage, sourceRect)) return;
   // A canvas copying onto itself reads from a snapshot, so overlapping areas come out right.
   QImage snapshot;
   if (&source == this) snapshot = sourceImage->copy();
@@ -223,6 +225,22 @@ void QtImageCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& so
                      &source == this ? snapshot : *sourceImage,
                      QRect(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height()));
   painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+bool QtImageCanvas::CopyWholeImage(const TRect& dest, const QImage& source, const TRect& sourceRect) {
+  // Only where the painter's copy is a plain copy of the pixels: one premultiplied (or opaque)
+  // format, the same size, all of it.
+  if (!target_ || &source == target_ || source.format() != target_->format() ||
+      source.size() != target_->size() || source.bytesPerLine() != target_->bytesPerLine())
+    return false;
+  const QImage::Format format = source.format();
+  if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) return false;
+  const TRect all{0, 0, source.width(), source.height()};
+  if (!(dest == all) || !(sourceRect == all)) return false;
+  Flush();
+  if (drawnHook_) drawnHook_();
+  std::memcpy(target_->bits(), source.constBits(), std::size_t(source.sizeInBytes()));
+  return true;
 }
 
 TColor QtImageCanvas::GetPixel(int x, int y) {

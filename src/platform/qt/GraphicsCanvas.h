@@ -149,6 +149,9 @@ class QtImageCanvas final : public TCanvas {
   // The painter for the next drawing call with the pen and brush applied, or nullptr when there
   // is nothing to draw into.
   QPainter* Begin(bool withPen, bool withBrush);
+  // CopyRect of all of an image of this one's size and pixel format, without a painter (the
+  // instruments copy their face on every repaint); false when the copy needs the painter.
+  bool CopyWholeImage(const TRect& dest, const QImage& source, const TRect& sourceRect);
   enum class ShapeKind { Rectangle, RoundRect, Ellipse };
   void DrawShape(ShapeKind kind, int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight);
 
