@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "link/BootLoaderConstants.h"
-#include "link/LinkRig.h"
 #include "link/LiveWords.h"
 #include "session/PlatformTable.h"
 #include "sim/BootImage.h"
+#include "support/LinkRig.h"
 
 using linktest::LinkRig;
 using linktest::Ms;
