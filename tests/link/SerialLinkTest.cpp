@@ -123,6 +123,7 @@ class HookedLoop final : public plat::EventLoop {
 
   plat::Clock& clock() override { return clock_; }
   void processMessages() override { loop_.processMessages(); }
+  void runFor(plat::Ms duration) override { loop_.advance(duration); }
   std::unique_ptr<plat::Timer> createTimer() override { return loop_.createTimer(); }
   void post(std::function<void()> call) override { loop_.post(std::move(call)); }
 
