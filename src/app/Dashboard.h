@@ -24,8 +24,8 @@
 #include "app/DashboardLogic.h"
 #include "app/InjectorPanel.h"
 #include "app/ObdPanel.h"
-#include "app/PanelPictures.h"
 #include "app/ProgramPalette.h"
+#include "components/PanelPictures.h"
 
 class AngularGauge;
 class CanvasLock;

@@ -9,7 +9,7 @@
 #include <QObject>
 
 #include "app/DashboardLink.h"
-#include "app/PanelPictures.h"
+#include "components/PanelPictures.h"
 #include "session/ObdStatus.h"
 
 class LinearGauge;
