@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "link/SerialTestRecord.h"
 #include "link/serial/SerialPack.h"
 #include "link/serial/SerialSession.h"
+#include "support/SerialTestRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   serial_pack_t codec;

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "app/PanelPictures.h"
+#include "components/PanelPictures.h"
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);

@@ -23,8 +23,8 @@
 #include "app/DashboardLogic.h"
 #include "app/InjectorPanel.h"
 #include "app/ObdPanel.h"
-#include "app/PanelPictures.h"
 #include "app/ProgramPalette.h"
+#include "components/PanelPictures.h"
 #include "link/LinkView.h"
 #include "session/ObdStatus.h"
 

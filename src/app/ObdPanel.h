@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-#include "app/PanelPictures.h"
+#include "components/PanelPictures.h"
 #include "link/LinkView.h"
 #include "session/ObdStatus.h"
 

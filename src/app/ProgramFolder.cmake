@@ -59,13 +59,13 @@ set_property(GLOBAL PROPERTY MERVANE_CATALOGUE_CHECK
              ${CMAKE_COMMAND} ${check_arguments} -DSTRICT=ON -P ${resources}/po/check_catalogues.cmake)
 
 # --- pictures ---
-add_executable(mervane_gen_pictures ${resources}/tools/gen_pictures.cpp ${CMAKE_CURRENT_SOURCE_DIR}/PanelPictures.cpp)
+add_executable(mervane_gen_pictures ${resources}/tools/gen_pictures.cpp ${PROJECT_SOURCE_DIR}/src/components/PanelPictures.cpp)
 target_include_directories(mervane_gen_pictures PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(mervane_gen_pictures PRIVATE Qt6::Gui)
 # The picture table names the files the generator draws.
-set(picture_table ${CMAKE_CURRENT_SOURCE_DIR}/PanelPictures.def)
+set(picture_table ${PROJECT_SOURCE_DIR}/src/components/PanelPictures.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${picture_table})
-file(STRINGS ${picture_table} picture_rows REGEX "^MERVANE_(PANEL_IMAGE|WINDOW_PICTURE)\\(")
+file(STRINGS ${picture_table} picture_rows REGEX "^MERVANE_(PANEL_IMAGE|WINDOW_PICTURE|WIZARD_PICTURE)\\(")
 set(picture_names)
 foreach(row ${picture_rows})
   string(REGEX MATCH "\"[^\"]+\"" quoted "${row}")

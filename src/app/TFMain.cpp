@@ -19,10 +19,10 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
+#include "components/PanelPictures.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"

@@ -12,11 +12,11 @@
 #include <QToolButton>
 
 #include "app/ManualFile.h"
-#include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
+#include "components/PanelPictures.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "windowing/KeyCodes.h"

@@ -4,9 +4,9 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/PanelPictures.h"
 #include "app/StartupValues.h"
 #include "components/ImageControl.h"
+#include "components/PanelPictures.h"
 #include "platform/qt/WindowPlacement.h"
 
 TFPresentacion* FPresentacion = nullptr;

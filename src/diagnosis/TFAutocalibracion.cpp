@@ -8,6 +8,7 @@
 
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
+#include "components/PanelPictures.h"
 #include "components/SkinColours.h"
 #include "link/LiveWords.h"
 #include "platform/EventLoop.h"
@@ -182,17 +183,18 @@ void TFAutocalibracion::closeEvent(QCloseEvent* event) {
 void TFAutocalibracion::LoadImages() {
   if (!FMain) return;
   const QString folder = QString::fromStdString(FMain->AppDir()) + QStringLiteral("custom/");
-  std::vector<std::pair<ImageControl*, const char*>> order = {
-      {banner[2], "ATR"}, {banner[1], "ATA"}, {banner[0], "ATV"}, {banner[3], "ATROff"}};
-  // Red, dark, yellow, green; each for MAP, petrol time, RPM.
-  static constexpr std::pair<std::size_t, const char*> kLightFiles[] = {
-      {2, "ACR"}, {3, "ACROff"}, {1, "ACA"}, {0, "ACV"}};
-  for (const auto& [colour, file] : kLightFiles)
+  // The table's order; a range lights' picture goes to the MAP, petrol time and RPM lights in turn. The
+  // first picture that cannot be loaded ends the loading: it and the later ones stay empty.
+  for (const WizardPictureRow& row : kWizardPictureTable) {
+    const QString file = folder + QString::fromLatin1(row.file) + QStringLiteral(".png");
+    const auto colour = static_cast<std::size_t>(row.colour);
+    if (row.spot == WizardPictureSpot::Banner) {
+      if (!banner[colour]->loadPicture(file)) return;
+      continue;
+    }
     for (const LightIndex light : {kMap, kPetrolTime, kRpm})
-      order.emplace_back(lights_[light].images[colour], file);
-  // The first picture that cannot be loaded ends the loading: it and the later ones stay empty.
-  for (const auto& [picture, file] : order)
-    if (!picture->loadPicture(folder + QString::fromLatin1(file) + QStringLiteral(".png"))) return;
+      if (!lights_[light].images[colour]->loadPicture(file)) return;
+  }
 }
 
 // --- the tick

@@ -1,6 +1,5 @@
 #include "diagnosis/TFOBD2DTCS.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -8,6 +7,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "platform/EventLoop.h"
 #include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/ObdStatus.h"
@@ -65,7 +65,7 @@ void TFOBD2DTCS::ListDTCs() {
 void TFOBD2DTCS::SBClearDTCsClick() {
   for (int i = 0; i < kClearRequests; ++i) {
     WindowLink().ClearDtcs();
-    QCoreApplication::processEvents();
+    plat::pumpingSleep(plat::Ms(0));
   }
   close();
 }

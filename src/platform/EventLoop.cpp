@@ -30,8 +30,7 @@ void pumpingSleep(Ms duration) {
     SystemClock::instance().sleep(duration);
     return;
   }
-  loop->clock().sleep(duration);
-  loop->processMessages();
+  loop->runFor(duration);
 }
 
 void pumpOnce() {

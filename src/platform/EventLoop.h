@@ -32,6 +32,11 @@ class EventLoop {
   virtual Clock& clock() = 0;
   // Runs what is pending now (posted calls, due timers, input) and returns; never blocks.
   virtual void processMessages() = 0;
+  // Runs the loop for `duration` of its clock: timers, posted calls and input go on meanwhile, so
+  // the windows stay responsive. Returns once the duration has passed (later when a handler run
+  // meanwhile takes longer); a zero duration runs what is pending once. Handlers run meanwhile may
+  // be the caller's own: code that must not run twice guards itself.
+  virtual void runFor(Ms duration) = 0;
   virtual std::unique_ptr<Timer> createTimer() = 0;
   // Thread-safe: `call` runs on the loop's thread during a later processMessages or idle loop.
   virtual void post(std::function<void()> call) = 0;
@@ -43,9 +48,8 @@ class EventLoop {
   EventLoop();  // binds the new loop to the constructing thread
 };
 
-// The waits of the program's polling loops. On a thread with a loop they sleep on the loop's clock
-// and then process pending messages, so that timers and input run meanwhile; on a thread without a
-// loop they only sleep on the system clock.
+// The program's one wait while events run. On a thread with a loop it runs the loop for `duration`
+// (runFor); on a thread without a loop it only sleeps on the system clock.
 void pumpingSleep(Ms duration);
 // Processes pending messages once (on a thread with a loop) and yields the processor briefly, so
 // that a loop waiting for another thread never spins.

@@ -26,6 +26,8 @@ class ManualEventLoop final : public EventLoop {
   Clock& clock() override { return clock_; }
   VirtualClock& virtualClock() { return clock_; }
   void processMessages() override;
+  // As advance(duration).
+  void runFor(Ms duration) override { advance(duration); }
   std::unique_ptr<Timer> createTimer() override;
   void post(std::function<void()> call) override;
 

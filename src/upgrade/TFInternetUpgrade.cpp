@@ -1,7 +1,6 @@
 #include "upgrade/TFInternetUpgrade.h"
 
 #include <QEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -9,6 +8,7 @@
 #include <QTimer>
 
 #include "Version.h"
+#include "platform/EventLoop.h"
 #include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "upgrade/TInternetDownload.h"
@@ -17,19 +17,9 @@ using plat::Text;
 
 TFInternetUpgrade* FInternetUpgrade = nullptr;
 
-namespace {
-
-void WaitPumping(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-}  // namespace
-
 TFInternetUpgrade::TFInternetUpgrade(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      wait_(WaitPumping) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   FInternetUpgrade = this;
   setObjectName("FInternetUpgrade");
   setWindowTitle(N_("Check for Update"));
@@ -101,8 +91,8 @@ void TFInternetUpgrade::FormActivate() {
       else
         download_->Proceed();
     }
-    wait_(500);
-    if (!self || !activated_) return;  // closed meanwhile: the check is left alone
+    plat::pumpingSleep(plat::Ms(500));  // the dialog stays responsive meanwhile
+    if (!self || !activated_) return;   // closed meanwhile: the check is left alone
   }
   Timer1->start();
   SBCancelar->setEnabled(true);

@@ -4,7 +4,6 @@
 // by the main window once the download is verified.
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -21,9 +20,6 @@ class TFInternetUpgrade : public QDialog {
 
   // The update thread the dialog drives; the main window's.
   void SetInternetDownload(TInternetDownload* download) { download_ = download; }
-  // How the activation waits between its steps; the event loop keeps running meanwhile.
-  using Wait = std::function<void(int milliseconds)>;
-  void SetWait(Wait wait) { wait_ = std::move(wait); }
 
   void FormActivate();
   void Timer1Timer();
@@ -43,7 +39,6 @@ class TFInternetUpgrade : public QDialog {
 
  private:
   TInternetDownload* download_ = nullptr;
-  Wait wait_;
   bool activated_ = false;
   int lastState_ = -1;
   int lastResult_ = -1;

@@ -45,7 +45,7 @@ class AdvancedIdPageEndToEnd : public PageRig {
     Ecu(0, [mode](sim::SimEcu& e) {
       e.vid[kVidStatusWord] = std::int16_t((e.vid[kVidStatusWord] & ~(0x7 << 1)) | (mode << 1));
     });
-    ASSERT_TRUE(RunUntil([&] { return FuelMode(Session().Unit1.StatusWord) == mode; }));
+    ASSERT_TRUE(WaitUntil([&] { return FuelMode(Session().Unit1.StatusWord) == mode; }));
   }
 };
 
@@ -76,7 +76,7 @@ TEST_F(AdvancedIdPageEndToEnd, EscGivesBackEveryChangedWordAtTheEcu) {
                                                  {kCnf2TempEscapeMaxima, 750},
                                                  {kCnf2ReduccionEmuTps1, -100},
                                                  {kCnf2EmulacionMap, 0}};
-  ASSERT_TRUE(RunUntil([&] { return EcuCnf2Holds(changed); }));
+  ASSERT_TRUE(WaitUntil([&] { return EcuCnf2Holds(changed); }));
 
   Press(page, Qt::Key_Escape);
   EXPECT_FALSE(page->isVisible());
@@ -85,7 +85,7 @@ TEST_F(AdvancedIdPageEndToEnd, EscGivesBackEveryChangedWordAtTheEcu) {
                                                       {kCnf2ReduccionEmuTps1, -50},
                                                       {kCnf2EmulacionMap, -120}};
   for (const auto& [word, value] : atActivation) EXPECT_EQ(Session().CNF2[word], value) << "CNF2 " << word;
-  EXPECT_TRUE(RunUntil([&] { return EcuCnf2Holds(atActivation); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuCnf2Holds(atActivation); }));
 }
 
 // A word changed in the session behind the page shows only when the page reloads: once when unit 1
@@ -96,18 +96,18 @@ TEST_F(AdvancedIdPageEndToEnd, ItReloadsOnceWhenUnit1LeavesGasAndOnceWhenItRetur
   QSlider* slider = Page()->SS_CNF2_TEMP_ESCAPE_MAXIMA;
   const auto behindThePage = [&](int value) {
     Session().CNF2[kCnf2TempEscapeMaxima] = std::int16_t(value);
-    RunUntil([] { return false; }, 500);  // ten ticks of the page's timer
+    PumpFor(500ms);  // ten ticks of the page's timer
   };
   behindThePage(300);
   EXPECT_EQ(slider->value(), 500) << "no reload while on gas";
 
   SetEcuFuelMode(kFuelModePetrol);
-  EXPECT_TRUE(RunUntil([&] { return slider->value() == 300; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return slider->value() == 300; }));
   behindThePage(400);
   EXPECT_EQ(slider->value(), 300) << "no reload while on petrol";
 
   SetEcuFuelMode(kFuelModeGas);
-  EXPECT_TRUE(RunUntil([&] { return slider->value() == 400; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return slider->value() == 400; }));
   behindThePage(450);
   EXPECT_EQ(slider->value(), 400) << "no reload while on gas again";
   Session().CNF2[kCnf2TempEscapeMaxima] = 500;

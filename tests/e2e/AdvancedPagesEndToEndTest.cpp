@@ -74,7 +74,7 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
     const int newOptions = options ^ kCnfOptionShowPetrolOutsideRange;
     ASSERT_EQ(Session().CNF[kCnfMinimumSpeed], 650);
     ASSERT_EQ(Session().CNF2[kCnf2MapMin], 200);
-    ASSERT_TRUE(RunUntil([&] { return EcuHolds({{kCnfMinimumSpeed, 650}, {kCnfOptions, newOptions}}); }));
+    ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfMinimumSpeed, 650}, {kCnfOptions, newOptions}}); }));
     Settle();
     EXPECT_EQ(EcuCnf2()[kCnf2MapMin], sendsCnf2 ? 200 : ecuMapMinimum);
 
@@ -90,7 +90,7 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
     EXPECT_EQ(Session().CNF2[kCnf2MapMin], mapMinimum);
     EXPECT_EQ(Session().CNF[kCnfOptions], options);
     EXPECT_EQ(Session().CNF[kCnfCorrection], correction + 10);
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       return EcuHolds({{kCnfMinimumSpeed, rpm}, {kCnfCorrection, correction + 10}});
     }));
     Settle();
@@ -168,7 +168,7 @@ TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
   EXPECT_EQ(Level()->GE_LEVEL[3]->text(), "8.00");
   EXPECT_EQ(advancedId->SS_CNF2_TEMP_ESCAPE_MAXIMA->value(), 650);
   EXPECT_EQ(cold->SS_CNF_TEMPRED_CORRECTION_LO->value(), 40);
-  RunUntil([] { return false; }, 1000);
+  PumpFor(1s);
   EXPECT_EQ(CnfReads(), withPages) << "no further read while on line";
 
   Advanced()->SBAceptar->click();
@@ -176,7 +176,7 @@ TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
   advancedId->SBAceptar->click();
   cold->SBAceptar->click();
   device.unplug();
-  ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
   const int connectAlone = linkUp();
   device.clearLog();
   ASSERT_TRUE(ReadConfigurationFromEcu(Session(), *window->Comm));
@@ -200,9 +200,9 @@ TEST_F(AdvancedPagesEndToEnd, TheLevelDialogFollowsTheEcusThresholds) {
   EXPECT_EQ(level->GE_LEVEL[1]->text(), "5.00");
   level->SS_LEVEL[0]->setValue(45);
   EXPECT_EQ(Session().CNF[kCnfLevelThresholds01], 45 + 0x32 * 256);
-  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 45 + 0x32 * 256}}); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 45 + 0x32 * 256}}); }));
   Press(level, Qt::Key_Escape);
-  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 0x3228}}); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 0x3228}}); }));
 }
 
 TEST_F(AdvancedPagesEndToEnd, TheKeyAndTheMenuEntryOpenThePageAndItsButtonTheLevelDialog) {
@@ -227,7 +227,7 @@ TEST_F(AdvancedPagesEndToEnd, TheKeyAndTheMenuEntryOpenThePageAndItsButtonTheLev
   page->SBLevelSensorConf->click();
   ASSERT_TRUE(Activated(Level()));
   EXPECT_EQ(Level()->GE_LEVEL[0]->text(), "1.00");
-  EXPECT_TRUE(RunUntil([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     return EcuHolds({{kCnfLevelThresholds01, 0x140A}, {kCnfLevelThresholds23, 0x281E}});
   }));
 }
@@ -243,7 +243,7 @@ TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNo
   StartOnLine();
   OpenAdvancedPage();
   TFConfiguracionAvanzada* page = Advanced();
-  ASSERT_TRUE(RunUntil([&] { return !page->SG_CNF2_APORTE_TIN_INICIAL->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !page->SG_CNF2_APORTE_TIN_INICIAL->isEnabled(); }));
   const int speedItem = page->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION->currentIndex();
   const CnfBlock before = Session().CNF;
   const Cnf2Block before2 = Session().CNF2;
@@ -265,7 +265,7 @@ TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNo
   EXPECT_EQ(Session().CNF, before);
   EXPECT_EQ(Session().CNF2, before2);
   EXPECT_EQ(Session().ConfigUnsaved, unsaved);
-  RunUntil([] { return false; }, 600);
+  PumpFor(600ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
   plat::ResetTranslations();
 }

@@ -65,7 +65,7 @@ class CalibrationEndToEnd : public PageRig {
     ASSERT_TRUE(button && button->isEnabled());
     button->click();
     Wizard()->FormActivate();
-    ASSERT_TRUE(RunUntil([this] { return Idle(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
   }
 };
 
@@ -85,7 +85,7 @@ TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
 
   const std::size_t before = TimedFrames().size();
   Wizard()->SBStartWizard->click();
-  ASSERT_TRUE(RunUntil([&] { return TimedFrames().size() >= before + 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return TimedFrames().size() >= before + 2; }));
   const auto frames = TimedFrames();
   EXPECT_EQ(frames[before].second, Bytes({0x0F, 0x00, 0xFF, 0xFF, 0x14}));
   EXPECT_EQ(frames[before + 1].second, Bytes({0x10, 0x96, 0x03, 0x32, 0x00, 0x02}));
@@ -140,8 +140,8 @@ TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
     }
   });
   sampler.start();
-  ASSERT_TRUE(RunUntil([&] { return Running(); }, 10000));
-  ASSERT_TRUE(RunUntil([&] { return Idle(); }, 120000));
+  ASSERT_TRUE(WaitUntil([&] { return Running(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 120s));
   sampler.stop();
   // The steps in their order. The configuration re-reads hold the loop up for a while, so a short
   // step may pass unseen; every text is the window's own table's (tested step by step elsewhere).
@@ -169,7 +169,7 @@ TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
   Picture(Wizard(), "calibration-wizard-done.png");
 
   // The re-reads after the end bring what the ECU changed into the session, unflagged.
-  ASSERT_TRUE(RunUntil([&] { return Wizard()->ConfigRereadCountdown() == 0; }, 120000));
+  ASSERT_TRUE(WaitUntil([&] { return Wizard()->ConfigRereadCountdown() == 0; }, 120s));
   Settle();
   EXPECT_EQ(Session().CNF[20], 112);
   EXPECT_EQ(Session().CNF[21], 95);
@@ -183,7 +183,7 @@ TEST_F(CalibrationEndToEnd, MapCalibrationEndedByTheUserAndALostLink) {
   ASSERT_NO_FATAL_FAILURE(OpenWizard());
   const std::size_t before = TimedFrames().size();
   Wizard()->SBStartMAP->click();
-  ASSERT_TRUE(RunUntil([&] { return Running(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Running(); }));
   auto frames = TimedFrames();
   ASSERT_GE(frames.size(), before + 2);
   EXPECT_EQ(frames[before].second, Bytes({0x0F, 0x00, 0xFF, 0xFF, 0x14}));
@@ -193,7 +193,7 @@ TEST_F(CalibrationEndToEnd, MapCalibrationEndedByTheUserAndALostLink) {
   EXPECT_FALSE(CloseAccepted());
 
   Wizard()->SBEndWizard->click();
-  ASSERT_TRUE(RunUntil([&] { return Idle(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   EXPECT_EQ(TimedFrames().back().second, Bytes({0x11}));
   EXPECT_EQ(Wizard()->LTextStatus->text(), QStringLiteral("Auto Calibration Canceled by the User"));
   EXPECT_EQ(Wizard()->ShownBanner(), CalibrationBanner::Red);
@@ -201,13 +201,13 @@ TEST_F(CalibrationEndToEnd, MapCalibrationEndedByTheUserAndALostLink) {
 
   // A second run, and the link lost during it.
   Wizard()->SBStartMAP->click();
-  ASSERT_TRUE(RunUntil([&] { return Running(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Running(); }));
   device.detachEcu(0);
-  ASSERT_TRUE(RunUntil([&] { return !Running() && !Idle(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return !Running() && !Idle(); }));
   EXPECT_EQ(Wizard()->LTextStatus->text(), QString());
   EXPECT_TRUE(CloseAccepted());
   const std::size_t sent = TimedFrames().size();
-  RunUntil([] { return false; }, 500);
+  PumpFor(500ms);
   EXPECT_EQ(TimedFrames().size(), sent);
 }
 
@@ -218,12 +218,12 @@ TEST_F(CalibrationEndToEnd, WizardSpeaksSpanishAfterTheSwitch) {
   ASSERT_TRUE(ChooseLanguage("es"));
   ASSERT_NO_FATAL_FAILURE(OpenWizard());
   Wizard()->SBStartWizard->click();
-  ASSERT_TRUE(RunUntil([&] { return Running(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Running(); }));
   EXPECT_EQ(Wizard()->LTextStatus->text(), QStringLiteral("Deje el Motor en Ralentí, sin ninguna carga"));
   EXPECT_EQ(Wizard()->SBEndWizard->text(), QStringLiteral("Terminar Asistente"));
   Picture(Wizard(), "calibration-wizard-spanish.png");
   Wizard()->SBEndWizard->click();
-  ASSERT_TRUE(RunUntil([&] { return Idle(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   Wizard()->close();
   plat::ResetTranslations();
 }
@@ -235,7 +235,7 @@ class ErrorListEndToEnd : public PageRig {
   // Clicks the error lamp and, once the list shows, runs `inside` on it.
   void ClickLamp(const std::function<void(TFErrores&)>& inside) {
     QTimer::singleShot(0, [this, inside] {
-      if (RunUntil([this] { return Errors()->isVisible(); }, 10000)) inside(*Errors());
+      if (WaitUntil([this] { return Errors()->isVisible(); }, 10s)) inside(*Errors());
       if (Errors()->isVisible()) Errors()->reject();
     });
     window->iLedErrorClick();
@@ -257,7 +257,7 @@ TEST_F(ErrorListEndToEnd, ListsBothUnitsErrorsAndClearSendsTheCommand) {
   device.attachEcu(1, second);
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   ASSERT_TRUE(
-      RunUntil([&] { return Session().Unit2.ActiveErrors == 0x2 && Session().Unit1.StoredErrors != 0; }));
+      WaitUntil([&] { return Session().Unit2.ActiveErrors == 0x2 && Session().Unit1.StoredErrors != 0; }));
 
   ClickLamp([&](TFErrores& errors) {
     EXPECT_EQ(errors.PCErrores->currentWidget(), errors.TSErrores);
@@ -273,14 +273,14 @@ TEST_F(ErrorListEndToEnd, ListsBothUnitsErrorsAndClearSendsTheCommand) {
   });
   ASSERT_TRUE(FramesArrive(0, 1));
   ClickLamp([&](TFErrores& errors) { errors.SBCancelar->click(); });
-  RunUntil([] { return false; }, 300);
+  PumpFor(300ms);
   ASSERT_EQ(Frames(0).size(), 1u);  // F10's fuel toggle only
   EXPECT_EQ(Frames(0)[0], Bytes({0x00}));
 
   ClickLamp([&](TFErrores& errors) { errors.SBAceptar->click(); });
   ASSERT_TRUE(FramesArrive(0, 2));
   EXPECT_EQ(Frames(0)[1], Bytes({0x02}));
-  ASSERT_TRUE(RunUntil([&] { return StoredErrors(0) == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return StoredErrors(0) == 0; }));
 
   ClickLamp([&](TFErrores& errors) { Press(&errors, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
   ASSERT_TRUE(FramesArrive(0, 3));
@@ -290,12 +290,12 @@ TEST_F(ErrorListEndToEnd, ListsBothUnitsErrorsAndClearSendsTheCommand) {
 TEST_F(ErrorListEndToEnd, ClearingStoredErrorsDarkensTheAmberLamp) {
   ecu.vid[kVidStoredErrorsLow] = 0x0004;
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
-  ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imLedErrorAmarillo)->isHidden(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Picture(PanelImage::imLedErrorAmarillo)->isHidden(); }));
   ClickLamp([&](TFErrores& errors) {
     EXPECT_EQ(errors.PCErrores->currentWidget(), errors.TSErroresAcumulados);
     errors.SBAceptar->click();
   });
-  ASSERT_TRUE(RunUntil([&] { return window->Picture(PanelImage::imLedErrorAmarillo)->isHidden(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Picture(PanelImage::imLedErrorAmarillo)->isHidden(); }));
   EXPECT_TRUE(window->Picture(PanelImage::imLedErrorRojo)->isHidden());
 }
 

@@ -46,9 +46,9 @@ class ColdAndObdPagesEndToEnd : public PageRig {
   // the firmware recorded.
   void Reconnect() {
     device.detachEcu(0);
-    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
     device.attachEcu(0, ecu);
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       return Session().SessionLinkState == 2 && Session().FirmwareVersion == ecu.firmwareVersion();
     }));
     Settle();
@@ -81,7 +81,7 @@ TEST_F(ColdAndObdPagesEndToEnd, TheGatesFollowTheEcusFirmwareAndPlatform) {
     // Ticks with nothing changing set nothing again.
     EnabledChanges changes;
     Cold()->SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->installEventFilter(&changes);
-    RunUntil([] { return false; }, 20 * 50 + 100);
+    PumpFor(std::chrono::milliseconds(20 * 50 + 100));
     Cold()->SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->removeEventFilter(&changes);
     EXPECT_EQ(changes.count, 0);
     Cold()->SBAceptar->click();
@@ -126,12 +126,12 @@ TEST_F(ColdAndObdPagesEndToEnd, ColdPageCancelNeverWritesOlderWordsThanTheEcus) 
   TFAjustesEnFrio* cold = Cold();
   ASSERT_TRUE(Activated(cold));
   cold->SS_CNF_TEMPRED_CORRECTION_HI->setValue(-30);
-  ASSERT_TRUE(RunUntil([&] { return EcuHolds({{kCnfTempredCorrection, Word(-30, 25)}}); }));
+  ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfTempredCorrection, Word(-30, 25)}}); }));
   Settle();
 
   device.unplug();
-  ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
-  RunUntil([] { return false; }, 300);
+  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+  PumpFor(300ms);
   // Meanwhile the ECU was set up by other hands.
   Ecu(0, [](sim::SimEcu& e) {
     e.cnf[kCnfTempredCorrection] = Word(5, 6);
@@ -147,7 +147,7 @@ TEST_F(ColdAndObdPagesEndToEnd, ColdPageCancelNeverWritesOlderWordsThanTheEcus) 
   device.clearLog();
   Press(cold, Qt::Key_Escape);
   EXPECT_FALSE(cold->isVisible());
-  RunUntil([] { return false; }, 800);
+  PumpFor(800ms);
   EXPECT_EQ(CnfWrites(), 0);
   EXPECT_TRUE(EcuHolds({{kCnfTempredCorrection, Word(5, 6)}, {kCnfTempredCorrectionLimits, Word(7, 8)}}));
   EXPECT_EQ(Session().CNF[kCnfTempredCorrection], Word(5, 6));
@@ -155,7 +155,7 @@ TEST_F(ColdAndObdPagesEndToEnd, ColdPageCancelNeverWritesOlderWordsThanTheEcus) 
   ASSERT_TRUE(Press(window.get(), Qt::Key_F8));
   ASSERT_TRUE(Activated(cold));
   Press(cold, Qt::Key_Escape);
-  RunUntil([] { return false; }, 800);
+  PumpFor(800ms);
   EXPECT_EQ(CnfWrites(), 0);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ColdAndObdPagesEndToEnd, ObdPageCancelKeepsTheWordTheEcuBrought) {
   device.clearLog();
   Press(obd, Qt::Key_Escape);
   EXPECT_FALSE(obd->isVisible());
-  RunUntil([] { return false; }, 800);
+  PumpFor(800ms);
   EXPECT_EQ(CnfWrites(), 0);
   EXPECT_EQ(Session().CNF2[kCnf2ObdOptions], 0x0041);
   EXPECT_EQ(EcuCnf2()[kCnf2ObdOptions], 0x0041);
@@ -185,10 +185,10 @@ TEST_F(ColdAndObdPagesEndToEnd, ObdPageCancelKeepsTheWordTheEcuBrought) {
   ASSERT_TRUE(Press(window.get(), Qt::Key_F9, Qt::ControlModifier));
   ASSERT_TRUE(Activated(obd));
   obd->SBUseShortTermFuelCorrection->click();
-  ASSERT_TRUE(RunUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0049; }));
+  ASSERT_TRUE(WaitUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0049; }));
   Press(obd, Qt::Key_Escape);
   EXPECT_EQ(Session().CNF2[kCnf2ObdOptions], 0x0041);
-  EXPECT_TRUE(RunUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0041; }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0041; }));
 }
 
 TEST_F(ColdAndObdPagesEndToEnd, KeysMenuEntriesAndTheObdIconsOpenThePages) {

@@ -115,7 +115,7 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
     for (const auto& [word, value] : kRailWords) EXPECT_EQ(Session().CNF[word], value) << "CNF " << word;
     EXPECT_FALSE(page->SBConfiguracionInyector->isVisible());
 
-    ASSERT_TRUE(RunUntil([&] { return EcuHolds(kRailWords); }));
+    ASSERT_TRUE(WaitUntil([&] { return EcuHolds(kRailWords); }));
     const std::optional<plat::Ms> firstWrite = FirstCnfWriteFrom(chosen);
     ASSERT_TRUE(firstWrite);
     EXPECT_GE((*firstWrite - chosen).count(), 350) << "the send waits 8 ticks after the change";
@@ -124,7 +124,7 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
       Press(page, Qt::Key_Escape);
       EXPECT_FALSE(page->isVisible());
       for (const auto& [word, value] : atActivation) EXPECT_EQ(Session().CNF[word], value) << "CNF " << word;
-      EXPECT_TRUE(RunUntil([&] { return EcuHolds(atActivation); }));
+      EXPECT_TRUE(WaitUntil([&] { return EcuHolds(atActivation); }));
     } else {
       page->SBAceptar->click();
       Settle();
@@ -142,7 +142,7 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
   device.clearLog();
   OpenBasicPage();
   Basic()->SBCancelar->click();
-  RunUntil([] { return false; }, 800);
+  PumpFor(800ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
 }
@@ -170,14 +170,14 @@ TEST_F(ConfigPagesEndToEnd, OpenPagesShareOneRereadPerLinkUp) {
   };
   const auto linkDown = [&] {
     device.unplug();
-    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
-    RunUntil([] { return false; }, 300);  // the pages' timers see the link off line
+    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+    PumpFor(300ms);  // the pages' timers see the link off line
   };
 
   const int firstLinkUp = linkUp();
   EXPECT_EQ(Basic()->SGTipoSonda1->currentIndex(), 5);
   EXPECT_EQ(Injector()->SGTiempoMinimo->currentText(), "1.1");
-  RunUntil([] { return false; }, 1000);
+  PumpFor(1s);
   EXPECT_EQ(CnfReads(), firstLinkUp) << "no further read while on line";
   linkDown();
   const int secondLinkUp = linkUp();
@@ -244,7 +244,7 @@ TEST_F(ConfigPagesEndToEnd, TheInjectorSubPageTogglesTheFuelAndCancelGivesBackOn
   EXPECT_FALSE(injector->isVisible());
   EXPECT_EQ(Session().CNF[kCnfInjectorMinimumOn], 500);
   EXPECT_EQ(Session().CNF[kCnfLambda2Type], 2);
-  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfInjectorMinimumOn, 500}, {kCnfLambda2Type, 2}}); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfInjectorMinimumOn, 500}, {kCnfLambda2Type, 2}}); }));
 }
 
 TEST_F(ConfigPagesEndToEnd, TheNtc3kSensorNeedsFirmware379) {
@@ -255,25 +255,25 @@ TEST_F(ConfigPagesEndToEnd, TheNtc3kSensorNeedsFirmware379) {
     device.attachEcu(0, ecu);
     if (!window) Start();
     ASSERT_TRUE(
-        RunUntil([&] { return Session().SessionLinkState == 2 && Session().FirmwareVersion == firmware; }));
+        WaitUntil([&] { return Session().SessionLinkState == 2 && Session().FirmwareVersion == firmware; }));
     Settle();
     std::vector<std::string> titles;
     AnswerMessageBoxes(titles);
     device.clearLog();
     OpenBasicPage();
     emit Basic()->SGSensorTemperaturaAgua->activated(3);
-    RunUntil([] { return false; }, 800);
+    PumpFor(800ms);
     if (firmware < 0x379) {
       EXPECT_EQ(titles, std::vector<std::string>{"Sensor no admitido"});
       EXPECT_EQ(Basic()->SGSensorTemperaturaAgua->currentIndex(), 1);
       EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
     } else {
       EXPECT_TRUE(titles.empty());
-      EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfWaterTemperatureSensor, 3}}); }));
+      EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfWaterTemperatureSensor, 3}}); }));
     }
     Basic()->SBAceptar->click();
     device.detachEcu(0);
-    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
   }
 }
 
@@ -286,7 +286,7 @@ TEST_F(ConfigPagesEndToEnd, TheVEnginePageWritesTheEcuAndFollowsAReadFromIt) {
   vEngine->InjectorBoxes[2]->click();
   vEngine->spSkinButton8->click();
   EXPECT_EQ(vEngine->GEADICIONAL->text(), "0.10");
-  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfEngineType, 1}, {kCnfVEngineInjector1 + 2, 101}}); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfEngineType, 1}, {kCnfVEngineInjector1 + 2, 101}}); }));
 
   Settle();
   Ecu(0, [](sim::SimEcu& e) {
@@ -302,7 +302,7 @@ TEST_F(ConfigPagesEndToEnd, TheVEnginePageWritesTheEcuAndFollowsAReadFromIt) {
   ASSERT_TRUE(Activated(Basic()));
   emit Basic()->SGTipoMotor->activated(0);  // In Line
   EXPECT_FALSE(vEngine->isVisible());
-  EXPECT_TRUE(RunUntil([&] { return EcuHolds({{kCnfEngineType, 0}, {kCnfVEngineInjector1, 0}}); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfEngineType, 0}, {kCnfVEngineInjector1, 0}}); }));
 }
 
 TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNothing) {
@@ -330,7 +330,7 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
   EXPECT_EQ(Session().CNF, before);
   EXPECT_EQ(Session().CNF2, before2);
   EXPECT_EQ(Session().ConfigUnsaved, unsaved);
-  RunUntil([] { return false; }, 600);
+  PumpFor(600ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
   plat::ResetTranslations();
 }

@@ -8,12 +8,12 @@
 #include <ctime>
 
 #include "app/TFMain.h"
-#include "e2e/RunUntil.h"
 #include "platform/qt/QtEventLoop.h"
 #include "session/ConfigSend.h"
 #include "session/PlatformTable.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
+#include "support/WaitUntil.h"
 
 TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   plat::QtEventLoop loop;
@@ -24,7 +24,7 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   device.attachEcu(0, ecu);
   TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
 
-  ASSERT_TRUE(RunUntil([&] { return window.Session.SessionLinkState == 2; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return window.Session.SessionLinkState == 2; }, 30s));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
   EXPECT_EQ(window.StatusPanelText(StatusPanel::TrellikVersion), "Trellik V 3.00");
   EXPECT_EQ(window.StatusPanelText(StatusPanel::DolvexVersion),
@@ -41,13 +41,13 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
     device.withEcu(0, [&](sim::SimEcu& e) { holds = e.cnf[static_cast<std::size_t>(word)] == value; });
     return holds;
   };
-  EXPECT_TRUE(RunUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 30000))
+  EXPECT_TRUE(WaitUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 30s))
       << "the sanitised configuration goes back to the ECU";
 
   window.Session.CNF[5] = 321;
   MarkConfigChanged(window.Session);
-  EXPECT_TRUE(RunUntil([&] { return ecuHolds(5, 321); }, 30000));
-  EXPECT_TRUE(RunUntil([&] { return !window.Session.SendInProgress; }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return ecuHolds(5, 321); }, 30s));
+  EXPECT_TRUE(WaitUntil([&] { return !window.Session.SendInProgress; }, 30s));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
 
   window.SBEndWizardClick();
@@ -55,15 +55,13 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   window.SBSyncTimeClick();
   std::vector<sim::Frame> frames;
   std::uint32_t clock = 0;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        device.withEcu(0, [&](sim::SimEcu& e) {
-          frames = e.frames;
-          clock = e.clock;
-        });
-        return clock != 0 && frames.size() >= 2 && frames.back()[0] == 0x0F;
-      },
-      30000));
+  ASSERT_TRUE(WaitUntil([&] {
+    device.withEcu(0, [&](sim::SimEcu& e) {
+      frames = e.frames;
+      clock = e.clock;
+    });
+    return clock != 0 && frames.size() >= 2 && frames.back()[0] == 0x0F;
+  }));
   EXPECT_EQ(frames[frames.size() - 2], (sim::Frame{0x11, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(frames.back(), (sim::Frame{0x0F, 0x00, 0xFC, 0x3F, 20, 0, 0, 0}));
   EXPECT_NEAR(static_cast<double>(clock), static_cast<double>(std::time(nullptr)), 5.0);

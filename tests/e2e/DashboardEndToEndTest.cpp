@@ -109,10 +109,10 @@ TEST_F(DashboardEndToEnd, LiveWordsAreScaledAsTheEcuSendsThem) {
   for (const Row& row : rows) {
     Ecu(0, row.ecu);
     row.configuration();
-    EXPECT_TRUE(RunUntil(row.shown)) << row.what << ": rpm '" << board->GERPM2->Text().toStdString()
-                                     << "' gas '" << board->GEPRSGAS2->Text().toStdString() << "' lambda '"
-                                     << board->GELAMBDA1->Text().toStdString() << "' / '"
-                                     << board->GELAMBDA2->Text().toStdString() << "'";
+    EXPECT_TRUE(WaitUntil(row.shown))
+        << row.what << ": rpm '" << board->GERPM2->Text().toStdString() << "' gas '"
+        << board->GEPRSGAS2->Text().toStdString() << "' lambda '" << board->GELAMBDA1->Text().toStdString()
+        << "' / '" << board->GELAMBDA2->Text().toStdString() << "'";
   }
   EXPECT_EQ(session.Unit1.LiveFirmwareVersion, 0x379);
   EXPECT_EQ(session.TotalCylinders, 4);
@@ -122,22 +122,22 @@ TEST_F(DashboardEndToEnd, FuelAndInjectorCommandsReachTheEcuByteForByte) {
   device.attachEcu(0, ecu);
   Start();
   ASSERT_TRUE(OnLine());
-  ASSERT_TRUE(RunUntil([&] { return board->iLedGas->Caption() == "Gas"; }));
+  ASSERT_TRUE(WaitUntil([&] { return board->iLedGas->Caption() == "Gas"; }));
 
   board->iLedGas->OnClick(board->iLedGas);
   ASSERT_TRUE(FramesArrive(0, 1));
   EXPECT_EQ(Frames(0)[0], Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
   // The ECU runs on petrol now, and the lamp shows what it reports.
-  EXPECT_TRUE(RunUntil([&] { return board->iLedGas->Caption() == "Petrol"; }));
+  EXPECT_TRUE(WaitUntil([&] { return board->iLedGas->Caption() == "Petrol"; }));
   // Fuel mode 1 with the gas level 3 the simulated ECU reports: the petrol switch at three quarters.
-  EXPECT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imFrenteNafta34)->isHidden(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !window->Picture(PanelImage::imFrenteNafta34)->isHidden(); }));
 
   // Gas bar of row 3: cut; once the ECU reports the cut, the next click restores it.
   board->Injectors().SGTIGn[2]->OnClick(board->Injectors().SGTIGn[2]);
   ASSERT_TRUE(FramesArrive(0, 2));
   EXPECT_EQ(Frames(0)[1], Bytes({0x03, 0x16}));
   Ecu(0, [](sim::SimEcu& e) { e.vid[10] = 0x0004; });
-  ASSERT_TRUE(RunUntil([&] { return board->Injectors().GasInjectorCut[2]; }));
+  ASSERT_TRUE(WaitUntil([&] { return board->Injectors().GasInjectorCut[2]; }));
   board->Injectors().SGTIGn[2]->OnClick(board->Injectors().SGTIGn[2]);
   // Petrol bar of row 1.
   board->Injectors().SGTINn[0]->OnClick(board->Injectors().SGTINn[0]);
@@ -152,7 +152,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   ecu.cnf[4] = 100;
   StartOnLine();
   EcuSession& session = window->Session;
-  ASSERT_TRUE(RunUntil([&] { return board->Adjustments().GECORRECCION->Text() == "10"; }));
+  ASSERT_TRUE(WaitUntil([&] { return board->Adjustments().GECORRECCION->Text() == "10"; }));
   const auto ecuHolds = [&](int word, std::int16_t value) {
     bool holds = false;
     device.withEcu(0, [&](sim::SimEcu& e) { holds = e.cnf[std::size_t(word)] == value; });
@@ -164,23 +164,23 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   board->Adjustments().spSkinButton12->click();  // + 1 %
   EXPECT_EQ(session.CNF[4], 110);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
-  ASSERT_TRUE(RunUntil([&] { return ecuHolds(4, 110); }));
+  ASSERT_TRUE(WaitUntil([&] { return ecuHolds(4, 110); }));
   EXPECT_GE(sinceClick.elapsed(), 350) << "the send waits for 400 ms without a further change";
-  EXPECT_TRUE(RunUntil([&] { return !session.SendInProgress; }));
+  EXPECT_TRUE(WaitUntil([&] { return !session.SendInProgress; }));
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");  // the read-back matched
   EXPECT_EQ(board->Adjustments().GECORRECCION->Text(), "11");
 
   // The ECU leaves: a step changes the working copy and its read-out only.
   device.detachEcu(0);
-  ASSERT_TRUE(RunUntil([&] { return session.SessionLinkState == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return session.SessionLinkState == 1; }));
   const int writes = device.count(usb::kRequestWriteCnf);
   session.CNF[3] = 4999;
   board->Adjustments().spSkinButton14->click();  // + .05 mS
   board->Adjustments().spSkinButton14->click();  // at the limit: nothing
   EXPECT_EQ(session.CNF[3], 5000);
   EXPECT_EQ(session.ConfigSendCountdown, 0);
-  EXPECT_TRUE(RunUntil([&] { return board->Adjustments().GESUMATI->Text() == "5.00"; }));
-  RunUntil([] { return false; }, 600);
+  EXPECT_TRUE(WaitUntil([&] { return board->Adjustments().GESUMATI->Text() == "5.00"; }));
+  PumpFor(600ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
 
   // An ECU comes on line: its configuration replaces the working copy.
@@ -202,8 +202,8 @@ TEST_F(DashboardEndToEnd, TwoEcusShareTheCylinderRows) {
   device.attachEcu(1, second);
   Start();
   ASSERT_TRUE(OnLine());
-  ASSERT_TRUE(RunUntil([&] { return window->Session.TotalCylinders == 8; }));
-  ASSERT_TRUE(RunUntil([&] { return board->Injectors().GETINn[7]->Text() != ""; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Session.TotalCylinders == 8; }));
+  ASSERT_TRUE(WaitUntil([&] { return board->Injectors().GETINn[7]->Text() != ""; }));
 
   for (int row = 5; row <= 8; ++row) {
     const std::size_t i = std::size_t(row - 1);
@@ -236,7 +236,7 @@ TEST_F(DashboardEndToEnd, ObdPanelFollowsTheInterfaceRecord) {
   device.attachEcu(0, ecu);
   Start();
   ASSERT_TRUE(OnLine());
-  ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imCAN)->isHidden(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Picture(PanelImage::imCAN)->isHidden(); }));
   EXPECT_EQ(window->Picture(PanelImage::imCAN)->toolTip(),
             "OBD-II (Extended Can), through CAN ( Pins 6 & 14 )");
   EXPECT_TRUE(window->Picture(PanelImage::imNoOBD2)->isHidden());
@@ -251,11 +251,11 @@ TEST_F(DashboardEndToEnd, ObdPanelFollowsTheInterfaceRecord) {
   // The codes go away; then the interface leaves the bus.
   record[20] = record[21] = record[22] = record[23] = 0;
   device.setObdStatus(record);
-  ASSERT_TRUE(RunUntil([&] { return window->Picture(PanelImage::imCHECK)->isHidden(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Picture(PanelImage::imCHECK)->isHidden(); }));
   EXPECT_FALSE(window->Picture(PanelImage::imNOCHECK)->isHidden());
   EXPECT_EQ(window->Picture(PanelImage::imCHECK)->toolTip(), "(Non DTCs Detected)");
   device.unplug();
-  ASSERT_TRUE(RunUntil([&] { return !window->Picture(PanelImage::imNoOBD2)->isHidden(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Picture(PanelImage::imNoOBD2)->isHidden(); }));
   EXPECT_EQ(window->Picture(PanelImage::imNoOBD2)->toolTip(), "Not Connected");
   EXPECT_EQ(board->Obd().GEShortTermFuel->Text(), "");
   EXPECT_EQ(window->GetLambdaFromObdTrim(), 500);
@@ -265,7 +265,7 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
   // Off line: no interface device on the bus.
   device.unplug();
   Start();
-  RunUntil([] { return false; }, 200);
+  PumpFor(200ms);
   Picture("dashboard-off-line.png");
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "Trellik Offline");
   EXPECT_FALSE(window->Picture(PanelImage::imFrenteApagado)->isHidden());
@@ -287,7 +287,7 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
   ecu.cnf[3] = 150;
   device.attachEcu(0, ecu);
   ASSERT_TRUE(OnLine());
-  ASSERT_TRUE(RunUntil([&] { return board->GERPM2->Text() == "2450"; }));
+  ASSERT_TRUE(WaitUntil([&] { return board->GERPM2->Text() == "2450"; }));
   EXPECT_FALSE(window->Picture(PanelImage::imFrenteNafta)->isHidden());
   EXPECT_EQ(board->Injectors().SGTINn[0]->IndicatorColor(), dash::kPetrolBarRed);
   Picture("dashboard-on-petrol.png");
@@ -311,7 +311,7 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
     e.vid[10] = 0x0008;  // cylinder 4 cut
   });
   window->Session.CNF[19] = 0x0200;
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return !window->Picture(PanelImage::imFrente24)->isHidden() &&
            !window->Picture(PanelImage::imCHECK)->isHidden();
   }));

@@ -40,7 +40,7 @@ class DiagnosisWindowsEndToEnd : public PageRig {
     auto* shown = qobject_cast<Window*>(window->Window(name));
     EXPECT_TRUE(shown);
     if (shown) {
-      EXPECT_TRUE(RunUntil([shown] { return shown->isVisible() && shown->Timer1->isActive(); }, 10000));
+      EXPECT_TRUE(WaitUntil([shown] { return shown->isVisible() && shown->Timer1->isActive(); }));
     }
     return shown;
   }
@@ -49,18 +49,15 @@ class DiagnosisWindowsEndToEnd : public PageRig {
   // value where it is large, as an odometer's is).
   static bool Shows(TspSkinGEdit* readout, double value) {
     const double tolerance = 1e-9 * std::max(1.0, std::abs(value));
-    return RunUntil(
-        [&] {
-          return !readout->Text().isEmpty() && std::abs(readout->Variable.GetReal() - value) < tolerance;
-        },
-        5000);
+    return WaitUntil([&] {
+      return !readout->Text().isEmpty() && std::abs(readout->Variable.GetReal() - value) < tolerance;
+    });
   }
   static bool ShowsInteger(TspSkinGEdit* readout, int value) {
-    return RunUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetEntero() == value; },
-                    5000);
+    return WaitUntil([&] { return !readout->Text().isEmpty() && readout->Variable.GetEntero() == value; });
   }
   static bool Empty(TspSkinGEdit* readout) {
-    return RunUntil([&] { return readout->Text().isEmpty(); }, 5000);
+    return WaitUntil([&] { return readout->Text().isEmpty(); });
   }
   void SetVid(int word, std::uint16_t value, int channel = 0) {
     Ecu(channel, [&](sim::SimEcu& e) { e.vid[std::size_t(word)] = std::int16_t(value); });
@@ -89,7 +86,7 @@ class DiagnosisWindowsEndToEnd : public PageRig {
   }
   // Waits until the main window's copy of the OBD-II record holds `first` as its first code.
   bool MainWindowHasFirstCode(std::int16_t first) {
-    return RunUntil([&] { return obd::TroubleCodes(window->ObdStatus())[0] == first; }, 10000);
+    return WaitUntil([&] { return obd::TroubleCodes(window->ObdStatus())[0] == first; });
   }
 };
 
@@ -123,14 +120,14 @@ TEST_F(DiagnosisWindowsEndToEnd, InternalDiagnosisScalesEveryWord) {
   // The injection type from status bits 14-15; 3 keeps the text.
   for (auto [bits, text] : {std::pair{0x0000, "SEC."}, {0x4000, "S.S."}, {0x8000, "F.G."}}) {
     SetStatusBits(std::uint16_t(bits));
-    EXPECT_TRUE(RunUntil([&] { return diagnosis->GETipoInyeccion->Text() == text; }, 5000)) << text;
+    EXPECT_TRUE(WaitUntil([&] { return diagnosis->GETipoInyeccion->Text() == text; })) << text;
   }
   SetStatusBits(0xC000);
-  ASSERT_TRUE(RunUntil([&] { return window->Session.Unit1.StatusWord >> 14 == 3; }, 5000));
-  RunUntil([] { return false; }, 200);
+  ASSERT_TRUE(WaitUntil([&] { return window->Session.Unit1.StatusWord >> 14 == 3; }));
+  PumpFor(200ms);
   EXPECT_EQ(diagnosis->GETipoInyeccion->Text(), "F.G.");
   window->Session.FirmwareVersion = 0x150;
-  EXPECT_TRUE(RunUntil([&] { return diagnosis->GETipoInyeccion->Text() == " "; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return diagnosis->GETipoInyeccion->Text() == " "; }));
   window->Session.FirmwareVersion = 0x379;
 
   // Six cylinders on unit 1: injectors 5 and 6 from its words 54, 58 and 62; 7 and 8 empty.
@@ -179,7 +176,7 @@ TEST_F(DiagnosisWindowsEndToEnd, EveryReadOutShowsItsOwnWord) {
     for (int word = 0; word < 64; ++word) e.vid2[std::size_t(word)] = vid2Value(word);
     e.vid2[3] = std::int16_t(kFlags);
   });
-  ASSERT_TRUE(RunUntil([&] { return window->Session.TotalCylinders == 8; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return window->Session.TotalCylinders == 8; }));
 
   // The internal diagnosis.
   enum class Form { Milli, Integer, PulseCount, Odometer, InjectorHigh, InjectorLow, InjectionType };
@@ -256,7 +253,7 @@ TEST_F(DiagnosisWindowsEndToEnd, EveryReadOutShowsItsOwnWord) {
     ASSERT_TRUE(box);
     EXPECT_TRUE(std::ranges::find(all, box) != all.end());
     if (readout.form == Form::InjectionType)
-      EXPECT_TRUE(RunUntil([&] { return box->Text() == "S.S."; }, 5000)) << box->Text().toStdString();
+      EXPECT_TRUE(WaitUntil([&] { return box->Text() == "S.S."; })) << box->Text().toStdString();
     else if (readout.form == Form::Integer || readout.form == Form::PulseCount)
       EXPECT_TRUE(ShowsInteger(box, int(expected(readout)))) << box->Text().toStdString();
     else
@@ -311,7 +308,7 @@ TEST_F(DiagnosisWindowsEndToEnd, EveryReadOutShowsItsOwnWord) {
          {std::pair{scope->Plot1, scope->GEPlot1}, std::pair{scope->Plot2, scope->GEPlot2}}) {
       EXPECT_EQ(plot->EjeYTitulo(), QString::fromUtf8(channel.name));
       if (channel.word < 0) {
-        RunUntil([] { return false; }, 200);
+        PumpFor(200ms);
         EXPECT_EQ(plot->Trace().HeldSamples(), 0);
         EXPECT_TRUE(box->Text().isEmpty());
         continue;
@@ -368,7 +365,7 @@ TEST_F(DiagnosisWindowsEndToEnd, EveryReadOutShowsItsOwnWord) {
     const int word = vid2Value(source.chopped(1).toInt());
     return source.back() == 'i' ? QString::number(word) : plat::FloatToStr(word * 0.001);
   };
-  EXPECT_TRUE(RunUntil([&] { return monitor->SGAssist->Cell(0, 1) == cellText("11f"); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return monitor->SGAssist->Cell(0, 1) == cellText("11f"); }));
   for (int col = 0; col < 5; ++col) EXPECT_EQ(monitor->SGAssist->Cell(col, 0), QString()) << col;
   for (int row = 1; row <= 13; ++row)
     for (int col = 0; col < 5; ++col)
@@ -390,7 +387,7 @@ TEST_F(DiagnosisWindowsEndToEnd, TwoFourCylinderUnitsShareTheInjectorRows) {
   device.attachEcu(1, second);
   Start();
   ASSERT_TRUE(OnLine());
-  ASSERT_TRUE(RunUntil([&] { return window->Session.TotalCylinders == 8; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Session.TotalCylinders == 8; }));
   auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
   ASSERT_TRUE(diagnosis);
   const double expected[4][3] = {{0.2, 1.0, 1.8}, {0.4, 1.2, 2.0}, {0.6, 1.4, 2.2}, {0.8, 1.6, 2.4}};
@@ -417,24 +414,22 @@ TEST_F(DiagnosisWindowsEndToEnd, PulseCountNeverTearsAndResetStartsItAgain) {
     e.engine.setPulseCount(kFrom);
   });
   std::vector<std::int32_t> shown;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        const std::int32_t count = diagnosis->GEPulseCount->Variable.GetEntero();
-        if (shown.empty() || shown.back() != count) shown.push_back(count);
-        return count > 0x10400;
-      },
-      20000));
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::int32_t count = diagnosis->GEPulseCount->Variable.GetEntero();
+    if (shown.empty() || shown.back() != count) shown.push_back(count);
+    return count > 0x10400;
+  }));
   for (std::size_t i = 1; i < shown.size(); ++i) {
     if (shown[i - 1] < kFrom) continue;  // values from before the counter was set
     EXPECT_GE(shown[i], shown[i - 1]) << "count " << i;
   }
 
   diagnosis->spSkinButton1->click();
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     const auto frames = Frames(0);
     return std::ranges::find(frames, Bytes({0x0B, 0, 0, 0, 0, 0, 0, 0})) != frames.end();
   }));
-  EXPECT_TRUE(RunUntil([&] { return diagnosis->GEPulseCount->Variable.GetEntero() < 0x1000; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return diagnosis->GEPulseCount->Variable.GetEntero() < 0x1000; }));
 }
 
 TEST_F(DiagnosisWindowsEndToEnd, OffLineBlanksOnceAndBootModeKeepsTheReadouts) {
@@ -443,11 +438,11 @@ TEST_F(DiagnosisWindowsEndToEnd, OffLineBlanksOnceAndBootModeKeepsTheReadouts) {
   ASSERT_TRUE(diagnosis);
   ASSERT_TRUE(ShowsInteger(diagnosis->GETMPA, ecu.vid[kVidCoreTemperature]));
   device.detachEcu(0);
-  EXPECT_TRUE(RunUntil([&] { return !diagnosis->ReadoutsLive; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return !diagnosis->ReadoutsLive; }));
   for (TspSkinGEdit* readout : diagnosis->Readouts()) EXPECT_TRUE(readout->Text().isEmpty());
   // Blanked once: a text put there stays while the ECU is away.
   diagnosis->GETMPA->SetVariable(12345);
-  RunUntil([] { return false; }, 200);
+  PumpFor(200ms);
   EXPECT_EQ(diagnosis->GETMPA->Text(), "12345");
 }
 
@@ -479,7 +474,7 @@ TEST_F(DiagnosisWindowsEndToEnd, AnglesFollowTheMirrorWhateverTheLinkState) {
 
   // Off line the window keeps showing what the link's mirror holds.
   device.detachEcu(0);
-  ASSERT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) < 2; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(0) < 2; }));
   const std::int16_t held = window->Comm->GetVid2Word(71);
   gas4.angle->SetVariable(-1);
   EXPECT_TRUE(ShowsInteger(gas4.angle, angles::AngleOf(held)));
@@ -503,10 +498,10 @@ TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
   // A click on the check-engine icon opens the list.
   ImageControl* check = window->Picture(PanelImage::imCHECK);
   ASSERT_TRUE(check);
-  ASSERT_TRUE(RunUntil([&] { return !check->isHidden(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !check->isHidden(); }));
   emit check->clicked();
-  ASSERT_TRUE(RunUntil([&] { return codes->isVisible(); }, 10000));
-  EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() == "P0301\nU0123\nB0000\nC3FFF"; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return codes->isVisible(); }));
+  EXPECT_TRUE(WaitUntil([&] { return codes->MDTCs->toPlainText() == "P0301\nU0123\nB0000\nC3FFF"; }));
   Picture(codes, "trouble-codes.png");
   codes->MDTCsClick();
   ASSERT_EQ(opened.size(), 4u);
@@ -516,19 +511,19 @@ TEST_F(DiagnosisWindowsEndToEnd, TroubleCodesListOpenAndClear) {
   const int clearsBefore = device.count(usb::kRequestClearDtcs);
   codes->SBClearDTCs->click();
   EXPECT_FALSE(codes->isVisible());
-  ASSERT_TRUE(RunUntil([&] { return device.count(usb::kRequestClearDtcs) == clearsBefore + 3; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return device.count(usb::kRequestClearDtcs) == clearsBefore + 3; }));
   // The simulator reports a clear request with any other frame than 14 00 00 00 00 00 00 00.
   EXPECT_TRUE(device.violations().empty());
   ASSERT_TRUE(MainWindowHasFirstCode(0));
   window->ShowWindow("FOBD2DTCS");
-  EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() == "(Non DTCs Detected)"; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return codes->MDTCs->toPlainText() == "(Non DTCs Detected)"; }));
 
   // In Spanish the none message is translated, and a click still opens nothing.
   opened.clear();
   codes->close();
   ASSERT_TRUE(ChooseLanguage("es"));
   window->ShowWindow("FOBD2DTCS");
-  EXPECT_TRUE(RunUntil([&] { return codes->MDTCs->toPlainText() != "(Non DTCs Detected)"; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return codes->MDTCs->toPlainText() != "(Non DTCs Detected)"; }));
   codes->MDTCsClick();
   EXPECT_TRUE(opened.empty());
   plat::ResetTranslations();
@@ -554,7 +549,7 @@ TEST_F(DiagnosisWindowsEndToEnd, OscilloscopeSamplesEachOnLineTick) {
   EXPECT_EQ(scope->Plot2->EjeYFin(), 150);
   EXPECT_EQ(scope->Plot2->EjeYTitulo(), QString::fromUtf8("Corrección [%]"));
 
-  ASSERT_TRUE(RunUntil([&] { return scope->Plot1->Trace().HeldSamples() >= 40; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return scope->Plot1->Trace().HeldSamples() >= 40; }));
   const StripSeries& rpm = scope->Plot1->Trace();
   const StripSeries& correction = scope->Plot2->Trace();
   EXPECT_EQ(rpm.HeldSamples(), correction.HeldSamples());
@@ -578,11 +573,11 @@ TEST_F(DiagnosisWindowsEndToEnd, OscilloscopeSamplesEachOnLineTick) {
   scope->SBPausa->click();
   const int held = rpm.HeldSamples();
   const double last = rpm.HeldSample(held - 1).x;
-  RunUntil([] { return false; }, 300);
+  PumpFor(300ms);
   EXPECT_EQ(rpm.HeldSamples(), held);
   EXPECT_DOUBLE_EQ(scope->GEPlot1->Variable.GetReal(), -25536);
   scope->SBPlay->click();
-  ASSERT_TRUE(RunUntil([&] { return rpm.HeldSamples() > held; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return rpm.HeldSamples() > held; }));
   EXPECT_NEAR(rpm.HeldSample(held).x, last + 0.05, 1e-9);
 
   // Off line the value boxes empty once, the traces stay and no time passes.
@@ -591,13 +586,13 @@ TEST_F(DiagnosisWindowsEndToEnd, OscilloscopeSamplesEachOnLineTick) {
   EXPECT_TRUE(Empty(scope->GEPlot2));
   const int offLineHeld = rpm.HeldSamples();
   const double offLineTime = scope->PlotTime[0];
-  RunUntil([] { return false; }, 300);
+  PumpFor(300ms);
   EXPECT_EQ(rpm.HeldSamples(), offLineHeld);
   EXPECT_EQ(scope->PlotTime[0], offLineTime);
 
   // F9 in the oscilloscope goes on to the main window, which shows the internal diagnosis.
   Press(scope, Qt::Key_F9);
-  EXPECT_TRUE(RunUntil([&] { return window->Window("FDiagnosis")->isVisible(); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return window->Window("FDiagnosis")->isVisible(); }));
 
   ASSERT_TRUE(ChooseLanguage("es"));
   EXPECT_EQ(scope->windowTitle(), "Osciloscopio");
@@ -626,6 +621,6 @@ TEST_F(DiagnosisWindowsEndToEnd, MenusAndKeysShowTheWindows) {
     shown->hide();
     window->activateWindow();
     c.open();
-    EXPECT_TRUE(RunUntil([&] { return shown->isVisible(); }, 5000)) << c.window;
+    EXPECT_TRUE(WaitUntil([&] { return shown->isVisible(); })) << c.window;
   }
 }

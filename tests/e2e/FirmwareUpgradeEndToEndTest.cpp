@@ -21,8 +21,8 @@
 #include "session/MainTimer.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
+#include "support/UpgradeFiles.h"
 #include "upgrade/TFUpgrade.h"
-#include "upgrade/UpgradeFiles.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ TEST_F(FirmwareUpgradeEndToEnd, EcuEntryRunsTheAutomaticUpgrade) {
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
 
   QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
-  ASSERT_TRUE(
-      RunUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }))
       << entry->text().toStdString();
 
   auto* dialog = qobject_cast<TFUpgrade*>(window->Window("FUpgrade"));
@@ -137,7 +136,7 @@ TEST_F(FirmwareUpgradeEndToEnd, EcuEntryRunsTheAutomaticUpgrade) {
   });
   for (std::size_t i = 1; i < section.words.size(); i += 4) expected.push_back(section.words[i]);
   EXPECT_EQ(flash, expected);
-  ASSERT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) == 2; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(0) == 2; }));
   EXPECT_EQ(static_cast<std::uint16_t>(window->Comm->GetVidWord(kVidFirmwareVersion)),
             sim::SampleImageData(0) & 0xFFFF);
 }
@@ -153,18 +152,18 @@ TEST_F(FirmwareUpgradeEndToEnd, AFailedEcuUpgradeShowsTheTargetInBootMode) {
   ecu.garbledBlocks = {.firstBlock = 2, .count = 30};  // the third block is never taken
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   Dashboard* board = window->Board();
-  ASSERT_TRUE(RunUntil([&] { return board->GERPM2->Text() == "2450"; }));
+  ASSERT_TRUE(WaitUntil([&] { return board->GERPM2->Text() == "2450"; }));
   QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
-  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled(); }));
 
   TriggerEntry(entry);
   EXPECT_EQ(statusAtEnd, "Error: Can't program flash memory");
   bool inBootLoader = false;
   device.withEcu(0, [&](sim::SimEcu& e) { inBootLoader = e.inBootLoader(); });
   EXPECT_TRUE(inBootLoader);
-  EXPECT_TRUE(RunUntil(
-      [&] { return window->StatusPanelText(StatusPanel::StatusComm) == LoadMessageText(4387); }, 10000))
-      << window->StatusPanelText(StatusPanel::StatusComm);
+  EXPECT_TRUE(WaitUntil([&] {
+    return window->StatusPanelText(StatusPanel::StatusComm) == LoadMessageText(4387);
+  })) << window->StatusPanelText(StatusPanel::StatusComm);
   EXPECT_EQ(board->GERPM2->Text(), "");
   EXPECT_EQ(window->StatusPanelText(StatusPanel::DolvexVersion), "N.F.");
   Picture("main-window-ecu-in-boot-mode.png");
@@ -183,10 +182,9 @@ class SecondEcuEndToEnd : public FirmwareUpgradeEndToEnd {
     second.setFirmwareVersion(firmware);
     device.attachEcu(1, second);
     ASSERT_NO_FATAL_FAILURE(StartOnLine());
-    ASSERT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(1) == 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(1) == 2; }));
     QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
-    ASSERT_TRUE(
-        RunUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }));
     TriggerEntry(entry);
     EXPECT_EQ(messages, std::vector<std::string>{kTwoEcuWarning});
     EXPECT_EQ(statusAtEnd, kFinished);
@@ -213,7 +211,7 @@ TEST_F(FirmwareUpgradeEndToEnd, EcuEntryWithoutDescriptorProgramsAPickedPackage)
   ecu.bootPlatform = 7;
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
-  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled(); }));
   ASSERT_EQ(entry->text(), "DOLVEX");
 
   TriggerEntry(entry);  // cancelled
@@ -247,7 +245,7 @@ TEST_F(FirmwareUpgradeEndToEnd, InterfaceEntryUpgradesTheInterface) {
   ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   QAction* entry = window->Entry("SM_UPDATE_TRELLIK");
-  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }))
       << entry->text().toStdString();
 
   std::vector<std::string> captions;
@@ -264,13 +262,11 @@ TEST_F(FirmwareUpgradeEndToEnd, InterfaceEntryUpgradesTheInterface) {
     flash.push_back(programmed.word(a).value_or(0xFFFFFFFF));
   for (std::size_t i = 1; i < image.words.size(); i += 4) expected.push_back(image.words[i]);
   EXPECT_EQ(flash, expected);
-  EXPECT_TRUE(
-      RunUntil([&] { return window->Comm->GetInterfaceVersion() == sim::SampleImageData(0); }, 20000));
-  EXPECT_TRUE(RunUntil([&] { return window->Comm->GetLinkState(0) == 2; }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return window->Comm->GetInterfaceVersion() == sim::SampleImageData(0); }));
+  EXPECT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(0) == 2; }));
   // The status bar shows the version the interface runs now.
   const std::string newVersion = InterfaceVersionText(sim::SampleImageData(0));
-  EXPECT_TRUE(
-      RunUntil([&] { return window->StatusPanelText(StatusPanel::TrellikVersion) == newVersion; }, 20000))
+  EXPECT_TRUE(WaitUntil([&] { return window->StatusPanelText(StatusPanel::TrellikVersion) == newVersion; }))
       << window->StatusPanelText(StatusPanel::TrellikVersion) << " instead of " << newVersion;
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");
   EXPECT_TRUE(captions.empty()) << captions.front();

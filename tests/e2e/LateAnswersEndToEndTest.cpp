@@ -13,19 +13,19 @@
 
 #include "app/TFMain.h"
 #include "e2e/ProgramRig.h"
-#include "e2e/RunUntil.h"
-#include "link/UnderUmockdev.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/qt/QtEventLoop.h"
 #include "sim/SimInterface.h"
 #include "sim/UmockdevDevice.h"
 #include "support/LogCapture.h"
+#include "support/UnderUmockdev.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
 // Margins for a loaded machine under the sanitizers; each wait ends as soon as its condition holds.
-constexpr int kOnLineWaitMs = 60'000;
-constexpr int kLateRoundWaitMs = 120'000;
+constexpr std::chrono::seconds kOnLineWait{60};
+constexpr std::chrono::seconds kLateRoundWait{120};
 constexpr std::int16_t kEngineSpeed = 1730;
 
 // Everything the program shows or keeps that a stale answer could have written.
@@ -88,7 +88,7 @@ TEST(LateAnswersEndToEnd, NoValueComesFromALateAnswerAndTheProgramComesBackOnLin
   {
     TFMain window(nullptr, usb::MakeLibusbBackend());
     Watch watch(window, device);
-    ASSERT_TRUE(RunUntil([&] { return watch.look(); }, kOnLineWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return watch.look(); }, kOnLineWait));
 
     // The time answer comes after its 1,000 ms time-out, the configuration after its 100 ms one:
     // both while the link is closed and before it opens the device again. The drop of the first
@@ -101,16 +101,16 @@ TEST(LateAnswersEndToEnd, NoValueComesFromALateAnswerAndTheProgramComesBackOnLin
       return false;
     };
     QElapsedTimer sinceBoth;
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
           const bool onLine = watch.look();
           if (!sinceBoth.isValid() && dropped("request 7 ") && dropped("request 9 ")) sinceBoth.start();
           // Long enough after the second drop that the program has been off line and is back.
           return onLine && sinceBoth.isValid() && sinceBoth.elapsed() > 5000;
         },
-        kLateRoundWaitMs))
+        kLateRoundWait))
         << "drops so far: " << testing::PrintToString(log.lines("USB link dropped"));
-    EXPECT_TRUE(RunUntil([&] { return watch.look() && !window.Session.SendInProgress; }, kOnLineWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return watch.look() && !window.Session.SendInProgress; }, kOnLineWait));
     EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
     EXPECT_EQ(window.StatusPanelText(StatusPanel::TrellikVersion), "Trellik V 3.00");
     EXPECT_EQ(watch.wrong(), std::vector<std::string>{});

@@ -18,9 +18,7 @@ namespace {
 class MainWindowKeysEndToEnd : public ProgramRig {
  protected:
   // Lets a frame that was sent travel to the ECU.
-  static void LetFramesTravel() {
-    RunUntil([] { return false; }, 300);
-  }
+  static void LetFramesTravel() { PumpFor(300ms); }
 };
 
 }  // namespace
@@ -62,6 +60,6 @@ TEST_F(MainWindowKeysEndToEnd, PlusKeyStepsTheCorrectionOnTheEcuAfterTheSendDela
   sinceKey.start();
   EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));
   EXPECT_EQ(session.CNF[kCnfCorrection], 110);
-  ASSERT_TRUE(RunUntil([&] { return EcuHolds({{kCnfCorrection, 110}}); }));
+  ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfCorrection, 110}}); }));
   EXPECT_GE(sinceKey.elapsed(), 350) << "the send waits for 400 ms without a further change";
 }

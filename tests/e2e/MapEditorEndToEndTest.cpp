@@ -35,7 +35,7 @@ class MapEditorEndToEnd : public PageRig {
   void OpenEditor() {
     ASSERT_TRUE(Press(window.get(), Qt::Key_F7, Qt::ControlModifier));
     ASSERT_TRUE(Activated(Editor()));
-    RunUntil([] { return false; }, 200);  // its first ticks on line, as before any user's click
+    PumpFor(200ms);  // its first ticks on line, as before any user's click
   }
   plat::Ms SimulatorTime() const { return plat::SystemClock::instance().now() - simulatorStart_; }
   std::optional<plat::Ms> FirstMapWriteFrom(plat::Ms from) {
@@ -78,7 +78,7 @@ TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMap
     for (int column = 3; column <= 4; ++column) expected[std::size_t(row * 16 + column)] += 5;
   EXPECT_EQ(Session().MapPages[0], expected);
 
-  ASSERT_TRUE(RunUntil([&] { return EcuMap() == expected; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return EcuMap() == expected; }));
   const std::optional<plat::Ms> firstWrite = FirstMapWriteFrom(pressed);
   ASSERT_TRUE(firstWrite);
   EXPECT_GE(*firstWrite - pressed, plat::Ms(350));
@@ -88,14 +88,14 @@ TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMap
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
   EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(Session().MapPages[0], before);
-  ASSERT_TRUE(RunUntil([&] { return EcuMap() == before; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return EcuMap() == before; }));
 
   // Cancel with nothing changed sends nothing.
   Settle();
   OpenEditor();
   const plat::Ms reopened = SimulatorTime();
   ASSERT_TRUE(Press(Editor(), Qt::Key_Escape));
-  RunUntil([] { return false; }, 800);
+  PumpFor(800ms);
   EXPECT_FALSE(FirstMapWriteFrom(reopened));
   for (const auto& entry : device.log()) {
     if (entry.time >= reopened) {
@@ -120,7 +120,7 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   })};
   const auto reconnectWith = [&](const MapPage& map, std::function<void()> click) {
     device.detachEcu(0);
-    ASSERT_TRUE(RunUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
     sim::SimEcu back = ecu;
     back.maps[0] = map;
     clickWhenRead = std::move(click);
@@ -137,7 +137,7 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   second[200] = 60;
   const plat::Ms reconnected = SimulatorTime();
   ASSERT_NO_FATAL_FAILURE(reconnectWith(second, [&] { editor->SBCancelar->click(); }));
-  RunUntil([] { return false; }, 1000);  // long past a send's 400 ms
+  PumpFor(1s);  // long past a send's 400 ms
   EXPECT_EQ(int(EcuMap()[cell]), 90);
   EXPECT_EQ(Session().MapPages[0], second);
   EXPECT_EQ(EcuMap(), second);
@@ -152,7 +152,7 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   ASSERT_NO_FATAL_FAILURE(reconnectWith(third, [&] { editor->SBMapeoMas5->click(); }));
   MapPage stepped = third;
   stepped[cell] = 25;
-  EXPECT_TRUE(RunUntil([&] { return EcuMap() == stepped; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return EcuMap() == stepped; }));
   EXPECT_EQ(int(EcuMap()[cell]), 25);
   EXPECT_EQ(Session().MapPages[0], stepped);
 
@@ -160,7 +160,7 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   editor->SBMapeoMas5->click();
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
   EXPECT_EQ(Session().MapPages[0], stepped);
-  EXPECT_TRUE(RunUntil([&] { return EcuMap() == stepped && Session().MapSendCountdown[0] == 0; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return EcuMap() == stepped && Session().MapSendCountdown[0] == 0; }));
 }
 
 TEST_F(MapEditorEndToEnd, F10TogglesTheFuelAndTheEditorStaysOpen) {
@@ -194,7 +194,7 @@ TEST_F(MapEditorEndToEnd, PictureOnLineWithLiveCellLambdaClassesSelectionAndDisa
     });
     const int column = editor->LiveColumn();
     const int row = editor->LiveRow();
-    RunUntil([&] { return editor->LiveColumn() != column || editor->LiveRow() != row; }, 2000);
+    WaitUntil([&] { return editor->LiveColumn() != column || editor->LiveRow() != row; }, 2s);
   }
   Drag(editor->SGMapeo, {9, 9}, {11, 10});
   // The picture and the colours as the program shows them; the next tests get the test's own back.
@@ -221,7 +221,7 @@ TEST_F(MapEditorEndToEnd, FirmwareWithoutTransitionCorrectionsZeroesThemOnTheEcu
   EXPECT_FALSE(Editor()->Limits->SGAdditionalCorrection->isEnabled());
   EXPECT_EQ(Session().CNF[kCnfAccelerationCorrection], 0);
   EXPECT_EQ(Session().CNF[kCnfCorrDesaceleracion], 0);
-  EXPECT_TRUE(RunUntil([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     return EcuHolds({{kCnfAccelerationCorrection, 0}, {kCnfCorrDesaceleracion, 0}});
   }));
 }
@@ -250,8 +250,7 @@ TEST_F(MapEditorEndToEnd, TheLiveCellFollowsTheEngineByTheMidpointRules) {
       e.setEngineSpeed(c.rpm);
       e.vid[kVidManifoldPressure] = c.pressure;
     });
-    EXPECT_TRUE(
-        RunUntil([&] { return editor->LiveColumn() == c.column && editor->LiveRow() == c.row; }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return editor->LiveColumn() == c.column && editor->LiveRow() == c.row; }))
         << c.rpm << " rpm, " << c.pressure << " mbar: column " << editor->LiveColumn() << ", row "
         << editor->LiveRow();
   }

@@ -107,7 +107,7 @@ TEST_F(MapViewsEndToEnd, TheAnalysisViewFollowsTheEcusBlock) {
   const int readsBefore = AnalysisReads();
   TFMapeo* editor = OpenMapEditor();
   MapAnalysisView& view = *editor->Analysis;
-  ASSERT_TRUE(RunUntil([&] { return view.Block == ExampleBlock(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return view.Block == ExampleBlock(); }));
   EXPECT_GE(AnalysisReads(), readsBefore + 1);
 
   ShowAnalysisTab(editor, editor->TSAnalizerMap);
@@ -126,7 +126,7 @@ TEST_F(MapViewsEndToEnd, TheAnalysisViewFollowsTheEcusBlock) {
 
   // About one read a second while the editor is shown on line.
   const int readsThen = AnalysisReads();
-  RunUntil([] { return false; }, 3000);
+  PumpFor(3s);
   const int readsInThreeSeconds = AnalysisReads() - readsThen;
   EXPECT_GE(readsInThreeSeconds, 1);
   EXPECT_LE(readsInThreeSeconds, 6);
@@ -137,18 +137,18 @@ TEST_F(MapViewsEndToEnd, TheAnalysisViewFollowsTheEcusBlock) {
   slow.answer = plat::Ms(100);
   device.setLatencies(slow);
   bool emptied = false;
-  RunUntil(
+  WaitUntil(
       [&] {
         emptied = emptied || view.Block != ExampleBlock();
         return false;
       },
-      2500);
+      2500ms);
   EXPECT_FALSE(emptied);
   device.setLatencies({});
 
   // A read that fails empties the view.
   device.injectFault(usb::kRequestReadAnalysis, sim::SimInterface::Fault::Stall, true);
-  EXPECT_TRUE(RunUntil([&] { return view.Block == AnalysisBlock{}; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return view.Block == AnalysisBlock{}; }));
   EXPECT_EQ(view.SGAnalizerMap->Cell(4, 5), QString());
   device.clearFaults();
   editor->SBCancelar->click();
@@ -172,8 +172,8 @@ TEST_F(MapViewsEndToEnd, AnalysisFilesAndSettingsReachTheEcu) {
   Ecu(0, [](sim::SimEcu& e) { std::fill(e.analysisBlock.begin(), e.analysisBlock.end(), 0); });
   const int writesBefore = AnalysisWrites();
   view.SBLoad->click();
-  EXPECT_TRUE(RunUntil([&] { return EcuAnalysisBlock() == BytesOf(saved); }));
-  EXPECT_TRUE(RunUntil([&] { return view.Block == saved; }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuAnalysisBlock() == BytesOf(saved); }));
+  EXPECT_TRUE(WaitUntil([&] { return view.Block == saved; }));
   EXPECT_EQ(AnalysisWrites(), writesBefore + 1);
 
   // A damaged file empties the view, sends nothing and says so.
@@ -192,15 +192,15 @@ TEST_F(MapViewsEndToEnd, AnalysisFilesAndSettingsReachTheEcu) {
   // The sliders reach the ECU after the debounce, and the editor's Cancel takes them back.
   const int samplesBefore = EcuCnf2()[kCnf2SamplesToAnalize];
   view.Sliders[0].slider->setValue(150);
-  EXPECT_TRUE(RunUntil([&] { return EcuCnf2Holds({{kCnf2SamplesToAnalize, 150}}); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuCnf2Holds({{kCnf2SamplesToAnalize, 150}}); }));
   editor->SBCancelar->click();
-  EXPECT_TRUE(RunUntil([&] { return EcuCnf2Holds({{kCnf2SamplesToAnalize, samplesBefore}}); }));
+  EXPECT_TRUE(WaitUntil([&] { return EcuCnf2Holds({{kCnf2SamplesToAnalize, samplesBefore}}); }));
 }
 
 TEST_F(MapViewsEndToEnd, TheLearningPagesResetReachesTheEcuAndTheLinkReloadsIt) {
   ecu.maps[0].fill(7);
   ASSERT_NO_FATAL_FAILURE(Start());  // the interface alone, no ECU yet
-  ASSERT_TRUE(RunUntil([this] { return Session().LinkState(0) == 1; }));
+  ASSERT_TRUE(WaitUntil([this] { return Session().LinkState(0) == 1; }));
   auto* page = qobject_cast<TFConfiguracionAFRLearning*>(window->Window("FConfiguracionAFRLearning"));
   ASSERT_NE(page, nullptr);
   WriteAfrLearningSettings(Session(), {0x04, 40, 12, 3, 50, 5});
@@ -213,7 +213,7 @@ TEST_F(MapViewsEndToEnd, TheLearningPagesResetReachesTheEcuAndTheLinkReloadsIt) 
   device.attachEcu(0, ecu);
   ASSERT_TRUE(OnLine());
   Settle();
-  EXPECT_TRUE(RunUntil([&] { return page->SE_afr_learning_iterations_per_cell->value() == 25; }));
+  EXPECT_TRUE(WaitUntil([&] { return page->SE_afr_learning_iterations_per_cell->value() == 25; }));
   EXPECT_EQ(Session().MapPages[0][0], 7);
 
   Session().MapPages[2][0] = 12;
@@ -229,7 +229,7 @@ TEST_F(MapViewsEndToEnd, TheLearningPagesResetReachesTheEcuAndTheLinkReloadsIt) 
   page->SB_RESET_1->click();
   EXPECT_EQ(Session().MapPages[0], MapPage{});
   EXPECT_EQ(Session().MapPages[2], MapPage{});
-  EXPECT_TRUE(RunUntil([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     MapPage held{};
     device.withEcu(0, [&](sim::SimEcu& e) { held = e.maps[0]; });
     return held == MapPage{};
@@ -252,12 +252,12 @@ TEST_F(MapViewsEndToEnd, TheCurveEditorFollowsTheEngine) {
   editor->show();
   editor->FormActivate();
   // Below the first engine-speed point: point 0's value, the smaller of the two.
-  EXPECT_TRUE(RunUntil([&] { return editor->SG_TOTAL->Position() == 20 && editor->BallsShown; }));
+  EXPECT_TRUE(WaitUntil([&] { return editor->SG_TOTAL->Position() == 20 && editor->BallsShown; }));
   EXPECT_TRUE(editor->Rpm.chart->BallEnabled());
   EXPECT_DOUBLE_EQ(editor->Map.chart->BallPosition().y, 60);
 
   Ecu(0, [](sim::SimEcu& e) { e.vid[kVidEngineSpeed] = 30000; });
-  EXPECT_TRUE(RunUntil([&] { return editor->SG_TOTAL->Position() == 35; }));
+  EXPECT_TRUE(WaitUntil([&] { return editor->SG_TOTAL->Position() == 35; }));
   EXPECT_DOUBLE_EQ(editor->Rpm.chart->BallPosition().y, 35);
 
   editor->Rpm.upDown->SetPosition(4);
@@ -266,11 +266,11 @@ TEST_F(MapViewsEndToEnd, TheCurveEditorFollowsTheEngine) {
   for (int i = 0; i < 10; ++i) editor->Rpm.spinEdit->stepBy(1);
   EXPECT_EQ(ReadSubstitutionCurves(Session())[16 + 6], 36);
   Ecu(0, [](sim::SimEcu& e) { e.vid[kVidEngineSpeed] = 4000; });
-  EXPECT_TRUE(RunUntil([&] { return editor->Rpm.chart->BallPosition().x == 4.0; }));
+  EXPECT_TRUE(WaitUntil([&] { return editor->Rpm.chart->BallPosition().x == 4.0; }));
   Picture(editor, "curve-editor.png");
 
   device.detachEcu(0);
-  EXPECT_TRUE(RunUntil([&] { return editor->GE_TOTAL->text().isEmpty() && !editor->BallsShown; }));
+  EXPECT_TRUE(WaitUntil([&] { return editor->GE_TOTAL->text().isEmpty() && !editor->BallsShown; }));
   EXPECT_FALSE(editor->Rpm.chart->BallEnabled());
   EXPECT_FALSE(editor->Map.chart->BallEnabled());
   editor->SBAceptar->click();

@@ -34,7 +34,7 @@ class PageRig : public ProgramRig {
   }
   // Waits until the page is shown and active (its timer runs from then on).
   static bool Activated(ConfigPage* page) {
-    return RunUntil([page] { return page->isVisible() && page->isActiveWindow(); }, 10000);
+    return WaitUntil([page] { return page->isVisible() && page->isActiveWindow(); });
   }
 
   int CnfReads() { return device.count(usb::kRequestReadCnf); }
@@ -57,7 +57,7 @@ class PageRig : public ProgramRig {
     int reads = -1;
     int writes = -1;
     QElapsedTimer quiet;
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
           const int nowReads = CnfReads();
           const int nowWrites = CnfWrites();
@@ -69,7 +69,7 @@ class PageRig : public ProgramRig {
           }
           return quiet.elapsed() >= quietMs;
         },
-        60000));
+        60s));
   }
 
   // The second configuration block the ECU on `channel` holds.
@@ -106,7 +106,7 @@ class PageRig : public ProgramRig {
   // The ECU reports `firmware` from now on; waits until the link and the main timer's copy have it.
   void SetLiveFirmware(std::uint16_t firmware) {
     Ecu(0, [firmware](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       return window->Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware) &&
              Session().Unit1.LiveFirmwareVersion == firmware;
     }));

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "app/TFMain.h"
-#include "e2e/RunUntil.h"
 #include "platform/qt/QtEventLoop.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
+#include "support/WaitUntil.h"
 
 using Frame = sim::Frame;
 
@@ -72,14 +72,14 @@ class ProgramRig : public testing::Test {
   }
 
   bool OnLine() {
-    return RunUntil([this] { return window->Session.SessionLinkState == 2; }, 30000);
+    return WaitUntil([this] { return window->Session.SessionLinkState == 2; }, 30s);
   }
   // Starts the program with `ecu` on channel 0 and waits until it is on line and no send is due.
   void StartOnLine() {
     device.attachEcu(0, ecu);
     Start();
     ASSERT_TRUE(OnLine());
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(WaitUntil(
         [this] { return !window->Session.SendInProgress && window->Session.ConfigSendCountdown == 0; }));
   }
 
@@ -120,7 +120,7 @@ class ProgramRig : public testing::Test {
 
   // Waits until the ECU on `channel` has received `count` such frames in all.
   bool FramesArrive(int channel, std::size_t count) {
-    return RunUntil([&] { return Frames(channel).size() >= count; });
+    return WaitUntil([&] { return Frames(channel).size() >= count; });
   }
 
   // A picture of the main window.
@@ -128,7 +128,7 @@ class ProgramRig : public testing::Test {
   // A picture of one of the program's windows, after a few ticks and the repaints.
   static void Picture(QWidget* shown, const char* name) {
     shown->show();
-    RunUntil([] { return false; }, 150);
+    PumpFor(150ms);
     const QImage picture = shown->grab().toImage();
     const QString folder = QCoreApplication::applicationDirPath() + "/../../test-artifacts";
     ASSERT_TRUE(QDir().mkpath(folder));

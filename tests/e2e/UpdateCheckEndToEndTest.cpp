@@ -20,12 +20,12 @@
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
 #include "support/HttpsTestServer.h"
+#include "support/UpdateTestSupport.h"
+#include "support/UpgradeFiles.h"
 #include "upgrade/DownloadFolder.h"
 #include "upgrade/InstallerStart.h"
 #include "upgrade/TFInternetUpgrade.h"
 #include "upgrade/TFUpgrade.h"
-#include "upgrade/UpdateTestSupport.h"
-#include "upgrade/UpgradeFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -68,13 +68,13 @@ class UpdateCheckEndToEndTest : public ProgramRig {
                                       });
   }
   TInternetDownload& Check() { return *window->Upgrades().InternetDownload; }
-  bool Reaches(int state, int result, int limitMs = 60000) {
-    return RunUntil(
+  bool Reaches(int state, int result) {
+    return WaitUntil(
         [&] {
           const UpdateStatus status = Check().GetStatus();
           return status.state == state && status.result == result;
         },
-        limitMs);
+        60s);
   }
   struct Box {
     QString title;
@@ -97,8 +97,8 @@ class UpdateCheckEndToEndTest : public ProgramRig {
   // Shows the update dialog and waits until its activation has run and its poll has the check's answer.
   bool ShowUntilAnswered(TFInternetUpgrade* dialog) {
     dialog->show();
-    RunUntil([&] { return !dialog->SBAceptar->isEnabled(); }, 30000);
-    return RunUntil([&] { return dialog->SBAceptar->isEnabled(); }, 60000);
+    WaitUntil([&] { return !dialog->SBAceptar->isEnabled(); }, 30s);
+    return WaitUntil([&] { return dialog->SBAceptar->isEnabled(); }, 60s);
   }
   fs::path Installed() const { return DefaultDownloadFolder() / "setup-1.6.59.bin"; }
 
@@ -136,7 +136,7 @@ TEST_F(UpdateCheckEndToEndTest, ANewerVersionIsDownloadedAtStartAndStartedAfterE
 
   // The next notices tick asks; Yes leaves the installer for after the end and closes the window.
   const QString path = QString::fromStdString(Check().InstallerFile());
-  ASSERT_TRUE(RunUntil([&] { return !boxes.empty() && !window->SessionTimer()->isActive(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.empty() && !window->SessionTimer()->isActive(); }));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, window->Languages().WindowTexts[0] + " 1.6.59.0");
   EXPECT_EQ(boxes[0].text, Message(4704));
@@ -169,14 +169,14 @@ TEST_F(UpdateCheckEndToEndTest, NoAfterARefusedCloseForgetsTheInstallerAndTheNot
   // Yes to the update, Cancel to the save prompt that follows, then No to the update asked again.
   AnswerBoxes(boxes, {QMessageBox::Yes, QMessageBox::Cancel, QMessageBox::No});
   ASSERT_TRUE(Reaches(kUpdateDone, kUpdateNoFailure));
-  ASSERT_TRUE(RunUntil([&] { return boxes.size() == 3 && !QApplication::activeModalWidget(); }));
+  ASSERT_TRUE(WaitUntil([&] { return boxes.size() == 3 && !QApplication::activeModalWidget(); }));
   EXPECT_EQ(boxes[1].text, Message(1032));
   EXPECT_EQ(boxes[2].text, Message(4704));
   EXPECT_TRUE(window->SessionTimer()->isActive());  // still running
   EXPECT_TRUE(RunAfterExit.isEmpty());
   EXPECT_FALSE(Check().UpdateReady());
   EXPECT_TRUE(window->NoticesTimer()->isActive());
-  RunUntil([] { return false; }, 2500);  // more than two notices ticks
+  PumpFor(2500ms);  // more than two notices ticks
   EXPECT_EQ(boxes.size(), 3u);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -196,14 +196,14 @@ TEST_F(UpdateCheckEndToEndTest,
     TFInternetUpgrade* dialog = Dialog();
     timersStopped = !window->SessionTimer()->isActive() && !window->NoticesTimer()->isActive();
     // The activation disables both buttons; the poll enables Ok once the check has its answer.
-    RunUntil([&] { return dialog->isVisible() && !dialog->SBAceptar->isEnabled(); }, 30000);
-    RunUntil([&] { return dialog->SBAceptar->isEnabled(); }, 30000);
+    WaitUntil([&] { return dialog->isVisible() && !dialog->SBAceptar->isEnabled(); }, 30s);
+    WaitUntil([&] { return dialog->SBAceptar->isEnabled(); }, 30s);
     shown = dialog->LState->text();
     okEnabled = dialog->SBAceptar->isEnabled();
     cancelEnabled = dialog->SBCancelar->isEnabled();
     // The check retries on its own after its delay, whether or not the dialog is open.
     asked = server.CountRequests("/files/info.txt");
-    RunUntil([&] { return server.CountRequests("/files/info.txt") > asked; }, 30000);
+    WaitUntil([&] { return server.CountRequests("/files/info.txt") > asked; }, 30s);
     asked = server.CountRequests("/files/info.txt") - asked;
     EXPECT_TRUE(Reaches(kUpdateWaiting, kUpdateNoFailure));
     Check().Cancel();  // ignored while waiting
@@ -233,7 +233,7 @@ TEST_F(UpdateCheckEndToEndTest, CancelDuringASlowDownloadClosesTheDialogAndEndsT
   TFInternetUpgrade* dialog = Dialog();
   dialog->show();
   // Part-way, so that the picture shows the gauge moving.
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return Check().GetStatus().state == kUpdateDownloading && dialog->GProgress->value() >= 20;
   })) << Check().GetStatus().state
       << " " << Check().GetStatus().result << " " << Check().GetStatus().percent << " "
@@ -244,11 +244,11 @@ TEST_F(UpdateCheckEndToEndTest, CancelDuringASlowDownloadClosesTheDialogAndEndsT
 
   dialog->SBCancelar->click();
   EXPECT_FALSE(dialog->isVisible());
-  ASSERT_TRUE(Reaches(kUpdateDone, kUpdateCancelled, 20000));
+  ASSERT_TRUE(Reaches(kUpdateDone, kUpdateCancelled));
   EXPECT_EQ(Check().CountdownTicks(), 0);
   EXPECT_FALSE(Check().UpdateReady());
   const int asked = server.CountRequests("/files/info.txt");
-  RunUntil([] { return false; }, 3 * kRetryMs);
+  PumpFor(std::chrono::milliseconds(3 * kRetryMs));
   EXPECT_EQ(server.CountRequests("/files/info.txt"), asked);
   EXPECT_FALSE(fs::exists(Installed()));
   EXPECT_FALSE(fs::exists(PartFileOf(Installed())));
@@ -325,7 +325,7 @@ TEST_F(UpdateCheckEndToEndTest, NoProgramUpdateIsOfferedWhileAFirmwareUpgradeRun
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   ASSERT_TRUE(Reaches(kUpdateWaiting, kUpdateNoFailure));
   QAction* entry = window->Entry("SM_UPDATE_TRELLIK");
-  ASSERT_TRUE(RunUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }));
 
   bool readyWhileRunning = false;
   bool offeredWhileRunning = false;
@@ -358,7 +358,7 @@ TEST_F(UpdateCheckEndToEndTest, NoProgramUpdateIsOfferedWhileAFirmwareUpgradeRun
   EXPECT_TRUE(upgradeEnded);
   EXPECT_TRUE(readyWhileRunning) << "the upgrade ended before the download was ready";
   EXPECT_FALSE(offeredWhileRunning);
-  EXPECT_TRUE(RunUntil([&] { return asked; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return asked; }));
   EXPECT_EQ(Check().GetStatus().state, kUpdateDone);
 }
 

@@ -16,10 +16,10 @@
 #include <utility>
 
 #include "link/BootLoaderConstants.h"
-#include "link/LinkRig.h"
 #include "link/LiveWords.h"
 #include "session/PlatformTable.h"
 #include "sim/BootImage.h"
+#include "support/LinkRig.h"
 
 using linktest::LinkRig;
 using linktest::Ms;

@@ -18,6 +18,7 @@
 #include "platform/qt/QtEventLoop.h"
 #include "sim/SerialEcu.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using sim::SerialEcu;
@@ -122,6 +123,7 @@ class HookedLoop final : public plat::EventLoop {
 
   plat::Clock& clock() override { return clock_; }
   void processMessages() override { loop_.processMessages(); }
+  void runFor(plat::Ms duration) override { loop_.advance(duration); }
   std::unique_ptr<plat::Timer> createTimer() override { return loop_.createTimer(); }
   void post(std::function<void()> call) override { loop_.post(std::move(call)); }
 
@@ -154,20 +156,6 @@ class HookedLoop final : public plat::EventLoop {
   plat::ManualEventLoop& loop_;
   HookClock clock_;
 };
-
-// How long a wait that is not the subject of a test may take on a loaded machine; it ends when done.
-constexpr std::chrono::seconds kMargin{30};
-
-template <class Done>
-bool PumpUntil(plat::EventLoop& loop, Done done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    loop.processMessages();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -347,8 +335,7 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   ports.put(3, ecu.slavePath());
   TQzComm comm(nullptr, &loop, std::make_unique<TQzSerialComm>(&loop, ports.resolver()));
 
-  ASSERT_TRUE(PumpUntil(
-      loop, [&] { return comm.GetLinkState(0) == 2; }, kMargin));
+  ASSERT_TRUE(WaitUntil([&] { return comm.GetLinkState(0) == 2; }));
   EXPECT_EQ(comm.GetLinkKind(), LinkKind::Serial);
   EXPECT_EQ(comm.GetInterfaceVersion(), 3);
   EXPECT_EQ(comm.GetLinkState(1), 1);
@@ -356,8 +343,7 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   const auto model = ecu.withEcu([](sim::SimEcu& e) { return e; });
   EXPECT_EQ(comm.GetVidWord(32), model.vid[32]);
   // The identity comes in an item of its own, which may follow the first live frame.
-  EXPECT_TRUE(PumpUntil(
-      loop, [&] { return comm.GetSerialNumber(0) == model.serialNumber(); }, kMargin));
+  EXPECT_TRUE(WaitUntil([&] { return comm.GetSerialNumber(0) == model.serialNumber(); }));
 
   // A read asks the ECU and brings its answer.
   ASSERT_EQ(comm.ReadCnf(), LinkResult::Done);
@@ -374,8 +360,7 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   wanted[0] = -7;
   wanted[79] = 0x1234;
   comm.WriteCnf(wanted);
-  ASSERT_TRUE(PumpUntil(
-      loop, [&] { return ecu.withEcu([&](sim::SimEcu& e) { return e.cnf == wanted; }); }, kMargin));
+  ASSERT_TRUE(WaitUntil([&] { return ecu.withEcu([&](sim::SimEcu& e) { return e.cnf == wanted; }); }));
   std::vector<std::size_t> lengths;
   for (const auto& packet : ecu.received())
     if (packet.payload[0] == 19) lengths.push_back(packet.payload.size());
@@ -385,12 +370,9 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   EXPECT_EQ(cnf, wanted);
 
   comm.SendEcuFrame(1, EcuCommandFrame{0x02});
-  EXPECT_TRUE(PumpUntil(
-      loop,
-      [&] {
-        return ecu.withEcu([](sim::SimEcu& e) { return !e.frames.empty() && e.frames.back()[0] == 0x02; });
-      },
-      kMargin));
+  EXPECT_TRUE(WaitUntil([&] {
+    return ecu.withEcu([](sim::SimEcu& e) { return !e.frames.empty() && e.frames.back()[0] == 0x02; });
+  }));
   EXPECT_EQ(comm.RefreshConfig(), LinkResult::Done);
 
   // What the serial protocol does not have fails.
@@ -400,8 +382,7 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   // The ECU goes: the link falls back to looking for one, and the drop is told once.
   EXPECT_TRUE(log.lines().empty());
   ecu.unplug();
-  EXPECT_TRUE(PumpUntil(
-      loop, [&] { return comm.GetLinkState(0) != 2; }, kMargin));
+  EXPECT_TRUE(WaitUntil([&] { return comm.GetLinkState(0) != 2; }));
   EXPECT_EQ(comm.GetLinkKind(), LinkKind::NoLink);
   comm.Stop();
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Serial link dropped: COM3 (" + ecu.slavePath() +

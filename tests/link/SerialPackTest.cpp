@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/SerialHex.h"
 #include "link/serial/SerialPack.h"
+#include "support/SerialHex.h"
 
 namespace {
 

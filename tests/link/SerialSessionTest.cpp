@@ -4,9 +4,9 @@
 #include <numeric>
 #include <vector>
 
-#include "link/SerialHex.h"
-#include "link/SerialTestRecord.h"
 #include "link/serial/SerialSession.h"
+#include "support/SerialHex.h"
+#include "support/SerialTestRecord.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <numeric>
 
-#include "link/LinkRig.h"
 #include "sim/BootImage.h"
+#include "support/LinkRig.h"
 
 using linktest::LinkRig;
 using linktest::Ms;

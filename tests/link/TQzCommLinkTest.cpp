@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "link/LinkRig.h"
+#include "support/LinkRig.h"
 #include "support/LogCapture.h"
 
 using linktest::LinkRig;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/LinkRig.h"
 #include "session/PlatformTable.h"
+#include "support/LinkRig.h"
 
 using linktest::LinkRig;
 using Codes = std::vector<int>;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "link/LinkRig.h"
+#include "support/LinkRig.h"
 
 using linktest::LinkRig;
 using linktest::Ms;

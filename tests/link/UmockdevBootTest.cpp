@@ -10,13 +10,13 @@
 #include <chrono>
 #include <thread>
 
-#include "UnderUmockdev.h"
 #include "link/TQzComm.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/ManualEventLoop.h"
 #include "sim/BootImage.h"
 #include "sim/SimInterface.h"
 #include "sim/UmockdevDevice.h"
+#include "support/UnderUmockdev.h"
 
 using plat::Ms;
 

@@ -8,14 +8,14 @@
 #include <chrono>
 #include <thread>
 
-#include "UnderUmockdev.h"
 #include "link/usb/LibusbBackend.h"
 #include "link/usb/UsbRequests.h"
 #include "link/usb/UsbTransfers.h"
 #include "sim/BootImage.h"
-#include "sim/SimHost.h"
 #include "sim/SimInterface.h"
 #include "sim/UmockdevDevice.h"
+#include "support/SimHost.h"
+#include "support/UnderUmockdev.h"
 
 using namespace simtest;
 using sim::SimEcu;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -50,8 +51,26 @@ TEST(ManualEventLoop, APumpingWaitRunsOtherDueTimers) {
   slow->setEnabled(true);
   fast->setEnabled(true);
   loop.advance(50ms);
-  EXPECT_EQ(fastTicksSeenInsideWait, 3);
-  EXPECT_EQ(loop.clock().now(), 80ms);  // the handler's sleeps took virtual time
+  EXPECT_EQ(fastTicksSeenInsideWait, 4);  // its tick due at 50 ms, then those at 60, 70 and 80 ms
+  EXPECT_EQ(loop.clock().now(), 80ms);    // the handler's sleeps took virtual time
+}
+
+// The wait runs the loop throughout: a timer fires at each of its due times, and a call posted
+// meanwhile runs before the wait ends.
+TEST(ManualEventLoop, APumpingWaitRunsTheLoopForItsWholeDuration) {
+  plat::ManualEventLoop loop;
+  auto timer = loop.createTimer();
+  int ticks = 0;
+  int posted = 0;
+  timer->setOnTimer([&] {
+    if (++ticks == 3) std::jthread([&] { loop.post([&] { ++posted; }); }).join();
+  });
+  timer->setInterval(10ms);
+  timer->setEnabled(true);
+  plat::pumpingSleep(100ms);
+  EXPECT_EQ(ticks, 10);
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(loop.clock().now(), 100ms);
 }
 
 TEST(ManualEventLoop, OverdueTimerFiresOnceInProcessMessages) {
@@ -119,6 +138,39 @@ TEST(QtEventLoop, TimerFiresOnTheLoopThreadAndPumpingRunsIt) {
   elapsed.restart();
   while (posted == 0 && elapsed.elapsed() < 30000) plat::pumpingSleep(1ms);
   EXPECT_EQ(posted, 1);
+}
+
+// The wait lasts at least its duration and keeps the loop running: the timer goes on ticking and a
+// call another thread posts meanwhile runs before the wait ends. The margins are generous: the
+// poster starts at the first tick and the wait lasts a second.
+TEST(QtEventLoop, APumpingWaitRunsTheLoopForAtLeastItsDuration) {
+  plat::QtEventLoop loop;
+  auto timer = loop.createTimer();
+  int ticks = 0;
+  std::atomic<bool> ticked = false;
+  timer->setOnTimer([&] {
+    ++ticks;
+    ticked = true;
+  });
+  timer->setInterval(10ms);
+  timer->setEnabled(true);
+  int posted = 0;
+  std::jthread poster([&](std::stop_token stop) {
+    while (!ticked && !stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    loop.post([&] { ++posted; });
+  });
+  QElapsedTimer elapsed;
+  elapsed.start();
+  plat::pumpingSleep(1000ms);
+  EXPECT_GE(elapsed.elapsed(), 1000);
+  EXPECT_GE(ticks, 3);
+  EXPECT_EQ(posted, 1);
+
+  // A zero wait runs what is pending once.
+  const int before = posted;
+  std::jthread([&] { loop.post([&] { ++posted; }); }).join();
+  plat::pumpingSleep(0ms);
+  EXPECT_EQ(posted, before + 1);
 }
 
 // Posted calls wait in the loop's own queue until Qt wakes it: every call runs once, on the loop's

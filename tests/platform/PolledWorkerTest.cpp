@@ -11,6 +11,7 @@
 
 #include "platform/ManualEventLoop.h"
 #include "platform/PolledWorker.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using plat::Ms;
@@ -79,11 +80,6 @@ void Start(Worker& worker, const std::shared_ptr<Seen>& seen) {
                seen);
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
-  return done();
-}
-
 }  // namespace
 
 TEST(PolledWorker, HandlesCommandsInOrderAndGoesOnAfterAThrow) {
@@ -107,7 +103,7 @@ TEST(PolledWorker, WaitIdleIsFalseWhileACommandIsStillBeingHandled) {
   Start(worker, seen);
   worker.Post(0);
   worker.Post(7);
-  ASSERT_TRUE(WaitFor([&] { return seen->blocked.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return seen->blocked.load(); }, kWaitLimit, NoPump));
   EXPECT_FALSE(worker.WaitIdle(20ms));
   seen->release = true;
   EXPECT_TRUE(worker.WaitIdle(5s));
@@ -125,7 +121,7 @@ TEST(PolledWorker, TicksQueuedBehindALongStepAreDroppedWhenAsked) {
     Worker worker(nullptr, settings);
     Start(worker, seen);
     worker.Post(0);
-    ASSERT_TRUE(WaitFor([&] { return seen->blocked.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return seen->blocked.load(); }, kWaitLimit, NoPump));
     for (int command : {kTick, kTick, kTick, 5, kTick, kTick}) worker.Post(command);
     seen->release = true;
     ASSERT_TRUE(worker.WaitIdle(5s));
@@ -231,7 +227,7 @@ TEST(PolledWorker, AStopWhoseWorkerIsStuckReturnsAfterItsBound) {
     worker.Post(0);
     worker.Post(1);
     worker.Post(2);
-    ASSERT_TRUE(WaitFor([&] { return seen->blocked.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return seen->blocked.load(); }, kWaitLimit, NoPump));
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(worker.Stop());
@@ -244,7 +240,7 @@ TEST(PolledWorker, AStopWhoseWorkerIsStuckReturnsAfterItsBound) {
 
   seen->release = true;
   // The worker ends and lets go of its keep-alive; the commands behind it are never handled.
-  EXPECT_TRUE(WaitFor([&] { return seen.use_count() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return seen.use_count() == 1; }, kWaitLimit, NoPump));
   EXPECT_EQ(seen->handledCopy(), (std::vector<int>{0}));
   EXPECT_EQ(seen->droppedCopy(), (std::vector<int>{3, 1, 2}));
 }

@@ -16,6 +16,7 @@
 
 #include "platform/ManualEventLoop.h"
 #include "platform/SerialPort.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using plat::SerialPort;
@@ -53,18 +54,6 @@ struct Pty {
     return bytes;
   }
 };
-
-// Pumps the test thread's loop until `done` or the limit of real time.
-template <class Done>
-bool PumpUntil(plat::ManualEventLoop& loop, Done done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    loop.processMessages();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 std::vector<std::uint8_t> AllBytes() {
   std::vector<std::uint8_t> bytes(256);
@@ -143,7 +132,7 @@ TEST(SerialPort, OpensRawAt9600AndPassesEveryByteBothWays) {
   auto sent = AllBytes();
   std::rotate(sent.begin(), sent.begin() + 1, sent.end());  // the 0x00 last: one delivery for all
   pty.send(sent);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return received.size() >= 256; }));
+  ASSERT_TRUE(WaitUntil([&] { return received.size() >= 256; }, kWaitLimit, LoopMessages(loop)));
   EXPECT_EQ(received, sent);
 }
 
@@ -156,12 +145,11 @@ TEST(SerialPort, DeliversOnlyWhenTheEventCharacterArrives) {
                       [&](auto bytes) { deliveries.emplace_back(bytes.begin(), bytes.end()); }),
             SerialPort::OpenResult::Ok);
   pty.send({0x03, 0x41, 0x04});
-  PumpUntil(
-      loop, [&] { return !deliveries.empty(); }, 200ms);
+  WaitUntil([&] { return !deliveries.empty(); }, 200ms, LoopMessages(loop));
   EXPECT_TRUE(deliveries.empty());
 
   pty.send({0x00});
-  ASSERT_TRUE(PumpUntil(loop, [&] { return !deliveries.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !deliveries.empty(); }, kWaitLimit, LoopMessages(loop)));
   ASSERT_EQ(deliveries.size(), 1u);
   EXPECT_EQ(deliveries[0], (std::vector<std::uint8_t>{0x03, 0x41, 0x04, 0x00}));
 
@@ -170,7 +158,7 @@ TEST(SerialPort, DeliversOnlyWhenTheEventCharacterArrives) {
   std::this_thread::sleep_for(50ms);
   port.abort();
   pty.send({0x00});
-  ASSERT_TRUE(PumpUntil(loop, [&] { return deliveries.size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return deliveries.size() == 2; }, kWaitLimit, LoopMessages(loop)));
   EXPECT_EQ(deliveries[1], (std::vector<std::uint8_t>{0x00}));
 }
 
@@ -213,7 +201,7 @@ TEST(SerialPort, ReportsAVanishedDeviceAndNoLongerWrites) {
   EXPECT_EQ(pty.take(129).size(), 129u);
 
   pty.closeMaster();
-  ASSERT_TRUE(PumpUntil(loop, [&] { return !port.isOpen(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !port.isOpen(); }, kWaitLimit, LoopMessages(loop)));
   EXPECT_FALSE(port.write(std::vector<std::uint8_t>{0x41}));
   port.close();
 }

@@ -12,8 +12,8 @@
 #include "platform/Clock.h"
 #include "sim/BootImage.h"
 #include "sim/SimBackend.h"
-#include "sim/SimHost.h"
 #include "sim/SimInterface.h"
+#include "support/SimHost.h"
 
 namespace simtest {
 

@@ -7,13 +7,14 @@
 #include <chrono>
 #include <thread>
 
-#include "link/SerialHex.h"
-#include "link/SerialTestRecord.h"
 #include "link/serial/SerialPack.h"
 #include "link/serial/SerialSession.h"
 #include "platform/ManualEventLoop.h"
 #include "platform/SerialPort.h"
 #include "sim/SerialEcu.h"
+#include "support/SerialHex.h"
+#include "support/SerialTestRecord.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using sim::SerialEcu;
@@ -51,15 +52,8 @@ class Host {
     }
     reads.sendDue(codec, record.view(), plat::SystemClock::instance().now());
   }
-  template <class Done>
-  bool pumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(2ms);
-    }
+  WaitPump pumping() {
+    return [this] { pump(); };
   }
 
   plat::ManualEventLoop loop;  // first: the port posts to it until the port is closed
@@ -173,22 +167,26 @@ TEST(SerialEcu, TalksWithTheProgramsSerialCodeOverAPseudoTerminal) {
 
   // Live data arrives and the connection's double read brings the whole configuration.
   const auto model = ecu.withEcu([](sim::SimEcu& e) { return e; });
-  ASSERT_TRUE(host.pumpUntil([&] {
-    return host.record.connected && host.record.vid[32] == model.vid[32] && !host.reads.pending() &&
-           std::equal(host.record.cnfIn.begin(), host.record.cnfIn.end(), model.cnf.begin()) &&
-           std::equal(host.record.cnf2In.begin(), host.record.cnf2In.end(), model.cnf2.begin()) &&
-           std::equal(host.record.mapIn.begin(), host.record.mapIn.end(), model.maps[0].begin());
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return host.record.connected && host.record.vid[32] == model.vid[32] && !host.reads.pending() &&
+               std::equal(host.record.cnfIn.begin(), host.record.cnfIn.end(), model.cnf.begin()) &&
+               std::equal(host.record.cnf2In.begin(), host.record.cnf2In.end(), model.cnf2.begin()) &&
+               std::equal(host.record.mapIn.begin(), host.record.mapIn.end(), model.maps[0].begin());
+      },
+      kWaitLimit, host.pumping()));
   EXPECT_EQ(host.record.vid[6], 0x379);
   EXPECT_EQ(host.record.vid2[0x77], model.vid2[0x77]);
   EXPECT_EQ(host.record.vid2[0x79], model.vid2[0x79]);
   EXPECT_EQ(host.record.vid2[0x78], model.vid2[0x78]);
   EXPECT_EQ(host.record.vid2[0x76], 0);  // unlocked
-  ASSERT_TRUE(host.pumpUntil([&] {
-    int reads = 0;
-    for (const auto& p : ecu.received()) reads += p.payload == Payload({0x15, 0, 0, 0, 0x50});
-    return reads == 2;
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        int reads = 0;
+        for (const auto& p : ecu.received()) reads += p.payload == Payload({0x15, 0, 0, 0, 0x50});
+        return reads == 2;
+      },
+      kWaitLimit, host.pumping()));
   const auto log = ecu.received();
   EXPECT_TRUE(Contains(log, {0x18, 0, 0, 0, 0x40}));
   EXPECT_TRUE(Contains(log, {0x16, 0, 0, 1, 0}));
@@ -196,8 +194,10 @@ TEST(SerialEcu, TalksWithTheProgramsSerialCodeOverAPseudoTerminal) {
   // A written configuration reaches the ECU, and a read returns what the ECU answers to it.
   for (int i = 0; i < kSerialCnfWords; ++i) host.record.cnfOut[i] = static_cast<std::int16_t>(-i * 3);
   ASSERT_TRUE(ConnectlsWriteCnf(host.codec, host.record.view()));
-  ASSERT_TRUE(host.pumpUntil(
-      [&] { return ecu.withEcu([&](sim::SimEcu& e) { return e.cnf[79] == host.record.cnfOut[79]; }); }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ecu.withEcu([&](sim::SimEcu& e) { return e.cnf[79] == host.record.cnfOut[79]; }); },
+      kWaitLimit, host.pumping()));
+  host.pump();  // what the ECU sent before it took the write is not the read's answer
   PumpingClock clock(host);
   ASSERT_TRUE(ConnectlsReadBlock(host.codec, host.record.view(), host.tracker, SerialBlock::Cnf, clock,
                                  plat::Ms(2000)));
@@ -206,7 +206,8 @@ TEST(SerialEcu, TalksWithTheProgramsSerialCodeOverAPseudoTerminal) {
   // A command frame: the fuel toggle switches the ECU to petrol, and the stream shows it.
   const std::uint8_t toggle[8] = {};
   ASSERT_TRUE(ConnectlsSendCommand8(host.codec, host.record.view(), toggle));
-  EXPECT_TRUE(host.pumpUntil([&] { return ((host.record.vid[4] >> 1) & 7) == sim::kFuelModePetrol; }));
+  EXPECT_TRUE(WaitUntil([&] { return ((host.record.vid[4] >> 1) & 7) == sim::kFuelModePetrol; }, kWaitLimit,
+                        host.pumping()));
   EXPECT_TRUE(Contains(ecu.received(), {0x12, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -216,11 +217,11 @@ TEST(SerialEcu, PacedTo9600BaudWithA00AfterEveryFrame) {
   // Keep the line busy: answers on top of the stream.
   Host host;
   ASSERT_TRUE(host.open(ecu.slavePath()));
-  ASSERT_TRUE(host.pumpUntil([&] { return host.record.connected != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return host.record.connected != 0; }, kWaitLimit, host.pumping()));
   const auto start = std::chrono::steady_clock::now();
   const std::size_t sentBefore = ecu.bytesSent();
   for (int i = 0; i < 3; ++i) ConnectlsRequestConfiguration(host.codec, host.record.view());
-  host.pumpUntil([] { return false; }, 1200ms);
+  PumpFor(1200ms, host.pumping());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double sent = static_cast<double>(ecu.bytesSent() - sentBefore);
   EXPECT_GT(sent, 100);                  // the line was in use...
@@ -244,14 +245,15 @@ TEST(SerialEcu, CoalescesReadsAndTakesWrites) {
   ASSERT_TRUE(ecu.start());
   Host host;
   ASSERT_TRUE(host.open(ecu.slavePath()));
-  ASSERT_TRUE(host.pumpUntil([&] { return host.record.connected && !host.reads.pending(); }));
-  host.pumpUntil([] { return false; }, 2s);  // the connection's reads are answered
+  ASSERT_TRUE(
+      WaitUntil([&] { return host.record.connected && !host.reads.pending(); }, kWaitLimit, host.pumping()));
+  PumpFor(2s, host.pumping());  // the connection's reads are answered
   const int cnfSets = ecu.answerSetsSent(SerialEcu::Block::Cnf);
 
   // Ten refreshes at once (each reads the three blocks twice) bring at most two answer sets per
   // block: the one under way and one more.
   for (int i = 0; i < 20; ++i) ConnectlsRequestConfiguration(host.codec, host.record.view());
-  host.pumpUntil([] { return false; }, 2500ms);
+  PumpFor(2500ms, host.pumping());
   EXPECT_GE(ecu.answerSetsSent(SerialEcu::Block::Cnf) - cnfSets, 1);
   EXPECT_LE(ecu.answerSetsSent(SerialEcu::Block::Cnf) - cnfSets, 2);
 
@@ -264,8 +266,9 @@ TEST(SerialEcu, CoalescesReadsAndTakesWrites) {
   for (int i = 0; i < kSerialMapBytes; ++i) host.record.mapOut[i] = static_cast<std::uint8_t>(255 - i);
   ConnectlsWriteCnf2(host.codec, host.record.view());
   ConnectlsWriteMap(host.codec, host.record.view());
-  EXPECT_TRUE(host.pumpUntil(
-      [&] { return host.record.cnf2In == host.record.cnf2Out && host.record.mapIn == host.record.mapOut; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return host.record.cnf2In == host.record.cnf2Out && host.record.mapIn == host.record.mapOut; },
+      kWaitLimit, host.pumping()));
   ecu.withEcu([&](sim::SimEcu& e) {
     EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), host.record.cnf2Out.begin()));
     EXPECT_TRUE(std::equal(e.maps[0].begin(), e.maps[0].end(), host.record.mapOut.begin()));
@@ -274,7 +277,7 @@ TEST(SerialEcu, CoalescesReadsAndTakesWrites) {
   // Frame 0x01 ("send your map") pushes the map page.
   const std::uint8_t sendMap[8] = {0x01};
   ConnectlsSendCommand8(host.codec, host.record.view(), sendMap);
-  EXPECT_TRUE(host.pumpUntil([&] { return host.record.mapIn[255] == 9; }));
+  EXPECT_TRUE(WaitUntil([&] { return host.record.mapIn[255] == 9; }, kWaitLimit, host.pumping()));
 }
 
 // Devices that do not keep to the protocol, through the real port and codec.
@@ -284,8 +287,7 @@ TEST(SerialEcu, MisbehavingDevices) {
     ASSERT_TRUE(ecu.start());
     Host host;
     ASSERT_TRUE(host.open(ecu.slavePath()));
-    host.pumpUntil([&] { return host.packets >= 5; }, 2s);
-    EXPECT_GE(host.packets, 5);
+    EXPECT_TRUE(WaitUntil([&] { return host.packets >= 5; }, kWaitLimit, host.pumping()));
     EXPECT_EQ(host.record.connected, 0);
   }
   {  // Hostile answers and stream frames stay inside the blocks.
@@ -310,7 +312,7 @@ TEST(SerialEcu, MisbehavingDevices) {
     ecu.sendRaw(endless);
     ecu.sendRaw(frame({0x80, 0x00}, 0));
     ecu.sendRaw({0x00});
-    ASSERT_TRUE(host.pumpUntil([&] { return host.packets >= 6; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.packets >= 6; }, kWaitLimit, host.pumping()));
     int changed = 0;
     for (auto w : host.record.cnfIn) changed += w != 0;
     for (auto w : host.record.cnf2In) changed += w != 0;
@@ -326,7 +328,7 @@ TEST(SerialEcu, MisbehavingDevices) {
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("$GPGGA,123519"), std::string::npos);
     Host host;
     ASSERT_TRUE(host.open(ecu.slavePath()));
-    host.pumpUntil([] { return false; }, 300ms);
+    PumpFor(300ms, host.pumping());
     EXPECT_EQ(host.packets, 0);
     EXPECT_TRUE(ecu.received().empty());
   }
@@ -336,15 +338,16 @@ TEST(SerialEcu, MisbehavingDevices) {
     ASSERT_TRUE(ecu.start());
     Host host;
     ASSERT_TRUE(host.open(ecu.slavePath()));
-    EXPECT_TRUE(host.pumpUntil([&] { return host.record.vid2[0x76] == 1 && host.record.vid[6] != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return host.record.vid2[0x76] == 1 && host.record.vid[6] != 0; }, kWaitLimit,
+                          host.pumping()));
   }
   {  // Unplugged: the port reports it is gone.
     SerialEcu ecu(SerialEcu::Options{.pacing = false, .chatter = {}});
     ASSERT_TRUE(ecu.start());
     Host host;
     ASSERT_TRUE(host.open(ecu.slavePath()));
-    ASSERT_TRUE(host.pumpUntil([&] { return host.record.connected != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.record.connected != 0; }, kWaitLimit, host.pumping()));
     ecu.unplug();
-    EXPECT_TRUE(host.pumpUntil([&] { return !host.port.isOpen(); }, 1s));
+    EXPECT_TRUE(WaitUntil([&] { return !host.port.isOpen(); }, kWaitLimit, host.pumping()));
   }
 }

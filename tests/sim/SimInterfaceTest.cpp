@@ -6,8 +6,8 @@
 #include "platform/Clock.h"
 #include "sim/BootImage.h"
 #include "sim/SimBackend.h"
-#include "sim/SimHost.h"
 #include "sim/SimInterface.h"
+#include "support/SimHost.h"
 
 using namespace simtest;
 using sim::SimEcu;

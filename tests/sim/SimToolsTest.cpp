@@ -22,9 +22,10 @@
 #include "session/PlatformTable.h"
 #include "sim/BootImage.h"
 #include "sim/SimBackend.h"
-#include "sim/SimHost.h"
 #include "sim/UsbRequestTrace.h"
 #include "sim/tools/support/StartingConfiguration.h"
+#include "support/SimHost.h"
+#include "support/WaitUntil.h"
 #include "upgrade/FirmwarePackage.h"
 #include "upgrade/UpgradeDescriptor.h"
 
@@ -190,14 +191,8 @@ std::string FileText(const std::string& path) {
 // What a real-time wait on a loaded machine may take.
 constexpr auto kToolWait = std::chrono::seconds(90);
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit = kToolWait) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+// The pause between two questions of a wait: a question may start a probe of its own.
+constexpr auto kToolPoll = std::chrono::milliseconds(50);
 
 // One run of a tool as built, its output and errors kept in files of a private folder. The
 // environment is the test's, with MERVANE_COM_PORTS as `comPorts` says (nothing: unset).
@@ -249,7 +244,7 @@ class ToolRun {
   }
   // The wait status once the tool has ended within the limit.
   std::optional<int> ended() {
-    WaitFor([this] { return !running(); });
+    WaitUntil([this] { return !running(); }, kToolWait, NoPump, kToolPoll);
     return status_;
   }
 
@@ -312,28 +307,38 @@ TEST(UsbSimTool, SignalsUnplugAndPlugBackTheDeviceWhileTheProgramCarriesOn) {
   const auto probe = [&](const std::string& word) { return Lines(FileText(report), word); };
   const auto context = [&] { return tool.report() + "probe:\n" + FileText(report); };
 
-  ASSERT_TRUE(WaitFor([&] { return probe("cnf").size() == 1 || !tool.running(); })) << context();
+  ASSERT_TRUE(
+      WaitUntil([&] { return probe("cnf").size() == 1 || !tool.running(); }, kToolWait, NoPump, kToolPoll))
+      << context();
   ASSERT_TRUE(tool.running()) << context();
   EXPECT_EQ(probe("cnf")[0], WordsLine("cnf", kGenericFactoryCnf))
       << "the ECU starts with the factory defaults";
-  EXPECT_TRUE(WaitFor([&] { return Contains(FileText(tool.output()), "configuration read (9)"); }))
+  EXPECT_TRUE(WaitUntil([&] { return Contains(FileText(tool.output()), "configuration read (9)"); },
+                        kToolWait, NoPump, kToolPoll))
       << context();
   // The default record's protocol, CAN connection and valid trims stay beside the four codes.
-  EXPECT_TRUE(WaitFor([&] {
-    return !probe("obd").empty() &&
-           probe("obd").back() ==
-               "obd 6 1 1 1 0301 C123 8000 7FFF 0000 0000 0000 0000 0000 0000 0000 0000 "
-               "0000 0000 0000 0000";
-  })) << context();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return !probe("obd").empty() &&
+               probe("obd").back() ==
+                   "obd 6 1 1 1 0301 C123 8000 7FFF 0000 0000 0000 0000 0000 0000 0000 0000 "
+                   "0000 0000 0000 0000";
+      },
+      kToolWait, NoPump, kToolPoll))
+      << context();
 
   ASSERT_EQ(kill(tool.pid(), SIGUSR1), 0);
-  ASSERT_TRUE(WaitFor([&] { return probe("state").back() == "state 0" || !tool.running(); })) << context();
+  ASSERT_TRUE(WaitUntil([&] { return probe("state").back() == "state 0" || !tool.running(); }, kToolWait,
+                        NoPump, kToolPoll))
+      << context();
   // Off the bus for a while, as a person would leave it: the program stays.
   std::this_thread::sleep_for(std::chrono::seconds(4));
   ASSERT_TRUE(tool.running()) << context();
 
   ASSERT_EQ(kill(tool.pid(), SIGUSR2), 0);
-  ASSERT_TRUE(WaitFor([&] { return probe("cnf").size() == 2 || !tool.running(); })) << context();
+  ASSERT_TRUE(
+      WaitUntil([&] { return probe("cnf").size() == 2 || !tool.running(); }, kToolWait, NoPump, kToolPoll))
+      << context();
   EXPECT_EQ(probe("state").back(), "state 2") << context();
   EXPECT_TRUE(Contains(FileText(tool.errors()), "unplugged")) << context();
 

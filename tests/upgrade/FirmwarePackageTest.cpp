@@ -9,8 +9,8 @@
 #include "session/TextFileAccess.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
+#include "support/UpgradeFiles.h"
 #include "upgrade/FirmwarePackage.h"
-#include "upgrade/UpgradeFiles.h"
 
 using upgradetest::Folder;
 using upgradetest::kTinyEntry;

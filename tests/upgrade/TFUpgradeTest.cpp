@@ -38,7 +38,7 @@ struct DialogRig : UpgradeRig {
     dialog.show();
     dialog.FormActivate();
   }
-  bool RunUntil(const std::function<bool()>& done, plat::Ms limit = plat::Ms(3'600'000)) {
+  bool AdvanceUntil(const std::function<bool()>& done, plat::Ms limit = plat::Ms(3'600'000)) {
     return rig.loop.advanceUntil(
         [&] {
           if (dialog.Timer1->isActive()) dialog.Timer1Timer();
@@ -47,7 +47,7 @@ struct DialogRig : UpgradeRig {
         limit, plat::Ms(100));
   }
   bool RunToEnd() {
-    return RunUntil([&] { return !dialog.Busy(); });
+    return AdvanceUntil([&] { return !dialog.Busy(); });
   }
   std::string Status() const { return dialog.LStatus->text().toStdString(); }
 };
@@ -60,7 +60,7 @@ TEST(TFUpgrade, ManualPathProgramsThePickedPackage) {
   const std::string package = d.folder.Write("picked.upd", sim::PackageText({d.section}));
   d.Open(nullptr, package);
   EXPECT_FALSE(d.dialog.SBAceptar->isEnabled());
-  ASSERT_TRUE(d.RunUntil([&] { return d.Status().starts_with("Programning flash memory "); }));
+  ASSERT_TRUE(d.AdvanceUntil([&] { return d.Status().starts_with("Programning flash memory "); }));
   EXPECT_EQ(d.dialog.LPlatform->text(), "DOLVEX-4C (HV 6.5x)");
   EXPECT_FALSE(d.dialog.FormCloseQuery());
   static_cast<QDialog&>(d.dialog).reject();  // Esc
@@ -147,7 +147,7 @@ TEST(TFUpgrade, CancelBeforeTheEraseLeavesTheBootLoaderAndWhileProgrammingStaysI
     DialogRig d;
     ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
     d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
-    ASSERT_TRUE(d.RunUntil([&] { return d.dialog.ManualUpgrader()->Job().RecordsTaken() >= 1000; }));
+    ASSERT_TRUE(d.AdvanceUntil([&] { return d.dialog.ManualUpgrader()->Job().RecordsTaken() >= 1000; }));
     d.dialog.SBCancelar->click();
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_EQ(d.Status(), "Error: Programming aborted");
@@ -162,7 +162,7 @@ TEST(TFUpgrade, AutomaticPathFollowsTheUpgradersJob) {
   d.WriteFiles(sim::PackageText({d.section}));
   d.Upgrader();
   d.Open(d.upgrader.get());
-  ASSERT_TRUE(d.RunUntil([&] { return d.dialog.GProgress->value() > 10; }));
+  ASSERT_TRUE(d.AdvanceUntil([&] { return d.dialog.GProgress->value() > 10; }));
   EXPECT_EQ(d.Status(), "Programning flash memory");
   // While the job runs nothing closes the window.
   EXPECT_FALSE(d.dialog.FormCloseQuery());
@@ -207,7 +207,7 @@ TEST(TFUpgrade, EachShowingFollowsTheJobItStarted) {
   d.Upgrader();
   d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
   d.dialog.SBCancelar->click();
-  ASSERT_TRUE(d.RunUntil([&] { return d.dialog.SBAceptar->isEnabled(); }));
+  ASSERT_TRUE(d.AdvanceUntil([&] { return d.dialog.SBAceptar->isEnabled(); }));
   d.dialog.SBAceptar->click();
   ASSERT_FALSE(d.dialog.isVisible());
   ASSERT_TRUE(d.rig.loop.advanceUntil(
@@ -215,7 +215,7 @@ TEST(TFUpgrade, EachShowingFollowsTheJobItStarted) {
   ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(0) == 2; }, plat::Ms(60000)));
 
   d.Open(d.upgrader.get());
-  ASSERT_TRUE(d.RunUntil([&] { return d.upgrader->Job().RecordsTaken() >= 10 * 128; }));
+  ASSERT_TRUE(d.AdvanceUntil([&] { return d.upgrader->Job().RecordsTaken() >= 10 * 128; }));
   EXPECT_TRUE(d.dialog.Busy());
   EXPECT_EQ(d.Status(), "Programning flash memory");
   d.dialog.SBCancelar->click();

@@ -7,17 +7,17 @@
 
 #include <chrono>
 
-#include "e2e/RunUntil.h"
-#include "link/UnderUmockdev.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/qt/QtEventLoop.h"
+#include "support/UnderUmockdev.h"
+#include "support/WaitUntil.h"
 #include "upgrade/UpgradeRig.h"
 
 namespace {
 
 // Margins for a loaded machine under the sanitizers; each wait ends as soon as its condition holds.
-constexpr int kOnLineWaitMs = 60'000;
-constexpr int kUpgradeWaitMs = 180'000;
+constexpr std::chrono::seconds kOnLineWait{60};
+constexpr std::chrono::seconds kUpgradeWait{180};
 
 }  // namespace
 
@@ -39,15 +39,15 @@ TEST(UmockdevUpgrade, EcuIsProgrammedThroughLibusb) {
   ASSERT_TRUE(attachment.ok());
   ASSERT_TRUE(attachment.settle());
   TQzComm comm(usb::MakeLibusbBackend(), &loop);
-  ASSERT_TRUE(RunUntil([&] { return comm.GetLinkState(0) == 2; }, kOnLineWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return comm.GetLinkState(0) == 2; }, kOnLineWait));
 
   {
     TFirmwareUpgrade upgrader(500, &comm, folder.Path(), "DOLVEX.txt", TFirmwareUpgrade::RunOn::Worker,
                               table);
-    ASSERT_TRUE(RunUntil([&] { return upgrader.GetStatus().state == kUpgradeIdle; }, kOnLineWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return upgrader.GetStatus().state == kUpgradeIdle; }, kOnLineWait));
     ASSERT_EQ(upgrader.GetFileVersion(), 0x037A);
     ASSERT_TRUE(upgrader.Start(0));
-    ASSERT_TRUE(RunUntil([&] { return !upgrader.Running(); }, kUpgradeWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !upgrader.Running(); }, kUpgradeWait));
     EXPECT_EQ(upgrader.GetStatus().result, kUpgradeOk);
     EXPECT_EQ(upgrader.GetStatus().progress, 100);
   }
@@ -59,7 +59,7 @@ TEST(UmockdevUpgrade, EcuIsProgrammedThroughLibusb) {
   });
   for (std::size_t i = 1; i < section.words.size(); i += 4) expected.push_back(section.words[i]);
   EXPECT_EQ(flash, expected);
-  EXPECT_TRUE(RunUntil([&] { return comm.GetLinkState(0) == 2; }, kOnLineWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return comm.GetLinkState(0) == 2; }, kOnLineWait));
   EXPECT_GT(device.count(usb::kRequestBlockWriteChannel0), 0);
   comm.Stop();  // every libusb handle closed before the device goes
 }

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "support/HttpsTestServer.h"
+#include "support/UpdateTestSupport.h"
 #include "upgrade/TInternetDownload.h"
 #include "upgrade/UpdateCheckMachine.h"
-#include "upgrade/UpdateTestSupport.h"
 
 namespace fs = std::filesystem;
 

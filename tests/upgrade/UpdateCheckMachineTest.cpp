@@ -11,10 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "support/UpdateTestSupport.h"
 #include "upgrade/InstallerStart.h"
 #include "upgrade/TInternetDownload.h"
 #include "upgrade/UpdateCheckMachine.h"
-#include "upgrade/UpdateTestSupport.h"
 #include "upgrade/VerifiedInstaller.h"
 
 namespace fs = std::filesystem;

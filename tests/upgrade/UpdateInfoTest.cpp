@@ -2,9 +2,9 @@
 
 #include <random>
 
+#include "support/UpdateTestSupport.h"
 #include "upgrade/CheckValue.h"
 #include "upgrade/UpdateInfo.h"
-#include "upgrade/UpdateTestSupport.h"
 
 namespace {
 

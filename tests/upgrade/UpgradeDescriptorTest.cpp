@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "sim/PackageMaker.h"
+#include "support/UpgradeFiles.h"
 #include "upgrade/UpgradeDescriptor.h"
-#include "upgrade/UpgradeFiles.h"
 
 namespace {
 

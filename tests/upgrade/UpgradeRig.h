@@ -10,12 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "link/LinkRig.h"
 #include "link/usb/UsbRequests.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
+#include "support/LinkRig.h"
+#include "support/UpgradeFiles.h"
 #include "upgrade/TFirmwareUpgrade.h"
-#include "upgrade/UpgradeFiles.h"
 
 namespace upgradetest {
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <utility>
 
 namespace plat {
@@ -60,6 +61,22 @@ QtEventLoop::~QtEventLoop() = default;
 
 void QtEventLoop::processMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Processes events as they come until the end, woken by a timer of its own when nothing else comes.
+// processEvents as in processMessages, not a nested QEventLoop, so the wait handles events as the
+// program's other pumping does.
+void QtEventLoop::runFor(Ms duration) {
+  using std::chrono::steady_clock;  // the system clock's own, at its full resolution
+  const steady_clock::time_point end = steady_clock::now() + duration;
+  processMessages();
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  for (auto left = end - steady_clock::now(); left.count() > 0; left = end - steady_clock::now()) {
+    if (!wake.isActive()) wake.start(static_cast<int>(std::chrono::ceil<Ms>(left).count()));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 std::unique_ptr<Timer> QtEventLoop::createTimer() {

@@ -17,6 +17,7 @@ class QtEventLoop final : public EventLoop {
 
   Clock& clock() override { return SystemClock::instance(); }
   void processMessages() override;
+  void runFor(Ms duration) override;
   std::unique_ptr<Timer> createTimer() override;
   void post(std::function<void()> call) override;
 

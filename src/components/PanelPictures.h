@@ -1,8 +1,8 @@
 #pragma once
-// The pictures of the dashboard, the OBD-II panel and the About window, drawn from code. The build
-// writes them into the program folder's "custom/" (where a user may replace them); the windows use
-// the same drawings as their design pictures when a file there cannot be loaded. PanelPictures.def
-// lists them.
+// The program's pictures (the dashboard's, the OBD-II panel's, the About window's and the calibration
+// wizard's), drawn from code. The build writes them into the program folder's "custom/" (where a user
+// may replace them); the main window and the About window use the same drawings as their design
+// pictures when a file there cannot be loaded. PanelPictures.def lists them.
 
 #include <QImage>
 #include <QString>
@@ -16,9 +16,11 @@ class ImageControl;
 enum class PanelImage : std::size_t {
 #define MERVANE_PANEL_IMAGE(control, ...) control,
 #define MERVANE_WINDOW_PICTURE(...)
-#include "app/PanelPictures.def"
+#define MERVANE_WIZARD_PICTURE(...)
+#include "components/PanelPictures.def"
 #undef MERVANE_PANEL_IMAGE
 #undef MERVANE_WINDOW_PICTURE
+#undef MERVANE_WIZARD_PICTURE
 };
 
 // The area of the main window that holds an image control.
@@ -40,9 +42,11 @@ inline constexpr PanelImageRow kPanelImageTable[] = {
 #define MERVANE_PANEL_IMAGE(control, file, width, height, area, x, y, shown) \
   {PanelImage::control, #control, file, width, height, PictureArea::area, x, y, shown},
 #define MERVANE_WINDOW_PICTURE(...)
-#include "app/PanelPictures.def"
+#define MERVANE_WIZARD_PICTURE(...)
+#include "components/PanelPictures.def"
 #undef MERVANE_PANEL_IMAGE
 #undef MERVANE_WINDOW_PICTURE
+#undef MERVANE_WIZARD_PICTURE
 };
 inline constexpr std::size_t kPanelImages = std::size(kPanelImageTable);
 
@@ -54,6 +58,31 @@ class PanelImageSet {
 
  private:
   std::array<ImageControl*, kPanelImages> images_{};
+};
+
+// What shows a picture of the calibration wizard, and the colour it stands for (in the wizard's order
+// of its banners and lights: green, amber, red, dark).
+enum class WizardPictureSpot { Banner, RangeLights };
+enum class WizardPictureColour { Green, Amber, Red, Dark };
+
+struct WizardPictureRow {
+  const char* file;  // file name without ".png"
+  int width;
+  int height;
+  WizardPictureSpot spot;
+  WizardPictureColour colour;
+};
+
+// The wizard's pictures in its loading order.
+inline constexpr WizardPictureRow kWizardPictureTable[] = {
+#define MERVANE_PANEL_IMAGE(...)
+#define MERVANE_WINDOW_PICTURE(...)
+#define MERVANE_WIZARD_PICTURE(file, width, height, spot, colour) \
+  {file, width, height, WizardPictureSpot::spot, WizardPictureColour::colour},
+#include "components/PanelPictures.def"
+#undef MERVANE_PANEL_IMAGE
+#undef MERVANE_WINDOW_PICTURE
+#undef MERVANE_WIZARD_PICTURE
 };
 
 struct PictureFile {

@@ -1,4 +1,4 @@
-#include "app/PanelPictures.h"
+#include "components/PanelPictures.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -152,9 +152,13 @@ std::vector<PictureFile> PictureFiles() {
   for (const PanelImageRow& image : kPanelImageTable) add({image.file, image.width, image.height});
 #define MERVANE_PANEL_IMAGE(...)
 #define MERVANE_WINDOW_PICTURE(file, width, height) add({file, width, height});
-#include "app/PanelPictures.def"
+#define MERVANE_WIZARD_PICTURE(...)
+#include "components/PanelPictures.def"
 #undef MERVANE_PANEL_IMAGE
 #undef MERVANE_WINDOW_PICTURE
+#undef MERVANE_WIZARD_PICTURE
+  for (const WizardPictureRow& picture : kWizardPictureTable)
+    add({picture.file, picture.width, picture.height});
   return files;
 }
 
