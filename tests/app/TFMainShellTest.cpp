@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -230,6 +231,8 @@ TEST_F(MainWindowShell, AboutWindowShowsItsPictureModelessAndOnce) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(about->SBAceptar->isVisibleTo(about));
   EXPECT_TRUE(about->SBAceptar->isEnabled());
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(MERVANE_TEST_ARTIFACTS)));
+  EXPECT_TRUE(about->grab().toImage().save(QStringLiteral(MERVANE_TEST_ARTIFACTS) + "/about.png"));
   about->SBAceptar->click();
   EXPECT_FALSE(about->isVisible());
   window.Entry("MenuItem5")->trigger();  // shown again, the same window

@@ -34,6 +34,7 @@ TEST_F(MainWindowKeysEndToEnd, F10TogglesTheFuelButNotWhileTheKeyDialogIsUp) {
   bool pressedWhileUp = false;
   QTimer::singleShot(0, dialog, [&] {
     if (QApplication::activeModalWidget() != dialog) return;
+    Picture(dialog, "config-key-entry.png");
     EXPECT_FALSE(Press(window->centralWidget(), Qt::Key_F10));
     Press(dialog->Edit1, Qt::Key_F10);
     LetFramesTravel();
