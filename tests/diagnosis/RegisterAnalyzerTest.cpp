@@ -18,7 +18,7 @@ class RegisterAnalyzer : public testing::Test {
   }
   void TearDown() override { SelectMapAxes(0); }
 
-  TemporaryFolder folder;
+  TempFolder folder;
 };
 
 TEST(AxisShare, SplitsAValueBetweenItsTwoPointsAndKeepsItInsideTheAxis) {
@@ -103,12 +103,12 @@ TEST_F(RegisterAnalyzer, LineEndsDecideWhatIsARecord) {
   };
 
   ResetRegisterAnalysis();
-  ASSERT_TRUE(AnalyzeRegisterFile(folder.File("crlf.csv", WithCrLf(lf))));
+  ASSERT_TRUE(AnalyzeRegisterFile(folder.Write("crlf.csv", WithCrLf(lf))));
   EXPECT_TRUE(sameAsLf()) << "CRLF line ends";
 
   // Without its final line end the last record (RPM 5250) was not written whole.
   ResetRegisterAnalysis();
-  ASSERT_TRUE(AnalyzeRegisterFile(folder.File("cut.csv", lf.substr(0, lf.size() - 1))));
+  ASSERT_TRUE(AnalyzeRegisterFile(folder.Write("cut.csv", lf.substr(0, lf.size() - 1))));
   EXPECT_EQ(CellRecord(8, 9, kRegisterPetrolTin), MinMedMax{});
   EXPECT_EQ(CellRecord(9, 10, kRegisterPetrolTin), MinMedMax{});
   EXPECT_EQ(FilledStatistics(), 4 + 5 + 2);
@@ -208,16 +208,16 @@ TEST_F(RegisterAnalyzer, OnlyWholeLinesOfTheRecordLengthCount) {
   // Read from a file, a line far longer than the reader's buffer is dropped whole, and the record
   // after it still counts.
   const std::string path =
-      folder.File("long.csv", std::string(200000, 'y') + record + "\n" + record + "\n" + record);
+      folder.Write("long.csv", std::string(200000, 'y') + record + "\n" + record + "\n" + record);
   ASSERT_TRUE(AnalyzeRegisterFile(path));
   EXPECT_EQ(RegisterGrid[2][4][kRegisterPetrolTin].samples, 1);
 }
 
 TEST_F(RegisterAnalyzer, OnlyRegularFilesAreRead) {
-  const std::string fifo = folder.Path("pipe.csv");
+  const std::string fifo = folder.File("pipe.csv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // No writer ever opens the pipe: a reader that waited on it would hang here.
-  for (const std::string& path : {folder.Path("missing.csv"), folder.Path(""), fifo, std::string()})
+  for (const std::string& path : {folder.File("missing.csv"), folder.File(""), fifo, std::string()})
     EXPECT_FALSE(AnalyzeRegisterFile(path)) << path;
   EXPECT_EQ(FilledStatistics(), 0);
 }
@@ -245,7 +245,7 @@ TEST_F(RegisterAnalyzer, LongDriveSharesOutEveryValueWhole) {
     ASSERT_GT(expected[std::size_t(record)], 1000) << "the drive fills record " << record;
 
   for (const sim::LineEnd lineEnd : {sim::LineEnd::Lf, sim::LineEnd::CrLf}) {
-    const std::string path = folder.Path("drive.csv");
+    const std::string path = folder.File("drive.csv");
     ASSERT_TRUE(sim::WriteRegisterFile(path, kRecords, lineEnd));
     ResetRegisterAnalysis();
     ASSERT_TRUE(AnalyzeRegisterFile(path));

@@ -59,7 +59,7 @@ class RegisterWindow : public testing::Test {
 
   FakeProgramWindow main;
   TFRegistros window;
-  TemporaryFolder folder;
+  TempFolder folder;
 };
 
 TEST_F(RegisterWindow, ShowsTheChosenStatisticOfTheExampleDrive) {
@@ -103,9 +103,9 @@ TEST_F(RegisterWindow, ShowsTheChosenStatisticOfTheExampleDrive) {
 }
 
 TEST_F(RegisterWindow, AFileThatCannotBeReadShowsTheMessageAndAnEmptyGrid) {
-  const std::string fifo = folder.Path("pipe.csv");
+  const std::string fifo = folder.File("pipe.csv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {folder.Path("missing.csv"), folder.Path("."), fifo}) {
+  for (const std::string& path : {folder.File("missing.csv"), folder.File("."), fifo}) {
     Load(ExampleRegisterPath());
     ASSERT_GT(ShownCells(), 0);
     main.messages.clear();
@@ -135,7 +135,7 @@ TEST_F(RegisterWindow, LoadLabelsTheAxesOfTheConfiguredMapType) {
 
   main.Session.CNF[kCnfMapType] = 3;
   const std::string record = TemplateRecord();
-  Load(folder.File("type3.csv", WithField(WithField(record, 5, "2000"), 6, "1400") + "\n"));
+  Load(folder.Write("type3.csv", WithField(WithField(record, 5, "2000"), 6, "1400") + "\n"));
   EXPECT_EQ(Cell(1, 0), "600");
   EXPECT_EQ(Cell(16, 0), "6400");
   EXPECT_EQ(Cell(0, 1), "1");
@@ -146,7 +146,7 @@ TEST_F(RegisterWindow, LoadLabelsTheAxesOfTheConfiguredMapType) {
 
 TEST_F(RegisterWindow, LabelsAndCellsTakeTheAxesOfTheMapTypeTheDialogLeaves) {
   const std::string path =
-      folder.File("type5.csv", WithField(WithField(TemplateRecord(), 5, "2000"), 6, "1400") + "\n");
+      folder.Write("type5.csv", WithField(WithField(TemplateRecord(), 5, "2000"), 6, "1400") + "\n");
   const auto shownCell = [this] {
     for (int col = 1; col <= kMapAxisPoints; ++col)
       for (int row = 1; row <= kMapAxisPoints; ++row)

@@ -76,7 +76,7 @@ class FirmwareUpgradeEndToEnd : public ProgramRig {
     return words;
   }
 
-  upgradetest::Folder folder;
+  TempFolder folder;
   sim::PackageSection section = sim::MakeSection(7, sim::SampleImageData);
   std::string pickedPackage;
   std::vector<std::string> messages;     // the titles of the message boxes shown
@@ -206,7 +206,7 @@ TEST_F(SecondEcuEndToEnd, At0x184OnlyTheFirst) {
 // Without a descriptor the entry asks for a package; the picked one is programmed by the dialog's
 // own path and its folder becomes the firmware folder. A cancelled pick changes nothing.
 TEST_F(FirmwareUpgradeEndToEnd, EcuEntryWithoutDescriptorProgramsAPickedPackage) {
-  upgradetest::Folder picked;
+  TempFolder picked;
   ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
   ecu.bootPlatform = 7;
   ASSERT_NO_FATAL_FAILURE(StartOnLine());

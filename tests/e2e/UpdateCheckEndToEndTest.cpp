@@ -309,7 +309,7 @@ TEST_F(UpdateCheckEndToEndTest, AnUnusableDownloadFolderIsShownAsAFailureToWrite
 // upgrade. It is offered once the job has ended.
 TEST_F(UpdateCheckEndToEndTest, NoProgramUpdateIsOfferedWhileAFirmwareUpgradeRuns) {
   constexpr int kInterfacePlatform = 0x11;
-  upgradetest::Folder firmware;
+  TempFolder firmware;
   const sim::PackageSection image = sim::MakeSection(kInterfacePlatform, sim::SampleImageData);
   firmware.Write("trellik.upd", sim::PackageText({image}));
   firmware.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));

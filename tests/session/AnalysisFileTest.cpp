@@ -13,7 +13,6 @@
 
 using texttest::FixturePath;
 using texttest::ReadBytes;
-using texttest::TempFolder;
 using texttest::WriteBytes;
 
 namespace {

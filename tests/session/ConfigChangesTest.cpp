@@ -62,20 +62,20 @@ std::string CnfSection(std::int16_t value) {
 TEST(ConfigChanges, EachOperationRaisesWhatItChangedOnce) {
   struct Case {
     const char* name;
-    void (*operation)(EcuSession&, const texttest::TempFolder& folder);
+    void (*operation)(EcuSession&, const TempFolder& folder);
     std::uint64_t replaced;
     std::vector<std::uint64_t> blocks;  // CNF, CNF2, pages 0-2
   };
   const Case cases[] = {
       {"configuration file with CNF only",
-       [](EcuSession& session, const texttest::TempFolder& folder) {
+       [](EcuSession& session, const TempFolder& folder) {
          texttest::WriteBytes(folder.File("a.qzp"), CnfSection(300));
          ASSERT_EQ(LoadConfigurationFile(session, folder.File("a.qzp")), kFileOk);
        },
        1,
        {1, 0, 0, 0, 0}},
       {"configuration file with CNF, CNF2 and page 0",
-       [](EcuSession& session, const texttest::TempFolder& folder) {
+       [](EcuSession& session, const TempFolder& folder) {
          std::string text = CnfSection(300) + "{ STANDARTCONF2";
          for (std::size_t i = 0; i < kCnf2Words; ++i) text += " 7";
          text += " }\n{ MAPINGCONF";
@@ -86,18 +86,18 @@ TEST(ConfigChanges, EachOperationRaisesWhatItChangedOnce) {
        1,
        {1, 1, 1, 0, 0}},
       {"a file that does not read changes nothing",
-       [](EcuSession& session, const texttest::TempFolder& folder) {
+       [](EcuSession& session, const TempFolder& folder) {
          texttest::WriteBytes(folder.File("c.qzp"), "{ STANDARTCONF 1 2 }\n");
          ASSERT_NE(LoadConfigurationFile(session, folder.File("c.qzp")), kFileOk);
        },
        0,
        {0, 0, 0, 0, 0}},
       {"factory defaults",
-       [](EcuSession& session, const texttest::TempFolder&) { ApplyFactoryDefaults(session); },
+       [](EcuSession& session, const TempFolder&) { ApplyFactoryDefaults(session); },
        1,
        {1, 1, 1, 1, 1}},
       {"a CNF2 edit",
-       [](EcuSession& session, const texttest::TempFolder&) {
+       [](EcuSession& session, const TempFolder&) {
          session.CNF2[kCnf2MapMin] = 900;
          session.CNF2_MODIFICADO[kCnf2MapMin] = true;
          MarkConfigChanged(session);
@@ -105,7 +105,7 @@ TEST(ConfigChanges, EachOperationRaisesWhatItChangedOnce) {
        0,
        {0, 1, 0, 0, 0}},
       {"a map page edit",
-       [](EcuSession& session, const texttest::TempFolder&) {
+       [](EcuSession& session, const TempFolder&) {
          session.MapPages[1][17] = 4;
          MarkMapChanged(session, 1);
        },
@@ -114,7 +114,7 @@ TEST(ConfigChanges, EachOperationRaisesWhatItChangedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    texttest::TempFolder folder;
+    TempFolder folder;
     FakeMainWindow window;
     EcuSession session(window);
     Recorder recorder(session);

@@ -18,7 +18,6 @@
 
 using texttest::FixturePath;
 using texttest::ReadBytes;
-using texttest::TempFolder;
 using texttest::WriteBytes;
 
 namespace {

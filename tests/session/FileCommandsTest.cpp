@@ -10,7 +10,6 @@
 #include "support/FakeMainWindow.h"
 
 using texttest::ReadBytes;
-using texttest::TempFolder;
 using texttest::WriteBytes;
 
 namespace {
@@ -54,7 +53,7 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAsTheCurrentOne) {
   EXPECT_EQ(session.CNF2[0], 7);
   EXPECT_EQ(session.CurrentFilePath, good);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
-  EXPECT_EQ(options.PathEntrada(), folder.Path());
+  EXPECT_EQ(options.PathEntrada(), folder.Path() + "/");
   EXPECT_TRUE(mainWindow.messages.empty());
 
   // A file that does not load: a message; the current file, its panel and the configuration stay.
@@ -118,7 +117,7 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAFile) {
   EXPECT_EQ(LastMessage().buttons, MbYes | MbNo);
   EXPECT_EQ(ReadBytes(existing), "keep me");
   EXPECT_EQ(session.CurrentFilePath, "");
-  EXPECT_EQ(options.PathEntrada(), folder.Path());  // the folder is kept all the same
+  EXPECT_EQ(options.PathEntrada(), folder.Path() + "/");  // the folder is kept all the same
   EXPECT_TRUE(session.ConfigUnsaved);
 
   mainWindow.scriptedSavePaths = {existing};

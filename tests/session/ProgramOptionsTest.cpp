@@ -4,7 +4,6 @@
 #include "platform/qt/IniSettingsStore.h"
 #include "session/ProgramOptions.h"
 
-using texttest::TempFolder;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 namespace {

@@ -12,7 +12,6 @@
 #include "support/UpgradeFiles.h"
 #include "upgrade/FirmwarePackage.h"
 
-using upgradetest::Folder;
 using upgradetest::kTinyEntry;
 using upgradetest::TinyTable;
 
@@ -64,7 +63,7 @@ TEST(FirmwarePackage, TinyPackageCasesGiveTheirResults) {
       {"empty", "", kFileOk},
       {"no brace", "just some words 1 2 3\n", kFileOk},
   };
-  Folder folder;
+  TempFolder folder;
   for (const auto& c : cases) {
     const std::string path = folder.Write("p.upd", c.text);
     auto table = TinyTable();
@@ -87,7 +86,7 @@ TEST(FirmwarePackage, TinyPackageCasesGiveTheirResults) {
 }
 
 TEST(FirmwarePackage, RealSizePackagesLoadTheGeneratorsWords) {
-  Folder folder;
+  TempFolder folder;
   // Platform 7 with word j = j: the check value of the first 13,823 words is known.
   std::vector<std::uint32_t> counting(4 * 13824);
   for (std::uint32_t j = 0; j < counting.size(); ++j) counting[j] = j;
@@ -115,7 +114,7 @@ TEST(FirmwarePackage, RealSizePackagesLoadTheGeneratorsWords) {
 }
 
 TEST(FirmwarePackage, DamagedPackagesChangeNothingAndAJobsImageOutlivesAReload) {
-  Folder folder;
+  TempFolder folder;
   const sim::PackageSection ecu = sim::MakeSection(7, sim::SampleImageData);
   auto table = std::make_shared<PlatformEntries>(PlatformTable);
   ASSERT_TRUE(LoadPackage(folder.Write("good.upd", sim::PackageText({ecu})), *table));

@@ -24,7 +24,7 @@ constexpr std::chrono::seconds kUpgradeWait{180};
 TEST(UmockdevUpgrade, EcuIsProgrammedThroughLibusb) {
   if (!simtest::EnterUmockdev(std::chrono::seconds(280))) return;
   plat::QtEventLoop loop;
-  upgradetest::Folder folder;
+  TempFolder folder;
   auto table = std::make_shared<PlatformEntries>(PlatformTable);
   for (FirmwarePlatform& platform : *table) platform.FirmwareImage.reset();
   const sim::PackageSection section = sim::MakeSection(upgradetest::kBootPlatform, sim::SampleImageData);

@@ -57,7 +57,7 @@ TEST(UpgradeDescriptor, MalformedDescriptorsAreRefused) {
 }
 
 TEST(UpgradeDescriptor, ReadsAtMostItsBufferAndOnlyRegularFiles) {
-  upgradetest::Folder folder;
+  TempFolder folder;
   // 40 KB: the five lines, then filler the reader stops in.
   std::string big = sim::DescriptorText("3.7A", "dolvex.upd") + std::string(40000, 'x');
   const std::string path = folder.Write("DOLVEX.txt", big);

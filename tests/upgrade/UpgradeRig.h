@@ -23,7 +23,7 @@ inline constexpr int kBootPlatform = 7;
 
 struct UpgradeRig {
   linktest::LinkRig rig{linktest::LinkRig::DeviceClock::Virtual};
-  Folder folder;
+  TempFolder folder;
   std::shared_ptr<PlatformEntries> table = std::make_shared<PlatformEntries>(PlatformTable);
   sim::PackageSection section = sim::MakeSection(kBootPlatform, sim::SampleImageData);
   std::unique_ptr<TFirmwareUpgrade> upgrader;
