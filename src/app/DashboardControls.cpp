@@ -20,7 +20,8 @@ TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::
   readout->setGeometry(geometry);
   readout->SetReadOnly(true);
   readout->setFocusPolicy(Qt::NoFocus);
-  if (ground == ReadoutGround::Window) CachedPanelStyle::Apply(readout);
+  CachedPanelStyle::Apply(readout, ground == ReadoutGround::Window ? CachedPanelStyle::Ground::Window
+                                                                   : CachedPanelStyle::Ground::Control);
   readout->setAlignment(alignment | Qt::AlignVCenter);
   readout->SetFormato(plat::ffFixed);
   readout->SetPrecision(4);

@@ -10,17 +10,21 @@ constexpr std::size_t kMostPictures = 64;
 }  // namespace
 
 // The application's style by name: a proxy owns its base, so it cannot share the application's.
-CachedPanelStyle::CachedPanelStyle() : QProxyStyle(QApplication::style()->name()) {}
+CachedPanelStyle::CachedPanelStyle(Ground ground)
+    : QProxyStyle(QApplication::style()->name()), ground_(ground) {}
 
-void CachedPanelStyle::Apply(QWidget* edit) {
-  // One style for all, owned by the application so that it goes before the application's own.
-  static CachedPanelStyle* const style = [] {
-    auto* created = new CachedPanelStyle;
+void CachedPanelStyle::Apply(QWidget* edit, Ground ground) {
+  // One style per ground for all, owned by the application so that it goes before the
+  // application's own.
+  const auto make = [](Ground of) {
+    auto* created = new CachedPanelStyle(of);
     created->setParent(qApp);
     return created;
-  }();
-  edit->setStyle(style);
-  edit->setAttribute(Qt::WA_OpaquePaintEvent);
+  };
+  static CachedPanelStyle* const onWindow = make(Ground::Window);
+  static CachedPanelStyle* const onControl = make(Ground::Control);
+  edit->setStyle(ground == Ground::Window ? onWindow : onControl);
+  if (ground == Ground::Window) edit->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -47,7 +51,8 @@ void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
     if (pictures_.size() >= kMostPictures) pictures_.clear();
     QPixmap picture(size * ratio);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(option->palette.color(QPalette::Window));
+    picture.fill(ground_ == Ground::Window ? option->palette.color(QPalette::Window)
+                                           : QColor(Qt::transparent));
     QStyleOptionFrame at(*panel);
     at.rect = QRect(QPoint(0, 0), size);
     QPainter onPicture(&picture);

@@ -7,6 +7,10 @@
 // Such a control paints every one of its pixels, so nothing under it is painted again when it
 // repaints; the pixels are the very ones of drawing the panel over the window's background. A
 // look is the panel's size, state, palette, frame widths, features, direction and pixel ratio.
+//
+// A read-out over another control keeps its panel on a transparent picture that is blended over
+// what is under it: the antialiased corners may differ from drawing in place by a rounding step
+// (one level of a channel), which no eye sees.
 
 #include <QPixmap>
 #include <QProxyStyle>
@@ -14,8 +18,10 @@
 
 class CachedPanelStyle : public QProxyStyle {
  public:
-  // Gives `edit` this style; the edit must stand on its window's plain background.
-  static void Apply(QWidget* edit);
+  // Where the read-out stands: on its window's plain background, or over another control.
+  enum class Ground { Window, Control };
+  // Gives `edit` the style for its ground.
+  static void Apply(QWidget* edit, Ground ground = Ground::Window);
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
@@ -32,7 +38,8 @@ class CachedPanelStyle : public QProxyStyle {
     friend bool operator==(const Look&, const Look&) = default;
   };
 
-  CachedPanelStyle();
+  explicit CachedPanelStyle(Ground ground);
 
+  Ground ground_;
   mutable std::vector<std::pair<Look, QPixmap>> pictures_;
 };

@@ -103,3 +103,9 @@ void InstrumentFace::CopyTo(plat::TCanvas& canvas) {
   const plat::TRect all{0, 0, picture_.Width(), picture_.Height()};
   canvas.CopyRect(all, picture_.Canvas(), all);
 }
+
+void InstrumentFace::CopyTo(plat::TCanvas& canvas, const QRect& box) {
+  if (box.isEmpty()) return;
+  const plat::TRect part{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
+  canvas.CopyRect(part, picture_.Canvas(), part);
+}

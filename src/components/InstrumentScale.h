@@ -76,8 +76,9 @@ class InstrumentFace {
   // sized for it and the caller draws it onto Canvas().
   bool Stale(const plat::TPaintBox& control);
   plat::TCanvas& Canvas() { return picture_.Canvas(); }
-  // Copies the face onto the control's canvas.
+  // Copies the face onto the control's canvas: all of it, or the part within box.
   void CopyTo(plat::TCanvas& canvas);
+  void CopyTo(plat::TCanvas& canvas, const QRect& box);
 
  private:
   struct Key {

@@ -16,15 +16,33 @@ void ScaledInstrument::SetPosition(double position) {
   if (position == position_) return;
   const bool moves = scale_.Clamp(position) != scale_.Clamp(position_);
   position_ = position;
-  if (moves) Invalidate();
+  if (!moves) return;
+  if (RepaintDue() || !isVisible()) {
+    Invalidate();
+  } else {
+    Draw(false);
+  }
 }
 
 void ScaledInstrument::Paint() {
+  Draw(true);
+}
+
+void ScaledInstrument::Draw(bool wholeFace) {
   TCanvas& canvas = Canvas();
-  if (face_.Stale(*this)) DrawFace(face_.Canvas());
-  face_.CopyTo(canvas);
+  if (face_.Stale(*this)) {
+    DrawFace(face_.Canvas());
+    wholeFace = true;
+  }
+  if (wholeFace) {
+    face_.CopyTo(canvas);
+  } else {
+    face_.CopyTo(canvas, moving_);
+  }
+  TakeDrawnBounds();
   TCanvasState saved(canvas);
   DrawMoving(canvas);
+  moving_ = TakeDrawnBounds();
 }
 
 void ScaledInstrument::FillBackground(TCanvas& canvas) {

@@ -4,7 +4,9 @@
 // position) kept as a picture, so that a new position costs a copy of the face and the moving part.
 //
 // Setters repaint (on the next paint event) only when they change something; a position beyond an
-// end that was beyond the same end already changes nothing on screen.
+// end that was beyond the same end already changes nothing on screen. A new position on a control
+// already on screen is drawn at once, restoring the face only where the moving part was, so that
+// only the pixels the move touches are copied to the screen.
 
 #include "components/InstrumentScale.h"
 #include "platform/qt/PaintBox.h"
@@ -38,7 +40,12 @@ class ScaledInstrument : public plat::TPaintBox {
   const InstrumentScale& Scale() const { return scale_; }
 
  private:
+  // The face (all of it, or where the moving part was) and the moving part at the position.
+  void Draw(bool wholeFace);
+
   InstrumentScale scale_;
   InstrumentFace face_;
+  // The box round the moving part as last drawn.
+  QRect moving_;
   double position_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QWidget>
 #include <cmath>
 #include <numbers>
@@ -27,6 +28,19 @@ TColor DialPixel(AngularGauge& dial, double value, double part) {
   return PixelAt(dial, dial.Centre().X + int(std::lround(dial.Radius() * part * std::cos(angle))),
                  dial.Centre().Y - int(std::lround(dial.Radius() * part * std::sin(angle))));
 }
+
+// Records the region of each paint event the widget gets.
+class PaintRegions : public QObject {
+ public:
+  explicit PaintRegions(QWidget& widget) { widget.installEventFilter(this); }
+  std::vector<QRegion> painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
 
 void Release(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)), button, button,
@@ -286,6 +300,52 @@ TEST(Instruments, ShadowLabelIsTransparentAroundItsCaption) {
   EXPECT_EQ(label.property("text").toString(), "Gas");
   label.setProperty("text", "Gasolina");
   EXPECT_EQ(label.Caption(), "Gasolina");
+}
+
+TEST(Instruments, AMoveOnScreenRepaintsOnlyWhereThePointerWasAndIs) {
+  // A shown instrument draws a new position at once over the face it restores where the moving part
+  // was; the result must be the picture a full repaint gives, and only that part reaches the screen.
+  QWidget window;
+  window.resize(500, 300);
+  auto* dial = new AngularGauge(&window);
+  dial->setGeometry(0, 0, 231, 212);
+  dial->SetRange(0, 8);
+  dial->SetSectionEnd(1, 8);
+  dial->SetSectionColor(1, clBlue);
+  auto* bar = new ThermometerBar(&window);
+  bar->setGeometry(250, 0, 200, 40);
+  bar->SetRange(0, 30);
+  bar->SetIndicatorColor(clRed);
+  window.show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+  struct Move {
+    ScaledInstrument* control;
+    double from, to;
+  };
+  const Move moves[] = {{dial, 1, 1.5}, {dial, 1.5, 7}, {dial, 7, 4}, {bar, 10, 12}, {bar, 12, 3}};
+  for (const Move& move : moves) {
+    move.control->SetPosition(move.from);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const int invalidated = move.control->InvalidateCount();
+    move.control->SetPosition(move.to);
+    EXPECT_EQ(move.control->InvalidateCount(), invalidated) << move.to;  // no full repaint
+    const QImage drawn = move.control->Surface().copy();
+    move.control->Paint();
+    EXPECT_EQ(drawn, move.control->Surface()) << move.to;
+  }
+
+  // The pointer from 1 to 1.5 (lower left of a 270-degree dial) repaints none of its right half.
+  dial->SetPosition(1);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  PaintRegions regions(*dial);
+  dial->SetPosition(1.5);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(regions.painted.size(), 1u);
+  const QRect part = regions.painted[0].boundingRect();
+  EXPECT_FALSE(part.isEmpty());
+  EXPECT_LT(part.right(), dial->Centre().X + dial->Radius() / 4) << part.right();
+  EXPECT_TRUE(part.contains(dial->Centre().X, dial->Centre().Y));
 }
 
 TEST(Instruments, KeptFaceFollowsEverySettingDrawnInIt) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/qt/GraphicsCanvas.h"
 #include "platform/qt/RecordingCanvas.h"
@@ -242,6 +243,17 @@ TEST(ImageCanvas, AWholeImageCopyTakesThePixelsAsTheyAre) {
   EXPECT_EQ(target.at(10, 12), clLime);
   EXPECT_EQ(target.at(10, 10), clBlue);
   EXPECT_EQ(source.at(10, 12), clBlue);
+
+  // A part of it at the same place takes exactly those pixels and leaves the rest as it was.
+  Sheet part(20, 20);
+  const QImage before = part.bitmap.Image().copy();
+  part.canvas.CopyRect({1, 1, 6, 4}, source.canvas, {1, 1, 6, 4});
+  const QImage& copied = *part.canvas.Image();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool inside = x >= 1 && x < 6 && y >= 1 && y < 4;
+      EXPECT_EQ(copied.pixel(x, y), (inside ? source.bitmap.Image() : before).pixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST(ImageCanvas, AnEmptyImageTakesEveryCallAndDrawsNothing) {
@@ -262,6 +274,76 @@ TEST(ImageCanvas, AnEmptyImageTakesEveryCallAndDrawsNothing) {
   bitmap.SetSize(4, 3);
   EXPECT_EQ(bitmap.Width(), 4);
   EXPECT_EQ(bitmap.Image().pixel(3, 2), 0u);  // a new image is transparent
+}
+
+TEST(ImageCanvas, TellsTheOwnerABoxHoldingEveryPixelEachDrawingChanged) {
+  // The owner copies only the reported box to the screen: a pixel drawn outside it would stay
+  // stale there. Wide pens, round ends, rounded shapes and italic glyphs reach furthest.
+  struct Case {
+    const char* name;
+    std::function<void(TCanvas&)> draw;
+  };
+  const Case cases[] = {
+      {"thin line",
+       [](TCanvas& c) {
+         c.MoveTo(10, 30);
+         c.LineTo(70, 5);
+       }},
+      {"wide line",
+       [](TCanvas& c) {
+         c.Pen().SetWidth(7);
+         c.MoveTo(20, 20);
+         c.LineTo(80, 21);
+       }},
+      {"wide polyline",
+       [](TCanvas& c) {
+         c.Pen().SetWidth(5);
+         const TPoint points[] = {{10, 10}, {40, 30}, {90, 12}};
+         c.Polyline(points);
+       }},
+      {"wide ellipse",
+       [](TCanvas& c) {
+         c.Pen().SetWidth(6);
+         c.Ellipse(20, 8, 60, 34);
+       }},
+      {"round rectangle",
+       [](TCanvas& c) {
+         c.Pen().SetWidth(3);
+         c.RoundRect(15, 5, 85, 35, 12, 12);
+       }},
+      {"filled box",
+       [](TCanvas& c) {
+         c.FillRect({5, 5, 30, 25});
+       }},
+      {"italic text",
+       [](TCanvas& c) {
+         c.Brush().SetStyle(TBrushStyle::bsClear);
+         c.Font().SetSize(16);
+         c.Font().SetStyle(fsItalic | fsBold);
+         c.TextOut(30, 4, "fjW");
+       }},
+      {"pixel", [](TCanvas& c) { c.SetPixel(99, 39, clBlack); }},
+  };
+  for (const Case& test : cases) {
+    Sheet sheet;
+    QRect reported;
+    sheet.bitmap.ImageCanvas().SetDrawnHook([&](const QRect& box) { reported |= box; });
+    const QImage before = sheet.bitmap.Image().copy();
+    sheet.canvas.Pen().SetColor(clBlack);
+    sheet.canvas.Brush().SetColor(clWhite);
+    test.draw(sheet.canvas);
+    const QImage& after = sheet.bitmap.Image();
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x)
+        if (after.pixel(x, y) != before.pixel(x, y)) {
+          ++changed;
+          EXPECT_TRUE(reported.contains(x, y))
+              << test.name << " changed " << x << "," << y << " outside the box";
+        }
+    EXPECT_GT(changed, 0) << test.name;
+    EXPECT_TRUE(after.rect().contains(reported)) << test.name;
+  }
 }
 
 TEST(CanvasState, GivesBackPenBrushAndFontButNotTheResolution) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <vector>
 
 #include "platform/qt/PaintBox.h"
 
@@ -21,6 +23,19 @@ class CountingBox : public TPaintBox {
     c.Pen().SetColor(clBlack);
     c.Rectangle(0, 0, Width(), Height());
     Invalidate();  // asking again while painting must not start a loop
+  }
+};
+
+// Records the part of the widget each paint event repaints.
+class RegionBox : public TPaintBox {
+ public:
+  using TPaintBox::TPaintBox;
+  std::vector<QRegion> painted;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    painted.push_back(event->region());
+    TPaintBox::paintEvent(event);
   }
 };
 
@@ -61,6 +76,42 @@ TEST(PaintBox, PaintsOnShowAndAfterInvalidateOnlyAndKeepsWhatWasDrawn) {
   EXPECT_EQ(box->paints, 3);
   EXPECT_EQ(box->Surface().width(), 60);
   EXPECT_EQ(box->Canvas().GetPixel(59, 19), clBlack);
+}
+
+TEST(PaintBox, DrawingOutsideThePaintEventRepaintsOnlyWhatItDrew) {
+  QWidget window;
+  window.resize(300, 200);
+  auto* box = new RegionBox(&window);
+  box->setGeometry(10, 10, 200, 120);
+  window.show();
+  settle();
+  box->painted.clear();
+
+  TCanvas& canvas = box->Canvas();
+  canvas.Pen().SetStyle(TPenStyle::psClear);
+  canvas.Brush().SetColor(clRed);
+  canvas.FillRect({20, 30, 40, 45});
+  canvas.FillRect({25, 35, 30, 40});  // inside what is scheduled already
+  settle();
+  ASSERT_EQ(box->painted.size(), 1u);
+  EXPECT_EQ(box->painted[0].boundingRect(), QRect(20, 30, 20, 15));
+  EXPECT_EQ(window.grab().toImage().pixelColor(10 + 39, 10 + 44), QColor(255, 0, 0));
+  box->painted.clear();  // grabbing painted it too
+
+  // A second drawing in another corner widens what the next paint copies.
+  canvas.FillRect({150, 100, 160, 110});
+  canvas.FillRect({0, 0, 5, 5});
+  settle();
+  ASSERT_EQ(box->painted.size(), 1u);
+  EXPECT_TRUE(box->painted[0].contains(QRect(150, 100, 10, 10)));
+  EXPECT_TRUE(box->painted[0].contains(QRect(0, 0, 5, 5)));
+  EXPECT_FALSE(box->painted[0].contains(QPoint(180, 20)));
+
+  // A full repaint still covers the whole control.
+  box->Invalidate();
+  settle();
+  ASSERT_EQ(box->painted.size(), 2u);
+  EXPECT_EQ(box->painted[1].boundingRect(), box->rect());
 }
 
 TEST(PaintBox, HoldsItsOwnFlagsBeforeAnyWindowShowsIt) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -109,7 +110,18 @@ void QtImageCanvas::Flush() {
   }
 }
 
-QPainter* QtImageCanvas::Begin(bool withPen, bool withBrush) {
+void QtImageCanvas::Drawn(const QRect& bounds) {
+  if (drawnHook_ && target_) {
+    const QRect changed = bounds & target_->rect();
+    if (!changed.isEmpty()) drawnHook_(changed);
+  }
+}
+
+int QtImageCanvas::PenReach() const {
+  return std::max(Pen().Width(), 1) / 2 + 1;
+}
+
+QPainter* QtImageCanvas::Begin(bool withPen, bool withBrush, const QRect& bounds) {
   if (!target_ || target_->isNull()) return nullptr;
   if (!painter_) {
     painter_ = std::make_unique<QPainter>();
@@ -119,8 +131,8 @@ QPainter* QtImageCanvas::Begin(bool withPen, bool withBrush) {
     }
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
-    if (drawnHook_) drawnHook_();
   }
+  Drawn(bounds);
   painter_->setPen(withPen ? MakePen(Pen()) : QPen(Qt::NoPen));
   painter_->setBrush(withBrush ? MakeBrush(Brush()) : QBrush(Qt::NoBrush));
   return painter_.get();
@@ -130,7 +142,11 @@ void QtImageCanvas::LineTo(int x, int y) {
   TPoint from = PenPos();
   SetPenPos({x, y});
   if (from == TPoint{x, y}) return;
-  if (QPainter* painter = Begin(true, false)) painter->drawLine(from.X, from.Y, x, y);
+  const int reach = PenReach();
+  const QRect bounds = QRect(QPoint(std::min(from.X, x), std::min(from.Y, y)),
+                             QPoint(std::max(from.X, x), std::max(from.Y, y)))
+                           .adjusted(-reach, -reach, reach, reach);
+  if (QPainter* painter = Begin(true, false, bounds)) painter->drawLine(from.X, from.Y, x, y);
 }
 
 void QtImageCanvas::Polyline(std::span<const TPoint> points) {
@@ -138,13 +154,17 @@ void QtImageCanvas::Polyline(std::span<const TPoint> points) {
   QPolygon polygon;
   polygon.reserve(int(points.size()));
   for (const TPoint& point : points) polygon << QPoint(point.X, point.Y);
-  if (QPainter* painter = Begin(true, false)) painter->drawPolyline(polygon);
+  const int reach = PenReach();
+  if (QPainter* painter = Begin(true, false, polygon.boundingRect().adjusted(-reach, -reach, reach, reach)))
+    painter->drawPolyline(polygon);
 }
 
 void QtImageCanvas::DrawShape(ShapeKind kind, int x1, int y1, int x2, int y2, int cornerWidth,
                               int cornerHeight) {
   if (!Normalise(x1, y1, x2, y2)) return;
-  QPainter* painter = Begin(true, true);
+  const int reach = PenReach();
+  QPainter* painter =
+      Begin(true, true, QRect(x1, y1, x2 - x1, y2 - y1).adjusted(-reach, -reach, reach, reach));
   if (!painter) return;
   // With an outline, QPainter strokes one pixel beyond the box, so the box is taken one pixel in;
   // without one it fills the box exactly.
@@ -183,8 +203,8 @@ void QtImageCanvas::FillRect(const TRect& rect) {
   if (Brush().Style() == TBrushStyle::bsClear) return;
   int x1 = rect.Left, y1 = rect.Top, x2 = rect.Right, y2 = rect.Bottom;
   if (!Normalise(x1, y1, x2, y2)) return;
-  if (QPainter* painter = Begin(false, false))
-    painter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ColorToQColor(Brush().Color()));
+  const QRect box(x1, y1, x2 - x1, y2 - y1);
+  if (QPainter* painter = Begin(false, false, box)) painter->fillRect(box, ColorToQColor(Brush().Color()));
 }
 
 void QtImageCanvas::TextOut(int x, int y, const QString& text) {
@@ -193,7 +213,10 @@ void QtImageCanvas::TextOut(int x, int y, const QString& text) {
   int width = metrics.horizontalAdvance(text);
   SetPenPos({x + width, y});
   if (text.isEmpty()) return;
-  QPainter* painter = Begin(false, false);
+  // Glyphs may reach beyond their advance (italics, overhangs), so the ink's box counts too.
+  const QRect box(x, y, width, metrics.height());
+  const QRect ink = metrics.boundingRect(text).translated(x, y + metrics.ascent());
+  QPainter* painter = Begin(false, false, (box | ink).adjusted(-1, -1, 1, 1));
   if (!painter) return;
   if (Brush().Style() != TBrushStyle::bsClear)
     painter->fillRect(QRect(x, y, width, metrics.height()), ColorToQColor(Brush().Color()));
@@ -214,11 +237,11 @@ void QtImageCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& so
   if (dest.Width() <= 0 || dest.Height() <= 0 || sourceRect.Width() <= 0 || sourceRect.Height() <= 0) return;
   QImage* sourceImage = source.Image();
   if (!sourceImage) return;
-  if (CopyWholeImage(dest, *sourceImage, sourceRect)) return;
+  if (CopySamePlace(dest, *sourceImage, sourceRect)) return;
   // A canvas copying onto itself reads from a snapshot, so overlapping areas come out right.
   QImage snapshot;
   if (&source == this) snapshot = sourceImage->copy();
-  QPainter* painter = Begin(false, false);
+  QPainter* painter = Begin(false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
   if (!painter) return;
   painter->setCompositionMode(QPainter::CompositionMode_Source);
   painter->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()),
@@ -227,19 +250,28 @@ void QtImageCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& so
   painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-bool QtImageCanvas::CopyWholeImage(const TRect& dest, const QImage& source, const TRect& sourceRect) {
+bool QtImageCanvas::CopySamePlace(const TRect& dest, const QImage& source, const TRect& sourceRect) {
   // Only where the painter's copy is a plain copy of the pixels: one premultiplied (or opaque)
-  // format, the same size, all of it.
+  // format, the same size, the same place inside both images.
   if (!target_ || &source == target_ || source.format() != target_->format() ||
       source.size() != target_->size() || source.bytesPerLine() != target_->bytesPerLine())
     return false;
   const QImage::Format format = source.format();
   if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) return false;
-  const TRect all{0, 0, source.width(), source.height()};
-  if (!(dest == all) || !(sourceRect == all)) return false;
+  const QRect place(dest.Left, dest.Top, dest.Width(), dest.Height());
+  if (!(dest == sourceRect) || !source.rect().contains(place)) return false;
   Flush();
-  if (drawnHook_) drawnHook_();
-  std::memcpy(target_->bits(), source.constBits(), std::size_t(source.sizeInBytes()));
+  Drawn(place);
+  const qsizetype line = source.bytesPerLine();
+  const qsizetype offset = place.top() * line + place.left() * qsizetype(sizeof(std::uint32_t));
+  const std::size_t bytes = std::size_t(place.width()) * sizeof(std::uint32_t);
+  if (qsizetype(bytes) == line) {
+    std::memcpy(target_->bits() + offset, source.constBits() + offset, bytes * std::size_t(place.height()));
+  } else {
+    uchar* to = target_->bits() + offset;
+    const uchar* from = source.constBits() + offset;
+    for (int row = 0; row < place.height(); ++row, to += line, from += line) std::memcpy(to, from, bytes);
+  }
   return true;
 }
 
@@ -253,14 +285,14 @@ void QtImageCanvas::SetPixel(int x, int y, TColor color) {
   Flush();
   if (!target_ || !target_->valid(x, y)) return;
   target_->setPixelColor(x, y, ColorToQColor(color));
-  if (drawnHook_) drawnHook_();
+  Drawn(QRect(x, y, 1, 1));
 }
 
 QImage* QtImageCanvas::Image() {
   Flush();
   if (!target_ || target_->isNull()) return nullptr;
   // Whoever asks for the pixels this way may draw into them.
-  if (drawnHook_) drawnHook_();
+  Drawn(target_->rect());
   return target_;
 }
 

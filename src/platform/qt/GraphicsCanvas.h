@@ -128,8 +128,9 @@ class QtImageCanvas final : public TCanvas {
 
   // Ends the QPainter in progress, so that the image can be read, copied or reallocated.
   void Flush();
-  // Called once at the first drawing after each Flush: the owner learns that the pixels changed.
-  void SetDrawnHook(std::function<void()> hook) { drawnHook_ = std::move(hook); }
+  // Called at each drawing with a rectangle (inside the image) that holds every pixel it may have
+  // changed: the owner learns which pixels changed.
+  void SetDrawnHook(std::function<void(const QRect&)> hook) { drawnHook_ = std::move(hook); }
 
   void LineTo(int x, int y) override;
   void Polyline(std::span<const TPoint> points) override;
@@ -147,17 +148,21 @@ class QtImageCanvas final : public TCanvas {
 
  private:
   // The painter for the next drawing call with the pen and brush applied, or nullptr when there
-  // is nothing to draw into.
-  QPainter* Begin(bool withPen, bool withBrush);
-  // CopyRect of all of an image of this one's size and pixel format, without a painter (the
-  // instruments copy their face on every repaint); false when the copy needs the painter.
-  bool CopyWholeImage(const TRect& dest, const QImage& source, const TRect& sourceRect);
+  // is nothing to draw into; bounds holds every pixel the call may change.
+  QPainter* Begin(bool withPen, bool withBrush, const QRect& bounds);
+  // Tells the owner that the pixels within bounds may have changed.
+  void Drawn(const QRect& bounds);
+  // How far the pen's pixels may reach beyond the line or outline it strokes.
+  int PenReach() const;
+  // CopyRect between the same place of an image of this one's size and pixel format, without a
+  // painter (the instruments copy their face on every move); false when the copy needs the painter.
+  bool CopySamePlace(const TRect& dest, const QImage& source, const TRect& sourceRect);
   enum class ShapeKind { Rectangle, RoundRect, Ellipse };
   void DrawShape(ShapeKind kind, int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight);
 
   QImage* target_;
   std::unique_ptr<QPainter> painter_;
-  std::function<void()> drawnHook_;
+  std::function<void(const QRect&)> drawnHook_;
 };
 
 // An off-screen image with its own canvas (96 pixels per inch).

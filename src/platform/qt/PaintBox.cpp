@@ -1,11 +1,13 @@
 #include "platform/qt/PaintBox.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 
 namespace plat {
 
 TPaintBox::TPaintBox(QWidget* owner) : QWidget(owner) {
-  surface_.ImageCanvas().SetDrawnHook([this] { SurfaceDrawn(); });
+  surface_.ImageCanvas().SetDrawnHook([this](const QRect& bounds) { SurfaceDrawn(bounds); });
   font_.OnChange = [this](TObject*) { Invalidate(); };
 }
 
@@ -61,11 +63,24 @@ void TPaintBox::Invalidate() {
   update();
 }
 
-void TPaintBox::SurfaceDrawn() {
-  if (!inPaintEvent_) update();
+bool TPaintBox::RepaintDue() const {
+  return repaintDue_ || surface_.Width() != width() || surface_.Height() != height();
 }
 
-void TPaintBox::paintEvent(QPaintEvent*) {
+QRect TPaintBox::TakeDrawnBounds() {
+  return std::exchange(drawnBounds_, QRect());
+}
+
+void TPaintBox::SurfaceDrawn(const QRect& bounds) {
+  drawnBounds_ |= bounds;
+  // Widening the one scheduled box keeps the window's bookkeeping to a call per growth.
+  if (inPaintEvent_ || scheduled_.contains(bounds)) return;
+  scheduled_ |= bounds;
+  update(scheduled_);
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event) {
+  scheduled_ = QRect();
   FitSurface();
   if (repaintDue_) {
     repaintDue_ = false;
@@ -76,7 +91,8 @@ void TPaintBox::paintEvent(QPaintEvent*) {
   const QImage& image = surface_.Image();
   if (image.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, image);
+  const QRect part = event->rect() & image.rect();
+  painter.drawImage(part.topLeft(), image, part);
 }
 
 }  // namespace plat

@@ -6,7 +6,8 @@
 // screen, after calling Paint() when a full repaint is due: on the first showing, after a resize
 // and after Invalidate().
 //
-// Drawing outside the paint event schedules the copy by itself, so code never calls update().
+// Drawing outside the paint event schedules the copy by itself, of the part it drew only, so code
+// never calls update().
 
 #include <QWidget>
 
@@ -54,15 +55,22 @@ class TPaintBox : public QWidget, public TPersistent {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Whether the next paint event repaints the whole control (Paint runs then).
+  bool RepaintDue() const;
+  // The box round what was drawn onto the surface since the last call (empty when nothing was).
+  QRect TakeDrawnBounds();
 
  private:
   // Makes the surface the widget's size; true when it was reallocated.
   bool FitSurface();
-  void SurfaceDrawn();
+  void SurfaceDrawn(const QRect& bounds);
 
   TBitmap surface_;
   TFont font_;
   TColor color_ = clWhite;
+  QRect drawnBounds_;
+  // The part of the widget whose copy is scheduled since the last paint event.
+  QRect scheduled_;
   bool visible_ = true;
   bool repaintDue_ = true;
   bool inPaintEvent_ = false;
