@@ -185,11 +185,11 @@ void Dashboard::ApplySkinColours(const SkinColours& skin) {
 }
 
 void Dashboard::SetLink(LinkView* link) {
-  link_ = link;
-  injectors_->SetLink(link);
-  obd_->SetLink(link);
+  link_ = link ? link : &NoLink();
+  injectors_->SetLink(*link_);
+  obd_->SetLink(*link_);
 }
 
 void Dashboard::ToggleFuel() {
-  Send(link_, EcuCommandFrame{0x00});
+  Send(*link_, EcuCommandFrame{0x00});
 }

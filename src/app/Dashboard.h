@@ -127,8 +127,8 @@ class Dashboard : public QObject {
   EcuSession& session_;
   CanvasLock& canvasLock_;
   DashboardHost host_;
-  LinkView* link_ = nullptr;
-  QString addOnCaption_;  // the add-on row's caption as designed
+  LinkView* link_ = &NoLink();  // never null
+  QString addOnCaption_;        // the add-on row's caption as designed
   // Children of the window's widgets, like the controls they build.
   InjectorPanel* injectors_ = nullptr;
   AdjustmentPanel* adjustments_ = nullptr;

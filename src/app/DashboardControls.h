@@ -64,19 +64,9 @@ inline bool IsShown(const QWidget* widget) {
   return widget && !widget->isHidden();
 }
 
-// The link's words and commands; without a link every word reads 0 and frames go nowhere.
-inline std::int16_t Vid(const LinkView* link, int index) {
-  return link ? link->GetVidWord(index) : 0;
-}
-inline std::int16_t SecondVid(const LinkView* link, int index) {
-  return link ? link->GetSecondVidWord(index) : 0;
-}
-inline std::int16_t Vid2(const LinkView* link, int index) {
-  return link ? link->GetVid2Word(index) : 0;
-}
 // Commands always go to the first ECU.
-inline void Send(LinkView* link, const EcuCommandFrame& frame) {
-  if (link) link->SendEcuFrame(0, frame);
+inline void Send(LinkView& link, const EcuCommandFrame& frame) {
+  link.SendEcuFrame(0, frame);
 }
 
 }  // namespace dash

@@ -49,14 +49,14 @@ void Dashboard::RefreshDashboard() {
   injectors_->Refresh();
 
   // Temperatures, engine speed, pressures.
-  ShowInteger(GETMPGAS2, Vid(link_, kVidGasTemperature));
-  SGTMPGAS2->SetPosition(Vid(link_, kVidGasTemperature));
-  ShowInteger(GETMPRED2, Vid(link_, kVidReducerTemperature));
-  SGTMPRED2->SetPosition(Vid(link_, kVidReducerTemperature));
-  const std::int16_t speed = Vid(link_, kVidEngineSpeed);
+  ShowInteger(GETMPGAS2, link_->GetVidWord(kVidGasTemperature));
+  SGTMPGAS2->SetPosition(link_->GetVidWord(kVidGasTemperature));
+  ShowInteger(GETMPRED2, link_->GetVidWord(kVidReducerTemperature));
+  SGTMPRED2->SetPosition(link_->GetVidWord(kVidReducerTemperature));
+  const std::int16_t speed = link_->GetVidWord(kVidEngineSpeed);
   ShowInteger(GERPM2, speed);
   AGRPM->SetPosition(speed * 0.001);
-  const double gasPressure = Vid(link_, kVidGasPressure) * 0.001;
+  const double gasPressure = link_->GetVidWord(kVidGasPressure) * 0.001;
   SGPRSGAS2->SetPosition(gasPressure);
   ShowReal(GEPRSGAS2, gasPressure);
   if (Cnf19Copy & kCnfOptionMapStrategy) {
@@ -65,7 +65,7 @@ void Dashboard::RefreshDashboard() {
       GEPRSMAP->setVisible(true);
       LBAR->setVisible(true);
     }
-    const double manifold = Vid(link_, kVidManifoldPressure) * 0.001;
+    const double manifold = link_->GetVidWord(kVidManifoldPressure) * 0.001;
     SGPRSMAP->SetPosition(manifold);
     ShowReal(GEPRSMAP, manifold);
   } else if (IsShown(SGPRSMAP)) {
@@ -85,21 +85,21 @@ void Dashboard::RefreshDashboard() {
   SGTIG->SetPosition(gasTime);
   const double petrolTime = session_.CNF2[kCnf2Reference] == 0
                                 ? (link_ ? link_->GetAveragePetrolTime() : 0) * 0.001
-                                : std::uint16_t(Vid2(link_, kVid2ReferencePetrolTime)) * 0.001;
+                                : std::uint16_t(link_->GetVid2Word(kVid2ReferencePetrolTime)) * 0.001;
   ShowReal(GETIN, petrolTime);
   SGTIN->SetPosition(petrolTime);
 
   // Add-on row: substitution on the ID platforms, add-on time where the ECU has it.
   if (IsIdPlatform(session_.PlatformNumber)) {
     if (LSGTINADDON->text() != kSubstitutionCaption) LSGTINADDON->setText(kSubstitutionCaption);
-    const double substitution = Vid2(link_, kVid2Substitution) * 0.1;
+    const double substitution = link_->GetVid2Word(kVid2Substitution) * 0.1;
     ShowReal(GETINADDON, substitution);
     SGTINADDON->SetPosition(substitution * 30 * 0.01);
   } else {
     // An ID platform's caption is not left over for the next ECU of the run.
     if (LSGTINADDON->text() == kSubstitutionCaption) LSGTINADDON->setText(plat::Translate(addOnCaption_));
     if (HasAddOnInjection(session_.PlatformNumber, session_.FirmwareVersion)) {
-      const double addOn = Vid2(link_, kVid2AddOnTime) * 0.001;
+      const double addOn = link_->GetVid2Word(kVid2AddOnTime) * 0.001;
       ShowReal(GETINADDON, addOn);
       SGTINADDON->SetPosition(addOn);
     } else {
@@ -129,7 +129,7 @@ void Dashboard::RefreshDashboard() {
 
 void Dashboard::ShowSwitchPicture(int fuelMode) {
   SetShown(host_.images[PanelImage::imFrenteApagado], false);
-  const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, Vid(link_, kVidGasLevel));
+  const std::optional<SwitchPicture> picture = SwitchPictureFor(fuelMode, link_->GetVidWord(kVidGasLevel));
   if (!picture) return;  // an unknown mode or level leaves the switch as it is
   for (int i = 0; i < kSwitchPictures; ++i)
     SetShown(host_.switchPictures[std::size_t(i)], i == int(*picture));
@@ -200,15 +200,15 @@ void Dashboard::ShowLambdaValue(int input) {
   std::int16_t word = 0;
   switch (LambdaSourceOf(group.shownType)) {
     case LambdaSource::LambdaSensor:
-      word = input == 2 ? Vid(link_, kVidLambda2) : Vid(link_, kVidLambda1);
+      word = input == 2 ? link_->GetVidWord(kVidLambda2) : link_->GetVidWord(kVidLambda1);
       ShowReal(group.readout, word * 0.1);
       break;
     case LambdaSource::RailPressure:
-      word = Vid2(link_, kVid2RailPressure);
+      word = link_->GetVid2Word(kVid2RailPressure);
       ShowReal(group.readout, word * 0.1);
       break;
     case LambdaSource::ExhaustTemperature:
-      word = Vid2(link_, kVid2ExhaustTemperature);
+      word = link_->GetVid2Word(kVid2ExhaustTemperature);
       ShowInteger(group.readout, word);
       break;
     case LambdaSource::None:

@@ -53,10 +53,12 @@ void InjectorPanel::Refresh() {
   const int cylinders1 = CylinderCount(session_.Unit1.StatusWord);
   const int cylinders2 = CylinderCount(session_.Unit2.StatusWord);
   // Unit 2's words are only read while it has cylinders, that is while it is followed.
-  const InjectorStates states = MergeInjectorBits(
-      std::uint16_t(Vid(link_, kVidGasInjectorCuts)), std::uint16_t(Vid(link_, kVidPetrolInjectorCuts)),
-      cylinders2 ? std::uint16_t(SecondVid(link_, kVidGasInjectorCuts)) : 0,
-      cylinders2 ? std::uint16_t(SecondVid(link_, kVidPetrolInjectorCuts)) : 0, cylinders1, cylinders2);
+  const InjectorStates states =
+      MergeInjectorBits(std::uint16_t(link_->GetVidWord(kVidGasInjectorCuts)),
+                        std::uint16_t(link_->GetVidWord(kVidPetrolInjectorCuts)),
+                        cylinders2 ? std::uint16_t(link_->GetSecondVidWord(kVidGasInjectorCuts)) : 0,
+                        cylinders2 ? std::uint16_t(link_->GetSecondVidWord(kVidPetrolInjectorCuts)) : 0,
+                        cylinders1, cylinders2);
   GasInjectorCut = states.gasCut;
   PetrolInjectorOn = states.petrolOn;
 
@@ -67,7 +69,7 @@ void InjectorPanel::Refresh() {
       continue;
     }
     const auto word = [&](int index) {
-      return std::uint16_t(source.unit == 1 ? Vid(link_, index) : SecondVid(link_, index));
+      return std::uint16_t(source.unit == 1 ? link_->GetVidWord(index) : link_->GetSecondVidWord(index));
     };
     const std::size_t i = std::size_t(row - 1);
     const double petrol = word(source.petrolWord) * 0.001;
@@ -113,11 +115,11 @@ void InjectorPanel::BlankCylinder(int row) {
 // --- injector commands: always to the first ECU, which knows the cylinder by its injector code
 
 void InjectorPanel::SendGasInjectorCommand(bool cut, std::uint8_t injectorCode) {
-  Send(link_, EcuCommandFrame{std::uint8_t(cut ? 0x03 : 0x04), injectorCode});
+  Send(*link_, EcuCommandFrame{std::uint8_t(cut ? 0x03 : 0x04), injectorCode});
 }
 
 void InjectorPanel::SendPetrolInjectorCommand(bool on, std::uint8_t injectorCode) {
-  Send(link_, EcuCommandFrame{std::uint8_t(on ? 0x0D : 0x0E), injectorCode});
+  Send(*link_, EcuCommandFrame{std::uint8_t(on ? 0x0D : 0x0E), injectorCode});
 }
 
 // The flags a click changes are replaced by what the ECU reports at the next refresh.

@@ -25,7 +25,7 @@ class InjectorPanel : public QObject {
   InjectorPanel(QWidget* client, EcuSession& session);
 
   // The link the words come from and the commands go to (not owned); see Dashboard::SetLink.
-  void SetLink(LinkView* link) { link_ = link; }
+  void SetLink(LinkView& link) { link_ = &link; }
 
   // The rows and the injector states from the live words, then the petrol bar colours.
   void Refresh();
@@ -55,5 +55,5 @@ class InjectorPanel : public QObject {
   void BlankCylinder(int row);
 
   EcuSession& session_;
-  LinkView* link_ = nullptr;
+  LinkView* link_ = &NoLink();  // never null
 };

@@ -76,7 +76,7 @@ void ObdPanel::ResetObdPanel() {
 void ObdPanel::UpdateObdPanel(bool readFresh) {
   if (readFresh) {
     obd::Record fresh{};
-    if (!link_ || !link_->GetObdStatus(fresh)) return;
+    if (!link_->GetObdStatus(fresh)) return;
     ObdStatus = fresh;
   }
 

@@ -26,7 +26,7 @@ class ObdPanel : public QObject {
   ObdPanel(QWidget* panel, const PanelImageSet& images);
 
   // The link the record comes from (not owned); see Dashboard::SetLink.
-  void SetLink(LinkView* link) { link_ = link; }
+  void SetLink(LinkView& link) { link_ = &link; }
 
   // Shows ObdStatus, after copying the link's record into it when `readFresh` (a link without a
   // record to give leaves everything as it is).
@@ -49,5 +49,5 @@ class ObdPanel : public QObject {
   void ShowTrim(bool valid, std::uint8_t raw, TspSkinGEdit* readout, LinearGauge* gauge);
 
   PanelImageSet images_;
-  LinkView* link_ = nullptr;
+  LinkView* link_ = &NoLink();  // never null
 };

@@ -190,8 +190,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
   std::array<QLabel*, 5> statusPanels_{};
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
-  NoLinkView noLink_;
-  LinkView* link_ = &noLink_;
+  LinkView* link_ = &NoLink();
   std::unique_ptr<MainWindowUpgrades> upgrades_;
   DocumentOpener openDocument_;
   UpdateCheckAdjustment adjustUpdateCheck_;

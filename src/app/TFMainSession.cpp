@@ -58,7 +58,7 @@ std::string TFMain::AppDir() const {
 }
 
 void TFMain::SetLink(LinkView* link) {
-  link_ = link ? link : &noLink_;
+  link_ = link ? link : &NoLink();
   if (board_) board_->SetLink(link_);
 }
 

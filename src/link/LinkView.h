@@ -73,3 +73,9 @@ class NoLinkView final : public LinkView {
   bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize>) override { return false; }
   void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize>) override {}
 };
+
+// The one "no link" every holder of a view falls back on; it holds no state.
+inline LinkView& NoLink() {
+  static NoLinkView none;
+  return none;
+}

@@ -84,6 +84,5 @@ inline MainWindowAccess* FMain = nullptr;
 
 // The main window's link; without a main window, no link.
 inline LinkView& WindowLink() {
-  static NoLinkView none;
-  return FMain ? FMain->Link() : none;
+  return FMain ? FMain->Link() : NoLink();
 }
