@@ -55,6 +55,21 @@ void Tick(TFMain& window) {
   window.UpdateObdPanel(true);
 }
 
+// One timed tick: the tick itself and the repaints it caused. Kept out of line so that a profiler
+// can be told to count this alone.
+[[gnu::noinline]] void TimedTick(TFMain& window) {
+  Tick(window);
+  QCoreApplication::processEvents();
+}
+
+// What the window's start-up left for later (the combo boxes size themselves on a 20 ms timer, the
+// first show paints everything) runs before the timing starts, not in the first timed ticks.
+void SettleStartUp() {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (elapsed.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void DashboardTick(benchmark::State& state) {
   const bool moving = state.range(0) != 0;
   plat::ManualEventLoop loop;
@@ -74,7 +89,7 @@ void DashboardTick(benchmark::State& state) {
   window.show();
   loop.advance(TQzComm::kPollPeriod * 3);
   Tick(window);
-  QCoreApplication::processEvents();
+  SettleStartUp();
 
   int step = 0;
   for (auto _ : state) {
@@ -94,8 +109,7 @@ void DashboardTick(benchmark::State& state) {
       device.clearLog();
       state.ResumeTiming();
     }
-    Tick(window);
-    QCoreApplication::processEvents();  // the repaints the tick caused
+    TimedTick(window);
   }
   window.Session.MarkSaved();  // no save prompt
   window.close();

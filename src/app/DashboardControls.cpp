@@ -19,6 +19,7 @@ TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::
   readout->setObjectName(name);
   readout->setGeometry(geometry);
   readout->SetReadOnly(true);
+  readout->SetLiveReadout(true);
   readout->setFocusPolicy(Qt::NoFocus);
   CachedPanelStyle::Apply(readout, ground == ReadoutGround::Window ? CachedPanelStyle::Ground::Window
                                                                    : CachedPanelStyle::Ground::Control);

@@ -1,21 +1,77 @@
 #include "components/EditBase.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionFrame>
 
 TEditBase::TEditBase(QWidget* owner, Flavor flavor) : QLineEdit(owner), flavor_(flavor) {
-  // The program's own texts (SetText) block this signal, so it reports the user's edits only.
   connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { TextChangedByEdit(text); });
 }
 
 void TEditBase::SetText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  {
-    QSignalBlocker blocker(this);
-    setText(text);
+  editHoldsText_ = false;
+  if (OnlyLookedAt()) {
+    readout_.SetText(text);
+    update();
+  } else {
+    HandTextToEdit();
   }
   Change();
+}
+
+void TEditBase::SetLiveReadout(bool live) {
+  liveReadout_ = live;
+  if (!live) HandTextToEdit();
+}
+
+bool TEditBase::OnlyLookedAt() const {
+  return liveReadout_ && isReadOnly() && !hasFocus() && !hasSelectedText() && echoMode() == Normal &&
+         inputMask().isEmpty() && placeholderText().isEmpty() && !QAccessible::isActive();
+}
+
+// The program's own texts block the edit's signal, so it reports the user's edits only.
+void TEditBase::HandTextToEdit() {
+  if (editHoldsText_) return;
+  editHoldsText_ = true;
+  const QSignalBlocker blocker(this);
+  setText(text_);
+}
+
+bool TEditBase::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::ReadOnlyChange:
+    case QEvent::InputMethodQuery:
+      HandTextToEdit();
+      break;
+    default:
+      break;
+  }
+  return QLineEdit::event(event);
+}
+
+void TEditBase::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+    readout_.Invalidate();
+  QLineEdit::changeEvent(event);
+}
+
+void TEditBase::paintEvent(QPaintEvent* event) {
+  if (!editHoldsText_) {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QPainter painter(this);
+    if (readout_.Paint(*this, panel, painter)) return;
+  }
+  HandTextToEdit();
+  QLineEdit::paintEvent(event);
 }
 
 void TEditBase::TextChangedByEdit(const QString& text) {
