@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
@@ -25,16 +24,10 @@ bool ShownAsSpace(QChar c) {
 // The height the edit centres the text in: the font's, unless the text's own ink is taller. The
 // ink of each character is a glyph lookup; the ink of the whole text takes a shaping of it, so it
 // is asked for only where the characters' ink comes near the font's height.
-int LineHeight(const QFontMetrics& metrics, const QString& text) {
-  int top = 0, bottom = 0;
-  for (QChar c : text) {
-    const QRect ink = metrics.boundingRect(c);
-    if (ink.isEmpty()) continue;
-    top = std::min(top, ink.top());
-    bottom = std::max(bottom, ink.bottom() + 1);
-  }
+int LineHeight(const QFontMetrics& metrics, const QString& text, int knownInk = -1) {
+  const int ink = knownInk >= 0 ? knownInk : InkHeight(metrics, text);
   // Rounding the whole text's box may add a pixel at each edge.
-  if (bottom - top + 2 < metrics.height()) return metrics.height();
+  if (ink + 2 < metrics.height()) return metrics.height();
   return std::max(metrics.boundingRect(text).height(), metrics.height());
 }
 
@@ -48,20 +41,24 @@ void ReadoutText::SetText(const QString& text) {
 
 bool ReadoutText::LayOut(const QLineEdit& edit) {
   laidOut_ = true;
+  plain_.reset();
   drawable_ = edit.layoutDirection() == Qt::LeftToRight && !text_.isRightToLeft() &&
               std::none_of(text_.begin(), text_.end(), ShownAsSpace);
   if (!drawable_) return false;
-  // Laid out as the edit lays out its own: one line, trailing spaces counted, kept for drawing.
-  layout_.setText(text_);
-  layout_.setFont(edit.font());
-  layout_.setCacheEnabled(true);
-  QTextOption option = layout_.textOption();
-  option.setTextDirection(Qt::LeftToRight);
-  option.setFlags(QTextOption::IncludeTrailingSpaces);
-  layout_.setTextOption(option);
-  layout_.beginLayout();
-  const QTextLine line = layout_.createLine();
-  layout_.endLayout();
+  if (!glyphsFound_) {
+    glyphs_ = PlainGlyphs::For(edit.font());
+    glyphsFound_ = true;
+  }
+  if (glyphs_) {
+    plain_ = glyphs_->LayOut(text_);
+    if (plain_) {
+      ascent_ = qRound(glyphs_->Ascent());
+      widthUsed_ = qRound(plain_->width) + 1;
+      lineHeight_ = LineHeight(edit.fontMetrics(), text_, glyphs_->InkHeight());
+      return true;
+    }
+  }
+  const QTextLine line = LayOutAsLineEdit(layout_, text_, edit.font());
   ascent_ = qRound(line.ascent());
   widthUsed_ = qRound(line.naturalTextWidth()) + 1;
   lineHeight_ = LineHeight(edit.fontMetrics(), text_);
@@ -108,6 +105,9 @@ bool ReadoutText::Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, Q
   style.drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, &edit);
   painter.setClipRect(contents);
   painter.setPen(edit.palette().text().color());
-  layout_.draw(&painter, origin, {}, contents);
+  if (plain_)
+    painter.drawGlyphRun(origin, plain_->run);
+  else
+    layout_.draw(&painter, origin, {}, contents);
   return true;
 }

@@ -6,7 +6,8 @@
 // A line edit lays its text out whenever the text is set, again when it paints (to centre it), and
 // keeps its editing state up to date each time; a read-out that changes twenty times a second pays
 // for all of that though nobody edits it. The edit hands the text over here instead while it is only
-// looked at (EditBase.cpp says when), and paints with Paint.
+// looked at (EditBase.h says when), and paints with Paint. A number in a font that needs no shaping
+// for it is laid out from the font's plain glyphs (PlainGlyphs.h), any other text by shaping it.
 //
 // Paint declines, and the edit paints itself, where its own drawing depends on more than the text
 // and the box: a text wider than the box (the edit scrolls it by its cursor), right-to-left text or
@@ -14,6 +15,8 @@
 
 #include <QString>
 #include <QTextLayout>
+
+#include "components/PlainGlyphs.h"
 
 class QLineEdit;
 class QPainter;
@@ -23,7 +26,10 @@ class ReadoutText {
  public:
   void SetText(const QString& text);
   // The font or the layout direction changed: lay the text out again at the next paint.
-  void Invalidate() { laidOut_ = false; }
+  void Invalidate() {
+    laidOut_ = false;
+    glyphsFound_ = false;
+  }
 
   // Paints `edit` (panel and text) onto `painter`, with `panel` as the edit describes its frame;
   // false, with nothing painted, where the edit must paint itself.
@@ -34,6 +40,10 @@ class ReadoutText {
 
   QString text_;
   QTextLayout layout_;
+  // A number's glyphs, where the font needs no shaping for them (else layout_ holds the text).
+  std::optional<PlainGlyphs::Line> plain_;
+  const PlainGlyphs* glyphs_ = nullptr;  // the edit's font's table, once looked up
+  bool glyphsFound_ = false;
   bool laidOut_ = false;
   bool drawable_ = false;  // the laid-out text is one the edit would draw as it stands
   int lineHeight_ = 0;     // the height the edit centres: the font's, or the text's where taller

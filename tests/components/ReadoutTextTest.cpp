@@ -6,9 +6,11 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTextLayout>
 #include <QWidget>
 
 #include "components/CachedPanelStyle.h"
+#include "components/PlainGlyphs.h"
 #include "components/spSkinGEdit.h"
 
 namespace {
@@ -176,4 +178,44 @@ TEST(ReadoutText, OnlyALiveReadOnlyBoxDrawsItsOwnText) {
   edit->SetText("15");
   edit->SetLiveReadout(false);
   EXPECT_EQ(edit->text(), "15") << "no longer live";
+}
+
+TEST(PlainGlyphs, LayOutNumbersAsShapingDoes) {
+  const QStringList texts = {"3.84", "-12.50", "2450", "0", "+1,5", "12:05", "1 2 ", "9999999.99"};
+  for (int points : {8, 9, 11, 16, 23})
+    for (bool bold : {false, true}) {
+      QFont font;
+      font.setPointSize(points);
+      font.setBold(bold);
+      SCOPED_TRACE(font.toString().toStdString());
+      const PlainGlyphs* table = PlainGlyphs::For(font);
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(PlainGlyphs::For(font), table) << "made once";
+      for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QTextLayout layout;
+        const QTextLine line = LayOutAsLineEdit(layout, text, font);
+        const QList<QGlyphRun> shaped = layout.glyphRuns();
+        ASSERT_EQ(shaped.size(), 1);
+        const std::optional<PlainGlyphs::Line> plain = table->LayOut(text);
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(plain->run.glyphIndexes(), shaped.front().glyphIndexes());
+        EXPECT_EQ(plain->run.positions(), shaped.front().positions());
+        EXPECT_EQ(plain->width, line.naturalTextWidth());
+        EXPECT_EQ(table->Ascent(), line.ascent());
+      }
+    }
+}
+
+TEST(PlainGlyphs, LeaveOtherTextsAndDecoratedFontsToShaping) {
+  const PlainGlyphs* table = PlainGlyphs::For(QFont());
+  ASSERT_NE(table, nullptr);
+  for (const char* text : {"", "12a", "fi", "1.5e3", "\t1"})
+    EXPECT_FALSE(table->LayOut(QString(text))) << text;
+  QFont underlined;
+  underlined.setUnderline(true);
+  EXPECT_EQ(PlainGlyphs::For(underlined), nullptr);
+  QFont struck;
+  struck.setStrikeOut(true);
+  EXPECT_EQ(PlainGlyphs::For(struck), nullptr);
 }
