@@ -34,17 +34,16 @@ int LineHeight(const QFontMetrics& metrics, const QString& text, int knownInk = 
 }  // namespace
 
 void ReadoutText::SetText(const QString& text) {
-  if (text == text_ && laidOut_) return;
   text_ = text;
   laidOut_ = false;
 }
 
-bool ReadoutText::LayOut(const QLineEdit& edit) {
+void ReadoutText::LayOut(const QLineEdit& edit) {
   laidOut_ = true;
   plain_.reset();
   drawable_ = edit.layoutDirection() == Qt::LeftToRight && !text_.isRightToLeft() &&
               std::none_of(text_.begin(), text_.end(), ShownAsSpace);
-  if (!drawable_) return false;
+  if (!drawable_) return;
   if (!glyphsFound_) {
     glyphs_ = PlainGlyphs::For(edit.font());
     glyphsFound_ = true;
@@ -55,14 +54,13 @@ bool ReadoutText::LayOut(const QLineEdit& edit) {
       ascent_ = qRound(glyphs_->Ascent());
       widthUsed_ = qRound(plain_->width) + 1;
       lineHeight_ = LineHeight(edit.fontMetrics(), text_, glyphs_->InkHeight());
-      return true;
+      return;
     }
   }
   const QTextLine line = LayOutAsLineEdit(layout_, text_, edit.font());
   ascent_ = qRound(line.ascent());
   widthUsed_ = qRound(line.naturalTextWidth()) + 1;
   lineHeight_ = LineHeight(edit.fontMetrics(), text_);
-  return true;
 }
 
 bool ReadoutText::Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, QPainter& painter) {

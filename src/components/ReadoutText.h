@@ -36,7 +36,7 @@ class ReadoutText {
   bool Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, QPainter& painter);
 
  private:
-  bool LayOut(const QLineEdit& edit);
+  void LayOut(const QLineEdit& edit);
 
   QString text_;
   QTextLayout layout_;
