@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "link/usb/CountedWait.h"
+
 namespace usb {
 namespace {
 
-// A transfer's time-out is kept here rather than by libusb's timer: it counts the time this thread
-// spent waiting for the transfer, one event slice at a time, and a slice that took longer (the thread
-// was not scheduled, or the event handling itself was held up) counts no more than kCountedSlice. A
-// loaded machine then cannot turn an answer that was there in time into a time-out.
+// A transfer's time-out is kept here rather than by libusb's timer (see CountedWait.h), checked
+// between event slices.
 constexpr timeval kEventSlice{0, 10'000};
-constexpr Ms kCountedSlice{15};
 // After a cancel, how long to wait for libusb to hand the transfer back before giving it up.
 constexpr Ms kAbandonGrace{2000};
 
@@ -142,15 +141,13 @@ class LibusbDevice final : public Device {
     if (aborted_) return fail(LIBUSB_ERROR_INTERRUPTED);
     if (const int submitted = libusb_submit_transfer(transfer); submitted != LIBUSB_SUCCESS)
       return fail(submitted);
-    using Clock = std::chrono::steady_clock;
-    Ms waited{0};
-    auto last = Clock::now();
+    using Clock = CountedWait::Clock;
+    CountedWait wait(timeout, Clock::now());
     std::optional<Clock::time_point> cancelledAt;
     while (!state->completed.load()) {
       const auto now = Clock::now();
-      waited += std::min(std::chrono::duration_cast<Ms>(now - last), kCountedSlice);
-      last = now;
-      if (!cancelledAt && (aborted_ || waited >= timeout)) {
+      const bool expired = wait.expiredAt(now);
+      if (!cancelledAt && (aborted_ || expired)) {
         // What completed while this thread was not looking came in time.
         timeval none{0, 0};
         libusb_handle_events_timeout_completed(context_, &none, nullptr);

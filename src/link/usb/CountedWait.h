@@ -1,0 +1,35 @@
+#pragma once
+// How long a transfer has been waited for, held against its time-out. It counts the time between two
+// looks, each stretch at most `kCountedSlice`: a look that came late (the thread was not scheduled, or
+// the event handling itself was held up) does not use up the time-out, so a loaded machine cannot
+// turn an answer that was there in time into a time-out. Stretches are counted at the clock's own
+// resolution: looks a fraction of a millisecond apart add up.
+
+#include <algorithm>
+#include <chrono>
+
+namespace usb {
+
+class CountedWait {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kCountedSlice{15};
+
+  CountedWait(std::chrono::milliseconds timeout, Clock::time_point start) : timeout_(timeout), last_(start) {}
+
+  // Counts the stretch since the last look; true once the time-out is used up.
+  bool expiredAt(Clock::time_point now) {
+    if (now > last_) waited_ += std::min<Clock::duration>(now - last_, kCountedSlice);
+    last_ = now;
+    return waited_ >= timeout_;
+  }
+
+  Clock::duration waited() const { return waited_; }
+
+ private:
+  const std::chrono::milliseconds timeout_;
+  Clock::time_point last_;
+  Clock::duration waited_{0};
+};
+
+}  // namespace usb
