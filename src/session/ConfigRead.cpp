@@ -28,10 +28,17 @@ bool EcuOnLine(const EcuSession& session) {
 }
 
 // A re-read leaves a block alone while a change waits for its send: the block would put the ECU's
-// old words over it. The connect sequence's read takes the ECU's configuration whatever came before.
-bool MayTakeBlock(const EcuSession& session) {
-  return !session.RereadInProgress || !ConfigSendPending(session);
+// old words over it. The connect sequence's read takes the ECU's configuration whatever came before:
+// a change made meanwhile was made on the previous connection's configuration.
+bool LeavesBlocksToSends(const EcuSession& session) {
+  return session.RereadInProgress;
 }
+
+bool MayTakeBlock(const EcuSession& session) {
+  return !LeavesBlocksToSends(session) || !ConfigSendPending(session);
+}
+
+constexpr std::int32_t kNoSendAwaited = 0;
 
 // Reads a block until two successive reads agree from the fourth on. `read` fills the current copy
 // and says whether it brought a fresh block; `accept` takes the agreed block.
@@ -128,15 +135,21 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
     session.MapPages[static_cast<std::size_t>(page)].fill(0);
     return true;
   }
-  const std::int32_t& pendingCountdown = session.MapSendCountdown[page];
+  std::int32_t& pageCountdown = session.MapSendCountdown[page];
+  const bool takesOverSends = !LeavesBlocksToSends(session);
+  const std::int32_t& awaitedCountdown = takesOverSends ? kNoSendAwaited : pageCountdown;
   return StableRead<std::uint8_t, kMapPageBytes>(
       session, comm, kByteSeed, MapReadPause(session.PlatformNumber),
       [&](MapPage& bytes) {
         // A pending send of the page leaves the copy unread: it must not pass for the page.
         return SelectEcuMapPage(session, comm, page) &&
-               ReadMapPage(comm, bytes, pendingCountdown) == MapReadResult::Read;
+               ReadMapPage(comm, bytes, awaitedCountdown) == MapReadResult::Read;
       },
-      [&](const MapPage& bytes) { session.MapPages[static_cast<std::size_t>(page)] = bytes; });
+      [&](const MapPage& bytes) {
+        session.MapPages[static_cast<std::size_t>(page)] = bytes;
+        // The step it replaced is dropped: sending the page now would only give the ECU its own.
+        if (takesOverSends) pageCountdown = 0;
+      });
 }
 
 MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown) {

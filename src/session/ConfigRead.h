@@ -25,6 +25,8 @@ plat::Ms MapReadPause(std::int32_t platformNumber);
 // CNF, CNF2 and map pages 0-2; stops at the first block that cannot be read (the blocks read before
 // it keep their new contents). On success every modified flag is clear. Within a window's re-read
 // (session/ConfigReread.h) a block is not taken while a change waits for its send: the read fails.
+// Otherwise (the connect sequence) every block is taken, and a map step still to be sent is dropped:
+// it was made on the previous connection's map.
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm);
 
 bool ReadCnfStable(EcuSession& session, TQzComm& comm);

@@ -126,12 +126,14 @@ TEST(ConfigRead, AReadThatLosesTheEcuLeavesTheWorkingConfigurationAsItWas) {
   EXPECT_TRUE(rig.session.CNF_MODIFICADO[3]);
 }
 
-TEST(ConfigRead, APendingSendOfThePageFailsThePageReadInsteadOfTakingAnUnreadCopy) {
+// A window's re-read; the connect's read takes the page over the step (MainTimerTest).
+TEST(ConfigRead, InAReReadAPendingSendOfThePageFailsThePageReadInsteadOfTakingAnUnreadCopy) {
   SessionRig rig;
   rig.device.attachEcu(0);
   ASSERT_TRUE(rig.startLinkOnly());
   FillSession(rig.session, 0, 0x55);
   rig.session.MapSendCountdown[0] = 3;
+  rig.session.RereadInProgress = true;
   rig.device.clearLog();
 
   EXPECT_FALSE(ReadMapPageStable(rig.session, *rig.comm, 0));

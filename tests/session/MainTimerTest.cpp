@@ -171,3 +171,52 @@ TEST(MainTimer, InterfaceWithoutEcuOffLineAndBootModeStates) {
   EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Target in Boot Mode"), 1);
   EXPECT_EQ(rig.window.obdPanelUpdates.size(), obdUpdates + 10);
 }
+
+// A map step made while the connect reads the configuration was made on the previous connection's
+// map: the connect takes the ECU's map over it, as it takes the configuration blocks, and takes no
+// longer for it. The step is not sent afterwards.
+TEST(MainTimer, AMapStepWhileTheConnectReadsDoesNotHoldItUp) {
+  struct Connect {
+    Ms onLine{0};
+    int readErrors = 0;
+    int mapWrites = 0;
+    bool mapIsTheEcus = false;
+    bool stepMade = false;
+  };
+  const auto connect = [](bool makeStep) {
+    SessionRig rig;
+    sim::SimEcu ecu = SaneEcu();
+    ecu.maps[0][17] = 40;
+    rig.device.attachEcu(0, ecu);
+    Connect result;
+    auto stepper = rig.loop.createTimer();
+    stepper->setInterval(Ms(10));
+    stepper->setOnTimer([&] {
+      if (!makeStep || rig.window.panel(StatusPanel::StatusComm) != "Obteniendo Configuración") return;
+      rig.session.MapPages[0][17] = static_cast<std::uint8_t>(rig.session.MapPages[0][17] + 5);
+      MarkMapChanged(rig.session, 0);
+      result.stepMade = true;
+      stepper->setEnabled(false);
+    });
+    stepper->setEnabled(true);
+    rig.start();
+    EXPECT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(120000), Ms(1)));
+    result.onLine = rig.now();
+    rig.loop.advance(Ms(1000));
+    result.readErrors = rig.window.writes(StatusPanel::StatusComm, "Error Leyendo Configuración");
+    result.mapWrites = rig.device.count(usb::kRequestWriteMap);
+    result.mapIsTheEcus = rig.session.MapPages[0] == ecu.maps[0];
+    return result;
+  };
+
+  const Connect plain = connect(false);
+  const Connect stepped = connect(true);
+  ASSERT_TRUE(stepped.stepMade);
+  EXPECT_LE(stepped.onLine, plain.onLine + Ms(35))
+      << "at most one poll cycle later; plain connect " << plain.onLine.count() << " ms";
+  EXPECT_EQ(stepped.readErrors, 0);
+  EXPECT_TRUE(stepped.mapIsTheEcus);
+  EXPECT_EQ(stepped.mapWrites, 0) << "the step on the previous connection's map is dropped";
+  EXPECT_EQ(plain.readErrors, 0);
+  EXPECT_EQ(plain.mapWrites, 0);
+}

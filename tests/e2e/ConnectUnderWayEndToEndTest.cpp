@@ -1,0 +1,103 @@
+// Acting while the connect sequence reads the ECU's configuration: a step in the map editor, or
+// File > Open. The connect takes the ECU's configuration over either without starting again, and
+// the opened file is not claimed afterwards, so Save asks for a name instead of writing over it.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "e2e/PageRig.h"
+#include "editors/TFMapeo.h"
+#include "session/ConfigurationFile.h"
+#include "support/FakeMainWindow.h"
+
+namespace {
+
+const char* const kReading = "Obteniendo Configuración";
+const char* const kReadFailed = "Error Leyendo Configuración";
+
+class ConnectUnderWay : public PageRig {
+ protected:
+  // From now on: runs `act` the first time the status bar shows the configuration being read, and
+  // notes whether the read error is ever shown.
+  void WhenReading(std::function<void()> act) {
+    act_ = std::move(act);
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [this] {
+      const std::string status = window->StatusPanelText(StatusPanel::StatusComm);
+      if (status == kReadFailed) readErrorShown = true;
+      if (act_ && status == kReading) std::exchange(act_, nullptr)();
+    });
+    poll->start(1);
+  }
+  // Answers file dialogs: an open dialog with `openPath`, a save dialog by cancelling it (counted).
+  void AnswerFileDialogs() {
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [this] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!files) return;
+      if (files->acceptMode() == QFileDialog::AcceptSave) {
+        ++saveDialogs;
+        files->reject();
+        return;
+      }
+      files->selectFile(QString::fromStdString(openPath));
+      static_cast<QDialog*>(files)->accept();
+    });
+    poll->start(5);
+  }
+  // Takes the ECU off line and brings it back holding `back`; true once the program is on line.
+  bool ReconnectWith(const sim::SimEcu& back) {
+    device.detachEcu(0);
+    if (!WaitUntil([&] { return Session().SessionLinkState != 2; })) return false;
+    readsBefore = CnfReads();
+    device.attachEcu(0, back);
+    return OnLine();
+  }
+  MapPage EcuMap() {
+    MapPage page{};
+    device.withEcu(0, [&](sim::SimEcu& e) { page = e.maps[0]; });
+    return page;
+  }
+  int MapWrites() { return device.count(usb::kRequestWriteMap); }
+
+  bool readErrorShown = false;
+  int readsBefore = 0;
+  int saveDialogs = 0;
+  std::string openPath;
+
+ private:
+  std::function<void()> act_;
+};
+
+}  // namespace
+
+TEST_F(ConnectUnderWay, AMapStepBeforeTheMapIsReadIsDroppedAndTheConfigurationIsReadOnce) {
+  for (int i = 0; i < 256; ++i) ecu.maps[0][std::size_t(i)] = static_cast<std::uint8_t>(i % 30);
+  StartOnLine();
+  auto* editor = PageNamed<TFMapeo>("FMapeo");
+  editor->ShowPage();
+  ASSERT_TRUE(Activated(editor));
+  sim::SimEcu back = ecu;
+  back.maps[0][17] = 55;
+  bool stepped = false;
+  WhenReading([&] {
+    editor->SBResetMapa->click();  // "Map at Zero", on the previous connection's map
+    stepped = true;
+  });
+
+  const int mapWritesBefore = MapWrites();
+  ASSERT_TRUE(ReconnectWith(back));
+  ASSERT_TRUE(stepped);
+  EXPECT_FALSE(readErrorShown);
+  EXPECT_EQ(CnfReads() - readsBefore, 4) << "one stable read of the configuration, not 25 and a new connect";
+  EXPECT_EQ(Session().MapPages[0], back.maps[0]);
+  PumpFor(1s);  // long past a send's 400 ms
+  EXPECT_EQ(EcuMap(), back.maps[0]);
+  EXPECT_EQ(MapWrites(), mapWritesBefore) << "the step is not sent";
+}
