@@ -81,6 +81,7 @@ Ms MapReadPause(std::int32_t platformNumber) {
 
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm) {
   const Ms pause = ConfigReadPause(session.PlatformNumber);
+  const std::uint64_t replacements = session.Replacements();
   plat::currentClock().sleep(pause);
   comm.RefreshConfig();
   plat::currentClock().sleep(pause);
@@ -89,6 +90,9 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm) {
   if (!ReadCnfStable(session, comm) || !ReadCnf2Stable(session, comm)) return false;
   for (int page = 0; page < kMapPages; ++page)
     if (!ReadMapPageStable(session, comm, page)) return false;
+  // A file opened (or the defaults applied) while it waited left the working copy half the ECU's,
+  // half the file's: the read has to come again.
+  if (session.Replacements() != replacements) return false;
   session.ClearModifiedFlags();
   session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
                         ConfigBlock::MapPage2});

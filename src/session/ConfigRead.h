@@ -26,7 +26,8 @@ plat::Ms MapReadPause(std::int32_t platformNumber);
 // it keep their new contents). On success every modified flag is clear. Within a window's re-read
 // (session/ConfigReread.h) a block is not taken while a change waits for its send: the read fails.
 // Otherwise (the connect sequence) every block is taken, and a map step still to be sent is dropped:
-// it was made on the previous connection's map.
+// it was made on the previous connection's map. A file opened or the defaults applied while the
+// read waits make it fail, so that it comes again whole.
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm);
 
 bool ReadCnfStable(EcuSession& session, TQzComm& comm);

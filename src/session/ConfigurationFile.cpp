@@ -137,7 +137,9 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
 }
 
 // A file just written or read counts as saved; the panels are redrawn even when it was saved already.
+// The file holds the working copy from now on.
 void EndSaved(EcuSession& session) {
+  session.NamedFileContent = session.ContentForFile();
   session.ConfigUnsaved = true;
   session.MarkSaved();
 }

@@ -43,6 +43,7 @@ void EcuSession::NoteBlockChanged(ConfigBlock block) {
 
 void EcuSession::NoteReplaced(std::initializer_list<ConfigBlock> blocks) {
   ConfigOperation operation(*this);
+  ++replacements_;
   pendingChange_.replaced = true;
   for (const ConfigBlock block : blocks) pendingChange_.blocks[static_cast<std::size_t>(block)] = true;
 }
@@ -74,6 +75,20 @@ void EcuSession::MarkSaved() {
   ConfigUnsaved = false;
   ShowFileName(CurrentFilePath);
   mainWindow_.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, "");
+}
+
+EcuSession::FileContent EcuSession::ContentForFile() const {
+  return {CNF, CNF2, MapPages[0]};
+}
+
+void EcuSession::ForgetFileNotHoldingWorkingCopy() {
+  if (NamedFileContent == ContentForFile()) return;
+  NamedFileContent.reset();
+  const bool named =
+      !CurrentFilePath.empty() || !mainWindow_.StatusPanelText(StatusPanel::SPNombreArchivo).empty();
+  if (!named) return;
+  CurrentFilePath.clear();
+  ShowFileName(CurrentFilePath);
 }
 
 void EcuSession::ShowFileName(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "link/usb/UsbRequests.h"
@@ -92,6 +93,24 @@ class EcuSession {
   // Within an operation (or, outside one, told at once): a block changed, or was replaced whole.
   void NoteBlockChanged(ConfigBlock block);
   void NoteReplaced(std::initializer_list<ConfigBlock> blocks);
+  // How often blocks were replaced whole (read from the ECU, a file opened, factory defaults), so
+  // that a read can tell whether something else replaced the working copy while it waited.
+  std::uint64_t Replacements() const { return replacements_; }
+
+  // The working copy as a configuration file keeps it.
+  struct FileContent {
+    CnfBlock cnf{};
+    Cnf2Block cnf2{};
+    MapPage map{};
+    bool operator==(const FileContent&) const = default;
+  };
+  FileContent ContentForFile() const;
+  // What the file named in the status bar (the current file, or a reference) holds: the working
+  // copy as it was when last loaded from or saved to it. None while no file is named.
+  std::optional<FileContent> NamedFileContent;
+  // The ECU's configuration replaced the working copy: a file that does not hold it is named no
+  // more, so that Save asks for a name instead of writing the ECU's configuration over the file.
+  void ForgetFileNotHoldingWorkingCopy();
 
   // --- small operations ---
   bool IsCnfBlank() const;  // CNF words 0-19 all zero
@@ -124,6 +143,7 @@ class EcuSession {
 
   MainWindowServices& mainWindow_;
   int configOperationDepth_ = 0;
+  std::uint64_t replacements_ = 0;
   ConfigChange pendingChange_;
   // The blocks as listeners were last told of them.
   CnfBlock toldCnf_{};

@@ -235,6 +235,7 @@ bool MainTimer::RunConnectSequence() {
     ShowStatus(kConfigurationReadFailed);
     return false;
   }
+  session_.ForgetFileNotHoldingWorkingCopy();
 
   // These platforms may report the sensor words blank; they take the generic values.
   if (IsSlowPlatform(session_.PlatformNumber)) {

@@ -101,3 +101,42 @@ TEST_F(ConnectUnderWay, AMapStepBeforeTheMapIsReadIsDroppedAndTheConfigurationIs
   EXPECT_EQ(EcuMap(), back.maps[0]);
   EXPECT_EQ(MapWrites(), mapWritesBefore) << "the step is not sent";
 }
+
+TEST_F(ConnectUnderWay, AFileOpenedWhileTheConfigurationIsReadIsNotClaimed) {
+  StartOnLine();
+  QTemporaryDir folder;
+  openPath = folder.filePath("car.qzp").toStdString();
+  {
+    FakeMainWindow other;
+    EcuSession file(other);
+    file.CNF = Session().CNF;
+    file.CNF2 = Session().CNF2;
+    file.CNF2[3] = static_cast<std::int16_t>(file.CNF2[3] + 11);
+    file.MapPages[0][17] = 77;
+    ASSERT_EQ(SaveConfigurationFile(file, openPath), kFileOk);
+  }
+  QFile written(QString::fromStdString(openPath));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray before = written.readAll();
+  written.close();
+  AnswerFileDialogs();
+  bool opened = false;
+  WhenReading([&] {
+    window->Entry("Abrir1")->trigger();
+    opened = true;
+  });
+
+  ASSERT_TRUE(ReconnectWith(ecu));
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(readErrorShown);
+  EXPECT_EQ(Session().CNF2, ecu.cnf2) << "the ECU's configuration replaced the working copy";
+  EXPECT_EQ(Session().MapPages[0], ecu.maps[0]);
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "");
+  Settle();
+  EXPECT_EQ(EcuCnf2(), ecu.cnf2) << "what the window shows is what the ECU holds";
+
+  window->Entry("Guardar2")->trigger();
+  EXPECT_EQ(saveDialogs, 1) << "Save asks for a name";
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll() == before) << "the file was written over";
+}

@@ -1,0 +1,143 @@
+// A configuration file and an ECU coming on line: the connect replaces the working copy with the
+// ECU's configuration, and the file is named as current only while it still holds what is loaded,
+// so that Save never writes the ECU's configuration over a file the user opened.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "TextFileTestSupport.h"
+#include "session/ConfigurationFile.h"
+#include "session/FileCommands.h"
+#include "session/SessionRig.h"
+
+using sessiontest::Ms;
+using sessiontest::SaneEcu;
+using sessiontest::SessionRig;
+using texttest::ReadBytes;
+
+namespace {
+
+const char* const kReading = "Obteniendo Configuración";
+
+// A file holding `ecu`'s configuration, or (`otherThanEcus`) one that differs in a word of each block.
+std::string WriteFileOf(const TempFolder& folder, const std::string& name, const sim::SimEcu& ecu,
+                        bool otherThanEcus) {
+  FakeMainWindow window;
+  EcuSession session(window);
+  std::copy(ecu.cnf.begin(), ecu.cnf.end(), session.CNF.begin());
+  std::copy(ecu.cnf2.begin(), ecu.cnf2.end(), session.CNF2.begin());
+  session.MapPages[0] = ecu.maps[0];
+  if (otherThanEcus) {
+    session.CNF2[3] = static_cast<std::int16_t>(session.CNF2[3] + 11);
+    session.MapPages[0][17] = 77;
+  }
+  const std::string path = folder.File(name);
+  EXPECT_EQ(SaveConfigurationFile(session, path), kFileOk);
+  return path;
+}
+
+struct FileRig {
+  SessionRig rig;
+  sim::SimEcu ecu = SaneEcu();
+  plat::MemorySettingsStore store;
+  TOpcionesAvanzadas options{store, "/start"};
+  FileCommands files{rig.session, options};
+
+  bool OnLine() {
+    return rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(120000), Ms(1));
+  }
+  std::string NamedFile() { return rig.window.panel(StatusPanel::SPNombreArchivo); }
+  bool EcuKeeps(const sim::SimEcu& before) {
+    bool kept = false;
+    rig.device.withEcu(
+        0, [&](sim::SimEcu& now) { kept = now.cnf2 == before.cnf2 && now.maps[0] == before.maps[0]; });
+    return kept;
+  }
+};
+
+}  // namespace
+
+TEST(FileAndConnect, AFileOpenedOffLineIsNamedAfterTheConnectOnlyWhenItHoldsTheEcusConfiguration) {
+  struct Case {
+    const char* what;
+    bool reference;
+    bool otherThanEcus;
+  };
+  const Case cases[] = {
+      {"a file with another configuration", false, true},
+      {"a reference with another configuration", true, true},
+      {"a file with the ECU's configuration", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    FileRig f;
+    f.ecu.maps[0][17] = 40;
+    const std::string path = WriteFileOf(folder, "car.qzp", f.ecu, c.otherThanEcus);
+    const std::string written = ReadBytes(path);
+    f.rig.start();
+    f.rig.loop.advance(Ms(300));  // the interface without an ECU
+    f.rig.window.scriptedOpenPaths = {path};
+    if (c.reference)
+      f.files.OpenReference();
+    else
+      f.files.Open();
+    ASSERT_EQ(f.NamedFile(), c.reference ? "Ref-car.qzp" : "car.qzp");
+
+    f.rig.device.attachEcu(0, f.ecu);
+    ASSERT_TRUE(f.OnLine());
+    EXPECT_EQ(f.rig.session.CNF2, f.ecu.cnf2) << "the ECU's configuration replaced the file's";
+    EXPECT_EQ(f.rig.session.MapPages[0], f.ecu.maps[0]);
+
+    f.rig.window.scriptedSavePaths = {std::nullopt};  // a name is asked for: cancelled
+    f.files.Save();
+    if (c.otherThanEcus) {
+      EXPECT_EQ(f.NamedFile(), "");
+      EXPECT_TRUE(f.rig.session.CurrentFilePath.empty());
+      EXPECT_EQ(f.rig.window.saveDialogs.size(), 1u) << "Save asks for a name";
+      EXPECT_TRUE(ReadBytes(path) == written) << "the file was written over";
+    } else {
+      EXPECT_EQ(f.NamedFile(), "car.qzp");
+      EXPECT_TRUE(f.rig.window.saveDialogs.empty()) << "the file still holds what is loaded";
+    }
+  }
+}
+
+// The file is opened while the connect reads the ECU's configuration: the connect still takes the
+// whole of the ECU's configuration, as it would a moment later, and the file is not claimed.
+TEST(FileAndConnect, AFileOpenedWhileTheConnectReadsIsNotClaimedNorHoldsTheConnectUp) {
+  TempFolder folder;
+  FileRig f;
+  f.ecu.maps[0][17] = 40;
+  const std::string path = WriteFileOf(folder, "car.qzp", f.ecu, true);
+  const std::string written = ReadBytes(path);
+  f.rig.device.attachEcu(0, f.ecu);
+  bool opened = false;
+  auto user = f.rig.loop.createTimer();
+  user->setInterval(Ms(10));
+  user->setOnTimer([&] {
+    if (f.rig.window.panel(StatusPanel::StatusComm) != kReading) return;
+    f.rig.window.scriptedOpenPaths = {path};
+    f.files.Open();
+    opened = true;
+    user->setEnabled(false);
+  });
+  user->setEnabled(true);
+  f.rig.start();
+  ASSERT_TRUE(f.OnLine());
+  ASSERT_TRUE(opened);
+
+  EXPECT_EQ(f.rig.window.writes(StatusPanel::StatusComm, "Error Leyendo Configuración"), 0);
+  EXPECT_EQ(f.rig.window.writes(StatusPanel::StatusComm, "Conectando"), 1) << "one connect, not held up";
+  EXPECT_EQ(f.rig.session.CNF2, f.ecu.cnf2);
+  EXPECT_EQ(f.rig.session.MapPages[0], f.ecu.maps[0]);
+  EXPECT_EQ(f.NamedFile(), "");
+  f.rig.loop.advance(Ms(2000));
+  EXPECT_TRUE(f.EcuKeeps(f.ecu)) << "what the user sees is what the ECU holds";
+
+  f.rig.window.scriptedSavePaths = {std::nullopt};
+  f.files.Save();
+  EXPECT_EQ(f.rig.window.saveDialogs.size(), 1u) << "Save asks for a name";
+  EXPECT_TRUE(ReadBytes(path) == written) << "the file was written over";
+}
