@@ -26,6 +26,8 @@
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
+#include "session/ConfigReread.h"
+#include "session/ConfigSend.h"
 #include "session/FactoryDefaults.h"
 #include "upgrade/TFInternetUpgrade.h"
 #include "windowing/KeyCodes.h"
@@ -215,11 +217,22 @@ std::optional<std::string> TFMain::SaveFileDialog(const FileDialogRequest& reque
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery()) {
-    FormClose();
-    if (Comm) Comm->Stop();
-    event->accept();
-  } else {
+  if (!closeAgreed_ && !FormCloseQuery()) {
     event->ignore();
+    return;
   }
+  closeAgreed_ = true;
+  // A send or a re-read that runs below this event (their waits let the loop run) ends first; the
+  // main timer's next tick closes the window.
+  if (Timer1->isActive() && ConfigSendPending(Session) &&
+      (Session.SendInProgress || Session.RereadInProgress)) {
+    event->ignore();
+    return;
+  }
+  // A change confirmed just before closing reaches the ECU before the link stops, or the user hears
+  // that it did not.
+  if (MainTick && !MainTick->SendDueChanges()) Session.ShowMessageBox(WindowTitleText(), kSendFailedText);
+  FormClose();
+  if (Comm) Comm->Stop();
+  event->accept();
 }

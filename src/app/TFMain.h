@@ -194,4 +194,6 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   std::unique_ptr<MainWindowUpgrades> upgrades_;
   DocumentOpener openDocument_;
   UpdateCheckAdjustment adjustUpdateCheck_;
+  // The user agreed to close (the save prompt is answered); a running send may put the close off.
+  bool closeAgreed_ = false;
 };

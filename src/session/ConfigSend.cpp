@@ -125,12 +125,12 @@ bool IsMapSendDue(EcuSession& session, int page) {
   return CountDown(session.MapSendCountdown[page], session);
 }
 
-void SendConfiguration(EcuSession& session, TQzComm& comm) {
+bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   if (!EcuOnLine(session)) {
     session.ClearModifiedFlags();
-    return;
+    return false;
   }
-  if (!BeginSend(session)) return;
+  if (!BeginSend(session)) return false;
 
   const CnfBlock cnf = session.CNF;
   const SendEnd cnfEnd = SendBlock(
@@ -149,22 +149,23 @@ void SendConfiguration(EcuSession& session, TQzComm& comm) {
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
   const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
   EndSend(session, gaveUp, held);
+  return held;
 }
 
-void SendMapPage(EcuSession& session, TQzComm& comm, int page) {
-  if (page < 0 || page >= kMapPages) return;
-  if (page != 0 && !HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) return;
+bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
+  if (page < 0 || page >= kMapPages) return false;
+  if (page != 0 && !HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) return false;
   if (!EcuOnLine(session)) {
     session.ClearModifiedFlags();
-    return;
+    return false;
   }
   if (session.SendInProgress || session.RereadInProgress) {
     // Called directly while another send or a re-read waits: keep the change for a later turn, never
     // drop it.
     session.MapSendCountdown[page] = kSendDelayTicks;
-    return;
+    return false;
   }
-  if (!BeginSend(session)) return;
+  if (!BeginSend(session)) return false;
 
   const MapPage wanted = session.MapPages[static_cast<std::size_t>(page)];
   std::int32_t& pageCountdown = session.MapSendCountdown[page];
@@ -189,4 +190,5 @@ void SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     }
   }
   EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held);
+  return end == SendEnd::Held;
 }

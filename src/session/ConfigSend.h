@@ -39,7 +39,7 @@ int ExchangedMapPages(const EcuSession& session);
 bool IsConfigSendDue(EcuSession& session);
 bool IsMapSendDue(EcuSession& session, int page);
 
-// Sends CNF, then CNF2 when the ECU's firmware has it.
-void SendConfiguration(EcuSession& session, TQzComm& comm);
-// Sends a map page; only page 0 is exchanged with the ECU.
-void SendMapPage(EcuSession& session, TQzComm& comm, int page);
+// Sends CNF, then CNF2 when the ECU's firmware has it. True when the ECU holds what was sent.
+bool SendConfiguration(EcuSession& session, TQzComm& comm);
+// Sends a map page; only page 0 is exchanged with the ECU. True when the ECU holds the page.
+bool SendMapPage(EcuSession& session, TQzComm& comm, int page);

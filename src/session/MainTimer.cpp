@@ -7,6 +7,7 @@
 #include "platform/MessageText.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
+#include "session/ConfigReread.h"
 #include "session/ConfigSend.h"
 #include "session/FactoryDefaults.h"
 #include "session/LiveState.h"
@@ -92,6 +93,27 @@ void MainTimer::Timer1Timer() {
       break;
   }
   session_.TimerBusy = false;
+}
+
+bool MainTimer::SendDueChanges() {
+  if (!ConfigSendPending(session_)) return true;
+  // A send running below this call, or a connect, cannot be finished from here.
+  if (session_.TimerBusy || session_.SendInProgress || session_.SessionLinkState != 2 ||
+      comm_.GetLinkState(0) != 2)
+    return false;
+  session_.TimerBusy = true;  // no tick inside the sends' waits
+  bool held = true;
+  if (session_.ConfigSendCountdown != 0) {
+    session_.ConfigSendCountdown = 0;
+    held = SendConfiguration(session_, comm_);
+  }
+  for (int page = 0; page < ExchangedMapPages(session_); ++page) {
+    if (session_.MapSendCountdown[page] == 0) continue;
+    session_.MapSendCountdown[page] = 0;
+    held = SendMapPage(session_, comm_, page) && held;
+  }
+  session_.TimerBusy = false;
+  return held;
 }
 
 void MainTimer::ShowStatus(const std::string& text) {

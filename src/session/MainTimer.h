@@ -33,6 +33,10 @@ class MainTimer {
 
   // The handler of one tick.
   void Timer1Timer();
+  // The window is closing: sends at once, each read back as usual, the changes whose delay has not
+  // run out. False when one was due and is not held by the ECU (not on line, not connected yet, or
+  // it did not take it).
+  bool SendDueChanges();
 
  private:
   void HandleOffLine();

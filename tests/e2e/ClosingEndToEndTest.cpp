@@ -1,0 +1,115 @@
+// Closing the program while a change still waits for its send: the change reaches the ECU and is
+// read back before the link stops, or the user hears that it did not before the window goes.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "e2e/ProgramRig.h"
+#include "link/usb/UsbRequests.h"
+#include "session/ConfigSend.h"
+
+namespace {
+
+const char* const kSavePrompt = "Settings changes not saved, Save?";
+
+class ClosingEndToEnd : public ProgramRig {
+ protected:
+  struct Box {
+    std::string text;
+    bool windowShown;
+  };
+
+  // Answers No to the save prompt and OK to any other box, keeping what each said and whether the
+  // main window was still there.
+  void AnswerBoxes() {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      boxes.push_back({box->text().toStdString(), window->isVisible()});
+      if (box->text() == kSendFailedText) Picture(box, "ClosingWithAChangeNotSent.png");
+      box->done(box->text() == kSavePrompt ? QMessageBox::No : QMessageBox::Ok);
+    });
+    poll->start(5);
+    answering_.reset(poll);
+  }
+
+  // A change confirmed in a window: in the session, its send due in 400 ms.
+  void ConfirmChange() {
+    Session().CNF[5] = 321;
+    MarkConfigChanged(Session());
+    ASSERT_NE(Session().ConfigSendCountdown, 0);
+  }
+
+  EcuSession& Session() { return window->Session; }
+
+  // Whether the ECU was asked for its block after the last write of it.
+  bool ReadBackAfterLastWrite() {
+    plat::Ms lastWrite{-1}, lastRead{-1};
+    for (const auto& entry : device.log()) {
+      if (entry.code == usb::kRequestWriteCnf) lastWrite = entry.time;
+      if (entry.code == usb::kRequestReadCnf) lastRead = entry.time;
+    }
+    return lastWrite.count() >= 0 && lastRead > lastWrite;
+  }
+
+  std::vector<Box> boxes;
+
+ private:
+  std::unique_ptr<QTimer> answering_;
+};
+
+}  // namespace
+
+TEST_F(ClosingEndToEnd, AChangeDueWhenTheWindowClosesIsSentAndReadBackFirst) {
+  StartOnLine();
+  window->show();
+  AnswerBoxes();
+  ConfirmChange();
+
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(EcuHolds({{5, 321}})) << "sent before the link stopped";
+  EXPECT_TRUE(ReadBackAfterLastWrite());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kSavePrompt);
+}
+
+// The close comes while the send runs (its waits let the loop run): the window goes once it ends.
+TEST_F(ClosingEndToEnd, AWindowClosedWhileTheSendRunsWaitsForIt) {
+  StartOnLine();
+  window->show();
+  AnswerBoxes();
+  bool closeAsked = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+    if (closeAsked || !Session().SendInProgress) return;
+    closeAsked = true;
+    window->close();
+  });
+  closer.start(1);
+  ConfirmChange();
+
+  ASSERT_TRUE(WaitUntil([&] { return closeAsked && !window->isVisible(); }));
+  EXPECT_TRUE(EcuHolds({{5, 321}}));
+  EXPECT_TRUE(ReadBackAfterLastWrite());
+  ASSERT_EQ(boxes.size(), 1u) << "asked once";
+  EXPECT_EQ(boxes[0].text, kSavePrompt);
+}
+
+TEST_F(ClosingEndToEnd, AChangeThatCannotBeSentIsToldBeforeTheWindowCloses) {
+  StartOnLine();
+  window->show();
+  AnswerBoxes();
+  device.setIgnoreWrites(true);  // the ECU keeps its block whatever it is sent
+  ConfirmChange();
+
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(EcuHolds({{5, 321}}));
+  EXPECT_GE(device.count(usb::kRequestWriteCnf), 2) << "it was tried";
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, kSavePrompt);
+  EXPECT_EQ(boxes[1].text, kSendFailedText);
+  EXPECT_TRUE(boxes[1].windowShown) << "told before the window closed";
+  EXPECT_FALSE(window->isVisible());
+}
