@@ -29,6 +29,21 @@ namespace {
 constexpr int kModalOk = 1;
 constexpr int kModalCancel = 2;
 
+// The words flagged in `kept` count as changed again, with their snapshot values from `before`; true
+// when there was any.
+template <std::size_t N>
+bool KeepChanged(const std::array<bool, N>& kept, const std::array<std::int16_t, N>& before,
+                 std::array<bool, N>& changed, std::array<std::int16_t, N>& snapshot) {
+  bool any = false;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!kept[i]) continue;
+    changed[i] = true;
+    snapshot[i] = before[i];
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 ConfigPage::ConfigPage(const char* objectName, const char* caption, PageSettings settings, QWidget* parent)
@@ -41,10 +56,9 @@ ConfigPage::ConfigPage(const char* objectName, const char* caption, PageSettings
   Timer1->setInterval(settings_.timerMs);
   connect(Timer1, &QTimer::timeout, this, &ConfigPage::Timer1Timer);
   if (settings_.keyPreview) QApplication::instance()->installEventFilter(this);
-  if (settings_.reloadOnReplace && FMain)
-    connect(&FMain->SessionChanges(), &SessionSignals::configurationReplaced, this, [this] {
-      if (isVisible()) LeerConfiguracion();
-    });
+  if (FMain)
+    connect(&FMain->SessionChanges(), &SessionSignals::configurationReplaced, this,
+            &ConfigPage::ReloadAfterReplace);
 }
 
 ConfigPage::~ConfigPage() {
@@ -208,9 +222,28 @@ void ConfigPage::FormActivate() {
   StartTimer();
 }
 
+// Another configuration in the session (a connect sequence's read, a file, the factory defaults):
+// the page shows it at once, so that an edit never starts from words the session no longer holds, and
+// Cancel gives back what the page changes on it. A re-read waits for the changes to be sent and reads
+// back the configuration they were made on: the page's re-read reloads it (ReloadAfterReread).
+void ConfigPage::ReloadAfterReplace() {
+  if (!isVisible()) return;
+  if (settings_.reloadOnReplace || (settings_.timerMs > 0 && !Session().RereadInProgress))
+    LeerConfiguracion();
+}
+
+// The re-read can end long after the page loaded (it waits for every change to be sent, the page's own
+// included): what the page changed meanwhile is still its own, and Cancel gives it back.
 void ConfigPage::ReloadAfterReread() {
   if (settings_.settleAfterRereadMs > 0) plat::pumpingSleep(plat::Ms(settings_.settleAfterRereadMs));
+  const CnfBlock cnfBefore = CnfSnapshot;
+  const Cnf2Block cnf2Before = Cnf2Snapshot;
+  const auto cnfChanged = CnfChanged;
+  const auto cnf2Changed = Cnf2Changed;
   LeerConfiguracion();
+  const bool kept = KeepChanged(cnfChanged, cnfBefore, CnfChanged, CnfSnapshot) |
+                    KeepChanged(cnf2Changed, cnf2Before, Cnf2Changed, Cnf2Snapshot);
+  if (kept && settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(true);
 }
 
 void ConfigPage::LeerConfiguracion() {

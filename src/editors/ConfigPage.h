@@ -43,7 +43,8 @@ struct PageSettings {
   bool modal = false;
   bool translated = true;  // its texts are translated at creation
   bool okDisabledUntilChange = false;
-  // A page without a re-read of its own reloads when the whole working configuration is replaced.
+  // A page without a re-read of its own reloads whenever the whole working configuration is replaced
+  // (a page with one reloads at once unless its re-read replaced it).
   bool reloadOnReplace = false;
   // The page counts as re-read when it is activated, so it re-reads only after the link has dropped
   // and come back while it is open.
@@ -79,7 +80,8 @@ class ConfigPage : public QDialog {
   // Another window closes the page: nothing is restored.
   void HideByProgram();
 
-  // After the shared re-read: a new load (and snapshot).
+  // After the shared re-read: a new load and snapshot, but the words the page changed since its
+  // last load stay its own, with the values they had then.
   void ReloadAfterReread();
 
   bool Loading() const { return loading_; }
@@ -149,6 +151,7 @@ class ConfigPage : public QDialog {
   friend class ConfigEdit;
   friend class PagePanel;
 
+  void ReloadAfterReplace();
   void LoadRows();
   void LoadCombo(const ComboBinding& row);
   void StoreCombo(const ComboBinding& row, int item);

@@ -20,11 +20,7 @@ namespace {
 class AdvancedIdPageEndToEnd : public PageRig {
  protected:
   AdvancedIdPageEndToEnd() {
-    // Words the page shows as they are: nothing to repair at its load.
-    ecu.cnf2[kCnf2AnguloAvancePigVsPin] = 0;
-    ecu.cnf2[kCnf2InyectoresYPulsos] = 4;
-    ecu.cnf2[kCnf2QmaxPulsosPorCicloASutituir] = 1;
-    ecu.cnf2[kCnf2ReduccionEmuTps1] = -50;
+    AdvancedIdWordsAsTheyAre(ecu);
     ecu.cnf2[kCnf2EmulacionMap] = -120;
     ecu.cnf2[kCnf2ReduccionSustititucionAumentoCarga] = 100;
     ecu.cnf2[kCnf2TempEscapeMaxima] = 500;

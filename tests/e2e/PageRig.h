@@ -17,9 +17,18 @@
 #include "editors/ConfigPage.h"
 #include "link/LiveWords.h"
 #include "platform/qt/Translation.h"
+#include "session/ConfigItems.h"
 
 class PageRig : public ProgramRig {
  protected:
+  // Words of the second block that the advanced ID page shows as they are: its load repairs nothing.
+  static void AdvancedIdWordsAsTheyAre(sim::SimEcu& ecu) {
+    ecu.cnf2[kCnf2AnguloAvancePigVsPin] = 0;
+    ecu.cnf2[kCnf2InyectoresYPulsos] = 4;
+    ecu.cnf2[kCnf2QmaxPulsosPorCicloASutituir] = 1;
+    ecu.cnf2[kCnf2ReduccionEmuTps1] = -50;
+  }
+
   EcuSession& Session() { return window->Session; }
 
   // Starts the program with the ECU on line and waits until the link has gone quiet.
@@ -45,12 +54,16 @@ class PageRig : public ProgramRig {
   void ExpectSentBeforeTheReread(int item, int value) {
     EXPECT_EQ(Session().CNF[std::size_t(item)], value);
     EXPECT_TRUE(EcuHolds({{item, value}}));
-    int readsAfterLastWrite = 0;
+    EXPECT_GT(CnfReadsAfterLastWrite(), 1) << "the re-read came after the send";
+  }
+  // The first block's reads logged since its last write.
+  int CnfReadsAfterLastWrite() {
+    int reads = 0;
     for (const auto& entry : device.log()) {
-      if (entry.code == usb::kRequestWriteCnf) readsAfterLastWrite = 0;
-      if (entry.code == usb::kRequestReadCnf) ++readsAfterLastWrite;
+      if (entry.code == usb::kRequestWriteCnf) reads = 0;
+      if (entry.code == usb::kRequestReadCnf) ++reads;
     }
-    EXPECT_GT(readsAfterLastWrite, 1) << "the re-read came after the send";
+    return reads;
   }
   // Waits until no configuration read or write has been logged for `quietMs` and no send is due.
   void Settle(int quietMs = 700) {

@@ -267,7 +267,7 @@ TEST_F(AdvancedIdPageTest, TheReferenceSourceSetsRangesCaptionsReadOutsAndGates)
 
 // Most edits reload the page; Cancel still gives back what the words were at activation, the MAP
 // emulation word of the word-14 slider included, and a re-read takes a new snapshot.
-TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceActivationOrReread) {
+TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceActivationAlsoAfterAReread) {
   session.CNF2[kCnf2ReduccionSustititucionAumentoCarga] = 100;
   session.CNF2[kCnf2TempEscapeMaxima] = 500;
   session.CNF2[kCnf2ReduccionEmuTps1] = -50;
@@ -295,13 +295,17 @@ TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceActivationOrR
   EXPECT_EQ(session.CNF2[kCnf2CompensacionEmuMap], mapTypeBefore);
   EXPECT_EQ(marks, 1);
 
+  // The re-read shows what the ECU holds; Cancel still gives back what the page changed before it.
   Open(*page);
   Move(page->SS_CNF2_TEMP_ESCAPE_MAXIMA, 250);
   session.CNF2[kCnf2TempEscapeMaxima] = 900;  // as a read from the ECU brings it
+  session.CNF2[kCnf2ReduccionSustititucionAumentoCarga] = 300;
   page->ReloadAfterReread();
   EXPECT_EQ(page->SS_CNF2_TEMP_ESCAPE_MAXIMA->value(), 900);
+  EXPECT_EQ(page->SS_CNF2_REDUCCION_SUSTITITUCION_AUMENTO_CARGA->value(), 300);
   page->SBCancelar->click();
-  EXPECT_EQ(session.CNF2[kCnf2TempEscapeMaxima], 900);
+  EXPECT_EQ(session.CNF2[kCnf2TempEscapeMaxima], 500);
+  EXPECT_EQ(session.CNF2[kCnf2ReduccionSustititucionAumentoCarga], 300);
 }
 
 }  // namespace

@@ -144,7 +144,14 @@ TEST_F(ColdPageTest, ItRereadsOnlyAfterADropAndCancelThenKeepsTheEcuWords) {
   main.SetLinkState(1);
   cold->Timer1Timer();
   main.SetLinkState(2);
-  session.ConfigSendCountdown = 0;  // the connect sequence drops a change pending at the drop
+  // The connect sequence reads the ECU's configuration over the session and drops the change still
+  // pending at the drop.
+  {
+    EcuSession::ConfigOperation read(session);
+    SetWords(Word(5, 6), Word(7, 8), Word(9, 10));
+    session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2});
+  }
+  session.ConfigSendCountdown = 0;
   duringRead = [&] { SetWords(Word(5, 6), Word(7, 8), Word(9, 10)); };
   cold->Timer1Timer();
   cold->Timer1Timer();

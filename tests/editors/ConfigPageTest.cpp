@@ -289,19 +289,26 @@ TEST_F(ConfigPageTest, OneRereadPerLinkUpSharedBetweenOpenPages) {
   EXPECT_EQ(reads, 2);
 }
 
-// The page's re-read waits until its change has been sent, then takes a new snapshot.
-TEST_F(ConfigPageTest, ARereadWaitsForTheSendAndTakesANewSnapshot) {
+// The page's re-read waits until its change has been sent, then shows what the ECU holds; the words
+// the page changed before it stay the page's, and Cancel gives them back as the page opened with them.
+TEST_F(ConfigPageTest, ARereadWaitsForTheSendAndCancelStillGivesBackThePagesWords) {
+  session.CNF[kCnfLambda1Type] = 1;
+  session.CNF[kCnfLambda2Type] = 1;
   Open(*basic);
   Choose(basic->SGTipoSonda1, 2);
-  duringRead = [&] { session.CNF[kCnfLambda1Type] = 6; };
+  duringRead = [&] { session.CNF[kCnfLambda2Type] = 6; };  // a word the page left, as the ECU has it
   basic->Timer1Timer();
   EXPECT_EQ(reads, 0) << "the change is still to be sent";
   session.ConfigSendCountdown = 0;  // the main timer has sent it
   basic->Timer1Timer();
   ASSERT_EQ(reads, 1);
-  Choose(basic->SGTipoSonda1, 1);
+  EXPECT_EQ(basic->SGTipoSonda2->currentIndex(), 6);
+  Choose(basic->SGTipoSonda1, 3);
+  marks = 0;
   basic->SBCancelar->click();
-  EXPECT_EQ(session.CNF[kCnfLambda1Type], 6);
+  EXPECT_EQ(session.CNF[kCnfLambda1Type], 1);
+  EXPECT_EQ(session.CNF[kCnfLambda2Type], 6);
+  EXPECT_EQ(marks, 1);
 }
 
 // After a language switch an open page refills its lists and shows its words again, without a new
