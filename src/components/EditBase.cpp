@@ -46,8 +46,8 @@ TEditBase::TEditBase(QWidget* owner, Flavor flavor) : QLineEdit(owner), flavor_(
 
 void TEditBase::SetText(const QString& text) {
   if (text == text_) {
-    // The same text again: the line edit takes it where someone may now read it there.
-    if (readoutDraws_ && !OnlyLookedAt()) TextToEdit();
+    // The same text again: a screen reader reads it from the line edit.
+    if (readoutDraws_ && AccessibilityWatch::Active()) TextToEdit();
     return;
   }
   text_ = text;
