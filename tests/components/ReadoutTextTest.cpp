@@ -208,38 +208,43 @@ TEST(ReadoutText, EveryFontAndDashboardBoxAsTheLineEdit) {
 }
 
 TEST(ReadoutText, FollowsWhatIsSetOnTheLineEditItself) {
-  Pair pair(QSize(75, 28), Qt::AlignRight | Qt::AlignVCenter, 10, true);
-  QAction* trailing = nullptr;
-  const std::pair<const char*, std::function<void(QLineEdit&)>> steps[] = {
-      {"setText", [](QLineEdit& edit) { edit.setText("3.00"); }},
-      // What the box's constructor left in the edit, the very text the edit may still hold.
-      {"setText of the first text", [](QLineEdit& edit) { edit.setText("E"); }},
-      {"clear", [](QLineEdit& edit) { edit.clear(); }},
-      {"placeholder", [](QLineEdit& edit) { edit.setPlaceholderText("n/a"); }},
-      {"echo mode", [](QLineEdit& edit) { edit.setEchoMode(QLineEdit::Password); }},
-      {"trailing action",
-       [&trailing](QLineEdit& edit) {
-         QPixmap icon(12, 12);
-         icon.fill(Qt::red);
-         trailing = edit.addAction(QIcon(icon), QLineEdit::TrailingPosition);
-       }},
+  const auto trailingAction = [](QLineEdit& edit) {
+    QPixmap icon(12, 12);
+    icon.fill(Qt::red);
+    edit.addAction(QIcon(icon), QLineEdit::TrailingPosition);
   };
-  for (const auto& [name, step] : steps) {
-    SCOPED_TRACE(name);
-    pair.Show("12.50");
+  // Each on a fresh pair: the text the program sets first, then what is set on the edit itself.
+  const struct {
+    const char* name;
+    QString shown;
+    std::function<void(QLineEdit&)> set;
+  } steps[] = {
+      {"setText", "12.50", [](QLineEdit& edit) { edit.setText("3.00"); }},
+      // What the box's constructor left in the edit, the very text the edit may still hold.
+      {"setText of the first text", "12.50", [](QLineEdit& edit) { edit.setText("E"); }},
+      {"clear", "12.50", [](QLineEdit& edit) { edit.clear(); }},
+      {"placeholder", "", [](QLineEdit& edit) { edit.setPlaceholderText("n/a"); }},
+      {"echo mode", "12.50", [](QLineEdit& edit) { edit.setEchoMode(QLineEdit::Password); }},
+      {"trailing action", "12.50", trailingAction},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    Pair pair(QSize(75, 28), Qt::AlignRight | Qt::AlignVCenter, 10, true);
+    pair.Show("9.75");
+    pair.Show(step.shown);
     pair.Pictures();
-    step(*pair.readout);
-    step(*pair.plain);
+    step.set(*pair.readout);
+    step.set(*pair.plain);
     auto [readout, plain] = pair.Pictures();
     EXPECT_EQ(DifferingPixels(readout, plain), 0);
     EXPECT_EQ(pair.readout->Text().toStdString(), pair.plain->text().toStdString());
-    // And a text the program sets afterwards.
-    pair.Show("");
-    pair.Show("4.25");
-    std::tie(readout, plain) = pair.Pictures();
-    EXPECT_EQ(DifferingPixels(readout, plain), 0) << "then a new text";
+    // And the texts the program sets afterwards.
+    for (const char* text : {"4.25", ""}) {
+      pair.Show(text);
+      std::tie(readout, plain) = pair.Pictures();
+      EXPECT_EQ(DifferingPixels(readout, plain), 0) << "then \"" << text << "\"";
+    }
   }
-  EXPECT_NE(trailing, nullptr);
 }
 
 TEST(ReadoutText, AScreenReaderReadsTheShownText) {
