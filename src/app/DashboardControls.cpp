@@ -20,7 +20,7 @@ TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::
   readout->setGeometry(geometry);
   readout->SetReadOnly(true);
   readout->SetLiveReadout(true);
-  readout->setFocusPolicy(Qt::NoFocus);
+  readout->setFocusPolicy(Qt::ClickFocus);  // to be selected and copied from, not a Tab stop
   CachedPanelStyle::Apply(readout, ground == ReadoutGround::Window ? CachedPanelStyle::Ground::Window
                                                                    : CachedPanelStyle::Ground::Control);
   readout->setAlignment(alignment | Qt::AlignVCenter);

@@ -1,25 +1,57 @@
 #include "components/EditBase.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionFrame>
+#include <algorithm>
+
+// An assistive technology reads the line edit's own text: when one turns up, every read-out hands
+// its text over, and while one is about the read-outs leave their texts to the line edit.
+class TEditBase::AccessibilityWatch : public QAccessible::ActivationObserver {
+ public:
+  static bool Active() { return Instance().active_ || QAccessible::isActive(); }
+  static void Install() { Instance(); }
+
+  void accessibilityActiveChanged(bool active) override {
+    active_ = active;
+    if (!active) return;
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* edit = dynamic_cast<TEditBase*>(widget)) edit->HandTextToEdit();
+  }
+
+ private:
+  static AccessibilityWatch& Instance() {
+    // Kept to the end of the process: the platform may report a change at any time.
+    static AccessibilityWatch* watch = [] {
+      auto* made = new AccessibilityWatch;
+      QAccessible::installActivationObserver(made);
+      return made;
+    }();
+    return *watch;
+  }
+
+  bool active_ = false;
+};
 
 TEditBase::TEditBase(QWidget* owner, Flavor flavor) : QLineEdit(owner), flavor_(flavor) {
+  AccessibilityWatch::Install();
   connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { TextChangedByEdit(text); });
+  connect(this, &QLineEdit::cursorPositionChanged, this, [this] { CursorMovedByEdit(); });
 }
 
 void TEditBase::SetText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  editHoldsText_ = false;
-  if (OnlyLookedAt()) {
-    readout_.SetText(text);
-    update();
-  } else {
-    HandTextToEdit();
+  if (text == text_) {
+    // The same text again: a screen reader reads it from the line edit.
+    if (readoutDraws_ && AccessibilityWatch::Active()) TextToEdit();
+    return;
   }
+  text_ = text;
+  if (!ReadoutTakesText()) TextToEdit();
   Change();
 }
 
@@ -29,16 +61,74 @@ void TEditBase::SetLiveReadout(bool live) {
 }
 
 bool TEditBase::OnlyLookedAt() const {
-  return liveReadout_ && isReadOnly() && !hasFocus() && !hasSelectedText() && echoMode() == Normal &&
-         inputMask().isEmpty() && placeholderText().isEmpty() && !QAccessible::isActive();
+  return liveReadout_ && isReadOnly() && !hasFocus() && !hasSelectedText() &&
+         !(menu_ && menu_->isVisible()) && echoMode() == Normal && inputMask().isEmpty() &&
+         placeholderText().isEmpty() && !validator() && actions().isEmpty() &&
+         layoutDirection() == Qt::LeftToRight && text_.size() <= maxLength() && !AccessibilityWatch::Active();
 }
 
-// The program's own texts block the edit's signal, so it reports the user's edits only.
-void TEditBase::HandTextToEdit() {
-  if (editHoldsText_) return;
-  editHoldsText_ = true;
+// Leaves text_ to the read-out where it may and can draw it.
+bool TEditBase::ReadoutTakesText() {
+  if (!OnlyLookedAt()) return false;
+  const auto panel = [this] {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return option;
+  };
+  if (!readout_.SetText(text_, *this, panel)) return false;
+  if (!readoutDraws_) {
+    // An empty line edit would not show a clear() or a setText("") done to it.
+    if (QLineEdit::text().isEmpty()) return false;
+    const QSignalBlocker blocker(this);
+    setCursorPosition(0);
+    setModified(true);
+    readoutDraws_ = true;
+  }
+  update();
+  return true;
+}
+
+// The program's own texts block the edit's signals, so they report what others do to the edit.
+void TEditBase::TextToEdit() {
+  readoutDraws_ = false;
   const QSignalBlocker blocker(this);
   setText(text_);
+}
+
+void TEditBase::HandTextToEdit() {
+  if (readoutDraws_) TextToEdit();
+}
+
+void TEditBase::TextChangedByEdit(const QString& text) {
+  readoutDraws_ = false;
+  if (text == text_) return;
+  text_ = text;
+  Change();
+}
+
+// While the read-out draws the text, the line edit's cursor moves only when its text was set (even
+// to the one it held: setting a text clears the modified mark) or its cursor moved over its
+// earlier text; then it takes the text shown, and the move is made on that.
+void TEditBase::CursorMovedByEdit() {
+  if (!readoutDraws_) return;
+  if (!isModified()) {
+    TextChangedByEdit(QLineEdit::text());
+    return;
+  }
+  const bool allSelected = hasSelectedText() && selectedText() == QLineEdit::text();
+  const int cursor = cursorPosition();
+  TextToEdit();
+  if (allSelected)
+    selectAll();
+  else
+    setCursorPosition(std::min(cursor, int(text_.size())));
+}
+
+// The text may no longer fit, or be drawn otherwise: the edit takes it before the next paint where
+// the read-out cannot draw it.
+void TEditBase::BoxChanged() {
+  readout_.Invalidate();
+  if (readoutDraws_ && !ReadoutTakesText()) TextToEdit();
 }
 
 bool TEditBase::event(QEvent* event) {
@@ -49,6 +139,7 @@ bool TEditBase::event(QEvent* event) {
     case QEvent::ContextMenu:
     case QEvent::ReadOnlyChange:
     case QEvent::InputMethodQuery:
+    case QEvent::ActionAdded:
       HandTextToEdit();
       break;
     default:
@@ -58,26 +149,37 @@ bool TEditBase::event(QEvent* event) {
 }
 
 void TEditBase::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
-    readout_.Invalidate();
   QLineEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+      event->type() == QEvent::LayoutDirectionChange)
+    BoxChanged();
+}
+
+void TEditBase::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  BoxChanged();
 }
 
 void TEditBase::paintEvent(QPaintEvent* event) {
-  if (!editHoldsText_) {
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    QPainter painter(this);
-    if (readout_.Paint(*this, panel, painter)) return;
+  if (readoutDraws_) {
+    if (OnlyLookedAt()) {
+      QStyleOptionFrame panel;
+      initStyleOption(&panel);
+      QPainter painter(this);
+      if (readout_.Paint(*this, panel, painter)) return;
+    }
+    TextToEdit();  // something changed since the text was set that the read-out cannot draw
   }
-  HandTextToEdit();
   QLineEdit::paintEvent(event);
 }
 
-void TEditBase::TextChangedByEdit(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  Change();
+// The line edit's own menu, kept while it is open: the text it selects and copies is the edit's.
+void TEditBase::contextMenuEvent(QContextMenuEvent* event) {
+  if (QMenu* menu = createStandardContextMenu()) {
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu_ = menu;
+    menu->popup(event->globalPos());
+  }
 }
 
 void TEditBase::Change() {

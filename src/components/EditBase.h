@@ -10,17 +10,24 @@
 // is shown, and not when the text is set to what it already holds. KeyPress sees a typed character
 // before the edit applies it and may replace it (0 drops it). DoExit runs when the focus leaves.
 //
-// A live read-out (SetLiveReadout) is one the program refreshes many times a second. While it is
-// read-only and only looked at (no focus, nothing selected, no assistive technology asking), a
-// text the program sets is drawn by ReadoutText and handed to the line edit only when something
-// turns to the edit itself: a click, the focus, a context menu, a change to editable. Text() is
-// always the text shown; the line edit's own text() of a live read-out may lag behind until then.
+// A live read-out (SetLiveReadout) is one the program refreshes many times a second: a line edit
+// that draws its text faster. While it is read-only and only looked at (no focus, nothing
+// selected, no context menu open, no assistive technology about, nothing set that changes how the
+// edit draws: placeholder, echo mode, mask, validator, actions, right-to-left), a text the program
+// sets with SetText that ReadoutText can draw exactly is drawn by ReadoutText, and handed to the
+// line edit only when something turns to the edit itself: a click, the focus, a context menu, a
+// change to editable, an assistive technology. Whatever is set on the line edit itself (setText,
+// clear, its cursor) is followed as a plain line edit follows it. Text() is always the text shown;
+// the line edit's own text() of a live read-out may lag behind until someone turns to it.
 
 #include <QLineEdit>
+#include <QPointer>
 #include <functional>
 
 #include "components/ReadoutText.h"
 #include "platform/qt/Graphics.h"
+
+class QMenu;
 
 class TEditBase : public QLineEdit, public plat::TPersistent {
  public:
@@ -46,18 +53,29 @@ class TEditBase : public QLineEdit, public plat::TPersistent {
 
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  class AccessibilityWatch;
+
   void TextChangedByEdit(const QString& text);
+  void CursorMovedByEdit();
   bool OnlyLookedAt() const;
+  bool ReadoutTakesText();
+  void TextToEdit();
   void HandTextToEdit();
+  void BoxChanged();
 
   Flavor flavor_;
   QString text_;  // what Text() reports and the control shows
   bool liveReadout_ = false;
-  bool editHoldsText_ = true;  // the line edit's own text is text_ (else readout_ has it)
+  // The read-out draws text_; the line edit holds an earlier text, not empty, with its cursor at
+  // the start and marked modified, so that whatever is done to the line edit itself shows.
+  bool readoutDraws_ = false;
   ReadoutText readout_;
+  QPointer<QMenu> menu_;  // the context menu, while it lives
 };

@@ -3,13 +3,14 @@
 // texts without shaping them: a read-out's text changes with every refresh, and shaping it each
 // time (finding glyphs, kerning, ligatures) costs more than drawing it.
 //
-// A font's table is made once, by shaping every pair of these characters in one text the way a
-// line edit lays its text out, and is only used where that shaping placed each character's own
-// glyph at the sum of the advances before it: no kerning, no ligature, no contextual form. For
-// such a font a text of these characters is laid out here exactly as shaping would lay it out.
+// A font's table is made once by shaping these characters the way a line edit lays its text out,
+// and is used only where that shaping is plain, checked on every pair of the characters: each
+// character has its own glyph and advance wherever it stands, a line is as wide as its advances
+// and what its last glyph reaches past its own advance (an italic 7 does), and the ink of a text is
+// the union of its characters' ink. For a font that has a table, a text of these characters is laid
+// out here exactly as shaping would lay it out, and measured as the line edit measures it.
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QString>
@@ -22,39 +23,41 @@
 // right, trailing spaces counted, the shaping kept for drawing. Returns the line.
 QTextLine LayOutAsLineEdit(QTextLayout& layout, const QString& text, const QFont& font);
 
-// The height of the ink of `characters` together, each drawn on one baseline (a glyph lookup each,
-// no shaping).
-int InkHeight(const QFontMetrics& metrics, QStringView characters);
-
 class PlainGlyphs {
  public:
   // The characters a table covers.
   static constexpr QStringView kCharacters = u"0123456789.,-+: ";
 
-  // The table of `font`, or nothing where the font shapes these characters by context or draws
-  // decorations (underline, overline, strike-out). Made once per font and kept.
+  // The table of `font`, or nothing where the font shapes these characters otherwise or draws
+  // decorations (underline, overline, strike-out). Made once per font and kept; fonts that differ
+  // in any property (hinting and kerning too) have tables of their own.
   static const PlainGlyphs* For(const QFont& font);
 
-  // The glyph run of `text` placed as in a line laid out at (0, 0), and its advance width; nothing
-  // where the text is empty or holds a character the table does not cover.
   struct Line {
-    QGlyphRun run;
-    qreal width = 0;
+    QGlyphRun run;      // the glyphs placed as in a line laid out at (0, 0)
+    qreal width = 0;    // the line's natural width (QTextLine::naturalTextWidth)
+    int inkHeight = 0;  // the height of the text's bounding rectangle (QFontMetrics::boundingRect)
   };
+  // The line of `text`; nothing where it holds a character the table does not cover. An empty text
+  // has no glyphs.
   std::optional<Line> LayOut(QStringView text) const;
 
   // The line's ascent as a line edit's layout gives it for these characters.
   qreal Ascent() const { return ascent_; }
-  // The height of the ink of all these characters together.
-  int InkHeight() const { return inkHeight_; }
 
  private:
   static std::optional<PlainGlyphs> Make(const QFont& font);
+  bool LaysOutPairsAsShaping(const QFont& font) const;
+
+  template <typename T>
+  using PerCharacter = std::array<T, kCharacters.size()>;
 
   QRawFont raw_;
-  std::array<quint32, kCharacters.size()> glyphs_{};
-  std::array<qreal, kCharacters.size()> advances_{};
+  PerCharacter<quint32> glyphs_{};
+  PerCharacter<qreal> advances_{};
+  PerCharacter<qreal> overhangs_{};  // how far the glyph ending a line widens it past its advance
+  PerCharacter<qreal> inkTops_{};
+  PerCharacter<qreal> inkBottoms_{};
   qreal ascent_ = 0;
   qreal baseline_ = 0;  // the glyphs' y in a line laid out at (0, 0)
-  int inkHeight_ = 0;
 };

@@ -2,12 +2,20 @@
 // picture the line edit would show, and the edit must hold the text once anyone turns to it.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTextLayout>
 #include <QWidget>
+#include <functional>
 
 #include "components/CachedPanelStyle.h"
 #include "components/PlainGlyphs.h"
@@ -35,6 +43,10 @@ struct Pair {
     readout->move(10, 10);
     plain->move(size.width() + 20, 10);
   }
+  void SetFont(const QFont& font) {
+    readout->setFont(font);
+    plain->setFont(font);
+  }
   void Show(const QString& text) {
     readout->SetText(text);
     plain->setText(text);
@@ -49,20 +61,46 @@ struct Pair {
   QLineEdit* plain = nullptr;
 };
 
+// How many pixels of two pictures of one size differ.
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+// A font of an installed family; a missing family fails the test rather than testing a stand-in.
+QFont Installed(const QString& family, int points, const char* package) {
+  QFont font(family);
+  font.setPointSize(points);
+  if (QFontInfo(font).family() != family)
+    ADD_FAILURE() << family.toStdString() << " is not installed: scripts/deps installs " << package;
+  return font;
+}
+
+// What a screen reader reads of an edit: its value and its text, as "value | text".
+std::string AccessibleTexts(QWidget& edit) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+  if (!accessible || !accessible->textInterface()) return "no interface";
+  QAccessibleTextInterface& text = *accessible->textInterface();
+  return (accessible->text(QAccessible::Value) + " | " + text.text(0, text.characterCount())).toStdString();
+}
+
 }  // namespace
 
 TEST(ReadoutText, ShowsEveryTextAsTheLineEditDrawsIt) {
-  // Whether the read-out draws the text itself: not where the edit's own drawing depends on more
-  // than text and box (a text wider than the box, characters shown as spaces).
+  // Whether the read-out draws the text itself: numbers and blanks that fit the box; any other
+  // text goes to the edit.
   const std::pair<QString, bool> texts[] = {{"3.84", true},
                                             {"-12.50", true},
                                             {"2450", true},
                                             {"", true},
                                             {"0", true},
-                                            {"ÁÉjgy", true},
-                                            {"a  b  ", true},
+                                            {"ÁÉjgy", false},
+                                            {"a  b  ", false},
                                             {"1.2.3", true},
-                                            {"Sustitucion", true},
+                                            {"Sustitucion", false},
                                             {"\t1", false},
                                             {"a very long text that does not fit", false}};
   const Qt::Alignment alignments[] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter,
@@ -89,6 +127,176 @@ TEST(ReadoutText, ShowsEveryTextAsTheLineEditDrawsIt) {
             }
           }
         }
+}
+
+TEST(ReadoutText, EveryFontAndDashboardBoxAsTheLineEdit) {
+  // In this order: fonts that draw differently but share every property but one come after the
+  // font they differ from.
+  const QFont standard = [] {
+    QFont font = QLineEdit().font();
+    font.setPointSize(10);
+    return font;
+  }();
+  const auto with = [](QFont font, const std::function<void(QFont&)>& change) {
+    change(font);
+    return font;
+  };
+  const std::pair<const char*, QFont> fonts[] = {
+      {"standard", standard},
+      {"standard, full hinting",
+       with(standard, [](QFont& f) { f.setHintingPreference(QFont::PreferFullHinting); })},
+      {"standard, overline", with(standard, [](QFont& f) { f.setOverline(true); })},
+      {"standard oblique", with(standard, [](QFont& f) { f.setItalic(true); })},
+      {"Liberation Sans 12, no kerning",
+       with(Installed("Liberation Sans", 12, "fonts-liberation"), [](QFont& f) { f.setKerning(false); })},
+      {"Liberation Sans 12", Installed("Liberation Sans", 12, "fonts-liberation")},
+      {"Liberation Sans italic 10",
+       with(Installed("Liberation Sans", 10, "fonts-liberation"), [](QFont& f) { f.setItalic(true); })},
+      {"Liberation Serif italic 11",
+       with(Installed("Liberation Serif", 11, "fonts-liberation"), [](QFont& f) { f.setItalic(true); })},
+      {"Cantarell 11", Installed("Cantarell", 11, "fonts-cantarell")},
+  };
+  // Numbers ending in a glyph that may reach past its advance, a blank, a number wider than the
+  // narrower boxes, right-to-left digits and text.
+  const QString texts[] = {"3.84",
+                           "-12.50",
+                           "2450",
+                           "7",
+                           "1.17",
+                           "99.99",
+                           "-0.25",
+                           "",
+                           "0.00",
+                           "1234567.89",
+                           "\u0661\u0662\u0663",
+                           "\u05E9\u05DC 12"};
+  // The dashboard's read-out boxes, and its alignments.
+  const QSize boxes[] = {{52, 26}, {67, 26}, {58, 26}, {75, 28}, {75, 24},
+                         {60, 22}, {55, 22}, {48, 26}, {80, 28}};
+  const Qt::Alignment alignments[] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
+                                      Qt::AlignLeft | Qt::AlignVCenter};
+  // Per font: the cases drawn otherwise than by the line edit, and those handed to the edit only
+  // while painting (the read-out then laid the text out for nothing, and the edit paints twice).
+  int drawnByReadout = 0;
+  for (const auto& [name, font] : fonts) {
+    int differing = 0, mostPixels = 0, handedWhilePainting = 0;
+    std::string example;
+    for (QSize box : boxes)
+      for (Qt::Alignment alignment : alignments) {
+        Pair pair(box, alignment, 9, true);
+        pair.SetFont(font);
+        for (const QString& text : texts) {
+          const std::string where = "\"" + text.toStdString() + "\" in " + std::to_string(box.width()) +
+                                    " x " + std::to_string(box.height()) + ", alignment " +
+                                    std::to_string(int(alignment));
+          pair.Show(text);
+          const QString before = pair.readout->text();
+          const auto [readout, plain] = pair.Pictures();
+          if (const int pixels = DifferingPixels(readout, plain); pixels != 0) {
+            ++differing;
+            if (pixels > mostPixels) example = where;
+            mostPixels = std::max(mostPixels, pixels);
+          }
+          handedWhilePainting += pair.readout->text() != before;
+          drawnByReadout += before != text;
+        }
+      }
+    EXPECT_EQ(differing, 0) << name << ": up to " << mostPixels << " pixels differ, as in " << example;
+    EXPECT_EQ(handedWhilePainting, 0) << name << ": texts handed to the edit while painting";
+  }
+  EXPECT_GT(drawnByReadout, 0) << "the read-out never drew a text itself";
+}
+
+TEST(ReadoutText, FollowsWhatIsSetOnTheLineEditItself) {
+  const auto trailingAction = [](QLineEdit& edit) {
+    QPixmap icon(12, 12);
+    icon.fill(Qt::red);
+    edit.addAction(QIcon(icon), QLineEdit::TrailingPosition);
+  };
+  // Each on a fresh pair: the text the program sets first, then what is set on the edit itself.
+  const struct {
+    const char* name;
+    QString shown;
+    std::function<void(QLineEdit&)> set;
+  } steps[] = {
+      {"setText", "12.50", [](QLineEdit& edit) { edit.setText("3.00"); }},
+      // What the box's constructor left in the edit, the very text the edit may still hold.
+      {"setText of the first text", "12.50", [](QLineEdit& edit) { edit.setText("E"); }},
+      {"clear", "12.50", [](QLineEdit& edit) { edit.clear(); }},
+      {"placeholder", "", [](QLineEdit& edit) { edit.setPlaceholderText("n/a"); }},
+      {"echo mode", "12.50", [](QLineEdit& edit) { edit.setEchoMode(QLineEdit::Password); }},
+      {"trailing action", "12.50", trailingAction},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    Pair pair(QSize(75, 28), Qt::AlignRight | Qt::AlignVCenter, 10, true);
+    pair.Show("9.75");
+    pair.Show(step.shown);
+    pair.Pictures();
+    step.set(*pair.readout);
+    step.set(*pair.plain);
+    auto [readout, plain] = pair.Pictures();
+    EXPECT_EQ(DifferingPixels(readout, plain), 0);
+    EXPECT_EQ(pair.readout->Text().toStdString(), pair.plain->text().toStdString());
+    // And the texts the program sets afterwards.
+    for (const char* text : {"4.25", ""}) {
+      pair.Show(text);
+      std::tie(readout, plain) = pair.Pictures();
+      EXPECT_EQ(DifferingPixels(readout, plain), 0) << "then \"" << text << "\"";
+    }
+  }
+}
+
+TEST(ReadoutText, AScreenReaderReadsTheShownText) {
+  QWidget window;
+  window.resize(200, 100);
+  auto* blank = new TspSkinGEdit(&window);
+  auto* number = new TspSkinGEdit(&window);
+  for (TspSkinGEdit* readout : {blank, number}) {
+    readout->SetReadOnly(true);
+    readout->SetLiveReadout(true);
+  }
+  number->move(0, 40);
+  window.show();
+  // Set while no screen reader is about, as at start-up.
+  blank->SetText("");
+  number->SetText("12.50");
+  QAccessible::setActive(true);  // what the platform does when a screen reader turns up
+  EXPECT_EQ(AccessibleTexts(*blank), " | ") << "blank";
+  EXPECT_EQ(AccessibleTexts(*number), "12.50 | 12.50");
+  number->SetText("13.75");
+  EXPECT_EQ(AccessibleTexts(*number), "13.75 | 13.75");
+  QAccessible::setActive(false);
+  number->SetText("14.00");
+  number->SetText("");
+  QAccessible::setActive(true);
+  EXPECT_EQ(AccessibleTexts(*number), " | ") << "blank again";
+  QAccessible::setActive(false);
+}
+
+TEST(ReadoutText, TheContextMenuSelectsAndCopiesTheShownText) {
+  Pair pair(QSize(75, 28), Qt::AlignRight | Qt::AlignVCenter, 10, true);
+  pair.window.show();
+  pair.Show("12.50");
+  pair.Pictures();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pair.readout->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(pair.readout, &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  // The program sets new texts while the menu is open.
+  pair.readout->SetText("13.00");
+  pair.readout->SetText("13.25");
+  const auto action = [menu](const char* name) -> QAction* {
+    for (QAction* entry : menu->actions())
+      if (entry->text().remove('&').startsWith(name)) return entry;
+    return nullptr;
+  };
+  ASSERT_NE(action("Select All"), nullptr);
+  action("Select All")->trigger();
+  EXPECT_EQ(pair.readout->selectedText().toStdString(), "13.25");
+  pair.readout->copy();  // what the menu's Copy does, now that it has a selection
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "13.25");
+  menu->close();
 }
 
 TEST(ReadoutText, FollowsAChangeOfFontStateAndPalette) {
@@ -180,42 +388,73 @@ TEST(ReadoutText, OnlyALiveReadOnlyBoxDrawsItsOwnText) {
   EXPECT_EQ(edit->text(), "15") << "no longer live";
 }
 
-TEST(PlainGlyphs, LayOutNumbersAsShapingDoes) {
-  const QStringList texts = {"3.84", "-12.50", "2450", "0", "+1,5", "12:05", "1 2 ", "9999999.99"};
+TEST(PlainGlyphs, LayOutAndMeasureNumbersAsShapingDoes) {
+  const QStringList texts = {"3.84",  "-12.50", "2450",       "0", "+1,5",
+                             "12:05", "1 2 ",   "9999999.99", "7", "-1.17"};
+  std::vector<std::pair<std::string, QFont>> fonts;
   for (int points : {8, 9, 11, 16, 23})
-    for (bool bold : {false, true}) {
-      QFont font;
-      font.setPointSize(points);
-      font.setBold(bold);
-      SCOPED_TRACE(font.toString().toStdString());
-      const PlainGlyphs* table = PlainGlyphs::For(font);
-      ASSERT_NE(table, nullptr);
-      EXPECT_EQ(PlainGlyphs::For(font), table) << "made once";
-      for (const QString& text : texts) {
-        SCOPED_TRACE(text.toStdString());
-        QTextLayout layout;
-        const QTextLine line = LayOutAsLineEdit(layout, text, font);
-        const QList<QGlyphRun> shaped = layout.glyphRuns();
-        ASSERT_EQ(shaped.size(), 1);
-        const std::optional<PlainGlyphs::Line> plain = table->LayOut(text);
-        ASSERT_TRUE(plain);
-        EXPECT_EQ(plain->run.glyphIndexes(), shaped.front().glyphIndexes());
-        EXPECT_EQ(plain->run.positions(), shaped.front().positions());
-        EXPECT_EQ(plain->width, line.naturalTextWidth());
-        EXPECT_EQ(table->Ascent(), line.ascent());
+    for (bool bold : {false, true})
+      for (bool italic : {false, true}) {
+        QFont font;
+        font.setPointSize(points);
+        font.setBold(bold);
+        font.setItalic(italic);
+        fonts.emplace_back(font.toString().toStdString(), font);
       }
+  fonts.emplace_back("Liberation Sans 12", Installed("Liberation Sans", 12, "fonts-liberation"));
+  fonts.emplace_back("Cantarell 11", Installed("Cantarell", 11, "fonts-cantarell"));
+  int withTable = 0;
+  for (const auto& [name, font] : fonts) {
+    SCOPED_TRACE(name);
+    const PlainGlyphs* table = PlainGlyphs::For(font);
+    EXPECT_EQ(PlainGlyphs::For(font), table) << "made once";
+    if (!table) continue;
+    ++withTable;
+    for (const QString& text : texts) {
+      SCOPED_TRACE(text.toStdString());
+      QTextLayout layout;
+      const QTextLine line = LayOutAsLineEdit(layout, text, font);
+      const QList<QGlyphRun> shaped = layout.glyphRuns();
+      ASSERT_EQ(shaped.size(), 1);
+      const std::optional<PlainGlyphs::Line> plain = table->LayOut(text);
+      ASSERT_TRUE(plain);
+      EXPECT_EQ(plain->run.glyphIndexes(), shaped.front().glyphIndexes());
+      EXPECT_EQ(plain->run.positions(), shaped.front().positions());
+      EXPECT_EQ(plain->width, line.naturalTextWidth());
+      EXPECT_EQ(plain->inkHeight, QFontMetrics(font).boundingRect(text).height());
+      EXPECT_EQ(table->Ascent(), line.ascent());
     }
+  }
+  // None of these fonts shapes numbers by context: a font without a table has its read-outs drawn
+  // by the line edit, correct but slower.
+  EXPECT_EQ(withTable, int(fonts.size()));
 }
 
 TEST(PlainGlyphs, LeaveOtherTextsAndDecoratedFontsToShaping) {
   const PlainGlyphs* table = PlainGlyphs::For(QFont());
   ASSERT_NE(table, nullptr);
-  for (const char* text : {"", "12a", "fi", "1.5e3", "\t1"})
-    EXPECT_FALSE(table->LayOut(QString(text))) << text;
-  QFont underlined;
-  underlined.setUnderline(true);
-  EXPECT_EQ(PlainGlyphs::For(underlined), nullptr);
-  QFont struck;
-  struck.setStrikeOut(true);
-  EXPECT_EQ(PlainGlyphs::For(struck), nullptr);
+  for (const char* text : {"12a", "fi", "1.5e3", "\t1"}) EXPECT_FALSE(table->LayOut(QString(text))) << text;
+  const std::optional<PlainGlyphs::Line> blank = table->LayOut(QString());
+  ASSERT_TRUE(blank);
+  EXPECT_TRUE(blank->run.isEmpty());
+  EXPECT_EQ(blank->width, 0);
+  for (void (QFont::*decoration)(bool) : {&QFont::setUnderline, &QFont::setOverline, &QFont::setStrikeOut}) {
+    QFont decorated;
+    (decorated.*decoration)(true);
+    EXPECT_EQ(PlainGlyphs::For(decorated), nullptr);
+  }
+}
+
+TEST(PlainGlyphs, FontsThatDrawDifferentlyHaveTablesOfTheirOwn) {
+  QFont plain;
+  plain.setPointSize(10);
+  const PlainGlyphs* table = PlainGlyphs::For(plain);
+  QFont hinted = plain;
+  hinted.setHintingPreference(QFont::PreferFullHinting);
+  QFont unkerned = plain;
+  unkerned.setKerning(false);
+  for (const QFont& other : {hinted, unkerned}) {
+    ASSERT_EQ(other.key(), plain.key());  // QFont::key does not tell these apart
+    EXPECT_NE(PlainGlyphs::For(other), table);
+  }
 }
