@@ -360,30 +360,75 @@ void SimInterface::setNeverReady(bool never) {
   neverReady_ = never;
 }
 
+void SimInterface::setLongerAnswer(std::uint8_t code, std::size_t extra) {
+  std::lock_guard lock(mutex_);
+  if (extra == 0)
+    longerAnswers_.erase(code);
+  else
+    longerAnswers_[code] = extra;
+}
+
 // --- what happened
+
+void SimInterface::keepRecentLog(std::size_t entries) {
+  std::lock_guard lock(mutex_);
+  logLimit_ = std::max<std::size_t>(entries, 1);
+  while (log_.size() > *logLimit_) {
+    log_.pop_front();
+    ++logFirst_;
+  }
+}
 
 std::vector<SimInterface::LogEntry> SimInterface::log() const {
   std::lock_guard lock(mutex_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
-std::vector<SimInterface::LogEntry> SimInterface::logFrom(std::size_t first) const {
+std::vector<SimInterface::LogEntry> SimInterface::logFrom(std::size_t* from) const {
   std::lock_guard lock(mutex_);
-  if (first >= log_.size()) return {};
-  return {log_.begin() + static_cast<std::ptrdiff_t>(first), log_.end()};
+  *from = std::max(*from, logFirst_);
+  const std::size_t skip = *from - logFirst_;
+  if (skip >= log_.size()) return {};
+  return {log_.begin() + static_cast<std::ptrdiff_t>(skip), log_.end()};
+}
+
+std::size_t SimInterface::logged() const {
+  std::lock_guard lock(mutex_);
+  return logFirst_ + log_.size();
 }
 
 int SimInterface::count(std::uint8_t code) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(
-      std::count_if(log_.begin(), log_.end(), [code](const LogEntry& e) { return e.code == code; }));
+  const auto found = counts_.find(code);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+std::map<std::uint8_t, int> SimInterface::counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
 }
 
 void SimInterface::clearLog() {
   std::lock_guard lock(mutex_);
+  // An unfinished data stage keeps its bytes but loses its entry.
+  logFirst_ += log_.size();
   log_.clear();
-  // An unfinished data stage points into the log; it keeps its bytes but loses its entry.
-  if (outStage_) outStage_->logIndex = SIZE_MAX;
+  counts_.clear();
+}
+
+std::size_t SimInterface::logEntry(LogEntry entry) {
+  if (logLimit_ && log_.size() >= *logLimit_) {
+    log_.pop_front();
+    ++logFirst_;
+  }
+  ++counts_[entry.code];
+  log_.push_back(std::move(entry));
+  return logFirst_ + log_.size() - 1;
+}
+
+SimInterface::LogEntry* SimInterface::loggedEntry(std::size_t number) {
+  if (number < logFirst_ || number - logFirst_ >= log_.size()) return nullptr;
+  return &log_[number - logFirst_];
 }
 
 std::vector<std::string> SimInterface::violations() const {
@@ -625,7 +670,7 @@ SimInterface::Outcome SimInterface::control(std::uint64_t generation, const usb:
     const std::size_t moved = std::min(data.size(), reply.size());
     std::copy_n(reply.begin(), moved, data.begin());
     entry.reply.assign(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(moved));
-    log_.push_back(std::move(entry));
+    logEntry(std::move(entry));
     return {static_cast<int>(moved), false, latencies_.answer};
   }
   if (setup.requestType != usb::kVendorOutRequestType) {
@@ -673,7 +718,7 @@ SimInterface::Outcome SimInterface::control(std::uint64_t generation, const usb:
                        (writesPrimaryEcu(setup.request) && !primaryEcu() && !acceptWritesWithoutEcu_);
   if (refused) {
     entry.refused = true;
-    log_.push_back(std::move(entry));
+    logEntry(std::move(entry));
     if (fault == Fault::Timeout) return {-1, true, Ms(0)};
     return stall;
   }
@@ -690,16 +735,15 @@ SimInterface::Outcome SimInterface::control(std::uint64_t generation, const usb:
     violation("request " + std::to_string(setup.request) + " with argument 2 = " + std::to_string(argument2));
   if (frameBlock && isWrite && (argument2 == 0 || argument2 > usb::kMaxFrameBlockSize)) {
     entry.refused = true;
-    log_.push_back(std::move(entry));
+    logEntry(std::move(entry));
     return stall;
   }
 
-  log_.push_back(std::move(entry));
-  const std::size_t logIndex = log_.size() - 1;
+  const std::size_t logNumber = logEntry(std::move(entry));
   if (outSize) {
-    outStage_ = OutStage{setup.request, *outSize, {}, logIndex, fault == Fault::NoReply};
+    outStage_ = OutStage{setup.request, *outSize, {}, logNumber, fault == Fault::NoReply};
   } else if (fault != Fault::NoReply) {
-    answerRequest(setup.request, argument2, now, log_[logIndex], late);
+    answerRequest(setup.request, argument2, now, *loggedEntry(logNumber), late);
   }
   if (fault == Fault::StrayZlp) inPipe_.emplace_back();
   return {static_cast<int>(data.size()), false, latencies_.answer};
@@ -785,6 +829,8 @@ void SimInterface::answerRequest(std::uint8_t code, std::uint32_t argument2, Ms 
         return;  // request 30: nothing to answer
     }
   }
+  if (auto longer = longerAnswers_.find(code); longer != longerAnswers_.end())
+    reply.resize(reply.size() + longer->second, kExtraAnswerByte);
   entry.reply = reply;
   if (late > Ms(0)) {
     // In the order they become due: a later answer may overtake an earlier, slower one.
@@ -918,9 +964,8 @@ SimInterface::Outcome SimInterface::bulkOut(std::uint64_t generation, std::uint8
     violation("request " + std::to_string(stage.code) + " got " + std::to_string(data.size() - take) +
               " bytes more than its " + std::to_string(stage.expected));
   stage.received.insert(stage.received.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
-  if (stage.logIndex < log_.size())
-    log_[stage.logIndex].data.insert(log_[stage.logIndex].data.end(), data.begin(),
-                                     data.begin() + static_cast<std::ptrdiff_t>(take));
+  if (LogEntry* entry = loggedEntry(stage.logNumber))
+    entry->data.insert(entry->data.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
   if (stage.received.size() == stage.expected) completeOutStage(now);
   return {static_cast<int>(data.size())};
 }

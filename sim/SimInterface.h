@@ -199,13 +199,25 @@ class SimInterface {
   void setCnfReadHook(std::function<void(int, std::array<std::int16_t, usb::kCnfWords>&)> hook);
   // The status request never reports a frame block as ready.
   void setNeverReady(bool never);
+  // Every answer to `code` carries `extra` bytes (kExtraAnswerByte) behind its record, as an interface
+  // may send more than the host needs; 0 ends it.
+  void setLongerAnswer(std::uint8_t code, std::size_t extra);
+  static constexpr std::uint8_t kExtraAnswerByte = 0xA5;
 
   // --- what happened
 
+  // The log keeps every request unless told to keep only the most recent ones (a simulator that runs
+  // for hours); the counts per code always cover every request since the last clearLog.
+  void keepRecentLog(std::size_t entries);  // at least 1
+  // The entries kept, oldest first.
   std::vector<LogEntry> log() const;
-  // The entries from index `first` on (none when the log is shorter), for a reader that follows it.
-  std::vector<LogEntry> logFrom(std::size_t first) const;
+  // For a reader that follows the log: entries are numbered in the order they came (the numbers go on
+  // across clearLog), and this gives those from number `*from` on that are still kept, moving `*from`
+  // to the first of them.
+  std::vector<LogEntry> logFrom(std::size_t* from) const;
+  std::size_t logged() const;  // the number the next entry gets
   int count(std::uint8_t code) const;
+  std::map<std::uint8_t, int> counts() const;
   void clearLog();
   // Breaches of the request layout seen from the host (wrong setup, wrong lengths, writes nobody
   // asked for). A correct host leaves this empty.
@@ -243,7 +255,7 @@ class SimInterface {
     std::uint8_t code;
     std::size_t expected;
     std::vector<std::uint8_t> received;
-    std::size_t logIndex;
+    std::size_t logNumber;
     bool dropped;  // NoReply: the bytes are taken but go nowhere
   };
   struct LateReply {
@@ -321,13 +333,21 @@ class SimInterface {
   std::function<void(int, std::array<std::int16_t, usb::kCnfWords>&)> cnfReadHook_;
   int cnfReads_ = 0;
   bool neverReady_ = false;
+  std::map<std::uint8_t, std::size_t> longerAnswers_;
 
   std::deque<std::vector<std::uint8_t>> inPipe_;  // packets waiting for the host's bulk reads
   std::deque<LateReply> lateReplies_;             // answers on their way to the pipe, in order
   std::optional<OutStage> outStage_;
   std::optional<BlockAnswer> blockAnswer_;
 
-  std::vector<LogEntry> log_;
+  // Appends an entry and counts it; its number, for the data stage that follows it.
+  std::size_t logEntry(LogEntry entry);
+  LogEntry* loggedEntry(std::size_t number);  // null once it is no longer kept
+
+  std::deque<LogEntry> log_;
+  std::size_t logFirst_ = 0;  // the number of log_.front()
+  std::optional<std::size_t> logLimit_;
+  std::map<std::uint8_t, int> counts_;
   std::vector<std::string> violations_;
 };
 

@@ -429,6 +429,15 @@ int UmockdevDevice::openClients() const {
   return static_cast<int>(state_->clients.size());
 }
 
+bool UmockdevDevice::awaitClientsGone(Ms limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (openClients() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kServicePeriod);
+  }
+  return true;
+}
+
 bool UmockdevDevice::settle() {
   return state_->testbed && state_->syncWithModel();
 }

@@ -34,6 +34,10 @@ class UmockdevDevice {
   std::string deviceNode() const;
   // Device nodes opened and not yet closed by the client.
   int openClients() const;
+  // Waits until every client's device node is closed and let go (a client process that ended closes
+  // its own), or `limit` has passed; true when none is left. Destroying the attachment while a client
+  // is still held makes umockdev complain about its open stream.
+  bool awaitClientsGone(Ms limit) const;
   // Brings the testbed in line with the model at once (the attachment otherwise follows within a
   // few milliseconds); tests call it after unplugging, replugging or changing the descriptors.
   bool settle();

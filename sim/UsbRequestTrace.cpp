@@ -72,7 +72,7 @@ MapPage MapOf(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 UsbRequestTrace::UsbRequestTrace(SimInterface& device, int channel)
-    : device_(device), channel_(channel), next_(device.log().size()) {
+    : device_(device), channel_(channel), next_(device.logged()) {
   device_.withEcu(channel_, [this](const SimEcu& ecu) {
     watch_.emplace(ecu);
     mapPage_ = ecu.mapPage();
@@ -80,7 +80,7 @@ UsbRequestTrace::UsbRequestTrace(SimInterface& device, int channel)
 }
 
 std::vector<std::string> UsbRequestTrace::take() {
-  const std::vector<SimInterface::LogEntry> entries = device_.logFrom(next_);
+  const std::vector<SimInterface::LogEntry> entries = device_.logFrom(&next_);
   std::vector<std::string> lines;
   bool locked = false;
   device_.withEcu(channel_, [&](const SimEcu& ecu) { locked = ecu.locked(); });

@@ -7,7 +7,8 @@
 // The program runs under umockdev's preload library, so its libusb sees only the simulated device,
 // and with no COM ports unless MERVANE_COM_PORTS gives some (under the preload every failed open of a
 // serial device costs a descriptor, and a program left scanning them would run out). SIGUSR1 on the
-// tool unplugs the device, SIGUSR2 plugs it back; SIGTERM and SIGHUP go on to the program. The tool
+// tool unplugs the device, SIGUSR2 plugs it back; SIGTERM and SIGHUP take the device off the bus and
+// then go on to the program. The tool
 // ends when the program ends, with its exit status, and prints how many requests of each code the
 // device received.
 
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +34,12 @@
 #include "sim/tools/support/StartingConfiguration.h"
 
 namespace {
+
+// The tool runs for hours: it counts every request but keeps only the most recent ones (enough for
+// the trace, which reads them five times a second).
+constexpr std::size_t kRecentRequests = 2000;
+// How long the bus may take to notice that the program closed its device node.
+constexpr plat::Ms kClientsGoneWait{5000};
 
 void Usage() {
   std::fprintf(stderr,
@@ -101,8 +107,8 @@ std::array<std::uint8_t, usb::kObdStatusSize> WithTroubleCodes(
 }
 
 // Waits for the program to end while serving the signals: SIGUSR1 unplugs the device, SIGUSR2 plugs it
-// back, SIGTERM and SIGHUP go on to the program, SIGINT (which the terminal gives the program too) is
-// left to it. Returns the program's wait status.
+// back, SIGTERM and SIGHUP take the device off the bus and then go on to the program, SIGINT (which the
+// terminal gives the program too) is left to it. Returns the program's wait status.
 int ServeUntilEnded(pid_t program, const sigset_t& signals, sim::SimInterface& device,
                     sim::UmockdevDevice& attachment, sim::UsbRequestTrace* trace) {
   for (;;) {
@@ -113,7 +119,8 @@ int ServeUntilEnded(pid_t program, const sigset_t& signals, sim::SimInterface& d
     int status = 0;
     if (waitpid(program, &status, WNOHANG) == program) return status;
     timespec wait{0, 200'000'000};
-    switch (sigtimedwait(&signals, nullptr, &wait)) {
+    const int taken = sigtimedwait(&signals, nullptr, &wait);
+    switch (taken) {
       case SIGUSR1:
         device.unplug();
         attachment.settle();
@@ -129,10 +136,16 @@ int ServeUntilEnded(pid_t program, const sigset_t& signals, sim::SimInterface& d
                      attachment.deviceNode().c_str());
         break;
       case SIGTERM:
-        kill(program, SIGTERM);
-        break;
       case SIGHUP:
-        kill(program, SIGHUP);
+        // The program has no handler for these: it ends wherever it is, and ended inside a request it
+        // leaves the bus a request it cannot answer (umockdev complains). The device leaves the bus
+        // first, the program lets go of it, and then it ends.
+        if (device.plugged()) {
+          device.unplug();
+          attachment.settle();
+        }
+        attachment.awaitClientsGone(kClientsGoneWait);
+        kill(program, taken);
         break;
       default:
         break;  // SIGINT, SIGCHLD or the time-out: look again
@@ -159,6 +172,7 @@ int main(int argc, char** argv) {
   setenv("MERVANE_COM_PORTS", plat::NoComPortsTable().c_str(), 0);
 
   sim::SimInterface device;
+  device.keepRecentLog(kRecentRequests);
   sim::SimEcu ecu;
   sim::SimEcu secondEcu;
   bool withEcu = true;
@@ -282,10 +296,10 @@ int main(int argc, char** argv) {
   }
   const int status = ServeUntilEnded(child, signals, device, attachment, trace ? &*trace : nullptr);
 
-  std::map<int, int> counts;
-  for (const auto& entry : device.log()) ++counts[entry.code];
+  // The program's device node closes with the program; let the bus take that in before it goes.
+  attachment.awaitClientsGone(kClientsGoneWait);
   std::fprintf(stderr, "mervane-usb-sim: requests received (code: count):");
-  for (const auto& [code, count] : counts) std::fprintf(stderr, " %d: %d", code, count);
+  for (const auto& [code, count] : device.counts()) std::fprintf(stderr, " %d: %d", code, count);
   std::fprintf(stderr, "\n");
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -90,6 +90,7 @@ void TQzComm::Core::Settle(Command& command, bool handled) {
 
 void TQzComm::Core::Dispatch(const Command& command) {
   failure_.clear();
+  dropReported_ = false;
   switch (linkKind_.load()) {
     case LinkKind::NoLink:
       Connect(command);
@@ -195,10 +196,11 @@ void TQzComm::Core::CloseUsb() {
 
 void TQzComm::Core::CloseLink() {
   if (!failure_.empty() && !worker_.StopRequested()) {
+    ReportDrop();
     DiscardStale("after the failed exchange");
-    plat::Log(plat::kLogLink, plat::LogLevel::Warning, "USB link dropped: " + failure_);
   }
   failure_.clear();
+  dropReported_ = false;
   CloseUsb();
   CompareAndSetPortInUse(kPortUsb, kPortNobody);
   linkKind_ = LinkKind::NoLink;
@@ -210,6 +212,7 @@ void TQzComm::Core::CloseLink() {
 
 void TQzComm::Core::Disconnect() {
   if (device_) {
+    if (!failure_.empty() && !worker_.StopRequested()) ReportDrop();
     // Old interfaces want to hear that the link ends; the answer does not matter.
     if (StatusVersion() < usb::kVersionBelowLinkEnds) Request(usb::kRequestLinkEnds, 0, plat::Ms(5000));
     CloseLink();
@@ -218,12 +221,20 @@ void TQzComm::Core::Disconnect() {
   SetTimeout(kDisconnectDelayMs);
 }
 
+void TQzComm::Core::ReportDrop() {
+  if (dropReported_) return;
+  dropReported_ = true;
+  plat::Log(plat::kLogLink, plat::LogLevel::Warning, "USB link dropped: " + failure_);
+}
+
 usb::ReadyStatus TQzComm::Core::UsbReady() {
-  exchangeCode_ = usb::kStatusRequest;
+  StartExchange(usb::kStatusRequest);
   usb::ReadyStatus status = usb::ReadyStatus::Failed;
-  Step("the request", usb::kStatusTimeout, [&] {
-    status = device_ ? usb::UsbReady(*device_) : usb::ReadyStatus::Failed;
-    return status != usb::ReadyStatus::Failed;
+  Step("the request", usb::kStatusTimeout, [&](usb::TransferTally& tally) {
+    status = usb::UsbReady(*device_);
+    tally.transfers = 1;
+    tally.transferFailed = status == usb::ReadyStatus::Failed;
+    return !tally.transferFailed;
   });
   if (status == usb::ReadyStatus::Failed) {
     CloseLink();
@@ -234,19 +245,32 @@ usb::ReadyStatus TQzComm::Core::UsbReady() {
 
 // --- exchange steps
 
+void TQzComm::Core::StartExchange(std::uint32_t code) {
+  exchangeCode_ = code;
+  exchangeStart_ = std::chrono::steady_clock::now();
+  exchangeTimeout_ = plat::Ms(0);
+}
+
 template <typename Transfer>
-bool TQzComm::Core::Step(const char* step, plat::Ms timeout, Transfer transfer, const bool* tooLong) {
+bool TQzComm::Core::Step(const char* step, plat::Ms timeout, Transfer transfer) {
   if (!device_) return false;
-  const auto start = std::chrono::steady_clock::now();
-  if (transfer()) return true;
-  const auto took = std::chrono::duration_cast<plat::Ms>(std::chrono::steady_clock::now() - start);
-  std::string why = device_->lastError();
-  if (tooLong && *tooLong)
-    why = "more bytes than its answer has (the rest of an earlier request's answer)";
-  else if (why.empty())
-    why = "too few bytes moved";
-  NoteFailure(usb::DescribeRequest(exchangeCode_) + ": " + step + " failed: " + why + " after " +
-              std::to_string(took.count()) + " ms (time-out " + std::to_string(timeout.count()) + " ms)");
+  usb::TransferTally tally;
+  const bool done = transfer(tally);
+  exchangeTimeout_ += timeout * tally.transfers;
+  if (done) return true;
+  const auto took = std::chrono::duration_cast<plat::Ms>(std::chrono::steady_clock::now() - exchangeStart_);
+  std::string why;
+  if (tally.transfers == 0)
+    why = "nothing was sent";
+  else if (tally.transferFailed)
+    why = device_->lastError().empty() ? "the transfer failed" : device_->lastError();
+  else if (tally.overran)
+    why = "the device reported more bytes than were asked for";
+  else
+    why = "too few bytes (" + std::to_string(tally.moved) + " of " + std::to_string(tally.wanted) + ")";
+  NoteFailure(usb::DescribeRequest(exchangeCode_) + ": " + step + " failed: " + why + "; the exchange took " +
+              std::to_string(took.count()) + " ms of its " + std::to_string(exchangeTimeout_.count()) +
+              " ms time-out");
   return false;
 }
 
@@ -264,42 +288,50 @@ void TQzComm::Core::DiscardStale(const char* when) {
 }
 
 bool TQzComm::Core::Request(std::uint32_t code, std::uint32_t argument2, plat::Ms timeout) {
-  exchangeCode_ = code;
-  return Step("the request", timeout, [&] { return usb::VendorRequest(*device_, code, argument2, timeout); });
+  StartExchange(code);
+  return Step("the request", timeout, [&](usb::TransferTally& tally) {
+    tally.transfers = code <= 0xFF ? 1 : 0;  // a code beyond one byte sends nothing
+    tally.transferFailed = !usb::VendorRequest(*device_, code, argument2, timeout) && tally.transfers > 0;
+    return !tally.transferFailed && tally.transfers > 0;
+  });
 }
 
 bool TQzComm::Core::ReadOnceIn(std::span<std::uint8_t> out, plat::Ms timeout) {
-  return Step("reading the answer", timeout,
-              [&] { return device_->bulkRead(endpoints_.in, out, timeout) >= 0; });
+  return Step("reading the answer", timeout, [&](usb::TransferTally& tally) {
+    tally.transfers = 1;
+    tally.transferFailed = device_->bulkRead(endpoints_.in, out, timeout) < 0;
+    return !tally.transferFailed;
+  });
 }
 
 bool TQzComm::Core::CollectIn(std::span<std::uint8_t> out, plat::Ms timeout) {
-  bool tooLong = false;
-  return Step(
-      "reading the answer", timeout,
-      [&] { return usb::CollectRead(*device_, endpoints_.in, out, timeout, &tooLong); }, &tooLong);
+  return Step("reading the answer", timeout, [&](usb::TransferTally& tally) {
+    return usb::CollectRead(*device_, endpoints_.in, out, timeout, &tally);
+  });
 }
 
 bool TQzComm::Core::CollectRestIn(std::span<std::uint8_t> out, plat::Ms timeout) {
-  bool tooLong = false;
-  return Step(
-      "reading the answer", timeout,
-      [&] { return usb::CollectRest(*device_, endpoints_.in, out, timeout, &tooLong); }, &tooLong);
+  return Step("reading the answer", timeout, [&](usb::TransferTally& tally) {
+    return usb::CollectRest(*device_, endpoints_.in, out, timeout, &tally);
+  });
 }
 
 bool TQzComm::Core::ChunksIn(std::span<std::uint8_t> out, plat::Ms timeout) {
-  return Step("reading the answer", timeout,
-              [&] { return usb::ReadExactChunks(*device_, endpoints_.in, out, timeout); });
+  return Step("reading the answer", timeout, [&](usb::TransferTally& tally) {
+    return usb::ReadExactChunks(*device_, endpoints_.in, out, timeout, &tally);
+  });
 }
 
 bool TQzComm::Core::ChunksOut(std::span<const std::uint8_t> data, plat::Ms timeout) {
-  return Step("writing the data", timeout,
-              [&] { return usb::WriteExactChunks(*device_, endpoints_.out, data, timeout); });
+  return Step("writing the data", timeout, [&](usb::TransferTally& tally) {
+    return usb::WriteExactChunks(*device_, endpoints_.out, data, timeout, &tally);
+  });
 }
 
 bool TQzComm::Core::SingleOut(std::span<const std::uint8_t> data, plat::Ms timeout) {
-  return Step("writing the data", timeout,
-              [&] { return usb::SingleWrite(*device_, endpoints_.out, data, timeout); });
+  return Step("writing the data", timeout, [&](usb::TransferTally& tally) {
+    return usb::SingleWrite(*device_, endpoints_.out, data, timeout, &tally);
+  });
 }
 
 std::uint32_t TQzComm::Core::StatusVersion() const {

@@ -2,6 +2,7 @@
 // The device link's state and worker, shared between the TQzComm handle and the worker thread (see
 // TQzComm.h). Only the link's own sources include this.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -175,10 +176,17 @@ class TQzComm::Core {
   bool ChunksOut(std::span<const std::uint8_t> data, plat::Ms timeout);
   bool SingleOut(std::span<const std::uint8_t> data, plat::Ms timeout);
   std::uint32_t StatusVersion() const;
+  // An exchange starts with its vendor request; a drop's line holds the time since then against the
+  // time-outs of the transfers the exchange made.
+  void StartExchange(std::uint32_t code);
+  // `transfer` (usb::TransferTally&) -> bool makes the step's transfers and tallies them.
   template <typename Transfer>
-  bool Step(const char* step, plat::Ms timeout, Transfer transfer, const bool* tooLong = nullptr);
+  bool Step(const char* step, plat::Ms timeout, Transfer transfer);
   // The first failure of the command in hand counts; the drop's line tells it.
   void NoteFailure(const std::string& what);
+  // Writes the drop's line, once, before anything else the drop does (telling an old interface,
+  // draining the pipe, closing), so that its time is the drop's.
+  void ReportDrop();
   // Drops whatever an earlier request left in the IN pipe, so that no later request takes it as its
   // answer.
   void DiscardStale(const char* when);
@@ -217,7 +225,10 @@ class TQzComm::Core {
   std::unique_ptr<usb::Device> device_;
   usb::Endpoints endpoints_;
   std::uint32_t exchangeCode_ = 0;  // the request of the exchange in hand
-  std::string failure_;             // why it failed; empty while nothing failed
+  std::chrono::steady_clock::time_point exchangeStart_;
+  plat::Ms exchangeTimeout_{0};  // of the transfers it made so far
+  std::string failure_;          // why it failed; empty while nothing failed
+  bool dropReported_ = false;    // failure_ has had its line
 
   std::atomic<LinkKind> linkKind_{LinkKind::NoLink};
   std::atomic<int> interfaceState_{0};

@@ -21,6 +21,7 @@
 #include "session/MainTimer.h"
 #include "sim/BootImage.h"
 #include "sim/PackageMaker.h"
+#include "support/FileDialogAnswer.h"
 #include "support/UpgradeFiles.h"
 #include "upgrade/TFUpgrade.h"
 
@@ -47,12 +48,7 @@ class FirmwareUpgradeEndToEnd : public ProgramRig {
         box->done(QMessageBox::Ok);
       } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
         fileDialogs.push_back(files->windowTitle().toStdString());
-        if (pickedPackage.empty()) {
-          QMetaObject::invokeMethod(files, "reject");
-        } else {
-          files->selectFile(QString::fromStdString(pickedPackage));
-          QMetaObject::invokeMethod(files, "accept");
-        }
+        testsupport::AnswerFileDialog(*files, pickedPackage);
       } else if (auto* dialog = qobject_cast<TFUpgrade*>(modal)) {
         if (dialog->Busy() || !dialog->SBAceptar->isEnabled()) return;
         statusAtEnd = dialog->LStatus->text().toStdString();

@@ -29,6 +29,7 @@
 #include "platform/qt/TSortGrid.h"
 #include "session/AnalysisFile.h"
 #include "session/ConfigItems.h"
+#include "support/FileDialogAnswer.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ class MapViewsEndToEnd : public PageRig {
         messages.push_back(box->text().toStdString());
         box->done(messageAnswer);
       } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-        files->selectFile(QString::fromStdString(filePath));
-        static_cast<QDialog*>(files)->accept();
+        testsupport::AnswerFileDialog(*files, filePath);
       }
     });
     poll->start(20);

@@ -13,6 +13,7 @@
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
 #include "sim/SimRegisterFile.h"
+#include "support/FileDialogAnswer.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ class RegisterWindowEndToEnd : public PageRig {
       if (!dialog) return;
       watch.stop();
       dialogTitle = dialog->windowTitle();
-      dialog->selectFile(QString::fromStdString(path));
-      QMetaObject::invokeMethod(dialog, "accept");  // protected in QFileDialog, a slot of QDialog
+      testsupport::AnswerFileDialog(*dialog, path);
       chosen = true;
     });
     watch.start();

@@ -22,6 +22,14 @@ std::vector<int> AttemptTicks(const LinkRig& rig) {
   return ticks;
 }
 
+// Connected, with one whole poll cycle over the ECU on channel 0 behind it.
+void OnLineWithAnEcu(LinkRig& rig) {
+  rig.device.attachEcu(0);
+  rig.startOnLine();
+  rig.ticks(2);
+  ASSERT_EQ(rig.comm->GetLinkState(0), 2);
+}
+
 }  // namespace
 
 TEST(TQzCommLink, FirstAttemptOnSecondTickAndFirstPollOnTheNext) {
@@ -104,33 +112,39 @@ TEST(TQzCommLink, LostStatusDropsTheInterfaceAndReconnectsAfterASecond) {
   }
 }
 
+// The time a drop's line gives runs from the start of the exchange (its vendor request), held
+// against the time-outs of the transfers the exchange made.
 TEST(TQzCommLink, EveryDropWritesOneLineWithItsCause) {
   struct Case {
     const char* name;
     void (*fault)(sim::SimInterface&);
     const char* line;
+    const char* timeout;
   };
   using Fault = sim::SimInterface::Fault;
   const Case cases[] = {
       {"status stalled",
        [](sim::SimInterface& d) { d.injectFault(usb::kRequestInterfaceStatus, Fault::Stall); },
-       "USB link dropped: request 29 (interface status, interface): the request failed: stall"},
+       "USB link dropped: request 29 (interface status, interface): the request failed: stall; the exchange "
+       "took ",
+       " ms of its 100 ms time-out"},
       {"live frame request unanswered",
        [](sim::SimInterface& d) { d.injectFault(usb::kRequestLiveFrame, Fault::Timeout); },
-       "USB link dropped: request 3 (live frame, channel 0): the request failed: time-out"},
+       "USB link dropped: request 3 (live frame, channel 0): the request failed: time-out; the exchange "
+       "took ",
+       " ms of its 100 ms time-out"},
       {"second group never sent",
        [](sim::SimInterface& d) { d.injectFault(usb::kRequestVid2Frame, Fault::NoReply); },
-       "USB link dropped: request 45 (second live group, channel 0): reading the answer failed: time-out"},
-      {"unplugged", [](sim::SimInterface& d) { d.unplug(); }, "USB link dropped: request "},
+       "USB link dropped: request 45 (second live group, channel 0): reading the answer failed: time-out; "
+       "the exchange took ",
+       " ms of its 200 ms time-out"},
+      {"unplugged", [](sim::SimInterface& d) { d.unplug(); }, "USB link dropped: request ", " ms of its "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::LogCapture log;
     LinkRig rig;
-    rig.device.attachEcu(0);
-    rig.startOnLine();
-    rig.ticks(2);
-    ASSERT_EQ(rig.comm->GetLinkState(0), 2);
+    ASSERT_NO_FATAL_FAILURE(OnLineWithAnEcu(rig));
     ASSERT_TRUE(log.lines().empty());
 
     c.fault(rig.device);
@@ -141,11 +155,34 @@ TEST(TQzCommLink, EveryDropWritesOneLineWithItsCause) {
     const auto drops = log.lines("USB link dropped");
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_TRUE(drops[0].starts_with(c.line)) << drops[0];
-    EXPECT_NE(drops[0].find(" ms (time-out "), std::string::npos) << drops[0];
+    EXPECT_NE(drops[0].find(c.timeout), std::string::npos) << drops[0];
+    EXPECT_EQ(drops[0].find("too few"), std::string::npos) << drops[0];
     if (std::string_view(c.name) == "unplugged") {
       EXPECT_NE(drops[0].find("no device"), std::string::npos) << drops[0];
     }
   }
+}
+
+// An answer cut short is the one failure that says "too few bytes"; the line comes before the drain
+// that drops the rest of the answer, so its time is the drop's.
+TEST(TQzCommLink, ADropLineSaysTooFewBytesOnlyWhenTooFewArrivedAndComesBeforeTheDrain) {
+  testsupport::LogCapture log;
+  LinkRig rig;
+  ASSERT_NO_FATAL_FAILURE(OnLineWithAnEcu(rig));
+  rig.device.withEcu(0, [](sim::SimEcu& ecu) { ecu.enterBootLoader(); });
+  rig.device.setReplyPacketLimit(8);  // the 16-byte answer leaves in two short packets
+  ASSERT_TRUE(rig.comm->PostFrameBlock(0, std::vector<std::uint8_t>(16, 0x5A)));
+  ASSERT_TRUE(rig.comm->WaitIdle(Ms(30000)));
+  EXPECT_EQ(rig.comm->GetLastError(), LinkErrorCode::AnswerNotRead);
+
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(
+      lines[0].starts_with("USB link dropped: request 33 (read a frame block's answer, channel 0): "
+                           "reading the answer failed: too few bytes (8 of 16); the exchange took "))
+      << lines[0];
+  EXPECT_NE(lines[0].find(" ms of its 1100 ms time-out"), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("Discarded 8 bytes")) << lines[1];
 }
 
 // An answer that comes after the link gave up on it waits in the device's IN pipe; the link drops it,
@@ -205,6 +242,38 @@ TEST(TQzCommLink, AnAnswerThatComesLateIsDroppedNotTakenByALaterRequest) {
       "USB link dropped: request 9 (read the configuration, interface): reading the answer"))
       << drops[1];
   EXPECT_EQ(log.lines("Discarded ").size(), 2u);
+}
+
+// An interface may send a few bytes more than an answer has: the link uses the first ones and stays
+// on line.
+TEST(TQzCommLink, AnInterfaceThatAnswersLongerThanAskedStaysOnLineWithTheFirstBytes) {
+  testsupport::LogCapture log;
+  LinkRig rig(LinkRig::DeviceClock::Virtual);
+  rig.device.attachEcu(0);
+  rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+    ecu.setEngineSpeed(1730);
+    ecu.vid.back() = 0x1234;
+  });
+  rig.device.setLongerAnswer(usb::kRequestInterfaceStatus, 4);  // 24 bytes for 20
+  rig.device.setLongerAnswer(usb::kRequestLiveFrame, 8);        // 152 for 144
+  rig.device.setLongerAnswer(usb::kRequestReadCnf, 2);          // 162 for 160
+  rig.startOnLine();
+  int onLine = 0;
+  for (int tick = 0; tick < 600; ++tick) {
+    rig.ticks(1);
+    if (rig.comm->GetLinkState(kInterfaceChannel) == 2 && rig.comm->GetLinkState(0) == 2) ++onLine;
+  }
+  EXPECT_EQ(onLine, 600);
+  EXPECT_EQ(rig.comm->GetInterfaceVersion(), 0x300);
+  EXPECT_EQ(rig.comm->GetLinkState(1), 1) << "the presence flags are the first 20 bytes";
+  EXPECT_EQ(rig.comm->GetVidWord(32), 1730);
+  EXPECT_EQ(rig.comm->GetVidWord(71), 0x1234) << "the frame's own last word, not the bytes behind it";
+
+  ASSERT_EQ(rig.comm->ReadCnf(), LinkResult::Done);
+  std::array<std::int16_t, usb::kCnfWords> cnf{};
+  rig.comm->CopyCnf(cnf);
+  EXPECT_EQ(cnf, rig.device.cnfCopy());
+  EXPECT_EQ(log.lines("USB link dropped"), std::vector<std::string>{});
 }
 
 TEST(TQzCommLink, ErrorInsideTheWorkerIsShownOnceAndTheLinkStartsAgain) {

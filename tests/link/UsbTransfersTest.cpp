@@ -117,25 +117,19 @@ TEST(CollectRead, ReadsOf128UntilTheLengthHasArrived) {
   struct Case {
     std::vector<int> reads;
     bool ok;
-    bool tooLong;
   };
   const Case cases[] = {
-      {{128, 0, 16}, true, false},  // an empty read simply goes on
-      {{100, 44}, true, false},
-      {{20, 20, 20, 20, 20, 20, 20, 4}, true, false},
-      // More than the answer has: something an earlier request left came first, so none of it counts.
-      {{128, 128}, false, true},
-      {{4, 128, 128}, false, true},
-      {{128, -1}, false, false},
-      {{-1}, false, false},
+      {{128, 0, 16}, true},  // an empty read simply goes on
+      {{100, 44}, true},     {{20, 20, 20, 20, 20, 20, 20, 4}, true},
+      {{128, 128}, true},     // more than needed: only the first 144 bytes count
+      {{4, 128, 128}, true},  // the last read may bring up to 127 bytes more
+      {{128, -1}, false},    {{-1}, false},
   };
   for (const Case& c : cases) {
     ScriptedDevice device;
     device.readResults.assign(c.reads.begin(), c.reads.end());
     std::vector<std::uint8_t> out(144, 0xEE);
-    bool tooLong = !c.tooLong;
-    EXPECT_EQ(CollectRead(device, 0x85, out, Ms(100), &tooLong), c.ok) << ::testing::PrintToString(c.reads);
-    EXPECT_EQ(tooLong, c.tooLong) << ::testing::PrintToString(c.reads);
+    EXPECT_EQ(CollectRead(device, 0x85, out, Ms(100)), c.ok) << ::testing::PrintToString(c.reads);
     EXPECT_EQ(device.readAsks, std::vector<std::size_t>(c.reads.size(), 128));
     if (c.ok) {
       EXPECT_EQ(out, counting(144));

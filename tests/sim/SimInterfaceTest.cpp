@@ -563,6 +563,35 @@ TEST_F(SimDeviceTest, RequestLogRecordsSetupDataAndTimeAndFlagsLayoutBreaches) {
   EXPECT_EQ(device.violations().size(), 3u);
 }
 
+// A simulator that runs for hours keeps the recent requests only; the counts cover them all, a
+// reader that follows the log goes on from what is kept, and a write's data still reaches its entry.
+TEST_F(SimDeviceTest, ARecentLogKeepsItsSizeWhileTheCountsCoverEveryRequest) {
+  SimHost& host = connect();
+  device.keepRecentLog(10);
+  std::size_t followed = device.logged();
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_TRUE(host.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
+    ASSERT_TRUE(host.collect(usb::kRequestLiveFrame, usb::kLiveFrameSize));
+  }
+  EXPECT_EQ(device.log().size(), 10u);
+  EXPECT_EQ(device.count(usb::kRequestInterfaceStatus), 100);
+  EXPECT_EQ(device.count(usb::kRequestLiveFrame), 100);
+  EXPECT_EQ(device.counts().size(), 2u);
+  EXPECT_EQ(device.logged(), 200u);
+  EXPECT_EQ(device.logFrom(&followed).size(), 10u);
+  EXPECT_EQ(followed, 190u) << "moved on to the oldest entry kept";
+
+  ASSERT_TRUE(host.chunkWrite(usb::kRequestWriteCnf, cnfWithFirstWord(77)));
+  EXPECT_EQ(device.log().back().code, usb::kRequestWriteCnf);
+  EXPECT_EQ(device.log().back().data, cnfWithFirstWord(77));
+  followed = 200;
+  EXPECT_EQ(device.logFrom(&followed).size(), 1u);
+
+  device.clearLog();
+  EXPECT_TRUE(device.log().empty());
+  EXPECT_EQ(device.count(usb::kRequestInterfaceStatus), 0);
+}
+
 TEST(SimDevice, AbortOrUnplugEndsAWaitOnTheRealClock) {
   SimInterface device;  // on the system clock
   device.attachEcu(0);

@@ -347,7 +347,10 @@ TEST(UsbSimTool, SignalsUnplugAndPlugBackTheDeviceWhileTheProgramCarriesOn) {
   ASSERT_TRUE(status) << context();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << "the program's end, passed on\n"
                                                                            << context();
-  EXPECT_TRUE(Contains(FileText(tool.errors()), "requests received")) << context();
+  const std::string errors = FileText(tool.errors());
+  EXPECT_TRUE(Contains(errors, "requests received (code: count): ")) << context();
+  EXPECT_TRUE(Contains(errors, " 29: ")) << context();
+  EXPECT_FALSE(Contains(errors, "Destroying IoctlClient")) << "a clean stop\n" << context();
 }
 
 #endif

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/usb/CountedWait.h"
@@ -18,6 +19,9 @@ namespace {
 // A transfer's time-out is kept here rather than by libusb's timer (see CountedWait.h), checked
 // between event slices.
 constexpr timeval kEventSlice{0, 10'000};
+// Where the event wait returns at once without an event (umockdev's device nodes are always ready),
+// a short nap between two looks keeps a transfer that is not answered from spinning a core.
+constexpr Ms kIdleNap{1};
 // After a cancel, how long to wait for libusb to hand the transfer back before giving it up.
 constexpr Ms kAbandonGrace{2000};
 
@@ -163,6 +167,7 @@ class LibusbDevice final : public Device {
       }
       timeval slice = kEventSlice;
       libusb_handle_events_timeout_completed(context_, &slice, nullptr);
+      if (!state->completed.load() && Clock::now() - now < kIdleNap) std::this_thread::sleep_for(kIdleNap);
     }
     if (transfer->status == LIBUSB_TRANSFER_CANCELLED && cancelledAt && !aborted_)
       return fail(LIBUSB_ERROR_TIMEOUT);

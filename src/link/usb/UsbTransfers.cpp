@@ -8,32 +8,58 @@
 namespace usb {
 namespace {
 
+// Counts one transfer of `asked` bytes that returned `result`; false when it failed or overran.
+bool tallied(TransferTally& tally, std::size_t asked, int result) {
+  ++tally.transfers;
+  if (result < 0) {
+    tally.transferFailed = true;
+    return false;
+  }
+  if (static_cast<std::size_t>(result) > asked) {
+    tally.overran = true;
+    return false;
+  }
+  tally.moved += static_cast<std::size_t>(result);
+  return true;
+}
+
 // The reads of both collecting disciplines; `pieceFor` says how much each read asks for.
 template <typename PieceFor>
-bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout, bool* tooLong,
-             PieceFor pieceFor) {
-  if (tooLong) *tooLong = false;
+bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+             TransferTally* given, PieceFor pieceFor) {
+  TransferTally own;
+  TransferTally& tally = given ? *given : own;
+  tally = {.wanted = out.size()};
   const std::size_t wanted = out.size();
-  // Room for a last read of a full piece that starts just before the end.
+  // Room for a last read of a whole piece that starts just before the end.
   std::vector<std::uint8_t> buffer(wanted + kPieceSize - 1);
-  std::size_t got = 0;
   int emptyInARow = 0;
-  while (got < wanted) {
-    const std::size_t ask = pieceFor(wanted - got);
-    const int moved = device.bulkRead(endpoint, std::span(buffer).subspan(got, ask), timeout);
-    if (moved < 0 || static_cast<std::size_t>(moved) > ask) return false;
-    if (moved == 0) {
+  while (tally.moved < wanted) {
+    const std::size_t ask = pieceFor(wanted - tally.moved);
+    const std::size_t before = tally.moved;
+    if (!tallied(tally, ask, device.bulkRead(endpoint, std::span(buffer).subspan(before, ask), timeout)))
+      return false;
+    if (tally.moved == before) {
       if (++emptyInARow >= kMaxEmptyReadsInARow) return false;
       continue;
     }
     emptyInARow = 0;
-    got += static_cast<std::size_t>(moved);
-  }
-  if (got > wanted) {
-    if (tooLong) *tooLong = true;
-    return false;
   }
   std::copy_n(buffer.begin(), wanted, out.begin());
+  return true;
+}
+
+// Pieces of 128 and the remainder, each of which must move whole.
+template <typename Move>
+bool inChunks(std::size_t size, TransferTally* given, Move move) {
+  TransferTally own;
+  TransferTally& tally = given ? *given : own;
+  tally = {.wanted = size};
+  for (std::size_t at = 0; at < size; at += kPieceSize) {
+    const std::size_t piece = std::min(kPieceSize, size - at);
+    const std::size_t before = tally.moved;
+    if (!tallied(tally, piece, move(at, piece)) || tally.moved - before != piece) return false;
+  }
   return true;
 }
 
@@ -67,13 +93,13 @@ ReadyStatus UsbReady(Device& device) {
 }
 
 bool CollectRead(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
-                 bool* tooLong) {
-  return collect(device, endpoint, out, timeout, tooLong, [](std::size_t) { return kPieceSize; });
+                 TransferTally* tally) {
+  return collect(device, endpoint, out, timeout, tally, [](std::size_t) { return kPieceSize; });
 }
 
 bool CollectRest(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
-                 bool* tooLong) {
-  return collect(device, endpoint, out, timeout, tooLong, [](std::size_t missing) { return missing; });
+                 TransferTally* tally) {
+  return collect(device, endpoint, out, timeout, tally, [](std::size_t missing) { return missing; });
 }
 
 std::size_t DrainIn(Device& device, std::uint8_t endpoint, Ms timeout) {
@@ -88,24 +114,26 @@ std::size_t DrainIn(Device& device, std::uint8_t endpoint, Ms timeout) {
   return dropped;
 }
 
-bool ReadExactChunks(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout) {
-  for (std::size_t at = 0; at < out.size(); at += kPieceSize) {
-    const auto piece = out.subspan(at, std::min(kPieceSize, out.size() - at));
-    if (device.bulkRead(endpoint, piece, timeout) != static_cast<int>(piece.size())) return false;
-  }
-  return true;
+bool ReadExactChunks(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+                     TransferTally* tally) {
+  return inChunks(out.size(), tally, [&](std::size_t at, std::size_t piece) {
+    return device.bulkRead(endpoint, out.subspan(at, piece), timeout);
+  });
 }
 
-bool WriteExactChunks(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout) {
-  for (std::size_t at = 0; at < data.size(); at += kPieceSize) {
-    const auto piece = data.subspan(at, std::min(kPieceSize, data.size() - at));
-    if (device.bulkWrite(endpoint, piece, timeout) != static_cast<int>(piece.size())) return false;
-  }
-  return true;
+bool WriteExactChunks(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout,
+                      TransferTally* tally) {
+  return inChunks(data.size(), tally, [&](std::size_t at, std::size_t piece) {
+    return device.bulkWrite(endpoint, data.subspan(at, piece), timeout);
+  });
 }
 
-bool SingleWrite(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout) {
-  return device.bulkWrite(endpoint, data, timeout) == static_cast<int>(data.size());
+bool SingleWrite(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout,
+                 TransferTally* given) {
+  TransferTally own;
+  TransferTally& tally = given ? *given : own;
+  tally = {.wanted = data.size()};
+  return tallied(tally, data.size(), device.bulkWrite(endpoint, data, timeout)) && tally.moved == data.size();
 }
 
 }  // namespace usb

@@ -42,16 +42,25 @@ enum class ReadyStatus {
 // The status request (0xC0, 0x25, 12 bytes, 5,000 ms).
 ReadyStatus UsbReady(Device& device);
 
-// Collect N: reads of 128 bytes each at the position reached so far until at least out.size()
-// bytes have arrived; short and empty reads go on, a failed read fails. More bytes than out.size()
-// fail as well (and set `tooLong`): a device's answer is never longer than asked for, so the pipe
-// held something else in front of it, the rest of an answer to an earlier request.
+// What the transfers of one block did, for the link's account of a failure: how many were made, and
+// whether one of them failed (the device's last error says why) or they moved too few bytes.
+struct TransferTally {
+  int transfers = 0;
+  std::size_t wanted = 0;  // the bytes the block needed
+  std::size_t moved = 0;   // the bytes that arrived or went out
+  bool transferFailed = false;
+  bool overran = false;  // a transfer reported more bytes than it asked for
+};
+
+// Collect N: reads of 128 bytes each at the position reached so far, into a buffer of N + 127
+// bytes, until at least out.size() bytes have arrived; short and empty reads go on, a failed read
+// fails. Only the first out.size() bytes are used: an interface may send more than an answer has.
 bool CollectRead(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
-                 bool* tooLong = nullptr);
+                 TransferTally* tally = nullptr);
 
 // Collect the rest: like CollectRead, but each read asks for the bytes still missing.
 bool CollectRest(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
-                 bool* tooLong = nullptr);
+                 TransferTally* tally = nullptr);
 
 // Reads and drops whatever waits in the IN pipe: reads of kDrainPiece bytes until one brings
 // nothing within `timeout` (or fails), at most kMaxDrainReads of them. Returns the bytes dropped.
@@ -61,10 +70,13 @@ std::size_t DrainIn(Device& device, std::uint8_t endpoint, Ms timeout);
 
 // Exact chunks of 128: pieces of 128 bytes and a last piece of the remainder, each of which must
 // move exactly its size.
-bool ReadExactChunks(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout);
-bool WriteExactChunks(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout);
+bool ReadExactChunks(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
+                     TransferTally* tally = nullptr);
+bool WriteExactChunks(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout,
+                      TransferTally* tally = nullptr);
 
 // Single write: one write of the whole block, which must move exactly its size.
-bool SingleWrite(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout);
+bool SingleWrite(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout,
+                 TransferTally* tally = nullptr);
 
 }  // namespace usb
