@@ -27,7 +27,6 @@
 #include "platform/qt/QtEventLoop.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
-#include "support/ProgramLook.h"
 #include "support/WaitUntil.h"
 
 using Frame = sim::Frame;
@@ -126,10 +125,8 @@ class ProgramRig : public testing::Test {
 
   // A picture of the main window.
   void Picture(const char* name) { Picture(window.get(), name); }
-  // A picture of one of the program's windows in the program's own colours, after a few ticks and the
-  // repaints.
+  // A picture of one of the program's windows, after a few ticks and the repaints.
   static void Picture(QWidget* shown, const char* name) {
-    const ProgramLook look;
     shown->show();
     PumpFor(150ms);
     const QImage picture = shown->grab().toImage();
