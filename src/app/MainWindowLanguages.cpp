@@ -61,6 +61,7 @@ void MainWindowLanguages::MILanguageSelect(QAction* item) {
   // The lambda captions and the unsaved-state text were set at run time: show them again.
   window_.ResetLambdaLayout();
   LoadWindowTexts();
+  window_.FitStatusPanels();
   if (window_.Session.ConfigUnsaved)
     window_.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, WindowTexts[10].toStdString());
 }

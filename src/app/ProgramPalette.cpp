@@ -23,5 +23,12 @@ void ApplyProgramPalette(QApplication& application) {
   palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
   palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
   palette.setColor(QPalette::ToolTipText, text);
+  // A disabled control reads as disabled, as the platform's own style draws it: greyed text, no white
+  // field to type in, a grey selection.
+  const QColor greyed(132, 137, 144);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    palette.setColor(QPalette::Disabled, role, greyed);
+  palette.setColor(QPalette::Disabled, QPalette::Base, face);
+  palette.setColor(QPalette::Disabled, QPalette::Highlight, shadow);
   QApplication::setPalette(palette);
 }

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "app/StartupValues.h"
+#include "app/StatusPanels.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
 #include "components/PanelPictures.h"
@@ -74,18 +75,21 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
   setObjectName("FMain");
   resize(908, 565);
   // The ECU panel carries model, version and serial number; it gets the room the others can spare.
-  constexpr int kPanelMinimumWidths[] = {110, 110, 330, 140, 120};
+  // Each panel's width comes from the texts it shows (FitStatusPanels).
   constexpr int kPanelStretches[] = {0, 0, 3, 1, 0};
+  constexpr const char* kPanelNames[] = {"StatusComm", "TrellikVersion", "DolvexVersion", "SPNombreArchivo",
+                                         "SPConfiguracionModificada"};
   for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
     QLabel*& panel = statusPanels_[i];
-    panel = new QLabel(this);
+    panel = i == std::size_t(StatusPanel::SPNombreArchivo) ? new FileNamePanel(this) : new QLabel(this);
+    panel->setObjectName(kPanelNames[i]);
     panel->setTextFormat(Qt::PlainText);
-    panel->setMinimumWidth(kPanelMinimumWidths[i]);
     statusBar()->addWidget(panel, kPanelStretches[i]);
   }
   CreateWindowControls();
   CreateDashboard();
   FormCreate();
+  FitStatusPanels();
   // The other windows come after the main window's creation, while the link already runs.
   windows_.Create(windowRows_);
   windowRows_.clear();
@@ -142,6 +146,10 @@ void TFMain::StartLink() {
   });
   Session.LinkStateSource = [this](int channel) { return Comm ? Comm->GetLinkState(channel) : 0; };
   SetLink(Comm.get());
+}
+
+void TFMain::FitStatusPanels() {
+  ::FitStatusPanels(statusPanels_);
 }
 
 void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {

@@ -118,6 +118,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   QWidget* Window(std::string_view name) const { return windows_.Find(name); }
   // Shows that window modeless and brings it to the front, when it exists.
   void ShowWindow(std::string_view name);
+  // The status panels as wide as the texts they show in the current language.
+  void FitStatusPanels();
 
   // How a document is opened: the desktop's opener, never a shell; tests put their own in.
   using DocumentOpener = std::function<void(const QString& path)>;

@@ -15,6 +15,7 @@
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
+#include "app/ToolBarButton.h"
 #include "components/ImageControl.h"
 #include "components/PanelPictures.h"
 #include "platform/MessageText.h"
@@ -88,7 +89,7 @@ void TFMain::CreateEntries() {
         break;
       }
       case EntryKind::Button: {
-        auto* button = new QToolButton(spSkinToolBar1);
+        auto* button = new ToolBarButton(spSkinToolBar1);
         button->setObjectName(QString::fromStdString(entry.name));
         button->setText(QString::fromUtf8(entry.caption));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);

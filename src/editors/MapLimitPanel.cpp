@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <limits>
 
 #include "components/SelectionColours.h"
+#include "components/TextFit.h"
 #include "components/spSkinGEdit.h"
 #include "editors/MapColours.h"
 #include "editors/TFMapeo.h"
@@ -34,6 +37,9 @@ constexpr int kDecelerationLimitPoints = 4;
 constexpr int kLimitStep = 500;          // µs
 constexpr int kCellPadding = 4;          // pixels beside a cell's text, both sides together
 constexpr double kWidestLimit = 32.767;  // ms: the largest word, with the most digits a limit shows
+// The units of the transition corrections' words, in %.
+constexpr double kTenthPercent = 0.1;
+constexpr double kHundredthPercent = 0.01;
 
 constexpr int kNoLimitText = 4336;
 constexpr int kAdditionalCorrectionCaption = 4416;
@@ -59,7 +65,9 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   return button;
 }
 
-TspSkinGEdit* ReadOut(QWidget* parent, const char* name) {
+// A read-out of the words of one item, shown times `scale`: as wide as the widest text any word of
+// the item gives, which a load shows even where the slider cannot go.
+TspSkinGEdit* ReadOut(QWidget* parent, const char* name, double scale) {
   auto* readOut = new TspSkinGEdit(parent);
   readOut->setObjectName(name);
   readOut->SetReadOnly(true);
@@ -71,7 +79,13 @@ TspSkinGEdit* ReadOut(QWidget* parent, const char* name) {
   QFont font = readOut->font();
   font.setPointSize(12);
   readOut->setFont(font);
-  readOut->setFixedWidth(56);
+  const QFontMetrics metrics = readOut->fontMetrics();
+  QStringList texts;
+  for (const int word :
+       {int(std::numeric_limits<std::int16_t>::min()), int(std::numeric_limits<std::int16_t>::max())})
+    texts << WithWidestDigits(metrics, plat::FloatToStrF(word * scale, readOut->Formato(),
+                                                         readOut->Precision(), readOut->Digitos()));
+  readOut->setFixedWidth(LineEditWidthFor(*readOut, WidestTextWidth(metrics, texts)));
   readOut->SetVariable(0.0);
   return readOut;
 }
@@ -80,13 +94,8 @@ TspSkinGEdit* ReadOut(QWidget* parent, const char* name) {
 // any limit a word can hold, measured as the widest limit written with the font's widest digit.
 int LimitCellWidth(const plat::TSortGrid& grid) {
   const QFontMetrics metrics = grid.fontMetrics();
-  QChar widestDigit = u'0';
-  for (char16_t digit = u'1'; digit <= u'9'; ++digit)
-    if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit)) widestDigit = digit;
-  QString widestLimit = plat::FloatToStr(kWidestLimit);
-  for (QChar& c : widestLimit)
-    if (c.isDigit()) c = widestDigit;
-  int width = std::max(metrics.horizontalAdvance(widestLimit), metrics.horizontalAdvance(Text(kNoLimitText)));
+  int width = WidestTextWidth(
+      metrics, {WithWidestDigits(metrics, plat::FloatToStr(kWidestLimit)), Text(kNoLimitText)});
   for (int col = 0; col < grid.ColCount(); ++col)
     width = std::max(width, metrics.horizontalAdvance(grid.Cell(col, 0)));
   return std::max(kCellWidth, width + kCellPadding);
@@ -206,10 +215,11 @@ void MapLimitPanel::BuildTransitionGroup(QBoxLayout* into) {
       VerticalSlider(SGAdditionalCorrection, "SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO", -500, 100);
   SS_CNF2_CORRECCION_EN_CUTOFF =
       VerticalSlider(SGAdditionalCorrection, "SS_CNF2_CORRECCION_EN_CUTOFF", -250, 0);
-  GE_CNF_CORR_DESACELERACION = ReadOut(SGAdditionalCorrection, "GE_CNF_CORR_DESACELERACION");
+  GE_CNF_CORR_DESACELERACION = ReadOut(SGAdditionalCorrection, "GE_CNF_CORR_DESACELERACION", kTenthPercent);
   GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO =
-      ReadOut(SGAdditionalCorrection, "GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO");
-  GE_CNF2_CORRECCION_EN_CUTOFF = ReadOut(SGAdditionalCorrection, "GE_CNF2_CORRECCION_EN_CUTOFF");
+      ReadOut(SGAdditionalCorrection, "GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO", kHundredthPercent);
+  GE_CNF2_CORRECCION_EN_CUTOFF =
+      ReadOut(SGAdditionalCorrection, "GE_CNF2_CORRECCION_EN_CUTOFF", kTenthPercent);
   SB_CNF_CORR_DESACELERACION = Button(SGAdditionalCorrection, "SB_CNF_CORR_DESACELERACION", N_("Reset"));
   SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO =
       Button(SGAdditionalCorrection, "SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO", N_("Reset"));
@@ -388,7 +398,7 @@ void MapLimitPanel::BindControls() {
             },
         .show =
             [this](int) {
-              GE_CNF_CORR_DESACELERACION->SetVariable(Session().CNF[kCnfCorrDesaceleracion] * 0.1);
+              GE_CNF_CORR_DESACELERACION->SetVariable(Session().CNF[kCnfCorrDesaceleracion] * kTenthPercent);
             }});
   Bind({.control = SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO,
         .word = Cnf2Word(kCnf2CorreccionTransitorioPositivo),
@@ -404,7 +414,7 @@ void MapLimitPanel::BindControls() {
         .show =
             [this](int) {
               GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->SetVariable(
-                  Session().CNF2[kCnf2CorreccionTransitorioPositivo] * 0.01);
+                  Session().CNF2[kCnf2CorreccionTransitorioPositivo] * kHundredthPercent);
             }});
   // Off line the slider keeps where it was; only its read-out empties.
   Bind({.control = SS_CNF2_CORRECCION_EN_CUTOFF,
@@ -416,7 +426,8 @@ void MapLimitPanel::BindControls() {
         },
         .show =
             [this](int) {
-              GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(Session().CNF2[kCnf2CorreccionEnCutoff] * 0.1);
+              GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(Session().CNF2[kCnf2CorreccionEnCutoff] *
+                                                        kTenthPercent);
             }});
 }
 

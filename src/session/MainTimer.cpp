@@ -41,6 +41,10 @@ const char* const kConfigurationReadFailed = "Error Leyendo Configuración";
 const char* const kSendingConfiguration = "Enviando Configuración";
 const char* const kNoEcuFirmware = "N.F.";
 
+std::string MapSendingText(int page) {
+  return std::string(kSendingConfiguration) + " " + std::to_string(page);
+}
+
 // Up to kConnectTries times: wait, then ask `done`. False when it never said yes.
 template <typename Done>
 bool TryFor(Ms pause, Done done) {
@@ -61,6 +65,26 @@ std::string FirmwareVersionText(std::uint32_t version) {
 
 std::string InterfaceVersionText(std::uint32_t version) {
   return LoadMessageText(1027) + " " + LoadMessageText(1033) + " " + FirmwareVersionText(version);
+}
+
+std::string InterfacePanelText(std::uint32_t version) {
+  if (version >= kFirstInterfaceVersion) return InterfaceVersionText(version);
+  char port[16];
+  std::snprintf(port, sizeof port, "COM %u", static_cast<unsigned>(version));
+  return port;
+}
+
+std::string EcuPanelText(const std::string& model, const std::string& firmware, const std::string& serial) {
+  return model + " " + LoadMessageText(1033) + " " + firmware + serial;
+}
+
+std::vector<std::string> LinkStatusTexts() {
+  std::vector<std::string> texts = {LoadMessageText(1025), LoadMessageText(1026), LoadMessageText(1029),
+                                    LoadMessageText(4387), kSendFailedText,       kConnecting,
+                                    kIdentifying,          kReadingConfiguration, kConfigurationReadFailed,
+                                    kSendingConfiguration};
+  for (int page = 0; page < kMapPages; ++page) texts.push_back(MapSendingText(page));
+  return texts;
 }
 
 std::string EcuModelText(std::int32_t platformNumber, std::uint16_t statusWord) {
@@ -125,11 +149,7 @@ std::string MainTimer::OnLineText() const {
 }
 
 void MainTimer::ShowInterfaceVersion(std::uint32_t version) {
-  char port[16];
-  std::snprintf(port, sizeof port, "COM %u", static_cast<unsigned>(version));
-  session_.mainWindow().SetStatusPanelText(StatusPanel::TrellikVersion, version < kFirstInterfaceVersion
-                                                                            ? std::string(port)
-                                                                            : InterfaceVersionText(version));
+  session_.mainWindow().SetStatusPanelText(StatusPanel::TrellikVersion, InterfacePanelText(version));
   shownInterfaceVersion_ = version;
 }
 
@@ -205,7 +225,7 @@ void MainTimer::HandleOnLine() {
   } else {
     for (int page = 0; page < ExchangedMapPages(session_); ++page) {
       if (!IsMapSendDue(session_, page)) continue;
-      ShowStatus(std::string(kSendingConfiguration) + " " + std::to_string(page));
+      ShowStatus(MapSendingText(page));
       SendMapPage(session_, comm_, page);
     }
   }
@@ -272,9 +292,9 @@ bool MainTimer::RunConnectSequence() {
 
   session_.Unit1.StatusWord = static_cast<std::uint16_t>(comm_.GetVidWord(kVidStatusWord));
   window.SetStatusPanelText(StatusPanel::DolvexVersion,
-                            EcuModelText(session_.PlatformNumber, session_.Unit1.StatusWord) + " " +
-                                LoadMessageText(1033) + " " + FirmwareVersionText(session_.FirmwareVersion) +
-                                SerialNumberText(comm_.GetSerialNumber(0)));
+                            EcuPanelText(EcuModelText(session_.PlatformNumber, session_.Unit1.StatusWord),
+                                         FirmwareVersionText(session_.FirmwareVersion),
+                                         SerialNumberText(comm_.GetSerialNumber(0))));
 
   if (SanitizeConfiguration2(session_)) MarkConfigChanged(session_);
   if (SanitizeConfiguration(session_)) MarkConfigChanged(session_);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/TQzComm.h"
 #include "session/EcuSession.h"
@@ -26,6 +27,14 @@ std::string InterfaceVersionText(std::uint32_t version);
 std::string EcuModelText(std::int32_t platformNumber, std::uint16_t statusWord);
 // " #" and the ECU's serial number, counted from 4,000,000 on; empty when the ECU reports none.
 std::string SerialNumberText(std::uint32_t serialNumber);
+// The interface panel: "COM n" for a serial link, which reports its port where an interface reports
+// its firmware version, else the interface's name, "V" and its version.
+std::string InterfacePanelText(std::uint32_t version);
+// The ECU panel from the texts of its parts: model name, "V", firmware version, serial number.
+std::string EcuPanelText(const std::string& model, const std::string& firmware, const std::string& serial);
+// Every text the link-state panel can show, in the current language: the status bar keeps room for
+// the longest.
+std::vector<std::string> LinkStatusTexts();
 
 class MainTimer {
  public:

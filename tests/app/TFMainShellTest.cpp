@@ -4,22 +4,27 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 
 #include "ProgramFolderFixture.h"
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
+#include "support/UnderXServer.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -41,6 +46,16 @@ QStringList CheckedLanguages(TFMain& window) {
   for (QAction* item : window.Menu("SMLanguage")->actions())
     if (item->isChecked()) codes << item->data().toString();
   return codes;
+}
+
+// The pointer moved as the window system moves it, until the widget under it has heard of it; then
+// a little longer, for what else the move brings.
+bool MovePointer(QWidget* over, QPoint at) {
+  QCursor::setPos(over->mapToGlobal(at));
+  QWidget* under = over->childAt(at) ? over->childAt(at) : over;
+  const bool arrived = WaitUntil([under] { return under->underMouse(); }, 10s);
+  PumpFor(100ms);
+  return arrived;
 }
 
 }  // namespace
@@ -267,4 +282,63 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
   EXPECT_EQ(shownText, "Can not open selected file!! " + temp_.path() + "/missing.qzp");
   EXPECT_TRUE(window.Session.CurrentFilePath.empty());
   EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "");
+}
+
+// A click as the window system delivers it: to the window, or, while a menu holds the pointer, to
+// the menu.
+void Click(QWidget* window, QPoint at, bool press = true, bool release = true) {
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    if ((type == QEvent::MouseButtonPress && !press) || (type == QEvent::MouseButtonRelease && !release))
+      continue;
+    QMouseEvent click(type, QPointF(at), QPointF(window->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window->windowHandle(), &click);
+  }
+}
+
+TEST_F(MainWindowShell, AMenuButtonLooksAsBeforeOnceItsMenuWasUsedAndClosed) {
+  if (!EnterXServer()) return;
+  TFMain window;
+  window.show();
+  ASSERT_TRUE(WaitUntil([&] { return window.windowHandle()->isExposed(); }));
+  const QPoint away(450, 300);  // a point of the dashboard, below where the menus open
+  // Each menu's entry that asks something in a dialog of its own.
+  for (const auto& [name, entry] : {std::pair{"TBFile", "Abrir1"}, std::pair{"TBHelp", "Manual1"}}) {
+    SCOPED_TRACE(name);
+    auto* button = window.ToolBar()->findChild<QToolButton*>(name);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(MovePointer(&window, away));
+    const QImage resting = button->grab().toImage();
+    ASSERT_TRUE(MovePointer(button, button->rect().center()));
+    EXPECT_TRUE(button->grab().toImage() != resting) << "the pointer over the button raises it";
+
+    // Clicked: its menu opens and holds the pointer, which goes down to the entry and clicks it; the
+    // entry's dialog is closed with the pointer over it.
+    QMenu* menu = button->menu();
+    const QPoint onButton = button->mapTo(&window, button->rect().center());
+    bool dialogSeen = false;
+    QTimer::singleShot(0, menu, [&, menu] {
+      Click(menu, menu->mapFromGlobal(window.mapToGlobal(onButton)), false, true);
+      const QPoint at = menu->actionGeometry(window.Entry(entry)).center();
+      MovePointer(menu, at);
+      QTimer::singleShot(0, menu, [&] {
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        QWidget* dialog = QApplication::activeModalWidget();
+        dialogSeen = true;
+        MovePointer(dialog, dialog->rect().center());
+        dialog->close();
+      });
+      Click(menu, at);
+    });
+    Click(&window, onButton, true, false);
+    ASSERT_FALSE(menu->isVisible());
+    EXPECT_TRUE(dialogSeen);
+
+    // The pointer moves on over the dashboard, away from the button.
+    ASSERT_TRUE(MovePointer(&window, away + QPoint(10, 10)));
+    EXPECT_FALSE(button->underMouse());
+    EXPECT_TRUE(button->grab().toImage() == resting) << "no raised frame is left behind";
+  }
+  window.Session.MarkSaved();
+  window.close();
 }

@@ -22,6 +22,7 @@
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
+#include "support/ProgramLook.h"
 
 namespace {
 
@@ -298,6 +299,7 @@ TEST_F(AdvancedPagesEndToEnd, PicturesOfBothWindows) {
   ecu.setFirmwareVersion(0x400);
   StartOnLine();
   OpenAdvancedPage();
+  const ProgramLook look;  // the disabled controls as the program shows them
   Picture(Advanced(), "config-advanced.png");
   Advanced()->SBLevelSensorConf->click();
   ASSERT_TRUE(Activated(Level()));

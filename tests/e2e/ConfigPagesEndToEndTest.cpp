@@ -28,6 +28,7 @@
 #include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
 #include "sim/tools/support/StartingConfiguration.h"
+#include "support/ProgramLook.h"
 
 namespace {
 
@@ -386,6 +387,7 @@ TEST_F(ConfigPagesEndToEnd, PicturesOfTheFourWindows) {
   ecu.cnf[kCnfVEngineInjector1 + 4] = 300;
   StartOnLine();
   OpenBasicPage();
+  const ProgramLook look;  // the disabled OK as the program shows it
   Picture(Basic(), "config-basic.png");
   Basic()->SBConfiguracionInyectorClick();
   ASSERT_TRUE(Activated(Injector()));

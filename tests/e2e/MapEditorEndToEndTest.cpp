@@ -5,14 +5,11 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QPushButton>
-#include <QStyle>
 #include <functional>
 #include <optional>
 #include <utility>
 
-#include "app/ProgramPalette.h"
 #include "components/SelectionColours.h"
 #include "e2e/PageRig.h"
 #include "editors/MapLimitPanel.h"
@@ -20,6 +17,7 @@
 #include "platform/qt/QtNumberText.h"
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
+#include "support/ProgramLook.h"
 #include "windowing/SessionSignals.h"
 
 namespace {
@@ -198,14 +196,13 @@ TEST_F(MapEditorEndToEnd, PictureOnLineWithLiveCellLambdaClassesSelectionAndDisa
   }
   Drag(editor->SGMapeo, {9, 9}, {11, 10});
   // The picture and the colours as the program shows them; the next tests get the test's own back.
-  const QString style = QApplication::style()->name();
-  const QPalette palette = QApplication::palette();
-  ApplyProgramPalette(*qApp);
-  Picture(editor, "map-editor.png");
-  const plat::TCellFormat selected = editor->SGMapeo->CellFormat(9, 9);
-  const plat::TCellFormat focused = editor->SGMapeo->CellFormat(11, 10);
-  if (QApplication::style()->name() != style) QApplication::setStyle(style);
-  QApplication::setPalette(palette);
+  plat::TCellFormat selected, focused;
+  {
+    const ProgramLook look;
+    Picture(editor, "map-editor.png");
+    selected = editor->SGMapeo->CellFormat(9, 9);
+    focused = editor->SGMapeo->CellFormat(11, 10);
+  }
   EXPECT_GE(ContrastRatio(selected.background, selected.text), 4.5);
   EXPECT_GE(ContrastRatio(focused.background, focused.text), 4.5);
   EXPECT_EQ(editor->Limits->SGLimRPM->Cell(0, 1), "DIS");

@@ -307,6 +307,58 @@ TEST_F(MapEditorTest, TransitionSlidersWriteBothUnitsAndTheirSum) {
   EXPECT_EQ(editor->Limits->GE_CNF2_CORRECCION_EN_CUTOFF->text(), "-7.50");
 }
 
+// How wide the ink of a box's text is: from its leftmost to its rightmost dark pixel inside the frame.
+int InkWidth(QWidget& box) {
+  const QImage picture = box.grab().toImage();
+  int left = picture.width(), right = -1;
+  for (int y = 3; y < picture.height() - 3; ++y)
+    for (int x = 3; x < picture.width() - 3; ++x)
+      if (qGray(picture.pixel(x, y)) < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return right < left ? 0 : right - left + 1;
+}
+
+TEST_F(MapEditorTest, EveryTransitionReadoutShowsItsWholeTextAtItsExtremes) {
+  Open();
+  MapLimitPanel& limits = *editor->Limits;
+  const struct {
+    TspSkinGEdit* readOut;
+    QSlider* slider;
+    std::int16_t* word;
+  } columns[] = {
+      {limits.GE_CNF_CORR_DESACELERACION, limits.SS_CNF_CORR_DESACELERACION,
+       &session.CNF[kCnfCorrDesaceleracion]},
+      {limits.GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO, limits.SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO,
+       &session.CNF2[kCnf2CorreccionTransitorioPositivo]},
+      {limits.GE_CNF2_CORRECCION_EN_CUTOFF, limits.SS_CNF2_CORRECCION_EN_CUTOFF,
+       &session.CNF2[kCnf2CorreccionEnCutoff]},
+  };
+  // The whole text as a box with room to spare shows it.
+  const auto expectWhole = [](TspSkinGEdit* readOut) {
+    SCOPED_TRACE(readOut->objectName().toStdString() + " " + readOut->Text().toStdString());
+    TspSkinGEdit roomy;
+    roomy.setFont(readOut->font());
+    roomy.setAlignment(readOut->alignment());
+    roomy.resize(400, readOut->height());
+    roomy.SetText(readOut->Text());
+    EXPECT_EQ(InkWidth(*readOut), InkWidth(roomy));
+  };
+  for (const auto& column : columns) {
+    for (const int end : {column.slider->minimum(), column.slider->maximum()}) {
+      column.slider->setValue(end);
+      expectWhole(column.readOut);
+    }
+  }
+  // Loaded words beyond the sliders' ends show as they are.
+  for (const std::int16_t word : {std::int16_t(-32768), std::int16_t(32767), std::int16_t(-9999)}) {
+    for (const auto& column : columns) *column.word = word;
+    Open();
+    for (const auto& column : columns) expectWhole(column.readOut);
+  }
+}
+
 TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
   struct Case {
     std::uint16_t firmware;

@@ -6,17 +6,15 @@
 // returns true and the body runs.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sim/UmockdevDevice.h"
+#include "support/ChildTest.h"
 
 namespace simtest {
 
@@ -42,23 +40,7 @@ inline bool EnterUmockdev(std::chrono::seconds limit = std::chrono::seconds(120)
     execv(exe, args.data());
     _exit(127);
   }
-  if (child < 0) {
-    ADD_FAILURE() << "cannot start the test under umockdev";
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << "the test under umockdev did not finish within " << limit.count() << " s";
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the test under umockdev failed (status " << status << "); its output is above";
+  ExpectChildTestPasses(child, limit, "under umockdev");
   return false;
 }
 

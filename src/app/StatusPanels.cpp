@@ -1,0 +1,93 @@
+#include "app/StatusPanels.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringList>
+#include <QStyle>
+#include <string>
+#include <vector>
+
+#include "components/TextFit.h"
+#include "platform/MessageText.h"
+#include "session/MainTimer.h"
+#include "session/PlatformTable.h"
+
+namespace {
+
+constexpr int kLastComPort = 25;
+constexpr std::uint32_t kLargestSerialNumber = 0xFFFFFFFE;  // all ones means none
+constexpr std::uint16_t kMoreThanFourCylinders = 5 << 5;    // the status word's cylinder count
+constexpr int kFileNameMinimumWidth = 140;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// Firmware versions written with one hexadecimal digit in every place, "11.11" to "ff.ff": one of
+// them is the widest version text in any font.
+std::vector<std::uint32_t> VersionsOfEveryDigit() {
+  std::vector<std::uint32_t> versions;
+  for (std::uint32_t digit = 1; digit <= 0xF; ++digit) versions.push_back(digit * 0x1111);
+  return versions;
+}
+
+void FitTo(QLabel* panel, const QStringList& texts) {
+  panel->setMinimumWidth(WidestTextWidth(panel->fontMetrics(), texts) + panel->margin() * 2 +
+                         panel->frameWidth() * 2);
+}
+
+QStringList LinkStates() {
+  QStringList texts;
+  for (const std::string& text : LinkStatusTexts()) texts << Q(text);
+  return texts;
+}
+
+QStringList InterfaceTexts() {
+  QStringList texts;
+  for (std::uint32_t port = 1; port <= kLastComPort; ++port) texts << Q(InterfacePanelText(port));
+  for (const std::uint32_t version : VersionsOfEveryDigit()) texts << Q(InterfacePanelText(version));
+  return texts;
+}
+
+QStringList EcuTexts(const QFontMetrics& metrics) {
+  std::string widestModel;
+  int widestModelWidth = -1;
+  for (int platform = 0; platform < kPlatformCount; ++platform)
+    for (const std::uint16_t statusWord : {std::uint16_t(0), kMoreThanFourCylinders}) {
+      const std::string model = EcuModelText(platform, statusWord);
+      if (const int width = metrics.horizontalAdvance(Q(model)); width > widestModelWidth) {
+        widestModel = model;
+        widestModelWidth = width;
+      }
+    }
+  const std::string serial =
+      WithWidestDigits(metrics, Q(SerialNumberText(kLargestSerialNumber))).toStdString();
+  QStringList texts;
+  for (const std::uint32_t version : VersionsOfEveryDigit())
+    texts << Q(EcuPanelText(widestModel, FirmwareVersionText(version), serial));
+  return texts;
+}
+
+}  // namespace
+
+void FitStatusPanels(const std::array<QLabel*, 5>& panels) {
+  const auto& [link, interfacePanel, ecu, fileName, unsaved] = panels;
+  FitTo(link, LinkStates());
+  FitTo(interfacePanel, InterfaceTexts());
+  FitTo(ecu, EcuTexts(ecu->fontMetrics()));
+  FitTo(unsaved, {Q(LoadMessageText(1042))});
+  // A file name of any length stays within its panel.
+  fileName->setMinimumWidth(kFileNameMinimumWidth);
+  fileName->setSizePolicy(QSizePolicy::Ignored, fileName->sizePolicy().verticalPolicy());
+}
+
+void FileNamePanel::paintEvent(QPaintEvent* event) {
+  const QRect room = contentsRect();
+  if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(),
+                        fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width()), foregroundRole());
+}
