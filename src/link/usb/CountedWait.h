@@ -4,8 +4,9 @@
 // the event handling itself was held up) does not use up the time-out, so a loaded machine cannot
 // turn an answer that was there in time into a time-out. Stretches are counted at the clock's own
 // resolution: looks a fraction of a millisecond apart add up. Whatever the count, a transfer is over
-// once `kWallCeilingFactor` times its time-out has passed on the wall clock: a thread that is held up
-// again and again still ends its wait.
+// once `kWallCeilingFactor` times its time-out has passed on the wall clock, and never before
+// `kWallCeilingFloor`: a thread that is held up again and again still ends its wait, while a short
+// time-out is not turned into a failure by one scheduling pause of the machine.
 
 #include <algorithm>
 #include <chrono>
@@ -17,9 +18,15 @@ class CountedWait {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kCountedSlice{15};
   static constexpr int kWallCeilingFactor = 3;
+  static constexpr std::chrono::milliseconds kWallCeilingFloor{1000};
+
+  // How much wall time a transfer with this time-out may take at most.
+  static constexpr std::chrono::milliseconds CeilingFor(std::chrono::milliseconds timeout) {
+    return std::max(kWallCeilingFactor * timeout, kWallCeilingFloor);
+  }
 
   CountedWait(std::chrono::milliseconds timeout, Clock::time_point start)
-      : timeout_(timeout), ceiling_(start + kWallCeilingFactor * timeout), last_(start) {}
+      : timeout_(timeout), ceiling_(start + CeilingFor(timeout)), last_(start) {}
 
   // Counts the stretch since the last look; true once the time-out is used up or the ceiling passed.
   bool expiredAt(Clock::time_point now) {
