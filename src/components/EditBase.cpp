@@ -67,15 +67,17 @@ bool TEditBase::OnlyLookedAt() const {
          layoutDirection() == Qt::LeftToRight && text_.size() <= maxLength() && !AccessibilityWatch::Active();
 }
 
+// How the line edit draws its frame, which the read-out draws as well.
+QStyleOptionFrame TEditBase::PanelOption() const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  return option;
+}
+
 // Leaves text_ to the read-out where it may and can draw it.
 bool TEditBase::ReadoutTakesText() {
   if (!OnlyLookedAt()) return false;
-  const auto panel = [this] {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    return option;
-  };
-  if (!readout_.SetText(text_, *this, panel)) return false;
+  if (!readout_.SetText(text_, *this, [this] { return PanelOption(); })) return false;
   if (!readoutDraws_) {
     // An empty line edit would not show a clear() or a setText("") done to it.
     if (QLineEdit::text().isEmpty()) return false;
@@ -163,10 +165,8 @@ void TEditBase::resizeEvent(QResizeEvent* event) {
 void TEditBase::paintEvent(QPaintEvent* event) {
   if (readoutDraws_) {
     if (OnlyLookedAt()) {
-      QStyleOptionFrame panel;
-      initStyleOption(&panel);
       QPainter painter(this);
-      if (readout_.Paint(*this, panel, painter)) return;
+      if (readout_.Paint(*this, PanelOption(), painter)) return;
     }
     TextToEdit();  // something changed since the text was set that the read-out cannot draw
   }

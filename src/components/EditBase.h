@@ -65,6 +65,7 @@ class TEditBase : public QLineEdit, public plat::TPersistent {
   void TextChangedByEdit(const QString& text);
   void CursorMovedByEdit();
   bool OnlyLookedAt() const;
+  QStyleOptionFrame PanelOption() const;
   bool ReadoutTakesText();
   void TextToEdit();
   void HandTextToEdit();
