@@ -299,6 +299,29 @@ TEST(ReadoutText, TheContextMenuSelectsAndCopiesTheShownText) {
   menu->close();
 }
 
+// On a screen scaled 1.5 or 2 times the read-out draws what the line edit draws there.
+TEST(ReadoutText, ScaledScreensShowTheLineEditsPicture) {
+  for (const qreal ratio : {1.5, 2.0})
+    for (const char* text : {"3.84", "-12.50", "2450", ""}) {
+      SCOPED_TRACE(std::string(text) + " at ratio " + std::to_string(ratio));
+      Pair pair(QSize(75, 28), Qt::AlignRight | Qt::AlignVCenter, 11, true);
+      pair.Show(QString::fromUtf8(text));
+      pair.Pictures();  // shown once, as the program's read-outs are before the screen changes
+      std::vector<QImage> pictures;
+      for (QLineEdit* edit : {static_cast<QLineEdit*>(pair.readout), pair.plain}) {
+        QImage picture(edit->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        edit->render(&picture);
+        pictures.push_back(picture);
+      }
+      EXPECT_EQ(pictures[0], pictures[1]);
+      EXPECT_EQ(pair.readout->Text(), QString::fromUtf8(text));
+      // The read-out drew the number itself: the line edit was not given it.
+      if (*text) EXPECT_NE(pair.readout->text(), QString::fromUtf8(text));
+    }
+}
+
 TEST(ReadoutText, FollowsAChangeOfFontStateAndPalette) {
   Pair pair(QSize(60, 24), Qt::AlignRight | Qt::AlignVCenter, 9, true);
   pair.Show("12.34");
