@@ -318,7 +318,9 @@ TEST(ReadoutText, ScaledScreensShowTheLineEditsPicture) {
       EXPECT_EQ(pictures[0], pictures[1]);
       EXPECT_EQ(pair.readout->Text(), QString::fromUtf8(text));
       // The read-out drew the number itself: the line edit was not given it.
-      if (*text) EXPECT_NE(pair.readout->text(), QString::fromUtf8(text));
+      if (*text) {
+        EXPECT_NE(pair.readout->text(), QString::fromUtf8(text));
+      }
     }
 }
 
