@@ -8,6 +8,14 @@
 namespace usb {
 namespace {
 
+// The caller's tally, or `own` where the caller keeps none, started afresh for a block of `wanted`
+// bytes.
+TransferTally& startTally(TransferTally* given, TransferTally& own, std::size_t wanted) {
+  TransferTally& tally = given ? *given : own;
+  tally = {.wanted = wanted};
+  return tally;
+}
+
 // Counts one transfer of `asked` bytes that returned `result`; false when it failed or overran.
 bool tallied(TransferTally& tally, std::size_t asked, int result) {
   ++tally.transfers;
@@ -28,8 +36,7 @@ template <typename PieceFor>
 bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out, Ms timeout,
              TransferTally* given, PieceFor pieceFor) {
   TransferTally own;
-  TransferTally& tally = given ? *given : own;
-  tally = {.wanted = out.size()};
+  TransferTally& tally = startTally(given, own, out.size());
   const std::size_t wanted = out.size();
   // Room for a last read of a whole piece that starts just before the end.
   std::vector<std::uint8_t> buffer(wanted + kPieceSize - 1);
@@ -53,8 +60,7 @@ bool collect(Device& device, std::uint8_t endpoint, std::span<std::uint8_t> out,
 template <typename Move>
 bool inChunks(std::size_t size, TransferTally* given, Move move) {
   TransferTally own;
-  TransferTally& tally = given ? *given : own;
-  tally = {.wanted = size};
+  TransferTally& tally = startTally(given, own, size);
   for (std::size_t at = 0; at < size; at += kPieceSize) {
     const std::size_t piece = std::min(kPieceSize, size - at);
     const std::size_t before = tally.moved;
@@ -131,8 +137,7 @@ bool WriteExactChunks(Device& device, std::uint8_t endpoint, std::span<const std
 bool SingleWrite(Device& device, std::uint8_t endpoint, std::span<const std::uint8_t> data, Ms timeout,
                  TransferTally* given) {
   TransferTally own;
-  TransferTally& tally = given ? *given : own;
-  tally = {.wanted = data.size()};
+  TransferTally& tally = startTally(given, own, data.size());
   return tallied(tally, data.size(), device.bulkWrite(endpoint, data, timeout)) && tally.moved == data.size();
 }
 
