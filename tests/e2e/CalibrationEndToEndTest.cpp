@@ -23,6 +23,12 @@
 
 namespace {
 
+// The window pauses 100 ms between posting the clear-logs frame and the start frame. The link's
+// worker takes each posted frame at its next turn, which on a loaded machine may come a few
+// milliseconds later for the first than for the second: the device sees the pause less that
+// difference. A window without the pause gives a gap of a few milliseconds at most.
+constexpr plat::Ms kPauseSeenByTheDevice{90};
+
 QString Message(int id) {
   return QString::fromStdString(LoadMessageText(plat::MessageId::runtime(id)));
 }
@@ -89,7 +95,7 @@ TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
   const auto frames = TimedFrames();
   EXPECT_EQ(frames[before].second, Bytes({0x0F, 0x00, 0xFF, 0xFF, 0x14}));
   EXPECT_EQ(frames[before + 1].second, Bytes({0x10, 0x96, 0x03, 0x32, 0x00, 0x02}));
-  EXPECT_GE(frames[before + 1].first - frames[before].first, plat::Ms(100));
+  EXPECT_GE(frames[before + 1].first - frames[before].first, kPauseSeenByTheDevice);
 
   // Sampled by a timer of its own, which also ticks inside the windows' re-reads (the outer wait
   // does not run until a read ends).
@@ -188,7 +194,7 @@ TEST_F(CalibrationEndToEnd, MapCalibrationEndedByTheUserAndALostLink) {
   ASSERT_GE(frames.size(), before + 2);
   EXPECT_EQ(frames[before].second, Bytes({0x0F, 0x00, 0xFF, 0xFF, 0x14}));
   EXPECT_EQ(frames[before + 1].second, Bytes({0x12, 0x96, 0x0A}));
-  EXPECT_GE(frames[before + 1].first - frames[before].first, plat::Ms(100));
+  EXPECT_GE(frames[before + 1].first - frames[before].first, kPauseSeenByTheDevice);
   EXPECT_EQ(Wizard()->LTextStatus->text(), Message(4628));  // step 20
   EXPECT_FALSE(CloseAccepted());
 
