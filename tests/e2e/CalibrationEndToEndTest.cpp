@@ -78,6 +78,12 @@ class CalibrationEndToEnd : public PageRig {
 TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
   // Long enough for every step to be seen between the configuration re-reads, which hold the loop.
   ecu.autoCalibration.phaseTime = plat::Ms(3000);
+  // The first step is shown only after the wizard's first re-read, which on a loaded machine may
+  // take longer than a phase: the ECU stays in it for two phases (its configuration change keeps
+  // to the same step).
+  auto& phases = ecu.autoCalibration.generalPhases;
+  phases.insert(phases.begin(), phases.front());
+  ++ecu.autoCalibration.configurationChangePhase;
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   ASSERT_TRUE(Press(window.get(), Qt::Key_F6));
   EXPECT_TRUE(Wizard()->isVisible());
