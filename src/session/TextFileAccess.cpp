@@ -36,16 +36,17 @@ std::string TemporaryName(const std::string& fileName, std::size_t nameMax) {
   static std::atomic<unsigned> counter{0};
   const auto ticks =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                           std::to_string(ticks % 1000000007ULL) + ".tmp";
-  std::string head = fileName;
+  std::string tail(1, '.');
+  tail.append(std::to_string(::getpid())).append(1, '-').append(std::to_string(counter++));
+  tail.append(1, '-').append(std::to_string(ticks % 1000000007ULL)).append(".tmp");
+  std::size_t length = fileName.size();
   const std::size_t room = nameMax > tail.size() + 1 ? nameMax - tail.size() - 1 : 0;
-  if (head.size() > room) {
-    std::size_t cut = room;  // the first byte left out: back to the start of its character
-    while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80) --cut;
-    head.resize(cut);
+  if (length > room) {
+    length = room;  // the first byte left out: back to the start of its character
+    while (length > 0 && (static_cast<unsigned char>(fileName[length]) & 0xC0) == 0x80) --length;
   }
-  return "." + head + tail;
+  std::string name(1, '.');
+  return name.append(fileName, 0, length).append(tail);
 }
 
 // The longest name the folder takes, in bytes.
