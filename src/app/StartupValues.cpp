@@ -8,7 +8,7 @@
 QString AppDir;
 QString ConfigDir;
 QString AppVersion = GetFileVersionString();
-QString CmdLineFile;
+std::string CmdLineFile;
 QString RunAfterExit;
 
 QString VersionTextOrDefault(const QString& built) {
@@ -19,12 +19,14 @@ QString GetFileVersionString() {
   return VersionTextOrDefault(QStringLiteral(MERVANE_VERSION_TEXT));
 }
 
-QString CommandLineTail(const QStringList& arguments) {
-  return arguments.mid(1).join(' ');
+std::string CommandLineTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (std::size_t i = 1; i < arguments.size(); ++i) tail += (i > 1 ? " " : "") + arguments[i];
+  return tail;
 }
 
 void RecordStartupValues(const QString& programFolder, const QString& currentFolder,
-                         const QStringList& arguments) {
+                         const std::vector<std::string>& arguments) {
   RunAfterExit.clear();
   AppDir = programFolder.endsWith('/') ? programFolder : programFolder + '/';
   ConfigDir = currentFolder;

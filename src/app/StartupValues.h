@@ -3,8 +3,9 @@
 // program's version, the command line and the installer to start after the windows have closed.
 
 #include <QString>
-#include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Folder of the program file, ending in '/': the base of "custom/", "locale/" and the manuals.
 extern QString AppDir;
@@ -12,8 +13,9 @@ extern QString AppDir;
 extern QString ConfigDir;
 // The program's version text, shown in the window title.
 extern QString AppVersion;
-// The command line after the program name, its arguments joined by blanks.
-extern QString CmdLineFile;
+// The command line after the program name, its arguments joined by blanks: the bytes given, so that
+// a file name that is not valid text still names its file.
+extern std::string CmdLineFile;
 // An installer to start once the message loop has ended; empty: none.
 extern QString RunAfterExit;
 
@@ -23,11 +25,12 @@ QString VersionTextOrDefault(const QString& built);
 
 // The command line after the program name: the arguments Qt has not taken, joined by blanks, so that
 // an unquoted path with blanks comes back whole.
-QString CommandLineTail(const QStringList& arguments);
+std::string CommandLineTail(const std::vector<std::string>& arguments);
 
-// Records AppDir, ConfigDir, AppVersion and CmdLineFile; RunAfterExit is emptied.
+// Records AppDir, ConfigDir, AppVersion and CmdLineFile; RunAfterExit is emptied. arguments: the
+// program's arguments as bytes, its name first.
 void RecordStartupValues(const QString& programFolder, const QString& currentFolder,
-                         const QStringList& arguments);
+                         const std::vector<std::string>& arguments);
 
 // Starts a program directly, with its path as argv[0] and no arguments, without a shell; no wait.
 using ProgramLauncher = std::function<bool(const QString& program)>;

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -46,10 +47,24 @@ QString QtFilter(const std::string& filter) {
   return QString::fromStdString(filter.substr(0, filter.find('|'))).trimmed();
 }
 
+// The extension of the filter's one pattern ("...|*.qzp" gives "qzp"); empty when it names none.
+QString FilterExtension(const std::string& filter) {
+  const auto bar = filter.find('|');
+  if (bar == std::string::npos) return {};
+  const QString pattern = QString::fromStdString(filter.substr(bar + 1)).trimmed();
+  if (!pattern.startsWith(QStringLiteral("*."))) return {};
+  const QString extension = pattern.mid(2);
+  static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]+")));
+  return plain.match(extension).hasMatch() ? extension : QString();
+}
+
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save) {
   QFileDialog dialog(parent, QString::fromStdString(request.title),
                      QString::fromStdString(request.initialFolder), QtFilter(request.filter));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // A name typed without an extension gets the file type's, as the dialog shows it; a name with an
+  // extension of its own is kept.
+  if (save) dialog.setDefaultSuffix(FilterExtension(request.filter));
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the File commands ask themselves
   if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
@@ -68,7 +83,7 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
       options_(*optionsStore_, StartupFolder()),
       entries_(std::move(table.entries)),
       windowRows_(std::move(table.windows)),
-      openDocument_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
+      openDocument_([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
       adjustUpdateCheck_(std::move(adjustUpdateCheck)) {
   FMain = this;
   linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
@@ -128,7 +143,7 @@ void TFMain::FormCreate() {
   connect(Timer2, &QTimer::timeout, this, [this] { upgrades_->Timer2Timer(); });
 
   ConfigDir = QString::fromStdString(Options.PathEntrada());
-  if (!CmdLineFile.isEmpty()) Files.OpenCommandLineFile(CmdLineFile.toStdString());
+  if (!CmdLineFile.empty()) Files.OpenCommandLineFile(CmdLineFile);
 
   // Entries whose windows are reached by keys only, or not offered at all.
   Session.PlatformNumber = 0;

@@ -121,8 +121,9 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   // The status panels as wide as the texts they show in the current language.
   void FitStatusPanels();
 
-  // How a document is opened: the desktop's opener, never a shell; tests put their own in.
-  using DocumentOpener = std::function<void(const QString& path)>;
+  // How a document is opened: the desktop's opener, never a shell; tests put their own in. False when
+  // the desktop has nothing that opens it.
+  using DocumentOpener = std::function<bool(const QString& path)>;
   void SetDocumentOpener(DocumentOpener opener) { openDocument_ = std::move(opener); }
 
   // The window's texts in the current language, the languages and the language switch.
@@ -155,7 +156,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void RestablecerConfiguracindeFbrica1Click();
   void EnterKeytoEnableConfig1Click();
   // Help > Manual: the manual of the saved language (or of the language in use) from the program
-  // folder, else the English one, else a message that there is none.
+  // folder, else the English one, else a message that there is none; a message naming the file when
+  // the desktop cannot open it.
   void Manual1Click();
   // Help > About: shows the About window with its Ok button.
   void MenuItem5Click();

@@ -2,6 +2,7 @@
 // dashboard pictures, the timers, the language menu and switch, and the manual and About commands.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -200,10 +201,14 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 void TFMain::Manual1Click() {
   const std::optional<QString> manual =
       ManualFile(::AppDir, QString::fromStdString(Options.LangCode()), plat::GetCurrentLanguage());
-  if (manual)
-    openDocument_(*manual);
-  else
+  if (!manual) {
     MessageDialog(LoadMessageText(1045), WindowTitleText(), MessageKind::Warning, MbOk);
+    return;
+  }
+  // Without a viewer the desktop opens nothing; the user can still open the file by hand.
+  if (!openDocument_(*manual))
+    MessageDialog(LoadMessageText(1046) + "\n" + QDir::toNativeSeparators(*manual).toStdString(),
+                  WindowTitleText(), MessageKind::Warning, MbOk);
 }
 
 void TFMain::MenuItem5Click() {

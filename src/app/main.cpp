@@ -4,6 +4,8 @@
 #include <QDir>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ProgramPalette.h"
 #include "app/SingleInstance.h"
@@ -28,8 +30,9 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  // argv as Qt left it (without its own options), as bytes: a file name need not be valid text.
   RecordStartupValues(QCoreApplication::applicationDirPath(), QDir::currentPath(),
-                      QCoreApplication::arguments());
+                      std::vector<std::string>(argv, argv + argc));
 
   // Value read-outs keep the text their value renders.
   plat::TP_GlobalIgnoreClass("TspSkinGEdit");

@@ -67,6 +67,11 @@ struct ConfigurationCopy {
   bool cnfRead = false;
   bool cnf2Read = false;
   bool pageRead[kMapPages] = {};
+
+  bool HoldsAnything() const {
+    return cnfRead || cnf2Read ||
+           std::find(std::begin(pageRead), std::end(pageRead), true) != std::end(pageRead);
+  }
 };
 
 int ReadWords(TextTokenizer& tokenizer, std::span<std::int16_t> words) {
@@ -94,7 +99,7 @@ int ReadConfigurationText(std::string_view text, ConfigurationCopy& copy) {
   for (;;) {
     const int header = tokenizer.ReadBlockHeader();
     int result = kTokenNumber;
-    if (header == kTokenEnd) return kFileOk;
+    if (header == kTokenEnd) return copy.HoldsAnything() ? kFileOk : kFileHoldsNoConfiguration;
     if (header == kHeaderUnknownKeyword) continue;  // a section of no known kind is skipped whole
     if (header == kKeywordStandartConf) {
       result = ReadWords(tokenizer, copy.cnf);

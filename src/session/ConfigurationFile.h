@@ -12,13 +12,18 @@
 // Larger files are refused; the program writes about 3.5 KB.
 constexpr std::size_t kMaxConfigurationFileBytes = 4 * 1024 * 1024;
 
+// The result of a file that read without fault but holds none of the configuration's sections (an
+// empty file, a README, a register file): it is not a configuration file.
+constexpr int kFileHoldsNoConfiguration = -10;
+
 // Writes CNF, CNF2 and map page 0 to path, replacing the file only once all of it is written. On
 // success clears the modified flags, ends in the saved state and returns kFileOk; otherwise returns
 // kFileCannotOpen and changes nothing, in the session or on disk.
 int SaveConfigurationFile(EcuSession& session, const std::string& path);
 
-// Reads path and, only when the whole file read without fault, replaces what it holds: CNF (then
-// sanitised and scheduled for sending), CNF2, map pages (each scheduled). Ends in the saved state.
-// kFileOk, kFileCannotOpen, or the header or token code at which reading stopped; on failure the
+// Reads path and, only when the whole file read without fault and held at least one of the
+// configuration's sections, replaces what it holds: CNF (then sanitised and scheduled for sending),
+// CNF2, map pages (each scheduled). Ends in the saved state. kFileOk, kFileCannotOpen,
+// kFileHoldsNoConfiguration, or the header or token code at which reading stopped; on failure the
 // session is untouched.
 int LoadConfigurationFile(EcuSession& session, const std::string& path);

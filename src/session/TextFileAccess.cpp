@@ -29,23 +29,55 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// A name for the temporary file that no other save in this process or another one picks.
-std::string TemporaryName(const std::string& fileName) {
+// A name for the temporary file that no other save in this process or another one picks. It begins
+// with the target's name, cut (at a character's start) so that the whole name stays within the
+// folder's limit whenever the target's own name does.
+std::string TemporaryName(const std::string& fileName, std::size_t nameMax) {
   static std::atomic<unsigned> counter{0};
   const auto ticks =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  return "." + fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-         std::to_string(ticks % 1000000007ULL) + ".tmp";
+  std::string tail(1, '.');
+  tail.append(std::to_string(::getpid())).append(1, '-').append(std::to_string(counter++));
+  tail.append(1, '-').append(std::to_string(ticks % 1000000007ULL)).append(".tmp");
+  std::size_t length = fileName.size();
+  const std::size_t room = nameMax > tail.size() + 1 ? nameMax - tail.size() - 1 : 0;
+  if (length > room) {
+    length = room;  // the first byte left out: back to the start of its character
+    while (length > 0 && (static_cast<unsigned char>(fileName[length]) & 0xC0) == 0x80) --length;
+  }
+  std::string name(1, '.');
+  return name.append(fileName, 0, length).append(tail);
+}
+
+// The longest name the folder takes, in bytes.
+std::size_t NameMax(const std::filesystem::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
 // Whether the file at target may be replaced: a file that is not there may be created, and one that is
-// there must be writable. Root opens a write-protected file all the same, so a file without any write
-// permission bit counts as protected as well: the user took the permission away on purpose.
+// there must be a regular file and writable. A pipe or a device is never replaced by a file. Root
+// opens a write-protected file all the same, so a file without any write permission bit counts as
+// protected as well: the user took the permission away on purpose.
 bool MayReplace(const char* target, const struct stat& existing) {
-  if (!S_ISREG(existing.st_mode)) return true;  // a folder in the way fails at the rename
+  if (S_ISDIR(existing.st_mode)) return true;  // a folder in the way fails at the rename
+  if (!S_ISREG(existing.st_mode)) return false;
   if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   const FileDescriptor probe(::open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   return probe.get() >= 0;
+}
+
+// Writes contents over the file itself: for a writable file in a folder where no temporary file can
+// be made. The old contents are not kept while the new ones are written.
+bool WriteInPlace(const char* target, std::string_view contents) {
+  FileDescriptor file(::open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const bool written = WriteAll(file.get(), contents) &&
+                       ::ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0 &&
+                       ::fsync(file.get()) == 0;
+  return file.close() && written;
 }
 
 }  // namespace
@@ -93,7 +125,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
   }
   if (!target.has_filename()) return false;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string temporary = (folder / TemporaryName(target.filename().string())).string();
+  const std::string temporary =
+      (folder / TemporaryName(target.filename().string(), NameMax(folder))).string();
 
   struct stat existing {};
   const bool replacing = ::stat(target.c_str(), &existing) == 0;
@@ -101,7 +134,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
 
   // The mode argument passes through the umask, as for any new file of the user's.
   FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (file.get() < 0) return false;
+  if (file.get() < 0) {
+    // A folder the user may not write into: the file itself may still be writable.
+    const int openError = errno;
+    const bool folderRefused = openError == EACCES || openError == EPERM;
+    return folderRefused && replacing && S_ISREG(existing.st_mode) && WriteInPlace(target.c_str(), contents);
+  }
   if (replacing && S_ISREG(existing.st_mode))
     ::fchmod(file.get(), existing.st_mode & 07777);  // a replaced file keeps its permissions
 

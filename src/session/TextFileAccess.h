@@ -14,9 +14,12 @@ int ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& 
 
 // Replaces the file at path (or creates it) with contents: writes a temporary file in the same
 // folder, flushes it to disk and renames it over the target; the new file keeps the old one's
-// permissions. A file that cannot be opened for writing, or that has no write permission bit at all
-// (write-protected, even for root), is refused. On any failure the old file stays as it was and no
-// temporary file is left. A symbolic link is followed, so the file it names is replaced.
+// permissions. A file that cannot be opened for writing, that has no write permission bit at all
+// (write-protected, even for root), or that is not a regular file (a pipe, a device) is refused. On
+// any failure the old file stays as it was and no temporary file is left. A symbolic link is
+// followed, so the file it names is replaced.
+// When the folder takes no new file but the file there is writable, the file is written over in
+// place instead: then a failure or a crash part-way can leave it damaged.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
 
 // The lock that the readers of the program's text files hold for a whole read. Waits in slices

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -343,40 +344,86 @@ TEST(ManualFile, SavedCodeThenTheLanguageInUseThenEnglishAndNoPathFromTheSetting
   }
 }
 
-TEST_F(MainWindowKeys, ManualOfTheChosenLanguageOrAMessageInItWhenThereIsNone) {
-  // The shipped Spanish catalogue, so that the message is the program's own translation.
-  const QString built = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/locale/es/LC_MESSAGES/default.mo";
-  ASSERT_TRUE(QDir().mkpath(folder_ + "locale/es/LC_MESSAGES"));
-  ASSERT_TRUE(QFile::copy(built, folder_ + "locale/es/LC_MESSAGES/default.mo"));
-  AddCatalogue("en", {});
-  AddLanguageNames({{"en", "English"}, {"es", "Español"}});
-  ASSERT_TRUE(WriteFile(folder_ + "en.pdf", "%PDF"));
-  ASSERT_TRUE(WriteFile(folder_ + "es.pdf", "%PDF"));
-  window.reset();
-  window = std::make_unique<TFMain>();  // one that lists these languages
-  window->show();
-  QStringList opened;
-  window->SetDocumentOpener([&opened](const QString& path) { opened << path; });
+// A window that lists English and Spanish (the shipped Spanish catalogue, so that the messages are the
+// program's own translations), with a manual in each; `opens` stands for the desktop's opener.
+class ManualCommand : public MainWindowKeys {
+ protected:
+  void StartWithBothManuals(std::function<bool(const QString&)> opens) {
+    const QString built = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/locale/es/LC_MESSAGES/default.mo";
+    ASSERT_TRUE(QDir().mkpath(folder_ + "locale/es/LC_MESSAGES"));
+    ASSERT_TRUE(QFile::copy(built, folder_ + "locale/es/LC_MESSAGES/default.mo"));
+    AddCatalogue("en", {});
+    AddLanguageNames({{"en", "English"}, {"es", "Español"}});
+    ASSERT_TRUE(WriteFile(folder_ + "en.pdf", "%PDF"));
+    ASSERT_TRUE(WriteFile(folder_ + "es.pdf", "%PDF"));
+    window.reset();
+    window = std::make_unique<TFMain>();  // one that lists these languages
+    window->show();
+    window->SetDocumentOpener(std::move(opens));
+  }
+  void Choose(const QString& code) {
+    QAction* language = nullptr;
+    for (QAction* item : window->Menu("SMLanguage")->actions())
+      if (item->data().toString() == code) language = item;
+    ASSERT_NE(language, nullptr) << code.toStdString();
+    language->trigger();
+  }
+  // Help > Manual; the text of the message box it shows (answered with Ok), empty when none. The box's
+  // picture goes into test-artifacts under `picture`, when one is named.
+  QString ManualMessage(const QString& picture = {}) {
+    QString message;
+    QTimer answer;  // ends with the call: when no box comes, nothing is left to fire later
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&message, &picture] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      message = box->text();
+      if (!picture.isEmpty() && QDir().mkpath(QStringLiteral(MERVANE_TEST_ARTIFACTS)))
+        box->grab().save(QStringLiteral(MERVANE_TEST_ARTIFACTS) + "/" + picture);
+      box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(0);
+    window->Entry("Manual1")->trigger();
+    return message;
+  }
+};
 
-  window->Entry("Manual1")->trigger();
-  QAction* spanish = nullptr;
-  for (QAction* item : window->Menu("SMLanguage")->actions())
-    if (item->data().toString() == "es") spanish = item;
-  ASSERT_NE(spanish, nullptr);
-  spanish->trigger();
-  window->Entry("Manual1")->trigger();
+TEST_F(ManualCommand, ManualOfTheChosenLanguageOrAMessageInItWhenThereIsNone) {
+  QStringList opened;
+  StartWithBothManuals([&opened](const QString& path) {
+    opened << path;
+    return true;
+  });
+  EXPECT_EQ(ManualMessage(), "");
+  Choose("es");
+  EXPECT_EQ(ManualMessage(), "");
   EXPECT_EQ(opened, (QStringList{folder_ + "en.pdf", folder_ + "es.pdf"}));
 
   ASSERT_TRUE(QFile::remove(folder_ + "en.pdf"));
   ASSERT_TRUE(QFile::remove(folder_ + "es.pdf"));
-  QString message;
-  QTimer::singleShot(0, [&message] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    message = box->text();
-    box->button(QMessageBox::Ok)->click();
-  });
-  window->Entry("Manual1")->trigger();
-  EXPECT_EQ(message, "No se encontró el manual.");
+  EXPECT_EQ(ManualMessage(), "No se encontró el manual.");
   EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(ManualCommand, WhenTheDesktopCannotOpenTheManualAMessageSaysWhereItIs) {
+  QStringList tried;
+  StartWithBothManuals([&tried](const QString& path) {
+    tried << path;
+    return false;  // a desktop without a PDF viewer
+  });
+  const struct {
+    QString code;
+    QString text;
+  } languages[] = {
+      {"en", "The desktop could not open the manual. It is here:"},
+      {"es", "El escritorio no pudo abrir el manual. Se encuentra aquí:"},
+  };
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.code.toStdString());
+    Choose(language.code);
+    EXPECT_EQ(ManualMessage("manual-not-opened-" + language.code + ".png"),
+              language.text + "\n" + folder_ + language.code + ".pdf");
+    ASSERT_FALSE(tried.isEmpty());
+    EXPECT_EQ(tried.last(), folder_ + language.code + ".pdf");  // still the manual of the language
+  }
 }

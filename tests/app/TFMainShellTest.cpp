@@ -261,7 +261,7 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
   const QString copy = temp_.path() + "/with space/car.qzp";
   ASSERT_TRUE(QDir().mkpath(temp_.path() + "/with space"));
   ASSERT_TRUE(QFile::copy(fixture, copy));
-  CmdLineFile = "\"" + copy + "\"";
+  CmdLineFile = ("\"" + copy + "\"").toStdString();
   {
     TFMain window;
     EXPECT_EQ(QString::fromStdString(window.Session.CurrentFilePath), copy);
@@ -270,7 +270,7 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
 
   // A path that cannot be loaded: the error box (answered here), and no file becomes current, so a
   // later Save asks for a name instead of overwriting what failed to load.
-  CmdLineFile = temp_.path() + "/missing.qzp";
+  CmdLineFile = (temp_.path() + "/missing.qzp").toStdString();
   QString shownText;
   QTimer::singleShot(0, [&shownText] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

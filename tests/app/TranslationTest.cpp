@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "ProgramFolderFixture.h"
+#include "app/TFMain.h"
 #include "platform/qt/MoCatalog.h"
 
 using plat::MoCatalog;
@@ -29,6 +30,27 @@ void PutWord(QByteArray& bytes, int offset, quint32 value) {  // little-endian, 
 }
 
 const Messages kSpanish = {{"Petrol", "Nafta"}, {"Ünïcode", "Ñandú"}, {"&File", "&Archivo"}};
+
+// A catalogue whose `entries` keys and texts all point at one string of `length` bytes: a small file
+// whose entries, taken one by one, hold 2 x entries x length bytes of text.
+QByteArray SharedStringCatalogue(int entries, int length) {
+  const int originals = 28;
+  const int translations = originals + entries * 8;
+  const int text = translations + entries * 8;
+  QByteArray bytes(text + length + 1, '\0');
+  PutWord(bytes, 0, 0x950412de);
+  PutWord(bytes, 8, quint32(entries));
+  PutWord(bytes, 12, quint32(originals));
+  PutWord(bytes, 16, quint32(translations));
+  for (int i = 0; i < entries; ++i) {
+    for (const int table : {originals, translations}) {
+      PutWord(bytes, table + 8 * i, quint32(length));
+      PutWord(bytes, table + 8 * i + 4, quint32(text));
+    }
+  }
+  std::memset(bytes.data() + text, 'a', std::size_t(length));
+  return bytes;
+}
 
 }  // namespace
 
@@ -89,7 +111,34 @@ TEST(MoCatalog, RefusesMalformedFilesWhole) {
   EXPECT_FALSE(MoCatalog::load(temp.path() + "/missing.mo"));
 }
 
+TEST(MoCatalog, RefusesACatalogueWhoseEntriesWouldHoldTooMuchText) {
+  // 200,000 entries over one string of 400 bytes: a file of 3.2 MB that asks for 160 MB. A longer
+  // string asks for any amount the machine does not have.
+  const QByteArray sharing = SharedStringCatalogue(200000, 400);
+  EXPECT_LT(sharing.size(), MoCatalog::kMaxFileSize);
+  EXPECT_FALSE(MoCatalog::parse(sharing));
+  // The same shape within the bound is a catalogue like any other.
+  const auto within = MoCatalog::parse(SharedStringCatalogue(1000, 400));
+  ASSERT_TRUE(within);
+  EXPECT_EQ(within->size(), 1);
+}
+
 class TranslationLayer : public ProgramFolderTest {};
+
+TEST_F(TranslationLayer, ACatalogueWithTooMuchTextIsNotOfferedAndTheProgramStartsInEnglish) {
+  AddCatalogue("en", {});
+  ASSERT_TRUE(WriteFile(folder_ + "locale/xx/LC_MESSAGES/default.mo", SharedStringCatalogue(200000, 400)));
+  ASSERT_TRUE(WriteFile(settingsFile(), "[OpcionesAvanzadasW]\nLangCode=xx\n"));
+
+  EXPECT_EQ(plat::GetListOfLanguages(), QStringList{"en"});
+  TFMain window;
+  EXPECT_TRUE(window.windowTitle().startsWith("Dolvex Tunning Tool Version "))
+      << window.windowTitle().toStdString();
+  EXPECT_EQ(window.Entry("Abrir1")->text(), "&Open");
+  QStringList offered;
+  for (QAction* item : window.Menu("SMLanguage")->actions()) offered << item->data().toString();
+  EXPECT_EQ(offered, QStringList{"en"});
+}
 
 TEST_F(TranslationLayer, ListsReadableLanguagesAndFallsBackToTheLanguageOfARegion) {
   AddCatalogue("es", kSpanish);

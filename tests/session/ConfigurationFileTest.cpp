@@ -2,11 +2,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -205,14 +209,25 @@ TEST_F(ConfigurationFileTest, OnlyRegularFilesWithinTheSizeCapAreRead) {
   EXPECT_EQ(LoadConfigurationFile(session, readOnly), kFileOk);
 }
 
-TEST_F(ConfigurationFileTest, FilesWithoutKnownSectionsOnlyMarkTheConfigurationSaved) {
-  for (const std::string content : {"", "; only\n; comments\n", "{ standartconf 1 }\n{ UNKNOWN 1 2 3 }\n"}) {
+TEST_F(ConfigurationFileTest, AFileWithoutAnyKnownSectionIsRefusedAndChangesNothing) {
+  // Not a configuration file: empty, comments only, a README, a register file, an upgrade descriptor,
+  // sections of no known kind. Loading one must not count as a save of the edits on screen.
+  const std::string contents[] = {
+      "",
+      "; only\n; comments\n",
+      "Mervane\r\n=======\r\nHow to build and run the program.\r\n",
+      "Time,RPM,MAP,Petrol,Gas\r\n0000,0850,0032,0002.50,0003.10\r\n",
+      "MERVANE_UPGRADE_INFO\r\n3.7A\r\ndolvex_v4_105.upd\r\n1F\r\nECU\r\n",
+      "{ standartconf 1 }\n{ UNKNOWN 1 2 3 }\n",
+  };
+  for (const std::string& content : contents) {
     Edit();
-    SessionState expected(session);
-    expected.unsaved = false;
-    EXPECT_EQ(Load(content), kFileOk) << content;
-    EXPECT_TRUE(SessionState(session) == expected) << content;
-    EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "");
+    const SessionState before(session);
+    const std::size_t panelWrites = mainWindow.panelWrites.size();
+    EXPECT_EQ(Load(content), kFileHoldsNoConfiguration) << content;
+    EXPECT_TRUE(SessionState(session) == before) << content;
+    EXPECT_EQ(mainWindow.panelWrites.size(), panelWrites) << content;
+    EXPECT_TRUE(session.ConfigUnsaved) << content;
   }
 }
 
@@ -335,6 +350,102 @@ TEST_F(ConfigurationFileTest, AWriteProtectedFileIsNotReplaced) {
     EXPECT_EQ(folder.EntryCount(), 2u) << "no temporary file is left: " << path;
     EXPECT_TRUE(SessionState(session) == before) << path;
   }
+}
+
+TEST_F(ConfigurationFileTest, APipeOrADeviceIsNeverReplacedByTheSave) {
+  Edit();
+  const SessionState before(session);
+  std::vector<std::string> nodes;
+  nodes.push_back(folder.File("pipe.qzp"));
+  ASSERT_EQ(::mkfifo(nodes.back().c_str(), 0666), 0);
+  // A device node of our own (the null device's numbers), where the machine lets us make one.
+  const std::string device = folder.File("device.qzp");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+    nodes.push_back(device);
+  else
+    std::cout << "no device node could be made here; only the pipe is tried\n";
+  std::filesystem::create_symlink(nodes.front(), folder.File("link-to-pipe.qzp"));
+
+  for (const std::string& path : {nodes.front(), nodes.back(), folder.File("link-to-pipe.qzp")}) {
+    EXPECT_EQ(SaveConfigurationFile(session, path), kFileCannotOpen) << path;
+    EXPECT_TRUE(SessionState(session) == before) << path;
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(nodes.front().c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  ASSERT_EQ(::stat(nodes.back().c_str(), &status), 0);
+  EXPECT_FALSE(S_ISREG(status.st_mode));
+  EXPECT_EQ(folder.EntryCount(), nodes.size() + 1) << "no temporary file is left";
+}
+
+TEST_F(ConfigurationFileTest, EveryNameTheFolderTakesCanBeSaved) {
+  StartUp();
+  std::string cjk;
+  for (int i = 0; i < 80; ++i) cjk += "\xE8\xBB\x8A";  // 80 characters of three bytes each
+  const std::string names[] = {
+      std::string(236, 'a') + ".qzp",
+      std::string(250, 'b') + ".qzp",
+      std::string(251, 'c') + ".qzp",  // 255 bytes: the most a name may have
+      cjk + ".qzp",
+      "\xC3\xA9" + std::string(251, 'd'),  // a cut that would fall inside a character
+  };
+  for (const std::string& name : names) {
+    const std::string path = folder.File(name);
+    EXPECT_EQ(SaveConfigurationFile(session, path), kFileOk) << name.size() << " bytes";
+    EXPECT_EQ(ReadBytes(path).substr(0, 5), ";\r\n;\r") << name.size() << " bytes";
+    // Saving over it again goes through a temporary file beside it as well.
+    EXPECT_EQ(SaveConfigurationFile(session, path), kFileOk) << name.size() << " bytes";
+    std::filesystem::remove(path);
+    EXPECT_EQ(folder.EntryCount(), 0u) << "no temporary file is left";
+  }
+}
+
+namespace {
+
+// Runs `act` as an ordinary user: root writes into any folder, so a folder closed to the user is
+// only closed to another user id. The result is act's (0-127), or -1 when the process could not
+// become that user.
+int AsOrdinaryUser(const std::function<int()>& act) {
+  if (::geteuid() != 0) return act();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(act() & 0x7f);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST_F(ConfigurationFileTest, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) {
+  StartUp();
+  session.CNF[3] = 77;
+  const std::string expected = folder.File("expected.qzp");
+  ASSERT_EQ(SaveConfigurationFile(session, expected), kFileOk);
+  // The user may write the file but not the folder that holds it.
+  const std::string closed = folder.File("closed");
+  const std::string car = closed + "/car.qzp";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+  WriteBytes(car, std::string(5000, 'x'));  // longer than what replaces it
+  ASSERT_EQ(::chmod(car.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);  // the other user reaches it
+
+  const int result = AsOrdinaryUser([&] {
+    const bool saved = SaveConfigurationFile(session, car) == kFileOk;
+    const bool created = SaveConfigurationFile(session, closed + "/new.qzp") == kFileOk;
+    return (saved ? 1 : 0) | (created ? 2 : 0);
+  });
+  ::chmod(closed.c_str(), 0755);
+  ASSERT_NE(result, -1) << "the test cannot run as another user here";
+  EXPECT_EQ(result & 1, 1) << "the writable file was saved";
+  EXPECT_EQ(result & 2, 0) << "a new file cannot be made in that folder";
+  EXPECT_EQ(ReadBytes(car), ReadBytes(expected));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(closed), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(ConfigurationFileTest, ReadsOnTwoThreadsAtOnceBothSucceed) {

@@ -163,6 +163,20 @@ TEST_F(FileCommandsTest, SavingOverAWriteProtectedFileIsRefused) {
   EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
 }
 
+TEST_F(FileCommandsTest, SaveAsOntoAPipeIsRefusedEvenAfterTheUserAgreedToReplaceIt) {
+  const std::string pipe = folder.File("pipe.qzp");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  Change();
+  mainWindow.scriptedSavePaths = {pipe};
+  mainWindow.scriptedAnswers = {MrYes};
+  files.SaveAs();
+  ASSERT_EQ(mainWindow.messages.size(), 2u);
+  EXPECT_EQ(mainWindow.messages[0].text, "Selected file already exist, replace?");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(session.ConfigUnsaved);
+}
+
 TEST_F(FileCommandsTest, ACurrentPathOfOneCharacterCountsAsNone) {
   session.CurrentFilePath = "x";
   files.Save();

@@ -164,11 +164,10 @@ TEST(ProgramOptions, IniStoreInTheConfigurationFolder) {
     EXPECT_TRUE(store->WriteValues({{"Long", tenKilobytes}}));
     EXPECT_EQ(plat::MakeIniSettingsStore(file, kOptionsGroup)->Value("Long"), tenKilobytes);
   }
-  // A hand-edited value with an unquoted comma is one text.
-  texttest::WriteBytes(file, "[OpcionesAvanzadasW]\nLangCode=a, b\n");
+  texttest::WriteBytes(file, "[OpcionesAvanzadasW]\nLangCode=es\n");
   auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
   EXPECT_EQ(store->Open(), plat::SettingsStore::OpenResult::Opened);
-  EXPECT_EQ(store->Value("LangCode"), "a,b");
+  EXPECT_EQ(store->Value("LangCode"), "es");
   EXPECT_EQ(store->Value("PathConfs"), std::nullopt);
 
   // A store that cannot be written: its folder is a file.
@@ -176,4 +175,70 @@ TEST(ProgramOptions, IniStoreInTheConfigurationFolder) {
   auto blocked = plat::MakeIniSettingsStore(folder.File("blocked/options.ini"), kOptionsGroup);
   EXPECT_EQ(blocked->Open(), plat::SettingsStore::OpenResult::Failed);
   EXPECT_FALSE(blocked->WriteValues({{"LangCode", "es"}}));
+}
+
+TEST(ProgramOptions, HandEditedValuesAreReadAsWrittenAndARewriteKeepsThemAndTheRestOfTheFile) {
+  TempFolder folder;
+  const std::string file = folder.File("options.ini");
+  const std::string url = UpdateServerPrefix() + "Corvana.txt?v=1,2;lang=es";
+  const std::string handEdited =
+      "; kept by hand\r\n"
+      "[General]\n"
+      "Theme=dark, large\n"
+      "\n"
+      "[OpcionesAvanzadasW]\n"
+      "PathConfs=/home/u/Reference, 2023\n"
+      "PathEntrada=/home/u/a;b\n"
+      "InsUrl=" +
+      url +
+      "\n"
+      "; the installer's note\n"
+      "Extra=left alone\n"
+      "\n"
+      "[Other]\n"
+      "K=5\n";
+  texttest::WriteBytes(file, handEdited);
+  {
+    auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+    TOpcionesAvanzadas options(*store, "/start");
+    EXPECT_EQ(options.PathConfs(), "/home/u/Reference, 2023");
+    EXPECT_EQ(options.PathEntrada(), "/home/u/a;b");
+    EXPECT_EQ(options.InsUrl(), url);
+    ASSERT_EQ(options.SetLangCode("es"), 0);  // writes all five back
+  }
+  const std::string rewritten = texttest::ReadBytes(file);
+  for (const std::string& line :
+       {std::string("; kept by hand\r"), std::string("[General]\nTheme=dark, large\n"),
+        std::string("PathConfs=/home/u/Reference, 2023\n"), std::string("PathEntrada=/home/u/a;b\n"),
+        "InsUrl=" + url + "\n", std::string("; the installer's note\nExtra=left alone\n"),
+        std::string("[Other]\nK=5\n")})
+    EXPECT_NE(rewritten.find(line), std::string::npos) << line << " in:\n" << rewritten;
+  auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  TOpcionesAvanzadas again(*store, "/elsewhere");
+  EXPECT_EQ(again.PathConfs(), "/home/u/Reference, 2023");
+  EXPECT_EQ(again.PathEntrada(), "/home/u/a;b");
+  EXPECT_EQ(again.InsUrl(), url);
+  EXPECT_EQ(again.LangCode(), "es");
+  EXPECT_EQ(again.PathFirmware(), "/start/Firmware");
+}
+
+TEST(ProgramOptions, EveryValueReadsBackAsItWasWritten) {
+  TempFolder folder;
+  const std::string file = folder.File("options.ini");
+  const std::string values[] = {
+      " blanks around ", "a, b; c = d", "\"quoted\"", "\"",          "back\\slash \\\"",
+      "line\nbreak\r\n", "tab\there",   "@at",        "caf\xC3\xA9", "",
+  };
+  for (const std::string& value : values) {
+    auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+    ASSERT_TRUE(store->WriteValues({{"PathEntrada", value}}));
+    EXPECT_EQ(plat::MakeIniSettingsStore(file, kOptionsGroup)->Value("PathEntrada"), value) << value;
+  }
+  // A value in quotes, as earlier versions wrote values with commas and semicolons, is read without them.
+  texttest::WriteBytes(file,
+                       "[OpcionesAvanzadasW]\nPathConfs=\"/home/u/Reference, 2023\"\n"
+                       "PathEntrada=\"/home/u/a;b \\\"x\\\" \\\\ \\x1\"\n");
+  auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  EXPECT_EQ(store->Value("PathConfs"), "/home/u/Reference, 2023");
+  EXPECT_EQ(store->Value("PathEntrada"), "/home/u/a;b \"x\" \\ \x01");
 }

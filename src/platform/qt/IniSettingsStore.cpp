@@ -1,49 +1,230 @@
 #include "platform/qt/IniSettingsStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
-#include <QStringList>
+#include <algorithm>
+#include <cstdio>
 
 namespace plat {
 namespace {
 
+// Larger files are not the program's options.
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
+// --- The INI syntax of the options, kept simple so that a hand-edited value means what it shows: a
+// line "name=text" gives the value the text after the first '=' to the end of the line, blanks,
+// commas and semicolons included. Only a value written wholly in double quotes is read otherwise:
+// without its quotes, with \\, \", \n, \r, \t and \xHHHH inside standing for a backslash, a
+// quote, a line feed, a carriage return, a tab and any character. Earlier versions wrote values with
+// commas or semicolons that way, and the writer uses it for the values a line cannot hold as they
+// are.
+
+std::string TrimmedLine(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+// "[name]": the group's name.
+std::optional<std::string> IniGroupName(const std::string& line) {
+  const std::string trimmed = TrimmedLine(line);
+  if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return std::nullopt;
+  return trimmed.substr(1, trimmed.size() - 2);
+}
+
+// "name=text": the name (blanks around it removed) and the text as it stands (a carriage return
+// that ends the line is the line end's).
+std::optional<std::pair<std::string, std::string>> SplitIniEntry(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const auto equals = line.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  return std::pair{TrimmedLine(line.substr(0, equals)), line.substr(equals + 1)};
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsQuoted(const std::string& text) {
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+std::string ReadIniValue(const std::string& text) {
+  if (!IsQuoted(text)) return text;
+  std::string value;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\' || i + 2 >= text.size()) {
+      value += text[i];
+      continue;
+    }
+    const char escaped = text[++i];
+    switch (escaped) {
+      case 'n':
+        value += '\n';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      case 'x': {
+        char16_t code = 0;
+        for (int digits = 0; digits < 4 && i + 2 < text.size() && HexValue(text[i + 1]) >= 0; ++digits)
+          code = static_cast<char16_t>(code * 16 + HexValue(text[++i]));
+        value += QString(QChar(code)).toStdString();
+        break;
+      }
+      default:
+        value += escaped;  // \\ and \" and anything else: the character itself
+    }
+  }
+  return value;
+}
+
+std::string WriteIniValue(const std::string& value) {
+  const bool plain = !IsQuoted(value) && std::none_of(value.begin(), value.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+  });
+  if (plain) return value;
+  std::string text = "\"";
+  for (const char c : value) {
+    if (c == '\\' || c == '"') {
+      text += '\\';
+      text += c;
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      text += code;
+    } else {
+      text += c;
+    }
+  }
+  return text + "\"";
+}
+
+// The file's lines as they stand (line feeds removed), or nothing when it cannot be read. A file that
+// is not there has no lines.
+std::optional<std::vector<std::string>> ReadLines(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::vector<std::string>();
+  if (!info.isFile() || info.size() > kMaxFileBytes) return std::nullopt;  // never a pipe or device
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.read(kMaxFileBytes + 1);
+  if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError) return std::nullopt;
+  std::vector<std::string> lines;
+  for (const QByteArray& line : bytes.split('\n')) lines.push_back(line.toStdString());
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // after the last line feed
+  return lines;
+}
+
+// The INI file of the options, read and written by the rules of IniValueText.h: a value is the text
+// after '=' to the end of its line. Lines of other groups, and other lines of the group, are kept as
+// they are whenever the values are written.
 class IniSettingsStore : public SettingsStore {
  public:
-  IniSettingsStore(std::unique_ptr<QSettings> settings, const std::string& group)
-      : settings_(std::move(settings)), group_(QString::fromStdString(group)) {}
+  IniSettingsStore(QString filePath, const std::string& group) : path_(std::move(filePath)), group_(group) {}
 
   OpenResult Open() override {
-    settings_->sync();  // picks up the file as it is on disk now
-    if (settings_->status() != QSettings::NoError) return OpenResult::Failed;
-    if (settings_->childGroups().contains(group_)) {
-      return settings_->isWritable() ? OpenResult::Opened : OpenResult::Failed;
-    }
-    return settings_->isWritable() ? OpenResult::Created : OpenResult::Failed;
+    const auto lines = ReadLines(path_);
+    if (!lines || !MayWrite()) return OpenResult::Failed;
+    return FindGroup(*lines).found ? OpenResult::Opened : OpenResult::Created;
   }
 
   std::optional<std::string> Value(const std::string& name) override {
-    const QString key = group_ + "/" + QString::fromStdString(name);
-    if (!settings_->contains(key)) return std::nullopt;
-    const QVariant value = settings_->value(key);
-    // A hand-edited value with an unquoted comma reads back as a list; it is still one text.
-    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(",").toStdString();
-    if (!value.canConvert<QString>()) return std::nullopt;
-    return value.toString().toStdString();
+    const auto lines = ReadLines(path_);
+    if (!lines) return std::nullopt;
+    const GroupLines group = FindGroup(*lines);
+    for (std::size_t i = group.first; i < group.end; ++i) {
+      const auto entry = SplitIniEntry((*lines)[i]);
+      if (entry && entry->first == name) return ReadIniValue(entry->second);
+    }
+    return std::nullopt;
   }
 
   bool WriteValues(const std::vector<std::pair<std::string, std::string>>& values) override {
-    if (!settings_->isWritable()) return false;
-    settings_->beginGroup(group_);
-    for (const auto& [name, text] : values)
-      settings_->setValue(QString::fromStdString(name), QString::fromStdString(text));
-    settings_->endGroup();
-    settings_->sync();  // QSettings replaces the file through a temporary file
-    return settings_->status() == QSettings::NoError;
+    auto lines = ReadLines(path_);
+    if (!lines) return false;
+    GroupLines group = FindGroup(*lines);
+    if (!group.found) {
+      if (!lines->empty() && !lines->back().empty()) lines->push_back(std::string());
+      lines->push_back("[" + group_ + "]");
+      group = {true, lines->size(), lines->size()};
+    }
+    // New names go after the group's last line that is not empty.
+    std::size_t insertAt = group.end;
+    while (insertAt > group.first && TrimmedLine((*lines)[insertAt - 1]).empty()) --insertAt;
+    for (const auto& [name, text] : values) {
+      const std::string line = name + "=" + WriteIniValue(text);
+      bool replaced = false;
+      for (std::size_t i = group.first; i < group.end && !replaced; ++i) {
+        const auto entry = SplitIniEntry((*lines)[i]);
+        if (entry && entry->first == name) {
+          (*lines)[i] = line;
+          replaced = true;
+        }
+      }
+      if (replaced) continue;
+      lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+      ++insertAt;
+      ++group.end;
+    }
+    return WriteLines(*lines);
   }
 
  private:
-  std::unique_ptr<QSettings> settings_;
-  QString group_;
+  struct GroupLines {
+    bool found = false;
+    std::size_t first = 0;  // the line after the group's header
+    std::size_t end = 0;    // the next group's header, or the end of the file
+  };
+
+  GroupLines FindGroup(const std::vector<std::string>& lines) const {
+    GroupLines group;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto name = IniGroupName(lines[i]);
+      if (!name) continue;
+      if (group.found) {
+        group.end = i;
+        return group;
+      }
+      if (*name == group_) group = {true, i + 1, lines.size()};
+    }
+    return group;
+  }
+
+  // Whether the file can be written, or made where it is not there yet.
+  bool MayWrite() const {
+    const QFileInfo info(path_);
+    if (info.exists()) return info.isWritable();
+    const QString folder = info.absolutePath();
+    return QDir().mkpath(folder) && QFileInfo(folder).isWritable();
+  }
+
+  // Replaces the file through a temporary file beside it; where its folder takes no new file, the file
+  // itself is written over.
+  bool WriteLines(const std::vector<std::string>& lines) const {
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) return false;
+    QByteArray bytes;
+    for (const std::string& line : lines) bytes += QByteArray::fromStdString(line) + '\n';
+    QSaveFile file(path_);
+    file.setDirectWriteFallback(true);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  }
+
+  QString path_;
+  std::string group_;
 };
 
 }  // namespace
@@ -51,15 +232,14 @@ class IniSettingsStore : public SettingsStore {
 std::unique_ptr<SettingsStore> MakeUserSettingsStore(const std::string& organisation,
                                                      const std::string& application,
                                                      const std::string& group) {
-  return std::make_unique<IniSettingsStore>(
-      std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                  QString::fromStdString(organisation), QString::fromStdString(application)),
-      group);
+  // QSettings names the file: the user's configuration folder, or the one QSettings::setPath gave.
+  const QSettings where(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(organisation),
+                        QString::fromStdString(application));
+  return std::make_unique<IniSettingsStore>(where.fileName(), group);
 }
 
 std::unique_ptr<SettingsStore> MakeIniSettingsStore(const std::string& filePath, const std::string& group) {
-  return std::make_unique<IniSettingsStore>(
-      std::make_unique<QSettings>(QString::fromStdString(filePath), QSettings::IniFormat), group);
+  return std::make_unique<IniSettingsStore>(QString::fromStdString(filePath), group);
 }
 
 }  // namespace plat

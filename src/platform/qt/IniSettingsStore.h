@@ -1,5 +1,6 @@
 #pragma once
-// The settings store of the program: an INI file read and written through QSettings.
+// The settings store of the program: an INI file whose values are read as written (the text after
+// "=" to the end of the line), read and written by the program itself.
 
 #include <memory>
 #include <string>

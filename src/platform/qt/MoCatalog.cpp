@@ -27,13 +27,15 @@ class Reader {
   }
 
   // String `index` of the table at `table`: its bytes, or nothing when the entry or the string lies
-  // outside the file.
-  std::optional<QByteArray> string(std::uint32_t table, std::uint32_t index) const {
+  // outside the file, or when it would take the text taken so far (`taken`) past kMaxTextBytes.
+  std::optional<QByteArray> string(std::uint32_t table, std::uint32_t index, qint64& taken) const {
     const qint64 entry = qint64(table) + qint64(index) * 8;
     const auto length = word(entry);
     const auto offset = word(entry + 4);
     if (!length || !offset) return std::nullopt;
     if (qint64(*offset) + qint64(*length) > bytes_.size()) return std::nullopt;
+    taken += qint64(*length);
+    if (taken > MoCatalog::kMaxTextBytes) return std::nullopt;
     return bytes_.mid(qint64(*offset), qint64(*length));
   }
 
@@ -91,9 +93,10 @@ std::optional<MoCatalog> MoCatalog::parse(const QByteArray& bytes) {
   std::vector<std::pair<QByteArray, QByteArray>> raw;
   raw.reserve(*count);
   QByteArray charset = "UTF-8";
+  qint64 taken = 0;
   for (std::uint32_t i = 0; i < *count; ++i) {
-    auto original = reader.string(*originals, i);
-    auto translation = reader.string(*translations, i);
+    auto original = reader.string(*originals, i, taken);
+    auto translation = reader.string(*translations, i, taken);
     if (!original || !translation) return std::nullopt;
     if (original->isEmpty()) charset = headerCharset(*translation);
     raw.emplace_back(firstForm(*original), firstForm(*translation));

@@ -13,10 +13,14 @@ class MoCatalog {
  public:
   // Larger files are not catalogues of this program.
   static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+  // The most text a catalogue's entries may hold together. Entries may share their bytes in the file,
+  // so a small file could otherwise ask for any amount of memory; one over this is refused.
+  static constexpr qint64 kMaxTextBytes = kMaxFileSize;
 
   // The catalogue of a regular file, or nothing when it cannot be read or is malformed.
   static std::optional<MoCatalog> load(const QString& path);
-  // The same over bytes already in memory.
+  // The same over bytes already in memory; a catalogue whose entries hold more than kMaxTextBytes
+  // together is malformed too.
   static std::optional<MoCatalog> parse(const QByteArray& bytes);
 
   // The translation of msgid, or nullptr when the catalogue has none (an empty translation counts as

@@ -1,0 +1,136 @@
+// The File menu as the user drives it: the program's own file dialogs, answered by typing a name, and
+// its message boxes; and the file named on the command line.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ProgramFolderFixture.h"
+#include "app/TFMain.h"
+#include "session/ConfigSend.h"
+#include "support/FileDialogAnswer.h"
+
+namespace {
+
+class FileMenu : public ProgramFolderTest {
+ protected:
+  // Runs `act` as the user answers what it asks: a file dialog with `path` typed in, a message box
+  // with Yes (or Ok). Returns the texts of the message boxes, in order.
+  std::vector<std::string> Answering(const std::string& path, const std::function<void()>& act) {
+    std::vector<std::string> messages;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        testsupport::AnswerFileDialog(*files, path);
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        messages.push_back(box->text().toStdString());
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        (yes ? yes : box->button(QMessageBox::Ok))->click();
+      }
+    });
+    poll.start(5);
+    act();
+    return messages;
+  }
+
+  // An edit that is not saved yet.
+  static void Edit(TFMain& window) {
+    window.Session.CNF2[3] = 1234;
+    MarkConfigChanged(window.Session);
+  }
+
+  std::string Fixture() const {
+    return std::string(MERVANE_SOURCE_FOLDER) + "/tests/session/fixtures/factory-generic.qzp";
+  }
+  std::string InTemp(const std::string& name) const { return temp_.path().toStdString() + "/" + name; }
+};
+
+}  // namespace
+
+TEST_F(FileMenu, AFileThatHoldsNoConfigurationIsRefusedAndTheEditsStayUnsaved) {
+  const std::string current = InTemp("current.qzp");
+  std::filesystem::copy_file(Fixture(), current);
+  const std::string empty = InTemp("empty.qzp");
+  const std::string readme = InTemp("README.txt");
+  ASSERT_TRUE(WriteFile(QString::fromStdString(empty), ""));
+  ASSERT_TRUE(WriteFile(QString::fromStdString(readme), "Mervane\n=======\n\nHow to build and run it.\n"));
+  TFMain window;
+  window.show();
+  ASSERT_TRUE(Answering(current, [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  ASSERT_EQ(window.Session.CurrentFilePath, current);
+  Edit(window);
+
+  for (const char* entry : {"Abrir1", "OpenReferenceConfiguration1"}) {
+    for (const std::string& chosen : {empty, readme}) {
+      SCOPED_TRACE(std::string(entry) + " " + chosen);
+      EXPECT_EQ(Answering(chosen, [&] { window.Entry(entry)->trigger(); }),
+                std::vector<std::string>{"Can not open selected file!!"});
+      EXPECT_TRUE(window.Session.ConfigUnsaved);
+      EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
+      EXPECT_EQ(window.Session.CurrentFilePath, current);
+      EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "current.qzp");
+      EXPECT_EQ(window.Session.CNF2[3], 1234);
+    }
+  }
+}
+
+TEST_F(FileMenu, AnEmptyFileNamedOnTheCommandLineIsRefused) {
+  const std::string empty = InTemp("empty.qzp");
+  ASSERT_TRUE(WriteFile(QString::fromStdString(empty), ""));
+  CmdLineFile = empty;
+  std::unique_ptr<TFMain> window;
+  EXPECT_EQ(Answering({}, [&] { window = std::make_unique<TFMain>(); }),
+            std::vector<std::string>{"Can not open selected file!! " + empty});
+  EXPECT_EQ(window->Session.CurrentFilePath, "");
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "");
+}
+
+TEST_F(FileMenu, SaveAsGivesANameTypedWithoutAnExtensionTheConfigurationFilesOne) {
+  TFMain window;
+  window.show();
+  const struct {
+    std::string typed;
+    std::string written;
+  } cases[] = {
+      {"day1", "day1.qzp"},
+      {"day2.qzp", "day2.qzp"},
+      {"day3.txt", "day3.txt"},  // an extension of the user's own is kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Edit(window);
+    EXPECT_TRUE(Answering(InTemp(c.typed), [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(InTemp(c.written)));
+    EXPECT_EQ(window.Session.CurrentFilePath, InTemp(c.written));
+    EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), c.written);
+    EXPECT_FALSE(window.Session.ConfigUnsaved);
+  }
+  EXPECT_FALSE(std::filesystem::exists(InTemp("day1")));
+  // The name with its extension is the one asked about before it is replaced.
+  Edit(window);
+  EXPECT_EQ(Answering(InTemp("day1"), [&] { window.Entry("GuardarComo2")->trigger(); }),
+            std::vector<std::string>{"Selected file already exist, replace?"});
+  EXPECT_FALSE(std::filesystem::exists(InTemp("day1")));
+  EXPECT_FALSE(window.Session.ConfigUnsaved);
+}
+
+TEST_F(FileMenu, AFileNamedOnTheCommandLineOpensByTheBytesOfItsName) {
+  // A Latin-1 name, not valid UTF-8.
+  const std::string latin1 = InTemp("caf\xE9.qzp");
+  std::filesystem::copy_file(Fixture(), latin1);
+  RecordStartupValues(folder_, temp_.path(), {"mervane", latin1});
+  std::unique_ptr<TFMain> window;
+  EXPECT_EQ(Answering({}, [&] { window = std::make_unique<TFMain>(); }), std::vector<std::string>{});
+  EXPECT_EQ(window->Session.CurrentFilePath, latin1);
+  EXPECT_FALSE(window->Session.ConfigUnsaved);
+  std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
