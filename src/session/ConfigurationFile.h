@@ -14,7 +14,7 @@ constexpr std::size_t kMaxConfigurationFileBytes = 4 * 1024 * 1024;
 
 // The result of a file that read without fault but holds none of the configuration's sections (an
 // empty file, a README, a register file): it is not a configuration file.
-constexpr int kFileHoldsNoConfiguration = -10;
+constexpr int kFileHoldsNoConfiguration = -11;  // apart from -10, a check value that did not match
 
 // Writes CNF, CNF2 and map page 0 to path, replacing the file only once all of it is written. On
 // success clears the modified flags, ends in the saved state and returns kFileOk; otherwise returns
