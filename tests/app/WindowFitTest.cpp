@@ -134,6 +134,7 @@ TEST_F(WindowFit, MessageBoxesShowTheirWholeTitle) {
       ASSERT_TRUE(qobject_cast<QMessageBox*>(box));
       width = box->width();
       need = TitleBarWidthFor(title);
+      Picture(box, QStringLiteral("locked-configuration-message"));
       box->close();
     });
     window_->MessageDialog(kLockedConfigurationText, title.toStdString(), MessageKind::Warning, MbOk);
