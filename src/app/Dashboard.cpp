@@ -81,7 +81,7 @@ void Dashboard::BuildInstruments() {
   SGTMPRED2 = NewBar(client, "SGTMPRED2", {84, 326, 68, 157}, true, 100, true);
   SGTMPRED2->SetMajorTickStep(20);
   GETMPRED2 = NewReadout(client, "GETMPRED2", {93, 489, 52, 26}, Qt::AlignRight);
-  NewLabel(client, "spSkinStdLabel38", N_("Water T. [°C]"), {86, 525, 76, 16});
+  NewLabel(client, "spSkinStdLabel38", N_("Water T. [°C]"), {86, 525, 79, 16});
 
   AGRPM = NewDial(client, "AGRPM", {165, 326, 231, 212}, 8, 1, "RPM", "x 1000");
   AGRPM->SetSectionEnd(1, 5);

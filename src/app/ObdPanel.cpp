@@ -1,8 +1,13 @@
 #include "app/ObdPanel.h"
 
+#include <QStringList>
+#include <algorithm>
+#include <utility>
+
 #include "app/DashboardControls.h"
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
+#include "components/TextFit.h"
 #include "platform/qt/QtMessageText.h"
 
 using namespace dash;
@@ -29,13 +34,18 @@ void Hide(ImageControl* icon, bool clearHint = false) {
 }
 
 constexpr int kObdGreen = 1689625;  // 0x19C819
+// Where the design puts a trim's read-out and its gauge.
+constexpr int kReadoutLeft = 8;
+constexpr int kReadoutWidth = 48;
+constexpr int kGaugeLeft = 60;
 
 }  // namespace
 
 ObdPanel::ObdPanel(QWidget* panel, const PanelImageSet& images) : QObject(panel), images_(images) {
   setObjectName("ObdPanel");
-  GEShortTermFuel = NewReadout(panel, "GEShortTermFuel", {8, 54, 48, 26}, Qt::AlignRight);
-  GELongTermFuel = NewReadout(panel, "GELongTermFuel", {8, 86, 48, 26}, Qt::AlignRight);
+  GEShortTermFuel =
+      NewReadout(panel, "GEShortTermFuel", {kReadoutLeft, 54, kReadoutWidth, 26}, Qt::AlignRight);
+  GELongTermFuel = NewReadout(panel, "GELongTermFuel", {kReadoutLeft, 86, kReadoutWidth, 26}, Qt::AlignRight);
   const std::vector<GaugeSection> sections{
       {-25, kRed}, {-10, kYellow}, {10, plat::TColor(kObdGreen)}, {25, kYellow}, {50, kRed}};
   const auto gauge = [&](const char* name, QRect geometry, bool tickLabels) {
@@ -48,8 +58,8 @@ ObdPanel::ObdPanel(QWidget* panel, const PanelImageSet& images) : QObject(panel)
     trim->SetShowTickLabels(tickLabels);
     return trim;
   };
-  LGShortTermFuel = gauge("LGShortTermFuel", {60, 52, 212, 32}, true);
-  LGLongTermFuel = gauge("LGLongTermFuel", {60, 88, 212, 22}, false);
+  LGShortTermFuel = gauge("LGShortTermFuel", {kGaugeLeft, 52, 212, 32}, true);
+  LGLongTermFuel = gauge("LGLongTermFuel", {kGaugeLeft, 88, 212, 22}, false);
   for (ImageControl* icon :
        {images_[PanelImage::imNoOBD2], images_[PanelImage::imCAN], images_[PanelImage::imISO],
         images_[PanelImage::imNoLA], images_[PanelImage::imLA], images_[PanelImage::imLC],
@@ -65,6 +75,19 @@ void ObdPanel::ApplySkinColours(const InstrumentColours& colours) {
   }
   SetPointSize(GEShortTermFuel, 14);
   SetPointSize(GELongTermFuel, 14);
+  // Wide enough for every trim a record can hold (-100 to 99) in that font; its gauge starts after it
+  // and keeps its right end.
+  QStringList trims;
+  for (int raw = 0; raw <= 255; ++raw) trims << QString::number(obd::TrimPercent(std::uint8_t(raw)));
+  for (auto [readout, gauge] :
+       {std::pair{GEShortTermFuel, LGShortTermFuel}, std::pair{GELongTermFuel, LGLongTermFuel}}) {
+    const int width = LineEditWidthFor(*readout, WidestTextWidth(readout->fontMetrics(), trims));
+    readout->resize(std::max(readout->width(), width), readout->height());
+    const int gap = kGaugeLeft - (kReadoutLeft + kReadoutWidth);
+    QRect room = gauge->geometry();
+    room.setLeft(std::max(room.left(), readout->geometry().right() + 1 + gap));
+    gauge->setGeometry(room);
+  }
 }
 
 void ObdPanel::ResetObdPanel() {

@@ -17,7 +17,9 @@ namespace {
 constexpr int kLastComPort = 25;
 constexpr std::uint32_t kLargestSerialNumber = 0xFFFFFFFE;  // all ones means none
 constexpr std::uint16_t kMoreThanFourCylinders = 5 << 5;    // the status word's cylinder count
-constexpr int kFileNameMinimumWidth = 140;
+// The other panels show their texts whole; the file name, shortened in its middle, takes the rest of
+// the window's width, down to a few letters.
+constexpr int kFileNameMinimumWidth = 48;
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -31,9 +33,11 @@ std::vector<std::uint32_t> VersionsOfEveryDigit() {
   return versions;
 }
 
+// As wide as the widest of its texts, no wider: the file name panel takes the rest, and no panel
+// moves when another shows a shorter or longer text.
 void FitTo(QLabel* panel, const QStringList& texts) {
-  panel->setMinimumWidth(WidestTextWidth(panel->fontMetrics(), texts) + panel->margin() * 2 +
-                         panel->frameWidth() * 2);
+  panel->setFixedWidth(WidestTextWidth(panel->fontMetrics(), texts) + panel->margin() * 2 +
+                       panel->frameWidth() * 2);
 }
 
 QStringList LinkStates() {

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
 #include "components/PanelPictures.h"
+#include "components/TextFit.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
@@ -213,6 +215,10 @@ int TFMain::MessageDialog(const std::string& text, const std::string& title, Mes
   for (const auto& caption : captions)
     if (QAbstractButton* button = box.button(caption.button))
       button->setText(plat::Translate(QString::fromUtf8(caption.text)));
+  // A short text would leave the box narrower than its title: the title bar would cut it.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleBarWidthFor(box.windowTitle()), 0, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   switch (box.exec()) {
     case QMessageBox::Ok:
       return MrOk;

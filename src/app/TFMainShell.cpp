@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/ManualFile.h"
 #include "app/StartupValues.h"
@@ -117,6 +118,9 @@ void TFMain::CreateEntries() {
         break;
     }
   }
+  // As tall as its buttons need in the program's style, so that none is squeezed.
+  spSkinToolBar1->resize(spSkinToolBar1->width(),
+                         std::max(spSkinToolBar1->height(), spSkinToolBar1->sizeHint().height()));
 
   QMenu* fileMenu = menus_.at("MArchivo");
   connect(spSkinToolBar1, &QWidget::customContextMenuRequested, this,

@@ -1,5 +1,6 @@
 #include "components/TextFit.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
@@ -11,6 +12,11 @@ namespace {
 // What a line edit keeps free beside its text on each side, and the cursor's width after it.
 constexpr int kLineEditSideMargin = 2;
 constexpr int kCursorWidth = 1;
+// A title bar's icon, its minimize, maximize and close buttons and the gaps between them.
+constexpr int kTitleBarIconWidth = 24;
+constexpr int kTitleBarButtonWidth = 28;
+constexpr int kTitleBarButtons = 3;
+constexpr int kTitleBarGaps = 24;
 
 }  // namespace
 
@@ -47,4 +53,11 @@ int LineEditWidthFor(const QLineEdit& edit, int textWidth) {
   if (edit.isReadOnly()) option.state |= QStyle::State_ReadOnly;
   option.features = QStyleOptionFrame::None;
   return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &edit).width();
+}
+
+int TitleBarWidthFor(const QString& title) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarIconWidth +
+         kTitleBarButtons * kTitleBarButtonWidth + kTitleBarGaps;
 }

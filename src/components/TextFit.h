@@ -17,3 +17,7 @@ int WidestTextWidth(const QFontMetrics& metrics, const QStringList& texts);
 
 // The width `edit` needs to show a text `textWidth` wide whole, inside its frame and margins.
 int LineEditWidthFor(const QLineEdit& edit, int textWidth);
+
+// The width a window needs for its title bar to show `title` whole: the text in a bold title font
+// beside the window's icon and its buttons, as window managers draw them.
+int TitleBarWidthFor(const QString& title);

@@ -167,6 +167,7 @@ void TFDiagnosisAutoCalib::BuildReadOuts() {
     if (*row.caption) {
       auto* caption = new QLabel(QString::fromUtf8(row.caption), this);
       caption->setGeometry(10, top, 122, 34);
+      caption->setWordWrap(true);  // room for two lines: a translation may need them
     }
     auto* box = new TspSkinGEdit(this);
     box->setObjectName(row.boxName);

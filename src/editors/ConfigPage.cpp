@@ -369,6 +369,9 @@ void ConfigPage::FillLists() {
     const QSignalBlocker quiet(row.control);
     row.control->clear();
     row.control->addItems(row.items());
+    // The list keeps the smallest width it measured for its first items: its new ones, perhaps in
+    // another language, may need more.
+    row.control->setMinimumWidth(row.control->sizeHint().width());
   }
 }
 

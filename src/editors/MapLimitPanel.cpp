@@ -224,9 +224,6 @@ void MapLimitPanel::BuildTransitionGroup(QBoxLayout* into) {
   SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO =
       Button(SGAdditionalCorrection, "SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO", N_("Reset"));
   SB_CNF2_CORRECCION_EN_CUTOFF = Button(SGAdditionalCorrection, "SB_CNF2_CORRECCION_EN_CUTOFF", N_("Reset"));
-  for (QPushButton* reset :
-       {SB_CNF_CORR_DESACELERACION, SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO, SB_CNF2_CORRECCION_EN_CUTOFF})
-    reset->setFixedWidth(60);
   addColumn(0, N_("Deceleration"), SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION,
             SB_CNF_CORR_DESACELERACION);
   addColumn(1, N_("Acceleration"), SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO,

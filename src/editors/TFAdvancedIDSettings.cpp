@@ -160,6 +160,9 @@ const char* const kInitialPetrolTimeCaption = "Tiempo Inyección Nafta Virtual I
 }  // namespace
 
 void TFAdvancedIDSettings::BuildGroups(QBoxLayout* layout) {
+  // The working mode's wide lists across the top, the slider groups in three columns under it: the
+  // page fits a small screen in either language.
+  QFormLayout* mode = AddGroup(layout, "GBWorkingMode", N_("Working Mode"));
   auto* columns = new QHBoxLayout;
   layout->addLayout(columns);
   auto* left = new QVBoxLayout;
@@ -167,7 +170,6 @@ void TFAdvancedIDSettings::BuildGroups(QBoxLayout* layout) {
   auto* right = new QVBoxLayout;
   for (QVBoxLayout* column : {left, middle, right}) columns->addLayout(column);
 
-  QFormLayout* mode = AddGroup(left, "GBWorkingMode", N_("Working Mode"));
   CB_CNF2_REFERENCE = AddCombo(mode, "CB_CNF2_REFERENCE", N_("Source Reference"));
   SG_CNF2_INYECTORES_Y_PULSOS =
       AddCombo(mode, "SG_CNF2_INYECTORES_Y_PULSOS", N_("Enabled Injectors / Motor Cylinders"));
@@ -270,7 +272,8 @@ QSlider* TFAdvancedIDSettings::AddSliderRow(QFormLayout* form, const SliderRow& 
   const QString name = QString::fromLatin1(row.name);
   TspSkinGEdit* readOut = NewReadOut(this, "GE_" + name.mid(3), row.readOut);
   QSlider* slider = AddSlider(form, row.name, row.caption, row.minimum, row.maximum, row.step, readOut);
-  slider->setMinimumWidth(160);  // the form would squeeze it to its handle beside the wide lists
+  // The form would squeeze it to its handle; wider, three columns of them would not fit a small screen.
+  slider->setMinimumWidth(120);
   readOuts_.push_back({slider, readOut});
   sliderRows_.push_back(row);
   return slider;

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -14,6 +15,7 @@
 
 #include "components/spSkinGEdit.h"
 #include "editors/TFLevelSensorConf.h"
+#include "editors/TwoLineCaption.h"
 #include "link/LiveWords.h"
 #include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
@@ -142,6 +144,22 @@ ComboBinding Table(QComboBox* control, WordRef word, std::vector<int> table, boo
   return {.control = control, .word = word, .codec = TableCodec(std::move(table)), .items = std::move(items)};
 }
 
+constexpr int kWrappedCaptionWidth = 300;
+
+// Puts a caption of two lines at most `widest` wide in place of the one-line caption of `field`.
+void WrapCaption(QFormLayout* form, QWidget* field, int widest) {
+  auto* oneLine = qobject_cast<QLabel*>(form->labelForField(field));
+  int row = -1;
+  QFormLayout::ItemRole role{};
+  if (!oneLine) return;
+  form->getWidgetPosition(oneLine, &row, &role);
+  auto* caption = new TwoLineCaption(oneLine->text(), widest, oneLine->parentWidget());
+  caption->setBuddy(field);
+  form->removeWidget(oneLine);
+  delete oneLine;
+  form->setWidget(row, role, caption);
+}
+
 QGroupBox* GroupOf(QFormLayout* form) {
   return qobject_cast<QGroupBox*>(form->parentWidget());
 }
@@ -205,6 +223,9 @@ void TFConfiguracionAvanzada::BuildRegimeAndSensitivity(QBoxLayout* column) {
   SG_CNF_TIEMPO_ELECTRO_INYECCION =
       AddCombo(more, "SG_CNF_TIEMPO_ELECTRO_INYECCION",
                N_("After activating the gas valve, turn on the gas injection in .. [s]"));
+  // The longest caption of the page takes two lines of its column rather than the width of a small
+  // screen.
+  WrapCaption(more, SG_CNF_TIEMPO_ELECTRO_INYECCION, kWrappedCaptionWidth);
   SG_SON_DOS_ESTACIONES = AddCombo(more, "SG_SON_DOS_ESTACIONES", N_("Boards Quantity"));
   SGIntegracionCorreccion = AddCombo(more, "SGIntegracionCorreccion", N_("Correction Delay"));
   column->addStretch();

@@ -194,6 +194,8 @@ void TFMapeo::RefreshAll() {
 void TFMapeo::FillCombos() {
   ConfigPage::FillCombos();
   Limits->FillTexts();
+  // The window keeps a fixed size: the captions of the new language may need more of it.
+  FitToContents();
 }
 
 void TFMapeo::LoadControls() {

@@ -84,3 +84,24 @@ class ProgramFolderTest : public ::testing::Test {
   QTemporaryDir temp_;
   QString folder_;
 };
+
+// The program's own folder, as the build made it (its catalogues and pictures), in English, with
+// options of the test's own.
+class ProgramCataloguesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+    plat::ResetTranslations();
+    plat::SetLocaleFolder(AppDir + "locale");
+    plat::UseLanguage("en");
+    plat::InstallMessageTranslator();
+  }
+  void TearDown() override {
+    plat::ResetTranslations();
+    plat::setMessageTranslator(nullptr);
+    AppDir.clear();
+  }
+
+  QTemporaryDir config_;
+};

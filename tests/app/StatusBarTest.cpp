@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFolderFixture.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "platform/MessageText.h"
@@ -30,22 +31,8 @@ namespace {
 constexpr std::array<const char*, 5> kPanels = {"StatusComm", "TrellikVersion", "DolvexVersion",
                                                 "SPNombreArchivo", "SPConfiguracionModificada"};
 
-class StatusBar : public testing::Test {
+class StatusBar : public ProgramCataloguesTest {
  protected:
-  void SetUp() override {
-    AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
-    plat::ResetTranslations();
-    plat::SetLocaleFolder(AppDir + "locale");
-    plat::UseLanguage("en");
-    plat::InstallMessageTranslator();
-  }
-  void TearDown() override {
-    plat::ResetTranslations();
-    plat::setMessageTranslator(nullptr);
-    AppDir.clear();
-  }
-
   QLabel* Panel(TFMain& window, int panel) {
     return window.statusBar()->findChild<QLabel*>(kPanels[static_cast<std::size_t>(panel)]);
   }
@@ -93,8 +80,6 @@ class StatusBar : public testing::Test {
     ExpectPanelsStay(window, StatusPanel::SPNombreArchivo,
                      {"a.qzp", "Palio 1.4 GNC cliente Gómez, segunda visita 2026-12-14.qzp", ""}, false);
   }
-
-  QTemporaryDir config_;
 };
 
 TEST_F(StatusBar, PanelsKeepTheirPlacesWhateverTheyShowAlsoAfterALanguageSwitch) {

@@ -1,0 +1,260 @@
+#pragma once
+// Measures a window as a user sees it: whether its smallest size fits a small screen, whether it and
+// every part of it are as large as their contents need, whether a caption is cut, and whether two of
+// its controls answer to one Alt key. Each check returns what it found wrong, one line a fault.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+
+#include "components/EditBase.h"
+#include "components/FittedCaption.h"
+#include "platform/qt/TSortGrid.h"
+
+namespace fit {
+
+// A 1366 x 768 screen less what the desktop keeps for itself: a panel along one edge and the
+// window's own frame and title bar.
+inline constexpr int kScreenWidth = 1366;
+inline constexpr int kScreenHeight = 768;
+inline constexpr int kFrameSides = 2 * 5;
+inline constexpr int kTitleBar = 32;
+inline constexpr int kDesktopPanel = 36;
+inline const QSize kLargestClientArea(kScreenWidth - kFrameSides,
+                                      kScreenHeight - kDesktopPanel - kTitleBar - kFrameSides / 2);
+
+inline QString Name(const QWidget* widget) {
+  QString name = widget->objectName();
+  if (name.isEmpty()) name = QString::fromLatin1(widget->metaObject()->className());
+  return name;
+}
+
+inline QString Where(const QWidget* widget) {
+  return QStringLiteral("%1 (%2x%3)").arg(Name(widget)).arg(widget->width()).arg(widget->height());
+}
+
+// Whether the user sees `widget` in its window: it and everything it sits in are shown.
+inline bool Showing(const QWidget* widget) {
+  return widget->isVisibleTo(widget->window()) && widget->width() > 0 && widget->height() > 0;
+}
+
+// Whether `widget` lies in a scroll area's viewport, which may well be smaller than what it holds.
+inline bool Scrolled(const QWidget* widget) {
+  for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+    if (qobject_cast<const QScrollArea*>(up)) return true;
+  return false;
+}
+
+// The window's smallest client area against the screen, and the window and its parts against what
+// their layouts and contents need.
+inline QStringList SizeFaults(QWidget* window) {
+  QStringList faults;
+  const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint());
+  if (smallest.width() > kLargestClientArea.width() || smallest.height() > kLargestClientArea.height())
+    faults << QStringLiteral("smallest size %1x%2 exceeds the screen's %3x%4")
+                  .arg(smallest.width())
+                  .arg(smallest.height())
+                  .arg(kLargestClientArea.width())
+                  .arg(kLargestClientArea.height());
+  const QSize own = window->size();
+  if (own.width() > kLargestClientArea.width() || own.height() > kLargestClientArea.height())
+    faults << QStringLiteral("opens at %1x%2, beyond the screen").arg(own.width()).arg(own.height());
+  QList<QWidget*> parts = window->findChildren<QWidget*>();
+  parts.prepend(window);
+  for (QWidget* part : parts) {
+    if (!Showing(part) || part->isWindow() != (part == window) || Scrolled(part)) continue;
+    // What a part needs: what its layout needs, or all of a grid's cells (it has no scroll bars).
+    QSize need;
+    if (part->layout())
+      need = part->layout()->totalMinimumSize();
+    else if (qobject_cast<plat::TSortGrid*>(part))
+      need = part->sizeHint();
+    if (!need.isValid()) continue;
+    if (part->width() < need.width() || part->height() < need.height())
+      faults << QStringLiteral("%1 smaller than its contents need (%2x%3)")
+                    .arg(Where(part))
+                    .arg(need.width())
+                    .arg(need.height());
+  }
+  return faults;
+}
+
+// The text as drawn: without the ampersand of its mnemonic.
+inline QString Shown(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove('&');
+  text.replace('\x01', '&');
+  return text;
+}
+
+inline int TextWidth(const QWidget* widget, const QString& text) {
+  return QFontMetrics(widget->font()).horizontalAdvance(Shown(text));
+}
+
+// The room a control gives its caption against the caption's width in the control's font.
+inline void CheckRoom(QStringList& faults, const QWidget* widget, const QString& text, int room) {
+  const int need = TextWidth(widget, text);
+  if (!text.isEmpty() && need > room)
+    faults << QStringLiteral("%1 shows \"%2\" in %3 px, needs %4")
+                  .arg(Where(widget), Shown(text))
+                  .arg(room)
+                  .arg(need);
+}
+
+inline int ButtonRoom(QAbstractButton* button) {
+  if (auto* push = qobject_cast<QPushButton*>(button)) {
+    QStyleOptionButton option;
+    option.initFrom(push);
+    option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    if (push->menu()) option.features |= QStyleOptionButton::HasMenu;
+    int room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+    if (!push->icon().isNull()) room -= push->iconSize().width() + 4;
+    return room;
+  }
+  QStyleOptionButton option;
+  option.initFrom(button);
+  if (qobject_cast<QCheckBox*>(button))
+    return button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button).width();
+  if (qobject_cast<QRadioButton*>(button))
+    return button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button).width();
+  return button->contentsRect().width();  // a tool button's text fills it
+}
+
+inline int ComboRoom(QComboBox* combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  return combo->style()
+      ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+      .width();
+}
+
+inline int LineEditRoom(QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.lineWidth =
+      edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  const QMargins margins = edit->textMargins();
+  // The line edit keeps two pixels on each side of its text.
+  return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
+// A shown sibling drawn over part of `widget`, or none.
+inline const QWidget* CoveredBy(const QWidget* widget) {
+  const QWidget* parent = widget->parentWidget();
+  if (!parent) return nullptr;
+  bool above = false;
+  for (const QObject* child : parent->children()) {
+    if (child == widget) {
+      above = true;
+      continue;
+    }
+    const auto* sibling = qobject_cast<const QWidget*>(child);
+    if (above && sibling && !sibling->isWindow() && Showing(sibling) &&
+        sibling->geometry().intersects(widget->geometry()))
+      return sibling;
+  }
+  return nullptr;
+}
+
+// Every caption of the window against the room its control gives it: buttons, checks and radios,
+// single-line labels, group titles, the widest item of each list and each read-out's text.
+inline QStringList CutTexts(QWidget* window) {
+  QStringList faults;
+  QList<QWidget*> parts = window->findChildren<QWidget*>();
+  for (QWidget* part : parts) {
+    if (!Showing(part) || part->window() != window) continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(part)) {
+      if (auto* tool = qobject_cast<QToolButton*>(button);
+          tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        continue;
+      CheckRoom(faults, button, button->text(), ButtonRoom(button));
+    } else if (auto* label = qobject_cast<QLabel*>(part)) {
+      if (!label->pixmap().isNull() || label->text().isEmpty()) continue;
+      QString text = label->text();
+      if (label->wordWrap() || text.contains('\n')) {
+        // Wrapped: every line within the label's height, no word wider than its width, in the font it
+        // is drawn in (a fitted caption shrinks its own).
+        const auto* fitted = dynamic_cast<const FittedCaption*>(label);
+        const QRect room = label->contentsRect();
+        const int height = QFontMetrics(fitted ? fitted->FittedFont() : label->font())
+                               .boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, Shown(text))
+                               .height();
+        if (height > room.height())
+          faults << QStringLiteral("%1 wraps \"%2\" to %3 px of height")
+                        .arg(Where(label), Shown(text))
+                        .arg(height);
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+          CheckRoom(faults, label, word, label->contentsRect().width());
+        continue;
+      }
+      if (Qt::mightBeRichText(text) && label->textFormat() != Qt::PlainText) {
+        QTextDocument document;
+        document.setHtml(text);
+        text = document.toPlainText();
+      }
+      const int room =
+          label->contentsRect().width() - 2 * std::max(label->margin(), 0) - std::max(label->indent(), 0);
+      CheckRoom(faults, label, text, room);
+    } else if (auto* group = qobject_cast<QGroupBox*>(part)) {
+      if (group->width() < group->minimumSizeHint().width())
+        faults << QStringLiteral("%1 cuts its title \"%2\" (needs %3 px)")
+                      .arg(Where(group), Shown(group->title()))
+                      .arg(group->minimumSizeHint().width());
+    } else if (auto* combo = qobject_cast<QComboBox*>(part)) {
+      const int room = ComboRoom(combo);
+      for (int i = 0; i < combo->count(); ++i) CheckRoom(faults, combo, combo->itemText(i), room);
+    } else if (auto* readOut = dynamic_cast<TEditBase*>(part)) {
+      CheckRoom(faults, readOut, readOut->Text(), LineEditRoom(readOut));
+      if (const QWidget* above = CoveredBy(readOut))
+        faults << QStringLiteral("%1 lies under %2").arg(Where(readOut), Where(above));
+    }
+  }
+  return faults;
+}
+
+// Controls of the window that share an Alt key.
+inline QStringList MnemonicClashes(QWidget* window, const QList<QWidget*>& extra = {}) {
+  QMap<QChar, QStringList> owners;
+  QList<QWidget*> parts = window->findChildren<QWidget*>() + extra;
+  for (QWidget* part : parts) {
+    if (part->window() != window || !part->isVisibleTo(window)) continue;
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(part))
+      text = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(part); label && label->buddy())
+      text = label->text();
+    else if (auto* group = qobject_cast<QGroupBox*>(part); group && group->isCheckable())
+      text = group->title();
+    const int at = text.replace(QStringLiteral("&&"), QString()).indexOf('&');
+    if (at < 0 || at + 1 >= text.size()) continue;
+    owners[text.at(at + 1).toLower()] << Shown(text);
+  }
+  QStringList faults;
+  for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+    if (it.value().size() > 1)
+      faults << QStringLiteral("Alt+%1 belongs to \"%2\"").arg(it.key().toUpper(), it.value().join("\", \""));
+  return faults;
+}
+
+}  // namespace fit
