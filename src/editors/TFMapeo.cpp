@@ -158,11 +158,6 @@ int TFMapeo::MapType() const {
   return Session().CNF[kCnfMapType];
 }
 
-bool TFMapeo::EcuConnected() const {
-  const EcuSession& session = Session();
-  return session.LinkState(0) == 2 && session.SessionLinkState == 2 && !session.ConnectInProgress;
-}
-
 // --- lifecycle
 
 void TFMapeo::FormActivate() {
@@ -179,7 +174,7 @@ void TFMapeo::FormActivate() {
   PCMaps->setCurrentWidget(TSMapeo);
   RefreshAll();
   TakeMapSnapshot();
-  if (EcuConnected()) lastMapType_ = MapType();  // the first tick has nothing new to show
+  lastMapType_ = kNoMapType;  // the first tick on line shows everything again, with no new snapshot
 }
 
 void TFMapeo::RefreshAll() {

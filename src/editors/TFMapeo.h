@@ -101,8 +101,6 @@ class TFMapeo : public ConfigPage {
   // layout was drawn for), so that nothing is cut off.
   void FitToContents();
   int MapType() const;
-  // The ECU is on line and the main window has finished connecting.
-  bool EcuConnected() const;
 
   WorkingMapValues workingMap_{};
   EditSnapshot<std::uint8_t, usb::kMapSize> mapSnapshot_;
