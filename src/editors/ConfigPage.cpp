@@ -29,21 +29,6 @@ namespace {
 constexpr int kModalOk = 1;
 constexpr int kModalCancel = 2;
 
-// The words flagged in `kept` count as changed again, with their snapshot values from `before`; true
-// when there was any.
-template <std::size_t N>
-bool KeepChanged(const std::array<bool, N>& kept, const std::array<std::int16_t, N>& before,
-                 std::array<bool, N>& changed, std::array<std::int16_t, N>& snapshot) {
-  bool any = false;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!kept[i]) continue;
-    changed[i] = true;
-    snapshot[i] = before[i];
-    any = true;
-  }
-  return any;
-}
-
 }  // namespace
 
 ConfigPage::ConfigPage(const char* objectName, const char* caption, PageSettings settings, QWidget* parent)
@@ -222,36 +207,36 @@ void ConfigPage::FormActivate() {
   StartTimer();
 }
 
-// Another configuration in the session (a connect sequence's read, a file, the factory defaults):
-// the page shows it at once, so that an edit never starts from words the session no longer holds, and
-// Cancel gives back what the page changes on it. A re-read waits for the changes to be sent and reads
-// back the configuration they were made on: the page's re-read reloads it (ReloadAfterReread).
+// Another configuration in the session (a connect sequence's read, a re-read, a file, the factory
+// defaults): every open page shows it at once, so that an edit never starts from words the session no
+// longer holds.
 void ConfigPage::ReloadAfterReplace() {
-  if (!isVisible()) return;
-  if (settings_.reloadOnReplace || (settings_.timerMs > 0 && !Session().RereadInProgress))
-    LeerConfiguracion();
+  if (isVisible()) ReloadKeepingEdits();
 }
 
 // The re-read can end long after the page loaded (it waits for every change to be sent, the page's own
-// included): what the page changed meanwhile is still its own, and Cancel gives it back.
+// included).
 void ConfigPage::ReloadAfterReread() {
   if (settings_.settleAfterRereadMs > 0) plat::pumpingSleep(plat::Ms(settings_.settleAfterRereadMs));
-  const CnfBlock cnfBefore = CnfSnapshot;
-  const Cnf2Block cnf2Before = Cnf2Snapshot;
-  const auto cnfChanged = CnfChanged;
-  const auto cnf2Changed = Cnf2Changed;
-  LeerConfiguracion();
-  const bool kept = KeepChanged(cnfChanged, cnfBefore, CnfChanged, CnfSnapshot) |
-                    KeepChanged(cnf2Changed, cnf2Before, Cnf2Changed, Cnf2Snapshot);
-  if (kept && settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(true);
+  ReloadKeepingEdits();
+}
+
+// What the page changed and the session still holds as the page left it stays the page's, and Cancel
+// gives it back; OK stays enabled while there is any.
+void ConfigPage::ReloadKeepingEdits() {
+  ForgetReplacedEdits();
+  LoadRows();
+  if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(HasEdits());
+}
+
+void ConfigPage::ForgetReplacedEdits() {
+  CnfSnapshot.ForgetReplaced(Session().CNF);
+  Cnf2Snapshot.ForgetReplaced(Session().CNF2);
 }
 
 void ConfigPage::LeerConfiguracion() {
-  EcuSession& session = Session();
-  CnfSnapshot = session.CNF;
-  Cnf2Snapshot = session.CNF2;
-  CnfChanged.fill(false);
-  Cnf2Changed.fill(false);
+  CnfSnapshot.Clear();
+  Cnf2Snapshot.Clear();
   LoadRows();
   if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(false);
 }
@@ -410,13 +395,15 @@ void ConfigPage::StoreSlider(const SliderBinding& row, int position) {
 void ConfigEdit::Set(const WordRef& word, int value) {
   EcuSession& session = page_.Session();
   std::int16_t& stored = SessionWord(session, word);
+  const std::int16_t before = stored;
   stored = WithPart(stored, word, value);
+  const auto index = static_cast<std::size_t>(word.index);
   if (word.block == ConfigBlock::Cnf2) {
-    session.CNF2_MODIFICADO[word.index] = true;
-    page_.Cnf2Changed[word.index] = true;
+    session.CNF2_MODIFICADO[index] = true;
+    page_.Cnf2Snapshot.Note(index, before, stored);
   } else {
-    session.CNF_MODIFICADO[word.index] = true;
-    page_.CnfChanged[word.index] = true;
+    session.CNF_MODIFICADO[index] = true;
+    page_.CnfSnapshot.Note(index, before, stored);
   }
   wrote_ = true;
 }
@@ -464,20 +451,9 @@ void ConfigPage::done(int result) {
 
 bool ConfigPage::RestoreChangedWords() {
   EcuSession& session = Session();
-  bool wrote = false;
-  for (std::size_t i = 0; i < kCnfWords; ++i)
-    if (CnfChanged[i]) {
-      session.CNF[i] = CnfSnapshot[i];
-      session.CNF_MODIFICADO[i] = true;
-      wrote = true;
-    }
+  bool wrote = CnfSnapshot.Restore(session.CNF, [&](std::size_t i) { session.CNF_MODIFICADO[i] = true; });
   if (settings_.restoresCnf2)
-    for (std::size_t k = 0; k < kCnf2Words; ++k)
-      if (Cnf2Changed[k]) {
-        session.CNF2[k] = Cnf2Snapshot[k];
-        session.CNF2_MODIFICADO[k] = true;
-        wrote = true;
-      }
+    wrote |= Cnf2Snapshot.Restore(session.CNF2, [&](std::size_t k) { session.CNF2_MODIFICADO[k] = true; });
   if (wrote) MarkConfigChanged(session);
   return wrote;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The base of every configuration window. A page edits the session's working configuration in
 // place: when it becomes the active window (a modal sub-page of it closing included) it takes a
-// snapshot of the words, loads its controls and starts its timer; each user action writes its words
-// through one ConfigEdit, which flags them and schedules one send; when the link comes on line the
-// page reloads after the shared re-read; OK keeps the edits, Cancel writes back exactly the words the
+// new record of edits and loads its controls and starts its timer; each user action writes its words
+// through one ConfigEdit, which flags them, records what they held before the first edit and schedules
+// one send; every replacement of the working copy (the connect's read, a file, the factory defaults)
+// and the shared re-read the page asks for when the link comes on line reload an open page, keeping
+// the edits the replacement left alone; OK keeps the edits, Cancel writes back exactly the words the
 // page wrote since its last load. Windows that differ from this say so in their PageSettings.
 //
 // All windows are created once and only shown and hidden, so their state lasts between openings.
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "editors/ConfigBindings.h"
+#include "editors/EditSnapshot.h"
 #include "platform/qt/WindowPlacement.h"
 #include "session/EcuSession.h"
 #include "session/MainWindowAccess.h"
@@ -43,9 +46,6 @@ struct PageSettings {
   bool modal = false;
   bool translated = true;  // its texts are translated at creation
   bool okDisabledUntilChange = false;
-  // A page without a re-read of its own reloads whenever the whole working configuration is replaced
-  // (a page with one reloads at once unless its re-read replaced it).
-  bool reloadOnReplace = false;
   // The page counts as re-read when it is activated, so it re-reads only after the link has dropped
   // and come back while it is open.
   bool rereadOnlyAfterDrop = false;
@@ -66,7 +66,8 @@ class ConfigPage : public QDialog {
 
   // The page became the active window: snapshot and load, then the timer on.
   virtual void FormActivate();
-  // Snapshot, then the controls from the words under Loading (with the load's silent repairs).
+  // A new record of edits, then the controls from the words under Loading (with the load's silent
+  // repairs).
   void LeerConfiguracion();
   // The timer's tick: the re-read when the link has come on line.
   virtual void Timer1Timer();
@@ -80,8 +81,7 @@ class ConfigPage : public QDialog {
   // Another window closes the page: nothing is restored.
   void HideByProgram();
 
-  // After the shared re-read: a new load and snapshot, but the words the page changed since its
-  // last load stay its own, with the values they had then.
+  // After the shared re-read: the controls from the words again, keeping the edits it left alone.
   void ReloadAfterReread();
 
   bool Loading() const { return loading_; }
@@ -134,6 +134,11 @@ class ConfigPage : public QDialog {
   // The controls from the words again, repairs included, without a new snapshot: for a page whose
   // edits show at once what the words can hold.
   void ReloadControls();
+  // The working copy was replaced: an open page shows it, keeping the edits it left alone.
+  virtual void ReloadAfterReplace();
+  // The edits whose words the working copy no longer holds as the page left them are forgotten.
+  void ForgetReplacedEdits();
+  bool HasEdits() const { return CnfSnapshot.Any() || Cnf2Snapshot.Any(); }
 
   EcuSession& Session() const { return FMain->Session; }
 
@@ -151,7 +156,7 @@ class ConfigPage : public QDialog {
   friend class ConfigEdit;
   friend class PagePanel;
 
-  void ReloadAfterReplace();
+  void ReloadKeepingEdits();
   void LoadRows();
   void LoadCombo(const ComboBinding& row);
   void StoreCombo(const ComboBinding& row, int item);
@@ -175,11 +180,9 @@ class ConfigPage : public QDialog {
   plat::FirstShowCentring centring_;
 
  protected:
-  // Page fields of the configuration windows.
-  CnfBlock CnfSnapshot{};
-  Cnf2Block Cnf2Snapshot{};
-  std::array<bool, kCnfWords> CnfChanged{};
-  std::array<bool, kCnf2Words> Cnf2Changed{};
+  // What the page edited since its last load, and what those words held before.
+  EditSnapshot<std::int16_t, kCnfWords> CnfSnapshot;
+  EditSnapshot<std::int16_t, kCnf2Words> Cnf2Snapshot;
   bool ConfigReread = false;
 };
 

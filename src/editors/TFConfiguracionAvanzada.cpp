@@ -188,7 +188,6 @@ TFConfiguracionAvanzada::TFConfiguracionAvanzada(QWidget* parent)
   AddOkCancel(layout);
 
   BindControls();
-  connect(Timer1, &QTimer::timeout, this, &TFConfiguracionAvanzada::UpdateOptionGroups);
   FormCreate();
   CBSensorType->addItems({Text(kStandardSensor), Text(kCustomSensorText)});
 }
@@ -383,10 +382,22 @@ void TFConfiguracionAvanzada::BindControls() {
 
 // --- load
 
+// The gates come from what the connect sequence recorded, before the page is first shown and at every
+// load, and again on every tick before the re-read, whose waits let the user click: nothing the ECU
+// lacks is ever offered.
+void TFConfiguracionAvanzada::showEvent(QShowEvent* event) {
+  UpdateOptionGroups();
+  ConfigPage::showEvent(event);
+}
+
+void TFConfiguracionAvanzada::Timer1Timer() {
+  UpdateOptionGroups();
+  ConfigPage::Timer1Timer();
+}
+
 void TFConfiguracionAvanzada::LoadControls() {
   EcuSession& session = Session();
-  CB_CNF2_PRAIL_MAX_IN_MAP_MIN->setEnabled(IsIdPlatform(session.PlatformNumber) &&
-                                           session.Unit1.LiveFirmwareVersion >= kFirmwareRailList);
+  UpdateOptionGroups();
   const bool probe = (session.CNF[kCnfOptions] & kCnfOptionGreyWireEmulatesProbe) != 0;
   RB_QZ48_EMULA_MAP->setChecked(!probe);
   RB_QZ48_EMULA_SONDA->setChecked(probe);
@@ -493,6 +504,7 @@ void TFConfiguracionAvanzada::UpdateOptionGroups() {
   const EcuSession& session = Session();
   const std::uint16_t firmware = session.Unit1.LiveFirmwareVersion;
   const std::int32_t platform = session.PlatformNumber;
+  SetEnabled(CB_CNF2_PRAIL_MAX_IN_MAP_MIN, IsIdPlatform(platform) && firmware >= kFirmwareRailList);
   SetAddOnAvailable(HasAddOnInjection(platform, firmware));
 
   const bool emulations = HasOtherEmulations(platform, firmware, session.Unit1.LockWord);

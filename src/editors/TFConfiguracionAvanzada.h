@@ -1,8 +1,9 @@
 #pragma once
 // The advanced configuration page: the engine-speed and manifold-pressure window of gas operation,
 // pulse detection, overlapping fuel cycles, limits, the petrol add-on, extra emulations, the number of
-// boards and the tank level sensor. Modeless, from the main window. Its 100 ms timer also switches
-// the option groups by platform and firmware; each group changes only when its state does. Cancel
+// boards and the tank level sensor. Modeless, from the main window. The option groups follow the
+// platform and firmware from the first showing on, and its 100 ms timer keeps them current; each
+// group changes only when its state does. Cancel
 // restores every word the page wrote, in both blocks.
 
 #include <optional>
@@ -20,7 +21,8 @@ class TFConfiguracionAvanzada : public ConfigPage {
   ~TFConfiguracionAvanzada() override;
 
   void FillCombos() override;
-  // Every tick: the add-on and emulation groups from unit 1's platform, firmware and CNF 19.
+  void Timer1Timer() override;
+  // The rail list, the add-on and emulation groups from unit 1's platform, firmware and CNF 19.
   void UpdateOptionGroups();
   // The level sensor group from the live firmware word and CNF 75 and 76.
   void UpdateLevelSensorGroup();
@@ -70,6 +72,7 @@ class TFConfiguracionAvanzada : public ConfigPage {
 
  protected:
   void LoadControls() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildRegimeAndSensitivity(QBoxLayout* column);

@@ -16,7 +16,7 @@ TFLevelSensorConf* FLevelSensorConf = nullptr;
 
 namespace {
 
-constexpr PageSettings kLevelDialog{.keys = KeyPolicy::PassOn, .reloadOnReplace = true};
+constexpr PageSettings kLevelDialog{.keys = KeyPolicy::PassOn};
 
 constexpr int kHighestThreshold = 120;  // tenths
 constexpr std::uint16_t kFirmwareLevelSensor = 0x132;

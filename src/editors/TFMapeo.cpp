@@ -23,7 +23,6 @@
 #include "session/MapAxes.h"
 #include "session/MapPageRecords.h"
 #include "session/PlatformPredicates.h"
-#include "windowing/SessionSignals.h"
 
 TFMapeo* FMapeo = nullptr;
 
@@ -87,8 +86,6 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
   Limits->BuildDecelLimitGrid();
   Analysis->BuildAnalysisGrid();
   PCMaps->setCurrentWidget(TSMapeo);
-  if (FMain)
-    connect(&FMain->SessionChanges(), &SessionSignals::configurationReplaced, this, &TFMapeo::ForgetTakenMap);
 }
 
 void TFMapeo::FitToContents() {
@@ -161,11 +158,6 @@ int TFMapeo::MapType() const {
   return Session().CNF[kCnfMapType];
 }
 
-bool TFMapeo::EcuConnected() const {
-  const EcuSession& session = Session();
-  return session.LinkState(0) == 2 && session.SessionLinkState == 2 && !session.ConnectInProgress;
-}
-
 // --- lifecycle
 
 void TFMapeo::FormActivate() {
@@ -181,6 +173,8 @@ void TFMapeo::FormActivate() {
   PCMaps->setTabEnabled(PCMaps->indexOf(TSMapeo), true);
   PCMaps->setCurrentWidget(TSMapeo);
   RefreshAll();
+  TakeMapSnapshot();
+  lastMapType_ = kNoMapType;  // the first tick on line shows everything again, with no new snapshot
 }
 
 void TFMapeo::RefreshAll() {
@@ -188,7 +182,13 @@ void TFMapeo::RefreshAll() {
   Limits->RefreshRpmLimitGrid();
   Limits->RefreshDecelLimitGrid();
   Limits->UpdateCorrectionControls();
-  TakeMapSnapshot();
+}
+
+void TFMapeo::ReloadAfterReplace() {
+  ForgetReplacedEdits();
+  mapSnapshot_.ForgetReplaced(Session().MapPages[0]);
+  lastMapType_ = kNoMapType;
+  if (isVisible()) RefreshMap();
 }
 
 void TFMapeo::FillCombos() {
@@ -227,12 +227,11 @@ void TFMapeo::Timer1Timer() {
     analysisRequested_ = state == 1;
     onlineSeen_ = false;
     lastMapType_ = kNoMapType;
-    if (mapTakenOnLine_) ForgetTakenMap();
     return;
   }
   if (state != 2 || session.SessionLinkState != 2) {
-    // Boot mode, or a connect sequence that will replace the map: what was taken on line is gone.
-    if (mapTakenOnLine_) ForgetTakenMap();
+    // Boot mode, or a connect sequence: the first tick on line afterwards shows everything again.
+    lastMapType_ = kNoMapType;
     return;
   }
   if (!onlineSeen_) {
@@ -240,9 +239,12 @@ void TFMapeo::Timer1Timer() {
     analysisRequested_ = true;
   }
   if (MapType() != lastMapType_) {
-    // A new connection or a new map strategy: everything from the session, and a new snapshot.
+    // A new connection or a new map strategy: everything from the session. A new strategy set on line
+    // also starts a new snapshot; after a connection the replacement has already sorted the edits.
+    const bool strategyChanged = lastMapType_ != kNoMapType;
     lastMapType_ = MapType();
     RefreshAll();
+    if (strategyChanged) TakeMapSnapshot();
     RequestAnalysisBlock();
     RefreshAnalysis();
     analysisCountdown_ = kAnalysisTicks;
@@ -327,17 +329,22 @@ bool TFMapeo::IsCellSelected(int column, int row) const {
 }
 
 void TFMapeo::StepSelectedCells(int step) {
-  if (!MapTaken()) BytesToWorkingMap();
+  // The connect sequence may have read a new map that it has not told of yet.
+  if (Session().ConnectInProgress) BytesToWorkingMap();
+  const MapPage before = Session().MapPages[0];
   StepCells(
       workingMap_, [this](int column, int row) { return IsCellSelected(column, row); }, step,
       RBGradual->isChecked());
   WorkingMapToBytes();
+  NoteMapEdit(before);
   FillMapGrid();
   MarkMapChanged(Session(), 0);
 }
 
 void TFMapeo::SBResetMapaClick() {
+  const MapPage before = Session().MapPages[0];
   Session().MapPages[0].fill(0);
+  NoteMapEdit(before);
   FillMapGrid();
   BytesToWorkingMap();
   MarkMapChanged(Session(), 0);
@@ -392,32 +399,26 @@ plat::TCellFormat TFMapeo::SGMapeoGetCellFormat(int col, int row, plat::TGridDra
 // --- snapshot
 
 void TFMapeo::TakeMapSnapshot() {
-  mapSnapshot_ = Session().MapPages[0];
-  mapTaken_ = true;
-  mapTakenOnLine_ = EcuConnected();
-  CnfSnapshot = Session().CNF;
-  CnfChanged.fill(false);
-  Cnf2Snapshot = Session().CNF2;
-  Cnf2Changed.fill(false);
+  mapSnapshot_.Clear();
+  CnfSnapshot.Clear();
+  Cnf2Snapshot.Clear();
 }
 
-bool TFMapeo::MapTaken() const {
-  return mapTaken_ && !Session().ConnectInProgress;
-}
-
-void TFMapeo::ForgetTakenMap() {
-  mapTaken_ = false;
-  mapTakenOnLine_ = false;
-  lastMapType_ = kNoMapType;  // the first tick on line takes everything again
+void TFMapeo::NoteMapEdit(const MapPage& before) {
+  mapSnapshot_.NoteBlock(before, Session().MapPages[0]);
 }
 
 void TFMapeo::RestoreMapSnapshot() {
-  // A snapshot of a map the session no longer holds would write an old map (and old words) over
-  // the one just read from the ECU.
-  if (!MapTaken()) return;
   MapPage& page = Session().MapPages[0];
-  const bool mapRestored = page != mapSnapshot_;
-  page = mapSnapshot_;
+  // A connect sequence may have read the ECU's map and words without telling yet: older values
+  // must not go over what it brought.
+  if (Session().ConnectInProgress) {
+    ForgetReplacedEdits();
+    mapSnapshot_.ForgetReplaced(page);
+  }
+  const MapPage before = page;
+  mapSnapshot_.Restore(page, [](std::size_t) {});
+  const bool mapRestored = page != before;
   RestoreChangedWords();
   // Only a map that was changed is sent again; an untouched one leaves the ECU alone.
   if (mapRestored) MarkMapChanged(Session(), 0);

@@ -65,6 +65,9 @@ class TFMapeo : public ConfigPage {
  protected:
   void LoadControls() override;
   void RestoreOnCancel() override;
+  // The map and the words the replacement changed are no longer the editor's to give back; the map
+  // shows at once, everything else on the next tick on line.
+  void ReloadAfterReplace() override;
 
  private:
   // --- the map tab
@@ -78,11 +81,11 @@ class TFMapeo : public ConfigPage {
   bool IsCellSelected(int column, int row) const;
   void StepSelectedCells(int step);
   void LocateLiveCell();
+  // A new record of edits: Cancel gives back nothing from before this moment.
   void TakeMapSnapshot();
   void RestoreMapSnapshot();
-  // The snapshot and the working map belong to the map the session holds (no drop of the link, no
-  // replaced configuration and no connect sequence since the editor took them).
-  bool MapTaken() const;
+  // A step or "Map at Zero" took the map from `before` to what the session holds now.
+  void NoteMapEdit(const MapPage& before);
   plat::TCellFormat SGMapeoGetCellFormat(int col, int row, plat::TGridDrawState state) const;
   void SBResetMapaClick();
 
@@ -92,20 +95,15 @@ class TFMapeo : public ConfigPage {
   void RefreshAnalysis();
   void PCMapsChange(int index);
 
-  // Everything from the session: the map, both limit rows and the corrections.
+  // Everything from the session: the map, both limit rows and the corrections (no new snapshot).
   void RefreshAll();
   // The window's own size, or larger where its controls need more (a font wider than the one the
   // layout was drawn for), so that nothing is cut off.
   void FitToContents();
   int MapType() const;
-  // The ECU is on line and the main window has finished connecting.
-  bool EcuConnected() const;
-  void ForgetTakenMap();
 
   WorkingMapValues workingMap_{};
-  MapPage mapSnapshot_{};
-  bool mapTaken_ = false;
-  bool mapTakenOnLine_ = false;  // taken from an ECU on line: a drop of the link makes it stale
+  EditSnapshot<std::uint8_t, usb::kMapSize> mapSnapshot_;
   std::array<std::array<std::int8_t, kMapSide>, kMapSide> lambdaInfo_{};
   int liveRow_ = 0;
   int liveColumn_ = 0;

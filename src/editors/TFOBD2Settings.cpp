@@ -14,8 +14,7 @@ TFOBD2Settings* FOBD2Settings = nullptr;
 
 namespace {
 
-constexpr PageSettings kObdPage{
-    .restoresCnf2 = true, .keys = KeyPolicy::EscapeCancels, .reloadOnReplace = true};
+constexpr PageSettings kObdPage{.restoresCnf2 = true, .keys = KeyPolicy::EscapeCancels};
 
 // Firmware versions from which each group of options exists; 0x277 had all of them.
 constexpr int kFirmwareGroupA = 0x231;

@@ -154,11 +154,12 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   EXPECT_EQ(int(EcuMap()[cell]), 25);
   EXPECT_EQ(Session().MapPages[0], stepped);
 
-  // Once the editor has taken the new map, Cancel gives back that map.
+  // Cancel gives back the map the connect read: the step made on it as well as a later one.
+  PumpFor(200ms);  // the editor's ticks on line
   editor->SBMapeoMas5->click();
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
-  EXPECT_EQ(Session().MapPages[0], stepped);
-  EXPECT_TRUE(WaitUntil([&] { return EcuMap() == stepped && Session().MapSendCountdown[0] == 0; }));
+  EXPECT_EQ(Session().MapPages[0], third);
+  EXPECT_TRUE(WaitUntil([&] { return EcuMap() == third && Session().MapSendCountdown[0] == 0; }));
 }
 
 TEST_F(MapEditorEndToEnd, F10TogglesTheFuelAndTheEditorStaysOpen) {

@@ -295,16 +295,19 @@ TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceActivationAls
   EXPECT_EQ(session.CNF2[kCnf2CompensacionEmuMap], mapTypeBefore);
   EXPECT_EQ(marks, 1);
 
-  // The re-read shows what the ECU holds; Cancel still gives back what the page changed before it.
+  // The re-read shows what the ECU holds. An edit it read back as the page left it is still the
+  // page's, and Cancel gives it back; a word it brought otherwise is the ECU's, and Cancel keeps it.
   Open(*page);
   Move(page->SS_CNF2_TEMP_ESCAPE_MAXIMA, 250);
+  Move(page->SS_CNF2_REDUCCION_EMU_TPS1, -100);
   session.CNF2[kCnf2TempEscapeMaxima] = 900;  // as a read from the ECU brings it
   session.CNF2[kCnf2ReduccionSustititucionAumentoCarga] = 300;
   page->ReloadAfterReread();
   EXPECT_EQ(page->SS_CNF2_TEMP_ESCAPE_MAXIMA->value(), 900);
   EXPECT_EQ(page->SS_CNF2_REDUCCION_SUSTITITUCION_AUMENTO_CARGA->value(), 300);
   page->SBCancelar->click();
-  EXPECT_EQ(session.CNF2[kCnf2TempEscapeMaxima], 500);
+  EXPECT_EQ(session.CNF2[kCnf2TempEscapeMaxima], 900);
+  EXPECT_EQ(session.CNF2[kCnf2ReduccionEmuTps1], -50);
   EXPECT_EQ(session.CNF2[kCnf2ReduccionSustititucionAumentoCarga], 300);
 }
 
