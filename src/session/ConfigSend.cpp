@@ -54,11 +54,13 @@ bool BeginSend(EcuSession& session) {
   return true;
 }
 
-void EndSend(EcuSession& session, bool gaveUp, bool held) {
+// `superseded`: a newer change of the block stopped the send and is due in its turn.
+void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded) {
   if (gaveUp)
     session.SendFailed = true;
   else if (held)
     session.SendFailed = false;
+  if (!held && !superseded) ++session.SendsNotHeld;
   session.SendInProgress = false;
 }
 
@@ -148,7 +150,7 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
 
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
   const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
-  EndSend(session, gaveUp, held);
+  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0);
   return held;
 }
 
@@ -189,6 +191,6 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
       break;
     }
   }
-  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held);
+  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0);
   return end == SendEnd::Held;
 }

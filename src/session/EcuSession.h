@@ -137,6 +137,10 @@ class EcuSession {
   // The last send gave up without the ECU holding the block; the status bar says so until a later
   // send gets through or the next connect starts.
   bool SendFailed = false;
+  // How many sends ended without the ECU holding their block (gave up, refused, or the link
+  // dropped), not counting those that stopped for a newer change of the block, which goes out in its
+  // turn. Closing the window tells the user when one ended so while the close waited.
+  std::uint64_t SendsNotHeld = 0;
 
  private:
   void EndConfigOperation();
