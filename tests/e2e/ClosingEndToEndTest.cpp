@@ -135,6 +135,25 @@ TEST_F(ClosingEndToEnd, ASendTheCloseWaitedForIsToldWhenTheLinkDropsDuringIt) {
   CloseWhileTheSendRunsAndFails(SendFailure::LinkDrops);
 }
 
+// A change the locked ECU refused stays due: closing tries it once more and tells the user.
+TEST_F(ClosingEndToEnd, AChangeALockedEcuRefusedIsToldBeforeTheWindowCloses) {
+  ecu.setLocked(true);
+  StartOnLine();
+  window->show();
+  AnswerBoxes();
+  ConfirmChange();
+  ASSERT_TRUE(WaitUntil([&] { return boxes.size() == 1; }));
+  EXPECT_EQ(boxes[0].text, kLockedConfigurationText);
+  PumpFor(200ms);
+
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].text, kSavePrompt);
+  EXPECT_EQ(boxes[2].text, kSendFailedText);
+  EXPECT_TRUE(boxes[2].windowShown) << "told before the window closed";
+}
+
 TEST_F(ClosingEndToEnd, AChangeThatCannotBeSentIsToldBeforeTheWindowCloses) {
   StartOnLine();
   window->show();
