@@ -13,7 +13,7 @@
 #include "app/AdjustmentPanel.h"
 #include "app/Dashboard.h"
 #include "components/spSkinGEdit.h"
-#include "e2e/PageRig.h"
+#include "e2e/UserStepsRig.h"
 #include "editors/TFConfigKeyInput.h"
 #include "editors/TFConfiguracion.h"
 #include "session/ConfigSend.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::uint16_t kKey = 0x2468;
 
-class LockedEcuEndToEnd : public PageRig {
+class LockedEcuEndToEnd : public UserStepsRig {
  protected:
   LockedEcuEndToEnd() {
     ecu.cnf[kCnfCorrection] = 100;
@@ -103,19 +103,12 @@ TEST_F(LockedEcuEndToEnd, ACorrectionStepRefusedByTheLockIsSentOnceTheKeyUnlocks
 }
 
 TEST_F(LockedEcuEndToEnd, APagesChangeRefusedByTheLockIsSentOnceTheKeyUnlocksTheEcu) {
-  constexpr int kRail = 1;
   ecu.cnf[kCnfGasInjectorType] = 0;  // "Custom Definition"
   StartOnLine();
   window->show();
   AnswerBoxes();
   device.clearLog();
-  ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
-  auto* page = PageNamed<TFConfiguracion>("FConfiguracion");
-  ASSERT_TRUE(Activated(page));
-  Settle();
-
-  page->SGTipoInyectorGas->setCurrentIndex(kRail);
-  emit page->SGTipoInyectorGas->activated(kRail);
+  TFConfiguracion* page = ChooseRailOnTheBasicPage();
   page->SBAceptar->click();
   const int railType = Session().CNF[kCnfGasInjectorType];
   ASSERT_NE(railType, 0);

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <string>
 
-#include "e2e/PageRig.h"
+#include "e2e/UserStepsRig.h"
 #include "editors/TFConfiguracion.h"
 #include "session/ConfigurationFile.h"
 #include "support/FakeMainWindow.h"
@@ -22,7 +22,7 @@ namespace {
 
 const char* const kUnsavedText = "Settings Not Saved";
 
-class OpenedFileAfterLinkDrop : public PageRig {
+class OpenedFileAfterLinkDrop : public UserStepsRig {
  protected:
   enum class Change { PageOk, FactoryDefaults };
   enum class Back { AsItWas, WithAnotherConfiguration };
@@ -68,13 +68,7 @@ class OpenedFileAfterLinkDrop : public PageRig {
       window->Entry("RestablecerConfiguracindeFbrica1")->trigger();  // answered Yes
       return;
     }
-    constexpr int kRail = 1;
-    ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
-    auto* page = PageNamed<TFConfiguracion>("FConfiguracion");
-    ASSERT_TRUE(Activated(page));
-    Settle();
-    page->SGTipoInyectorGas->setCurrentIndex(kRail);
-    emit page->SGTipoInyectorGas->activated(kRail);
+    TFConfiguracion* page = ChooseRailOnTheBasicPage();
     page->SBAceptar->click();
   }
 
@@ -83,15 +77,7 @@ class OpenedFileAfterLinkDrop : public PageRig {
     StartOnLine();
     QTemporaryDir folder;
     openPath = folder.filePath("car.qzp").toStdString();
-    {
-      FakeMainWindow other;
-      EcuSession file(other);
-      file.CNF = Session().CNF;
-      file.CNF2 = Session().CNF2;
-      file.CNF2[3] = static_cast<std::int16_t>(file.CNF2[3] + 11);
-      file.MapPages[0][17] = 77;
-      ASSERT_EQ(SaveConfigurationFile(file, openPath), kFileOk);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveFileOtherThanTheWorkingCopy(openPath));
     const EcuSession::FileContent written = FileContent();
     AnswerDialogs();
     window->Entry("Abrir1")->trigger();

@@ -36,6 +36,16 @@ void ExpectTwoWritesAfter(const SessionRig& rig, Ms edited, std::int16_t word5) 
   for (const auto& write : writes) EXPECT_EQ((WordsOf<usb::kCnfWords>(write.data)[5]), word5);
 }
 
+// Brings `ecu`, a sane ECU whose configuration is locked, on line and clears the log.
+bool StartLockedOnLine(SessionRig& rig, sim::SimEcu& ecu) {
+  ecu = SaneEcu();
+  ecu.setLocked(true);
+  rig.device.attachEcu(0, ecu);
+  if (!rig.startOnLine()) return false;
+  rig.device.clearLog();
+  return true;
+}
+
 }  // namespace
 
 TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
@@ -121,11 +131,8 @@ TEST(SendWithReadBack, AnEcuThatNeverHoldsTheBlockGetsTenAttemptsAndTheFailureIs
 
 TEST(SendWithReadBack, ALockedEcuGetsNothingAndTheMessageComesOncePerConnection) {
   SessionRig rig;
-  sim::SimEcu ecu = SaneEcu();
-  ecu.setLocked(true);
-  rig.device.attachEcu(0, ecu);
-  ASSERT_TRUE(rig.startOnLine());
-  rig.device.clearLog();
+  sim::SimEcu ecu;
+  ASSERT_TRUE(StartLockedOnLine(rig, ecu));
 
   Edit(rig, 5, 321);
   rig.loop.advance(Ms(1000));
@@ -155,11 +162,8 @@ TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterARec
   for (const bool reconnect : {false, true}) {
     SCOPED_TRACE(reconnect ? "the ECU leaves and comes back unlocked" : "the ECU unlocks");
     SessionRig rig;
-    sim::SimEcu ecu = SaneEcu();
-    ecu.setLocked(true);
-    rig.device.attachEcu(0, ecu);
-    ASSERT_TRUE(rig.startOnLine());
-    rig.device.clearLog();
+    sim::SimEcu ecu;
+    ASSERT_TRUE(StartLockedOnLine(rig, ecu));
 
     Edit(rig, 5, 321);
     rig.session.MapPages[0][17] = 40;
