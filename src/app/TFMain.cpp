@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
+#include <utility>
 
 #include "app/StartupValues.h"
 #include "app/StatusPanels.h"
@@ -250,7 +251,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  closeAgreed_ = true;
+  if (!std::exchange(closeAgreed_, true)) sendsNotHeldWhenCloseAgreed_ = Session.SendsNotHeld;
   // A send or a re-read that runs below this event (their waits let the loop run) ends first; the
   // main timer's next tick closes the window.
   if (Timer1->isActive() && ConfigSendPending(Session) &&
@@ -259,8 +260,10 @@ void TFMain::closeEvent(QCloseEvent* event) {
     return;
   }
   // A change confirmed just before closing reaches the ECU before the link stops, or the user hears
-  // that it did not.
-  if (MainTick && !MainTick->SendDueChanges()) Session.ShowMessageBox(WindowTitleText(), kSendFailedText);
+  // that it did not; so does one whose send the close waited for.
+  const bool dueChangesHeld = !MainTick || MainTick->SendDueChanges();
+  if (!dueChangesHeld || Session.SendsNotHeld != sendsNotHeldWhenCloseAgreed_)
+    Session.ShowMessageBox(WindowTitleText(), kSendFailedText);
   FormClose();
   if (Comm) Comm->Stop();
   event->accept();

@@ -200,4 +200,5 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   UpdateCheckAdjustment adjustUpdateCheck_;
   // The user agreed to close (the save prompt is answered); a running send may put the close off.
   bool closeAgreed_ = false;
+  std::uint64_t sendsNotHeldWhenCloseAgreed_ = 0;  // the session's count when the close was agreed
 };

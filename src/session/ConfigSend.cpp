@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "link/LiveWords.h"
 #include "platform/EventLoop.h"
@@ -39,8 +40,9 @@ void SendWait(const EcuSession& session, Ms step) {
 }
 
 // Claims the send for this block, or says why not. A locked ECU gets nothing; the user hears of it
-// once until the main timer re-arms the notice.
-bool BeginSend(EcuSession& session) {
+// once until the main timer re-arms the notice, and the status bar says that the ECU does not hold
+// the working copy. The refused change is noted in `refused`, to go out once the ECU takes changes.
+bool BeginSend(EcuSession& session, bool& refused) {
   if (session.SendInProgress) return false;
   session.SendInProgress = true;
   if (session.Unit1.LockWord & kLockConfigurationLocked) {
@@ -48,17 +50,27 @@ bool BeginSend(EcuSession& session) {
       session.LockNoticeArmed = false;
       session.ShowMessageBox(session.mainWindow().WindowTitleText(), kLockedConfigurationText);
     }
+    refused = true;
+    session.SendFailed = true;
+    ++session.SendsNotHeld;
     session.SendInProgress = false;
     return false;
   }
   return true;
 }
 
-void EndSend(EcuSession& session, bool gaveUp, bool held) {
+// The next tick sends a refused block, unless its wait already runs.
+void MakeDue(bool& refused, std::int32_t& countdown) {
+  if (std::exchange(refused, false) && countdown == 0) countdown = 1;
+}
+
+// `superseded`: a newer change of the block stopped the send and is due in its turn.
+void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded) {
   if (gaveUp)
     session.SendFailed = true;
   else if (held)
     session.SendFailed = false;
+  if (!held && !superseded) ++session.SendsNotHeld;
   session.SendInProgress = false;
 }
 
@@ -116,6 +128,12 @@ int ExchangedMapPages(const EcuSession& session) {
   return HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion) ? kMapPages : 1;
 }
 
+void MakeRefusedChangesDue(EcuSession& session) {
+  MakeDue(session.RefusedByLock.config, session.ConfigSendCountdown);
+  for (int page = 0; page < kMapPages; ++page)
+    MakeDue(session.RefusedByLock.maps[static_cast<std::size_t>(page)], session.MapSendCountdown[page]);
+}
+
 bool IsConfigSendDue(EcuSession& session) {
   return CountDown(session.ConfigSendCountdown, session);
 }
@@ -130,7 +148,7 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
     session.ClearModifiedFlags();
     return false;
   }
-  if (!BeginSend(session)) return false;
+  if (!BeginSend(session, session.RefusedByLock.config)) return false;
 
   const CnfBlock cnf = session.CNF;
   const SendEnd cnfEnd = SendBlock(
@@ -148,7 +166,7 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
 
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
   const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
-  EndSend(session, gaveUp, held);
+  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0);
   return held;
 }
 
@@ -165,7 +183,7 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     session.MapSendCountdown[page] = kSendDelayTicks;
     return false;
   }
-  if (!BeginSend(session)) return false;
+  if (!BeginSend(session, session.RefusedByLock.maps[static_cast<std::size_t>(page)])) return false;
 
   const MapPage wanted = session.MapPages[static_cast<std::size_t>(page)];
   std::int32_t& pageCountdown = session.MapSendCountdown[page];
@@ -189,6 +207,6 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
       break;
     }
   }
-  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held);
+  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0);
   return end == SendEnd::Held;
 }

@@ -35,6 +35,9 @@ void MarkMapChanged(EcuSession& session, int page);
 // The map pages the ECU exchanges, from page 0: 1, or 3 on platforms with three pages.
 int ExchangedMapPages(const EcuSession& session);
 
+// Makes the changes a locked ECU refused due again: the next tick sends them.
+void MakeRefusedChangesDue(EcuSession& session);
+
 // Counts the wait down by one tick while no send and no re-read runs; true when it ran out now.
 bool IsConfigSendDue(EcuSession& session);
 bool IsMapSendDue(EcuSession& session, int page);

@@ -81,8 +81,9 @@ EcuSession::FileContent EcuSession::ContentForFile() const {
   return {CNF, CNF2, MapPages[0]};
 }
 
-void EcuSession::ForgetFileNotHoldingWorkingCopy() {
-  if (NamedFileContent == ContentForFile()) return;
+void EcuSession::ForgetFileNotHoldingWorkingCopy(const std::optional<FileContent>& replaced) {
+  const FileContent read = ContentForFile();
+  if (replaced == read || NamedFileContent == read) return;
   NamedFileContent.reset();
   const bool named =
       !CurrentFilePath.empty() || !mainWindow_.StatusPanelText(StatusPanel::SPNombreArchivo).empty();

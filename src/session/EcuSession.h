@@ -108,9 +108,11 @@ class EcuSession {
   // What the file named in the status bar (the current file, or a reference) holds: the working
   // copy as it was when last loaded from or saved to it. None while no file is named.
   std::optional<FileContent> NamedFileContent;
-  // The ECU's configuration replaced the working copy: a file that does not hold it is named no
-  // more, so that Save asks for a name instead of writing the ECU's configuration over the file.
-  void ForgetFileNotHoldingWorkingCopy();
+  // The ECU's configuration replaced `replaced`, the working copy before the read (none when not
+  // known). A read that changed nothing leaves the file current, with its unsaved mark. Otherwise a
+  // file that does not hold what was read is named no more, so that Save asks for a name instead of
+  // writing the ECU's configuration over the file.
+  void ForgetFileNotHoldingWorkingCopy(const std::optional<FileContent>& replaced);
 
   // --- small operations ---
   bool IsCnfBlank() const;  // CNF words 0-19 all zero
@@ -137,6 +139,17 @@ class EcuSession {
   // The last send gave up without the ECU holding the block; the status bar says so until a later
   // send gets through or the next connect starts.
   bool SendFailed = false;
+  // How many sends ended without the ECU holding their block (gave up, refused, or the link
+  // dropped), not counting those that stopped for a newer change of the block, which goes out in its
+  // turn. Closing the window tells the user when one ended so while the close waited.
+  std::uint64_t SendsNotHeld = 0;
+  // Changes a locked ECU refused: they stay due and go out once it takes changes again, unless a
+  // connect replaces the working copy first.
+  struct RefusedChanges {
+    bool config = false;
+    std::array<bool, kMapPages> maps{};
+  };
+  RefusedChanges RefusedByLock;
 
  private:
   void EndConfigOperation();

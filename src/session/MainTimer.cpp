@@ -1,6 +1,7 @@
 #include "session/MainTimer.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "link/LiveWords.h"
 #include "platform/EventLoop.h"
@@ -120,6 +121,8 @@ void MainTimer::Timer1Timer() {
 }
 
 bool MainTimer::SendDueChanges() {
+  // A change a locked ECU refused is due as well: it goes now, or the user hears that it did not.
+  MakeRefusedChangesDue(session_);
   if (!ConfigSendPending(session_)) return true;
   // A send running below this call, or a connect, cannot be finished from here.
   if (session_.TimerBusy || session_.SendInProgress || session_.SessionLinkState != 2 ||
@@ -216,6 +219,8 @@ void MainTimer::HandleOnLine() {
   if (interfaceVersion != 0 && interfaceVersion != shownInterfaceVersion_)
     ShowInterfaceVersion(interfaceVersion);
   CopyLiveWords(session_, comm_);
+  // Changes a locked ECU refused go out once it takes changes again (the configuration key).
+  if (!(session_.Unit1.LockWord & kLockConfigurationLocked)) MakeRefusedChangesDue(session_);
   window.RefreshDashboard();
   window.RefreshConfigurationControls();
   // A due configuration send goes first; the map's turn comes on a later tick.
@@ -236,12 +241,18 @@ void MainTimer::HandleOnLine() {
 
 bool MainTimer::RunConnectSequence() {
   MainWindowServices& window = session_.mainWindow();
+  // The working copy this connect replaces, as the previous connection left it; a connect taken up
+  // again after giving up has cleared it already.
+  std::optional<EcuSession::FileContent> replaced;
+  if (!session_.ConnectInProgress) replaced = session_.ContentForFile();
+  const std::uint64_t replacementsAtStart = session_.Replacements();
   ShowStatus(kConnecting);
   session_.ConnectInProgress = true;
   window.ResetLambdaLayout();
   session_.ClearCnf();
   session_.ConfigSendCountdown = 0;
   for (auto& countdown : session_.MapSendCountdown) countdown = 0;
+  session_.RefusedByLock = {};
   session_.SendInProgress = false;
   session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
 
@@ -271,13 +282,18 @@ bool MainTimer::RunConnectSequence() {
   // The read and what the sequence then does to the configuration reach listeners as one change.
   EcuSession::ConfigOperation operation(session_);
   bool read = false;
-  for (int attempt = 0; attempt < kConnectTries && !read && comm_.GetLinkState(0) == 2; ++attempt)
+  std::uint64_t replacementsBeforeRead = replacementsAtStart;
+  for (int attempt = 0; attempt < kConnectTries && !read && comm_.GetLinkState(0) == 2; ++attempt) {
+    replacementsBeforeRead = session_.Replacements();
     read = ReadConfigurationFromEcu(session_, comm_) && !session_.IsCnfBlank();
+  }
   if (!read) {
     ShowStatus(kConfigurationReadFailed);
     return false;
   }
-  session_.ForgetFileNotHoldingWorkingCopy();
+  // A file opened (or the defaults applied) since the connect began is what the read replaced.
+  if (replacementsBeforeRead != replacementsAtStart) replaced.reset();
+  session_.ForgetFileNotHoldingWorkingCopy(replaced);
 
   // These platforms may report the sensor words blank; they take the generic values.
   if (IsSlowPlatform(session_.PlatformNumber)) {

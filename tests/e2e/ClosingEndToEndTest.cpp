@@ -54,6 +54,34 @@ class ClosingEndToEnd : public ProgramRig {
     return lastWrite.count() >= 0 && lastRead > lastWrite;
   }
 
+  enum class SendFailure { EcuKeepsItsBlock, LinkDrops };
+  // Closes the window while the send of a confirmed change runs, answering No to the save prompt;
+  // the send then fails for `failure`.
+  void CloseWhileTheSendRunsAndFails(SendFailure failure) {
+    StartOnLine();
+    window->show();
+    AnswerBoxes();
+    device.setIgnoreWrites(failure == SendFailure::EcuKeepsItsBlock);
+    bool closeAsked = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+      if (closeAsked || !Session().SendInProgress) return;
+      closeAsked = true;
+      window->close();
+      EXPECT_TRUE(window->isVisible()) << "the close waits for the send";
+      if (failure == SendFailure::LinkDrops) device.detachEcu(0);
+    });
+    closer.start(1);
+    ConfirmChange();
+
+    ASSERT_TRUE(WaitUntil([&] { return closeAsked && !window->isVisible(); }, 30s));
+    EXPECT_FALSE(EcuHolds({{5, 321}}));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, kSavePrompt);
+    EXPECT_EQ(boxes[1].text, kSendFailedText);
+    EXPECT_TRUE(boxes[1].windowShown) << "told before the window closed";
+  }
+
   std::vector<Box> boxes;
 
  private:
@@ -95,6 +123,35 @@ TEST_F(ClosingEndToEnd, AWindowClosedWhileTheSendRunsWaitsForIt) {
   EXPECT_TRUE(ReadBackAfterLastWrite());
   ASSERT_EQ(boxes.size(), 1u) << "asked once";
   EXPECT_EQ(boxes[0].text, kSavePrompt);
+}
+
+// The close waits for the running send, which then fails: the user hears of it before the window
+// goes, as of a change still due at the close.
+TEST_F(ClosingEndToEnd, ASendTheCloseWaitedForIsToldWhenTheEcuDoesNotTakeTheBlock) {
+  CloseWhileTheSendRunsAndFails(SendFailure::EcuKeepsItsBlock);
+}
+
+TEST_F(ClosingEndToEnd, ASendTheCloseWaitedForIsToldWhenTheLinkDropsDuringIt) {
+  CloseWhileTheSendRunsAndFails(SendFailure::LinkDrops);
+}
+
+// A change the locked ECU refused stays due: closing tries it once more and tells the user.
+TEST_F(ClosingEndToEnd, AChangeALockedEcuRefusedIsToldBeforeTheWindowCloses) {
+  ecu.setLocked(true);
+  StartOnLine();
+  window->show();
+  AnswerBoxes();
+  ConfirmChange();
+  ASSERT_TRUE(WaitUntil([&] { return boxes.size() == 1; }));
+  EXPECT_EQ(boxes[0].text, kLockedConfigurationText);
+  PumpFor(200ms);
+
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].text, kSavePrompt);
+  EXPECT_EQ(boxes[2].text, kSendFailedText);
+  EXPECT_TRUE(boxes[2].windowShown) << "told before the window closed";
 }
 
 TEST_F(ClosingEndToEnd, AChangeThatCannotBeSentIsToldBeforeTheWindowCloses) {

@@ -11,17 +11,15 @@
 #include <string>
 #include <utility>
 
-#include "e2e/PageRig.h"
+#include "e2e/UserStepsRig.h"
 #include "editors/TFMapeo.h"
-#include "session/ConfigurationFile.h"
-#include "support/FakeMainWindow.h"
 
 namespace {
 
 const char* const kReading = "Obteniendo Configuración";
 const char* const kReadFailed = "Error Leyendo Configuración";
 
-class ConnectUnderWay : public PageRig {
+class ConnectUnderWay : public UserStepsRig {
  protected:
   // From now on: runs `act` the first time the status bar shows the configuration being read, and
   // notes whether the read error is ever shown.
@@ -107,15 +105,7 @@ TEST_F(ConnectUnderWay, AFileOpenedWhileTheConfigurationIsReadIsNotClaimed) {
   StartOnLine();
   QTemporaryDir folder;
   openPath = folder.filePath("car.qzp").toStdString();
-  {
-    FakeMainWindow other;
-    EcuSession file(other);
-    file.CNF = Session().CNF;
-    file.CNF2 = Session().CNF2;
-    file.CNF2[3] = static_cast<std::int16_t>(file.CNF2[3] + 11);
-    file.MapPages[0][17] = 77;
-    ASSERT_EQ(SaveConfigurationFile(file, openPath), kFileOk);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveFileOtherThanTheWorkingCopy(openPath));
   QFile written(QString::fromStdString(openPath));
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray before = written.readAll();

@@ -36,6 +36,16 @@ void ExpectTwoWritesAfter(const SessionRig& rig, Ms edited, std::int16_t word5) 
   for (const auto& write : writes) EXPECT_EQ((WordsOf<usb::kCnfWords>(write.data)[5]), word5);
 }
 
+// Brings `ecu`, a sane ECU whose configuration is locked, on line and clears the log.
+bool StartLockedOnLine(SessionRig& rig, sim::SimEcu& ecu) {
+  ecu = SaneEcu();
+  ecu.setLocked(true);
+  rig.device.attachEcu(0, ecu);
+  if (!rig.startOnLine()) return false;
+  rig.device.clearLog();
+  return true;
+}
+
 }  // namespace
 
 TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
@@ -121,11 +131,8 @@ TEST(SendWithReadBack, AnEcuThatNeverHoldsTheBlockGetsTenAttemptsAndTheFailureIs
 
 TEST(SendWithReadBack, ALockedEcuGetsNothingAndTheMessageComesOncePerConnection) {
   SessionRig rig;
-  sim::SimEcu ecu = SaneEcu();
-  ecu.setLocked(true);
-  rig.device.attachEcu(0, ecu);
-  ASSERT_TRUE(rig.startOnLine());
-  rig.device.clearLog();
+  sim::SimEcu ecu;
+  ASSERT_TRUE(StartLockedOnLine(rig, ecu));
 
   Edit(rig, 5, 321);
   rig.loop.advance(Ms(1000));
@@ -147,6 +154,51 @@ TEST(SendWithReadBack, ALockedEcuGetsNothingAndTheMessageComesOncePerConnection)
   rig.loop.advance(Ms(1000));
   EXPECT_EQ(rig.window.messages.size(), 2u);
   EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
+}
+
+// A change and a map step a locked ECU refused stay due: they go out, read back, once the ECU takes
+// changes, but never after the link dropped, whose connect replaces the working copy.
+TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterAReconnect) {
+  for (const bool reconnect : {false, true}) {
+    SCOPED_TRACE(reconnect ? "the ECU leaves and comes back unlocked" : "the ECU unlocks");
+    SessionRig rig;
+    sim::SimEcu ecu;
+    ASSERT_TRUE(StartLockedOnLine(rig, ecu));
+
+    Edit(rig, 5, 321);
+    rig.session.MapPages[0][17] = 40;
+    MarkMapChanged(rig.session, 0);
+    rig.loop.advance(Ms(1500));
+    EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
+    EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 0);
+    EXPECT_EQ(rig.window.messages.size(), 1u);
+    EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText);
+
+    if (reconnect) {
+      rig.device.detachEcu(0);
+      ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 1; }, Ms(2000)));
+      ecu.setLocked(false);
+      rig.device.attachEcu(0, ecu);
+      ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(5000)));
+    } else {
+      rig.device.withEcu(0, [](sim::SimEcu& e) { e.setLocked(false); });
+    }
+    rig.loop.advance(Ms(5000));
+    MapPage held{};
+    rig.device.withEcu(0, [&](sim::SimEcu& e) { held = e.maps[0]; });
+    if (reconnect) {
+      EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
+      EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 0);
+      EXPECT_EQ(rig.session.CNF[5], ecu.cnf[5]) << "the ECU's configuration replaced the working copy";
+    } else {
+      EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
+      EXPECT_EQ(held[17], 40);
+      EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), rig.device.count(usb::kRequestWriteCnf) + 1)
+          << "read back";
+    }
+    EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
+    EXPECT_EQ(rig.window.messages.size(), 1u);
+  }
 }
 
 TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIsKept) {

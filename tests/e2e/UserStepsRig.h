@@ -1,0 +1,38 @@
+#pragma once
+// The page rig with steps a user takes that several tests share: a choice on the basic page, and a
+// configuration file that differs from what the program holds.
+
+#include <QComboBox>
+#include <string>
+
+#include "e2e/PageRig.h"
+#include "editors/TFConfiguracion.h"
+#include "session/ConfigurationFile.h"
+#include "support/FakeMainWindow.h"
+
+class UserStepsRig : public PageRig {
+ protected:
+  // Opens the basic page with its key and, once its read is over, chooses the "Rail" gas injector.
+  TFConfiguracion* ChooseRailOnTheBasicPage() {
+    constexpr int kRail = 1;
+    EXPECT_TRUE(Press(window.get(), Qt::Key_F4));
+    auto* page = PageNamed<TFConfiguracion>("FConfiguracion");
+    EXPECT_TRUE(Activated(page));
+    Settle();
+    page->SGTipoInyectorGas->setCurrentIndex(kRail);
+    emit page->SGTipoInyectorGas->activated(kRail);
+    return page;
+  }
+
+  // Saves at `path` a configuration file holding the working copy with a word of the second block
+  // and a map cell changed.
+  void SaveFileOtherThanTheWorkingCopy(const std::string& path) {
+    FakeMainWindow other;
+    EcuSession file(other);
+    file.CNF = Session().CNF;
+    file.CNF2 = Session().CNF2;
+    file.CNF2[3] = static_cast<std::int16_t>(file.CNF2[3] + 11);
+    file.MapPages[0][17] = 77;
+    ASSERT_EQ(SaveConfigurationFile(file, path), kFileOk);
+  }
+};
