@@ -4,6 +4,7 @@
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "platform/qt/QtMessageText.h"
+#include "platform/qt/Translation.h"
 
 using namespace dash;
 using plat::Text;
@@ -36,6 +37,9 @@ ObdPanel::ObdPanel(QWidget* panel, const PanelImageSet& images) : QObject(panel)
   setObjectName("ObdPanel");
   GEShortTermFuel = NewReadout(panel, "GEShortTermFuel", {8, 54, 48, 26}, Qt::AlignRight);
   GELongTermFuel = NewReadout(panel, "GELongTermFuel", {8, 86, 48, 26}, Qt::AlignRight);
+  // The panel's pictures say which is which: the read-outs have no labels.
+  NameAs(GEShortTermFuel, N_("Short Term Fuel [%]"));
+  NameAs(GELongTermFuel, N_("Long Term Fuel [%]"));
   const std::vector<GaugeSection> sections{
       {-25, kRed}, {-10, kYellow}, {10, plat::TColor(kObdGreen)}, {25, kYellow}, {50, kRed}};
   const auto gauge = [&](const char* name, QRect geometry, bool tickLabels) {
