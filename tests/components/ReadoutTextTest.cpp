@@ -466,28 +466,30 @@ TEST(ReadoutText, GesturesActOnTheCharactersTheLineEditShows) {
   int agreeing = 0, cases = 0, selecting = 0;
   for (const Qt::Alignment alignment :
        {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter})
-    for (const auto& gesture : gestures)
-      for (const int x : {8, 26, 44, 56, 74, 84}) {
-        const std::string where = std::string(gesture.name) + " from x = " + std::to_string(x) +
-                                  ", alignment " + std::to_string(int(alignment));
-        Pair pair(QSize(90, 28), alignment, 12, true);
-        pair.window.show();
-        pair.Show("0.5");
-        pair.Pictures();
-        pair.Show("1234.56");
-        pair.Pictures();  // the read-out drew both texts itself
-        gesture.act(*pair.readout, x);
-        gesture.act(*pair.plain, x);
-        ++cases;
-        selecting += !pair.plain->selectedText().isEmpty();
-        const Outcome readout = outcome(*pair.readout), plain = outcome(*pair.plain);
-        if (readout == plain)
-          ++agreeing;
-        else
-          ADD_FAILURE() << where << ": the read-out selects \"" << readout.selected.toStdString()
-                        << "\", cursor at " << readout.cursor << "; the line edit \""
-                        << plain.selected.toStdString() << "\", cursor at " << plain.cursor;
-      }
+    for (const QString& text :
+         {QString("1234.56"), QString("12345678.95")})  // the second: wider than the box
+      for (const auto& gesture : gestures)
+        for (const int x : {8, 26, 44, 56, 74, 84}) {
+          const std::string where = std::string(gesture.name) + " from x = " + std::to_string(x) + " on \"" +
+                                    text.toStdString() + "\", alignment " + std::to_string(int(alignment));
+          Pair pair(QSize(90, 28), alignment, 12, true);
+          pair.window.show();
+          pair.Show("0.5");
+          pair.Pictures();
+          pair.ShowOnly(text);
+          pair.Pictures();  // the read-out drew both texts itself
+          gesture.act(*pair.readout, x);
+          gesture.act(*pair.plain, x);
+          ++cases;
+          selecting += !pair.plain->selectedText().isEmpty();
+          const Outcome readout = outcome(*pair.readout), plain = outcome(*pair.plain);
+          if (readout == plain)
+            ++agreeing;
+          else
+            ADD_FAILURE() << where << ": the read-out selects \"" << readout.selected.toStdString()
+                          << "\", cursor at " << readout.cursor << "; the line edit \""
+                          << plain.selected.toStdString() << "\", cursor at " << plain.cursor;
+        }
   EXPECT_EQ(agreeing, cases);
   EXPECT_GT(selecting, cases / 2) << "the gestures select nothing in the line edit either";
 }
@@ -512,7 +514,7 @@ TEST(ReadoutText, AWideTextAfterOthersSitsWhereAFreshLineEditPutsIt) {
   };
   // Texts shown before: short numbers the read-out draws, a text the line edit draws, wide numbers.
   const QString before[] = {"3.84", "-12.50", "n/a", "12345678.25", "98765.4321", "7"};
-  const QString wide[] = {"1234567.89", "-9876543.21", "77777.77", "12345.67"};
+  const QString wide[] = {"1234567.89", "-9876543.21", "77777.77", "12345.67", "n/a, n/a, n/a"};
   const QSize boxes[] = {{52, 26}, {58, 26}, {75, 28}};
   const Qt::Alignment alignments[] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
                                       Qt::AlignLeft | Qt::AlignVCenter};
