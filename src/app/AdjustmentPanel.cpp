@@ -30,6 +30,7 @@ AdjustmentPanel::AdjustmentPanel(QWidget* client, EcuSession& session, const Adj
     label->setGeometry(3, 3, 80, 50);
     upButton = NewButton(frame, upName, up, {3, 55, 80, 27});
     readout = NewReadout(frame, readoutName, {3, 86, 80, 28}, Qt::AlignHCenter);
+    NameAfter(readout, label);
     downButton = NewButton(frame, downName, down, {3, 120, 80, 27});
     return frame;
   };

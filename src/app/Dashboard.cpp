@@ -77,11 +77,11 @@ void Dashboard::BuildInstruments() {
   SGTMPGAS2 = NewBar(client, "SGTMPGAS2", {8, 326, 65, 157}, true, 100, true);
   SGTMPGAS2->SetMajorTickStep(20);
   GETMPGAS2 = NewReadout(client, "GETMPGAS2", {15, 489, 52, 26}, Qt::AlignRight);
-  NewLabel(client, "spSkinStdLabel43", N_("Gas T. [°C]"), {8, 525, 72, 16});
+  NameAfter(GETMPGAS2, NewLabel(client, "spSkinStdLabel43", N_("Gas T. [°C]"), {8, 525, 72, 16}));
   SGTMPRED2 = NewBar(client, "SGTMPRED2", {84, 326, 68, 157}, true, 100, true);
   SGTMPRED2->SetMajorTickStep(20);
   GETMPRED2 = NewReadout(client, "GETMPRED2", {93, 489, 52, 26}, Qt::AlignRight);
-  NewLabel(client, "spSkinStdLabel38", N_("Water T. [°C]"), {86, 525, 79, 16});
+  NameAfter(GETMPRED2, NewLabel(client, "spSkinStdLabel38", N_("Water T. [°C]"), {86, 525, 79, 16}));
 
   AGRPM = NewDial(client, "AGRPM", {165, 326, 231, 212}, 8, 1, "RPM", "x 1000");
   AGRPM->SetSectionEnd(1, 5);
@@ -93,6 +93,7 @@ void Dashboard::BuildInstruments() {
   AGRPM->SetHubColor(0x0080FF);
   GERPM2 = NewReadout(client, "GERPM2", {247, 504, 67, 26}, Qt::AlignRight, ReadoutGround::Control);
   GERPM2->SetPrecision(5);
+  NameAs(GERPM2, N_("Engine Speed [RPM]"));  // the dial's own captions are drawn, not labels
 
   SGPRSGAS2 = NewDial(client, "SGPRSGAS2", {402, 326, 159, 90}, 5, 1, "BAR", "GAS P.");
   SGPRSGAS2->SetArc(180, -180);
@@ -103,6 +104,7 @@ void Dashboard::BuildInstruments() {
     SGPRSGAS2->SetSectionColor(i + 1, gasColours[i]);
   }
   GEPRSGAS2 = NewReadout(client, "GEPRSGAS2", {557, 380, 58, 26}, Qt::AlignRight, ReadoutGround::Control);
+  NameAs(GEPRSGAS2, N_("Gas Pressure [BAR]"));  // its label gives the unit alone
   NewLabel(client, "spSkinStdLabel23", N_("BAR"), {557, 359, 40, 16});
 
   SGPRSMAP = NewDial(client, "SGPRSMAP", {402, 416, 159, 91}, 2.5, 0.5, "BAR", "MAP");
@@ -114,32 +116,39 @@ void Dashboard::BuildInstruments() {
     SGPRSMAP->SetSectionColor(i + 1, mapColours[i]);
   }
   GEPRSMAP = NewReadout(client, "GEPRSMAP", {557, 464, 58, 26}, Qt::AlignRight, ReadoutGround::Control);
+  NameAs(GEPRSMAP, N_("MAP [BAR]"));
   LBAR = NewLabel(client, "LBAR", N_("BAR"), {562, 438, 40, 16});
 
   // Right column: average times, add-on, lambda meters.
-  NewLabel(client, "spSkinStdLabel40", N_("Petrol I.T. [mS]"), {622, 163, 190, 15});
+  QLabel* petrolLabel = NewLabel(client, "spSkinStdLabel40", N_("Petrol I.T. [mS]"), {622, 163, 190, 15});
   SGTIN = NewBar(client, "SGTIN", {619, 178, 200, 20}, false, 30, false);
   GETIN = NewReadout(client, "GETIN", {825, 173, 75, 28}, Qt::AlignRight);
+  NameAfter(GETIN, petrolLabel);
   addOnCaption_ = QString::fromUtf8(N_("Petrol Add On I. T. [mS]"));
   LSGTINADDON = NewLabel(client, "LSGTINADDON", addOnCaption_, {622, 198, 190, 15});
   SGTINADDON = NewBar(client, "SGTINADDON", {619, 214, 200, 20}, false, 30, false);
   GETINADDON = NewReadout(client, "GETINADDON", {825, 209, 75, 28}, Qt::AlignRight);
-  NewLabel(client, "spSkinStdLabel41", N_("Gas I.T. [mS]"), {622, 236, 190, 15});
+  NameAfter(GETINADDON, LSGTINADDON);
+  QLabel* gasLabel = NewLabel(client, "spSkinStdLabel41", N_("Gas I.T. [mS]"), {622, 236, 190, 15});
   SGTIG = NewBar(client, "SGTIG", {620, 252, 200, 40}, false, 30, true);
   SGTIG->SetIndicatorColor(kGreen);
   GETIG = NewReadout(client, "GETIG", {825, 247, 75, 28}, Qt::AlignRight);
+  NameAfter(GETIG, gasLabel);
 
   LLambda1 = NewLabel(client, "LLambda1", N_("Lambda 1"), {622, 296, 190, 15});
   SGLAMBDA1 = NewMeter(client, "SGLAMBDA1", {620, 311, 200, 18});
   GELAMBDA1 = NewReadout(client, "GELAMBDA1", {825, 306, 75, 24}, Qt::AlignRight);
+  NameAfter(GELAMBDA1, LLambda1);
   LLambda2 = NewLabel(client, "LLambda2", N_("Lambda 2"), {622, 328, 190, 15});
   SGLAMBDA2 = NewMeter(client, "SGLAMBDA2", {620, 343, 200, 18});
   GELAMBDA2 = NewReadout(client, "GELAMBDA2", {825, 338, 75, 24}, Qt::AlignRight);
+  NameAfter(GELAMBDA2, LLambda2);
 
   // The throttle group exists but is never shown.
   LTPS = NewLabel(client, "LTPS", N_("TPS"), {416, 506, 40, 14});
   SG_POSICION_TPS = NewMeter(client, "SG_POSICION_TPS", {416, 520, 120, 16});
   GE_POSICION_TPS = NewReadout(client, "GE_POSICION_TPS", {540, 516, 60, 22}, Qt::AlignRight);
+  NameAfter(GE_POSICION_TPS, LTPS);
 
   // Lamp captions, over their pictures.
   iLedGas = new ShadowLabel(client);

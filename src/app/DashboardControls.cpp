@@ -28,8 +28,15 @@ TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::
   readout->SetPrecision(4);
   readout->SetDigitos(2);
   Blank(readout);
-  plat::ExcludeFromTranslation(readout);
   return readout;
+}
+
+void NameAfter(TspSkinGEdit* readout, QLabel* label) {
+  label->setBuddy(readout);
+}
+
+void NameAs(TspSkinGEdit* readout, const char* name) {
+  readout->setAccessibleName(QString::fromUtf8(name));
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,

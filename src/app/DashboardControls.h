@@ -27,10 +27,14 @@ constexpr plat::TColor kRed = plat::clRed;
 // (read-outs repaint on every tick), or over another control, whose pixels show at its corners.
 enum class ReadoutGround { Window, Control };
 
-// A read-out: read-only, fixed point with 2 decimals (precision 4), kept out of window translation
-// since it shows values, not texts.
+// A read-out: read-only, fixed point with 2 decimals (precision 4). Its text is a value, which window
+// translation leaves as it is.
 TspSkinGEdit* NewReadout(QWidget* parent, const char* name, QRect geometry, Qt::Alignment alignment,
                          ReadoutGround ground = ReadoutGround::Window);
+// What a screen reader calls a read-out: the text of the label beside it, or, where it has none that
+// is its own, a name of its own (a window text, translated with the window).
+void NameAfter(TspSkinGEdit* readout, QLabel* label);
+void NameAs(TspSkinGEdit* readout, const char* name);
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // A bar from 0 to `max`, in the component's own indicator colour.

@@ -25,6 +25,15 @@ InjectorPanel::InjectorPanel(QWidget* client, EcuSession& session) : QObject(cli
   static constexpr const char* kCaptions[kCylinderRows] = {
       N_("Cylinder 1"), N_("Cylinder 2"), N_("Cylinder 3"), N_("Cylinder 4"),
       N_("Cylinder 5"), N_("Cylinder 6"), N_("Cylinder 7"), N_("Cylinder 8")};
+  // Each row's two read-outs share its label: each has a name of its own.
+  static constexpr const char* kPetrolNames[kCylinderRows] = {
+      N_("Cylinder 1 Petrol I.T. [mS]"), N_("Cylinder 2 Petrol I.T. [mS]"), N_("Cylinder 3 Petrol I.T. [mS]"),
+      N_("Cylinder 4 Petrol I.T. [mS]"), N_("Cylinder 5 Petrol I.T. [mS]"), N_("Cylinder 6 Petrol I.T. [mS]"),
+      N_("Cylinder 7 Petrol I.T. [mS]"), N_("Cylinder 8 Petrol I.T. [mS]")};
+  static constexpr const char* kGasNames[kCylinderRows] = {
+      N_("Cylinder 1 Gas I.T. [mS]"), N_("Cylinder 2 Gas I.T. [mS]"), N_("Cylinder 3 Gas I.T. [mS]"),
+      N_("Cylinder 4 Gas I.T. [mS]"), N_("Cylinder 5 Gas I.T. [mS]"), N_("Cylinder 6 Gas I.T. [mS]"),
+      N_("Cylinder 7 Gas I.T. [mS]"), N_("Cylinder 8 Gas I.T. [mS]")};
   for (int i = 0; i < kCylinderRows; ++i) {
     const int row = i + 1, y = 37 + 27 * i;
     const bool last = row == kCylinderRows;
@@ -32,6 +41,7 @@ InjectorPanel::InjectorPanel(QWidget* client, EcuSession& session) : QObject(cli
     NewLabel(spSkinPanel4, ("LCylinder" + n).constData(), QString::fromUtf8(kCaptions[i]), {0, y, 68, 22},
              Qt::AlignRight | Qt::AlignVCenter);
     GETINn[i] = NewReadout(spSkinPanel4, ("GETIN" + n).constData(), {71, y, 55, 22}, Qt::AlignRight);
+    NameAs(GETINn[i], kPetrolNames[i]);
     SGTINn[i] =
         NewBar(spSkinPanel4, ("SGTIN" + n).constData(), {127, y - 2, 196, last ? 46 : 24}, false, 30, last);
     SGTINn[i]->SetIndicatorColor(kPetrolBarNormal);
@@ -46,6 +56,7 @@ InjectorPanel::InjectorPanel(QWidget* client, EcuSession& session) : QObject(cli
     SGTIGn[i]->setToolTip(N_("Click here to enable/disable Gas injection in this cylinder"));
     SGTIGn[i]->OnClick = [this, row](plat::TObject*) { GasBarClick(row); };
     GETIGn[i] = NewReadout(spSkinPanel4, ("GETIG" + n).constData(), {525, y, 55, 22}, Qt::AlignRight);
+    NameAs(GETIGn[i], kGasNames[i]);
   }
 }
 

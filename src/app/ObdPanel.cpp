@@ -9,6 +9,7 @@
 #include "components/LinearGauge.h"
 #include "components/TextFit.h"
 #include "platform/qt/QtMessageText.h"
+#include "platform/qt/Translation.h"
 
 using namespace dash;
 using plat::Text;
@@ -46,6 +47,9 @@ ObdPanel::ObdPanel(QWidget* panel, const PanelImageSet& images) : QObject(panel)
   GEShortTermFuel =
       NewReadout(panel, "GEShortTermFuel", {kReadoutLeft, 54, kReadoutWidth, 26}, Qt::AlignRight);
   GELongTermFuel = NewReadout(panel, "GELongTermFuel", {kReadoutLeft, 86, kReadoutWidth, 26}, Qt::AlignRight);
+  // The panel's pictures say which is which: the read-outs have no labels.
+  NameAs(GEShortTermFuel, N_("Short Term Fuel [%]"));
+  NameAs(GELongTermFuel, N_("Long Term Fuel [%]"));
   const std::vector<GaugeSection> sections{
       {-25, kRed}, {-10, kYellow}, {10, plat::TColor(kObdGreen)}, {25, kYellow}, {50, kRed}};
   const auto gauge = [&](const char* name, QRect geometry, bool tickLabels) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -47,11 +48,11 @@ TEditBase::TEditBase(QWidget* owner, Flavor flavor) : QLineEdit(owner), flavor_(
 void TEditBase::SetText(const QString& text) {
   if (text == text_) {
     // The same text again: a screen reader reads it from the line edit.
-    if (readoutDraws_ && AccessibilityWatch::Active()) TextToEdit();
+    if (readoutDraws_ && AccessibilityWatch::Active()) TextToEdit(Scroll::AsIfOnlyText);
     return;
   }
   text_ = text;
-  if (!ReadoutTakesText()) TextToEdit();
+  if (!ReadoutTakesText()) TextToEdit(readoutDraws_ || OnlyLookedAt() ? Scroll::AsIfOnlyText : Scroll::Kept);
   Change();
 }
 
@@ -91,14 +92,45 @@ bool TEditBase::ReadoutTakesText() {
 }
 
 // The program's own texts block the edit's signals, so they report what others do to the edit.
-void TEditBase::TextToEdit() {
+void TEditBase::TextToEdit(Scroll scroll) {
   readoutDraws_ = false;
+  // A read-out refreshed many times a second would otherwise lose a selection at once.
+  const bool wholeSelected =
+      liveReadout_ && isReadOnly() && hasSelectedText() && selectionLength() == QLineEdit::text().size();
   const QSignalBlocker blocker(this);
   setText(text_);
+  if (scroll == Scroll::AsIfOnlyText) ScrollAsIfOnlyText();
+  if (wholeSelected) selectAll();
+}
+
+// The line edit scrolls a text from where it scrolled the last one it painted, and places presses
+// by that scroll until it paints again: a text it is handed after others, painted by the read-out
+// or by itself, would sit and take presses elsewhere than in a line edit showing only that text.
+// That one scrolled from nothing: painting with the cursor at the start settles a left-to-right
+// text there (twice: a text wider than the box may first scroll to its start), and a paint with the
+// cursor back where it stood scrolls as that line edit did. A right-to-left text keeps the line
+// edit's own scroll. `paint` runs the line edit's own paint; its last run is the one that counts.
+void TEditBase::ScrollAsIfOnlyText(const std::function<void()>& paint) {
+  if (!QLineEdit::text().isRightToLeft()) {
+    const QSignalBlocker blocker(this);
+    const int cursor = cursorPosition();
+    setCursorPosition(0);
+    paint();
+    paint();
+    setCursorPosition(cursor);
+  }
+  paint();
+}
+
+// The same, painting off the screen.
+void TEditBase::ScrollAsIfOnlyText() {
+  QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+  const QRegion pixel(0, 0, 1, 1);
+  ScrollAsIfOnlyText([&] { render(&scratch, QPoint(), pixel, {}); });
 }
 
 void TEditBase::HandTextToEdit() {
-  if (readoutDraws_) TextToEdit();
+  if (readoutDraws_) TextToEdit(Scroll::AsIfOnlyText);
 }
 
 void TEditBase::TextChangedByEdit(const QString& text) {
@@ -119,7 +151,7 @@ void TEditBase::CursorMovedByEdit() {
   }
   const bool allSelected = hasSelectedText() && selectedText() == QLineEdit::text();
   const int cursor = cursorPosition();
-  TextToEdit();
+  TextToEdit(Scroll::AsIfOnlyText);
   if (allSelected)
     selectAll();
   else
@@ -130,7 +162,7 @@ void TEditBase::CursorMovedByEdit() {
 // the read-out cannot draw it.
 void TEditBase::BoxChanged() {
   readout_.Invalidate();
-  if (readoutDraws_ && !ReadoutTakesText()) TextToEdit();
+  if (readoutDraws_ && !ReadoutTakesText()) TextToEdit(Scroll::AsIfOnlyText);
 }
 
 bool TEditBase::event(QEvent* event) {
@@ -168,7 +200,10 @@ void TEditBase::paintEvent(QPaintEvent* event) {
       QPainter painter(this);
       if (readout_.Paint(*this, PanelOption(), painter)) return;
     }
-    TextToEdit();  // something changed since the text was set that the read-out cannot draw
+    // Something changed since the text was set that the read-out cannot draw.
+    TextToEdit(Scroll::Kept);
+    ScrollAsIfOnlyText([&] { QLineEdit::paintEvent(event); });  // the last paint is the one shown
+    return;
   }
   QLineEdit::paintEvent(event);
 }

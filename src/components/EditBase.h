@@ -19,6 +19,11 @@
 // change to editable, an assistive technology. Whatever is set on the line edit itself (setText,
 // clear, its cursor) is followed as a plain line edit follows it. Text() is always the text shown;
 // the line edit's own text() of a live read-out may lag behind until someone turns to it.
+//
+// A text the line edit is handed from the read-out, or given while the read-out is only looked at,
+// sits (and takes presses and keys) where a line edit showing only that text puts it, whatever was
+// shown before. While a live read-out's whole text is selected, a new text is selected whole, so
+// that what is copied is a value that was shown.
 
 #include <QLineEdit>
 #include <QPointer>
@@ -67,7 +72,12 @@ class TEditBase : public QLineEdit, public plat::TPersistent {
   bool OnlyLookedAt() const;
   QStyleOptionFrame PanelOption() const;
   bool ReadoutTakesText();
-  void TextToEdit();
+  // How the line edit scrolls the text it is given: from where it last scrolled, as a line edit
+  // does, or as a line edit given only this text.
+  enum class Scroll { Kept, AsIfOnlyText };
+  void TextToEdit(Scroll scroll);
+  void ScrollAsIfOnlyText(const std::function<void()>& paint);
+  void ScrollAsIfOnlyText();
   void HandTextToEdit();
   void BoxChanged();
 

@@ -196,6 +196,7 @@ TEST_F(TranslationLayer, WidgetTreesTranslateAndTranslateBack) {
   auto* tabs = new QTabWidget(&window);
   tabs->addTab(new QWidget, "Tab");
   auto* typed = new QLineEdit("Petrol", &window);
+  typed->setAccessibleName("Gas");  // what a screen reader calls it is a window text
   auto* excluded = new QLabel("Kept", &window);
   plat::ExcludeFromTranslation(excluded);
   auto* panel = new QWidget(&window);
@@ -210,8 +211,9 @@ TEST_F(TranslationLayer, WidgetTreesTranslateAndTranslateBack) {
   EXPECT_EQ(entry->text(), "Abrir\tCtrl+F5");
   EXPECT_EQ(combo->itemText(0), "Nafta");
   EXPECT_EQ(combo->itemText(1), "GAS-ES");
-  EXPECT_EQ(tabs->tabText(0), "Tab");   // class excluded, with what it holds
-  EXPECT_EQ(typed->text(), "Petrol");   // typed text is data
+  EXPECT_EQ(tabs->tabText(0), "Tab");  // class excluded, with what it holds
+  EXPECT_EQ(typed->text(), "Petrol");  // typed text is data
+  EXPECT_EQ(typed->accessibleName(), "GAS-ES");
   EXPECT_EQ(excluded->text(), "Kept");  // excluded object
   EXPECT_EQ(nested->text(), "Nafta");
 
@@ -221,6 +223,7 @@ TEST_F(TranslationLayer, WidgetTreesTranslateAndTranslateBack) {
   EXPECT_EQ(label->text(), "Petrol");
   EXPECT_EQ(entry->text(), "Open\tCtrl+F5");
   EXPECT_EQ(combo->itemText(1), "Gas");
+  EXPECT_EQ(typed->accessibleName(), "Gas");
   plat::UseLanguage("es");
   plat::RetranslateComponent(&window);
   EXPECT_EQ(menu->title(), "&Archivo");

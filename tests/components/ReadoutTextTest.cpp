@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTextLayout>
 #include <QWidget>
 #include <functional>
@@ -25,7 +26,7 @@ namespace {
 
 // A read-out and a plain line edit alike in all but the class, side by side on one window.
 struct Pair {
-  Pair(QSize size, Qt::Alignment alignment, int points, bool cachedPanel) {
+  Pair(QSize size, Qt::Alignment alignment, int points, bool cachedPanel) : cachedPanel_(cachedPanel) {
     window.resize(2 * size.width() + 30, size.height() + 20);
     readout = new TspSkinGEdit(&window);
     readout->SetLiveReadout(true);
@@ -43,6 +44,22 @@ struct Pair {
     readout->move(10, 10);
     plain->move(size.width() + 20, 10);
   }
+  // The text on the read-out, and on a new line edit in place of the plain one: a line edit that
+  // shows only this text (one that showed others may scroll a text wider than its box otherwise).
+  void ShowOnly(const QString& text) {
+    readout->SetText(text);
+    auto* fresh = new QLineEdit(&window);
+    fresh->setGeometry(plain->geometry());
+    fresh->setReadOnly(true);
+    fresh->setFocusPolicy(Qt::NoFocus);
+    fresh->setAlignment(plain->alignment());
+    if (cachedPanel_) CachedPanelStyle::Apply(fresh);
+    fresh->setFont(plain->font());
+    delete plain;
+    plain = fresh;
+    plain->setText(text);
+    plain->show();
+  }
   void SetFont(const QFont& font) {
     readout->setFont(font);
     plain->setFont(font);
@@ -59,6 +76,9 @@ struct Pair {
   QWidget window;
   TspSkinGEdit* readout = nullptr;
   QLineEdit* plain = nullptr;
+
+ private:
+  bool cachedPanel_ = false;
 };
 
 // How many pixels of two pictures of one size differ.
@@ -115,7 +135,7 @@ TEST(ReadoutText, ShowsEveryTextAsTheLineEditDrawsIt) {
             SCOPED_TRACE(text.toStdString() + " at " + std::to_string(points) + " pt, alignment " +
                          std::to_string(int(alignment)) + ", " + std::to_string(size.width()) + " wide" +
                          (cachedPanel ? ", cached panel" : ""));
-            pair.Show(text);
+            pair.ShowOnly(text);
             const auto [readout, plain] = pair.Pictures();
             ASSERT_EQ(readout, plain);
             EXPECT_EQ(pair.readout->Text(), text);
@@ -189,7 +209,11 @@ TEST(ReadoutText, EveryFontAndDashboardBoxAsTheLineEdit) {
           const std::string where = "\"" + text.toStdString() + "\" in " + std::to_string(box.width()) +
                                     " x " + std::to_string(box.height()) + ", alignment " +
                                     std::to_string(int(alignment));
-          pair.Show(text);
+          // A right-to-left text keeps the line edit's own scroll: its reference saw the same texts.
+          if (text.isRightToLeft())
+            pair.Show(text);
+          else
+            pair.ShowOnly(text);
           const QString before = pair.readout->text();
           const auto [readout, plain] = pair.Pictures();
           if (const int pixels = DifferingPixels(readout, plain); pixels != 0) {
@@ -390,6 +414,137 @@ TEST(ReadoutText, TheEditHoldsTheTextOnceAnyoneTurnsToIt) {
     edit->SetText("47.00");
     EXPECT_EQ(edit->text(), "47.00");
   }
+}
+
+// A user's press, drag, double click or Shift+arrow in a read-out acts on the characters where a
+// line edit showing its text puts them: a dashboard read-out (90 x 28, 12 pt) beside a plain line
+// edit, each gesture on a read-out that drew its texts itself until then.
+TEST(ReadoutText, GesturesActOnTheCharactersTheLineEditShows) {
+  struct Outcome {
+    QString selected;
+    int cursor = -1;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto outcome = [](const QLineEdit& edit) {
+    return Outcome{edit.selectedText(), edit.cursorPosition()};
+  };
+  const struct {
+    const char* name;
+    std::function<void(QLineEdit&, int x)> act;
+  } gestures[] = {
+      {"drag to the right end",
+       [](QLineEdit& edit, int x) {
+         const int y = edit.height() / 2;
+         QTest::mousePress(&edit, Qt::LeftButton, {}, {x, y});
+         QTest::mouseMove(&edit, {x + 4, y});
+         QTest::mouseMove(&edit, {edit.width() - 3, y});
+         QTest::mouseRelease(&edit, Qt::LeftButton, {}, {edit.width() - 3, y});
+       }},
+      {"drag to the left end",
+       [](QLineEdit& edit, int x) {
+         const int y = edit.height() / 2;
+         QTest::mousePress(&edit, Qt::LeftButton, {}, {x, y});
+         QTest::mouseMove(&edit, {x - 4, y});
+         QTest::mouseMove(&edit, {3, y});
+         QTest::mouseRelease(&edit, Qt::LeftButton, {}, {3, y});
+       }},
+      {"click, Shift+Left",
+       [](QLineEdit& edit, int x) {
+         QTest::mouseClick(&edit, Qt::LeftButton, {}, {x, edit.height() / 2});
+         QTest::keyClick(&edit, Qt::Key_Left, Qt::ShiftModifier);
+       }},
+      {"click, Shift+Right",
+       [](QLineEdit& edit, int x) {
+         QTest::mouseClick(&edit, Qt::LeftButton, {}, {x, edit.height() / 2});
+         QTest::keyClick(&edit, Qt::Key_Right, Qt::ShiftModifier);
+       }},
+      {"double click",
+       [](QLineEdit& edit, int x) {
+         QTest::mouseDClick(&edit, Qt::LeftButton, {}, {x, edit.height() / 2});
+       }},
+  };
+  int agreeing = 0, cases = 0, selecting = 0;
+  for (const Qt::Alignment alignment :
+       {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter})
+    for (const QString& text :
+         {QString("1234.56"), QString("12345678.95")})  // the second: wider than the box
+      for (const auto& gesture : gestures)
+        for (const int x : {8, 26, 44, 56, 74, 84}) {
+          const std::string where = std::string(gesture.name) + " from x = " + std::to_string(x) + " on \"" +
+                                    text.toStdString() + "\", alignment " + std::to_string(int(alignment));
+          Pair pair(QSize(90, 28), alignment, 12, true);
+          pair.window.show();
+          pair.Show("0.5");
+          pair.Pictures();
+          pair.ShowOnly(text);
+          pair.Pictures();  // the read-out drew both texts itself
+          gesture.act(*pair.readout, x);
+          gesture.act(*pair.plain, x);
+          ++cases;
+          selecting += !pair.plain->selectedText().isEmpty();
+          const Outcome readout = outcome(*pair.readout), plain = outcome(*pair.plain);
+          if (readout == plain)
+            ++agreeing;
+          else
+            ADD_FAILURE() << where << ": the read-out selects \"" << readout.selected.toStdString()
+                          << "\", cursor at " << readout.cursor << "; the line edit \""
+                          << plain.selected.toStdString() << "\", cursor at " << plain.cursor;
+        }
+  EXPECT_EQ(agreeing, cases);
+  EXPECT_GT(selecting, cases / 2) << "the gestures select nothing in the line edit either";
+}
+
+// A text wider than its box, set after texts that were drawn (by the read-out or by the line edit),
+// shows as a line edit that was given only it shows it.
+TEST(ReadoutText, AWideTextAfterOthersSitsWhereAFreshLineEditPutsIt) {
+  const std::pair<const char*, QFont> fonts[] = {
+      {"standard 9", QLineEdit().font()},
+      {"Liberation Sans italic 10",
+       [] {
+         QFont font = Installed("Liberation Sans", 10, "fonts-liberation");
+         font.setItalic(true);
+         return font;
+       }()},
+      {"Liberation Serif italic 11",
+       [] {
+         QFont font = Installed("Liberation Serif", 11, "fonts-liberation");
+         font.setItalic(true);
+         return font;
+       }()},
+  };
+  // Texts shown before: short numbers the read-out draws, a text the line edit draws, wide numbers.
+  const QString before[] = {"3.84", "-12.50", "n/a", "12345678.25", "98765.4321", "7"};
+  const QString wide[] = {"1234567.89", "-9876543.21", "77777.77", "12345.67", "n/a, n/a, n/a"};
+  const QSize boxes[] = {{52, 26}, {58, 26}, {75, 28}};
+  const Qt::Alignment alignments[] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
+                                      Qt::AlignLeft | Qt::AlignVCenter};
+  int differing = 0, cases = 0;
+  std::string example;
+  for (const auto& [name, font] : fonts)
+    for (const QSize box : boxes)
+      for (const Qt::Alignment alignment : alignments)
+        for (const QString& first : before)
+          for (const QString& second : before)
+            for (const QString& last : wide) {
+              Pair pair(box, alignment, 9, true);
+              pair.SetFont(font);
+              if (pair.readout->fontMetrics().horizontalAdvance(last) + 6 <
+                  pair.readout->contentsRect().width())
+                continue;  // not wider than this box
+              for (const QString& text : {first, second}) {
+                pair.readout->SetText(text);
+                pair.readout->grab();  // the line edit next to it is given the last text only
+              }
+              pair.Show(last);
+              const auto [readout, plain] = pair.Pictures();
+              ++cases;
+              if (DifferingPixels(readout, plain) != 0 && differing++ == 0)
+                example = std::string(name) + ", \"" + first.toStdString() + "\", \"" + second.toStdString() +
+                          "\" then \"" + last.toStdString() + "\" in " + std::to_string(box.width()) +
+                          " wide, alignment " + std::to_string(int(alignment));
+            }
+  EXPECT_GT(cases, 100);
+  EXPECT_EQ(differing, 0) << "of " << cases << ", as " << example;
 }
 
 TEST(ReadoutText, OnlyALiveReadOnlyBoxDrawsItsOwnText) {

@@ -196,8 +196,8 @@ void translateTree(QObject* object, const QString& domain) {
     for (const char* property : {"text", "statusTip", "whatsThis"})
       translateProperty(object, property, domain);
   } else {
-    for (const char* property :
-         {"text", "title", "windowTitle", "toolTip", "statusTip", "whatsThis", "placeholderText"})
+    for (const char* property : {"text", "title", "windowTitle", "toolTip", "statusTip", "whatsThis",
+                                 "placeholderText", "accessibleName"})
       translateProperty(object, property, domain);
   }
   if (auto* combo = qobject_cast<QComboBox*>(object))

@@ -7,7 +7,7 @@
 // environment at start, changed by UseLanguage.
 //
 // Windows are translated property by property: each translatable text of a widget tree (texts,
-// titles, tool tips, combo box items, tab texts) is looked up by the text it had when first
+// titles, tool tips, accessible names, combo box items, tab texts) is looked up by the text it had when first
 // translated, which the object keeps, so a later RetranslateComponent can put the tree into another
 // language. Classes, class properties and single objects can be excluded (value read-outs, language
 // names).
