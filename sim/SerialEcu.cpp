@@ -16,8 +16,12 @@ namespace {
 
 using namespace std::chrono;
 
-// One byte of 8N1 at 9600 baud: ten bit times.
-constexpr nanoseconds kByteTime{1'000'000'000 / 960};
+constexpr int kLongestNoise = 8;
+
+// One byte of 8N1: ten bit times.
+nanoseconds ByteTime(int baud) {
+  return nanoseconds(10'000'000'000LL / std::max(baud, 1));
+}
 
 constexpr std::uint8_t kCommandFrame = 18;
 constexpr std::uint8_t kWriteCnf = 19;
@@ -103,6 +107,7 @@ bool SerialEcu::start() {
   {
     std::lock_guard lock(mutex_);
     nextStreamAt_ = plat::Ms(0);
+    faults_.seed(options_.faultSeed);
   }
   running_ = true;
   thread_ = std::thread([this] { serve(); });
@@ -124,6 +129,11 @@ void SerialEcu::stop() {
 
 void SerialEcu::unplug() {
   stop();
+}
+
+void SerialEcu::loseNextAnswerPacket(Block block, int packet) {
+  std::lock_guard lock(mutex_);
+  lostAnswerPacket_ = {block, packet};
 }
 
 SerialEcu::Options SerialEcu::options() const {
@@ -364,17 +374,36 @@ void SerialEcu::takeBytes(const std::uint8_t* bytes, std::size_t count, plat::Ms
   }
 }
 
-std::vector<std::uint8_t> SerialEcu::nextOutput(plat::Ms now) {
+SerialEcu::Output SerialEcu::onTheLine(std::vector<std::uint8_t> frame) {
+  const nanoseconds byteTime = ByteTime(options_.baud);
+  Output output{{}, byteTime * static_cast<long>(frame.size())};
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  if (chance(faults_) >= options_.lossChance) output.bytes = std::move(frame);
+  if (options_.noiseChance > 0 && chance(faults_) < options_.noiseChance) {
+    std::uniform_int_distribution<int> length(1, kLongestNoise), byte(0, 255);
+    for (int i = length(faults_); i > 0; --i) {
+      output.bytes.push_back(static_cast<std::uint8_t>(byte(faults_)));
+      output.lineTime += byteTime;
+    }
+  }
+  return output;
+}
+
+SerialEcu::Output SerialEcu::nextOutput(plat::Ms now) {
   const bool streamDue = now >= nextStreamAt_;
+  const auto raw = [this](std::vector<std::uint8_t> bytes) {
+    const nanoseconds time = ByteTime(options_.baud) * static_cast<long>(bytes.size());
+    return Output{std::move(bytes), time};
+  };
   if (!options_.chatter.empty()) {
     if (!streamDue) return {};
     nextStreamAt_ = now + options_.streamPeriod;
-    return {options_.chatter.begin(), options_.chatter.end()};
+    return raw({options_.chatter.begin(), options_.chatter.end()});
   }
   if (!raw_.empty()) {
     std::vector<std::uint8_t> bytes = std::move(raw_.front());
     raw_.pop_front();
-    return bytes;
+    return raw(std::move(bytes));
   }
   if (options_.streaming && streamDue) {
     nextStreamAt_ = now + options_.streamPeriod;
@@ -382,14 +411,18 @@ std::vector<std::uint8_t> SerialEcu::nextOutput(plat::Ms now) {
     nextStreamB_ = !nextStreamB_;
     std::vector<std::uint8_t> frame = WireFrame(StreamPayload(ecu_, first, 7));
     if (options_.strayAckBeforeStream) frame.insert(frame.begin(), 0x06);
-    return frame;
+    return onTheLine(std::move(frame));
   }
   if (options_.answering && !answers_.empty()) {
     AnswerSet& set = answers_.front();
     if (set.next == 0) ++answerSets_[static_cast<int>(set.block)];
     std::vector<std::uint8_t> frame = WireFrame(answerPacket(set.block, set.next));
+    const bool lost = lostAnswerPacket_ == std::pair{set.block, set.next};
+    if (lost) lostAnswerPacket_.reset();
     if (++set.next == PacketsIn(set.block)) answers_.pop_front();
-    return frame;
+    Output output = onTheLine(std::move(frame));
+    if (lost) output.bytes.clear();
+    return output;
   }
   return {};
 }
@@ -425,14 +458,14 @@ void SerialEcu::serve() {
       nextStream = nextStreamAt_;
     }
     if (!pacing || now >= lineFreeAt_) {
-      std::vector<std::uint8_t> out;
+      Output out;
       {
         std::lock_guard lock(mutex_);
         out = nextOutput(sinceStart());
       }
-      if (!out.empty()) {
-        sendBytes(out);
-        if (pacing) lineFreeAt_ = std::max(now, lineFreeAt_) + kByteTime * static_cast<long>(out.size());
+      if (out.lineTime.count() > 0) {
+        if (!out.bytes.empty()) sendBytes(out.bytes);
+        if (pacing) lineFreeAt_ = std::max(now, lineFreeAt_) + out.lineTime;
         continue;
       }
     }

@@ -7,7 +7,8 @@
 // the answers to read requests, each frame followed by a 0x00 so that the host's port reports it.
 // Pending reads are coalesced (at most one answer set waiting per block) and answer packets go out
 // between stream frames, as an ECU at 9600 baud has to. With pacing on, no more than 960 bytes
-// leave per second. What it takes: command frames, writes of CNF, CNF2 and the map, reads.
+// leave per second, or fewer for an ECU slower than the line. Faults of the line: frames lost, and
+// bursts of noise after frames. What it takes: command frames, writes of CNF, CNF2 and the map, reads.
 //
 // Its framing code is its own, not the program's codec, so that a fault in one shows against the
 // other. Thread-safe: its own thread serves the line while a test changes its state.
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,15 @@ class SerialEcu {
     bool echoAfterWrite = false;        // answer each write with the block as now held
     bool pushMapOnSendMap = false;      // answer command frame 0x01 with the current map page
     bool strayAckBeforeStream = false;  // a raw 0x06 before every stream frame
+    // With pacing on: the pace, in baud, at which the ECU sends (below 9600: an ECU slower than the
+    // line, with gaps between its bytes).
+    int baud = 9600;
+    // Chances per frame, from 0 to 1: that it never reaches the host (its time on the line passes all
+    // the same), and that a burst of 1 to 8 random bytes follows it. The draws are repeatable: they
+    // come from `faultSeed`.
+    double lossChance = 0;
+    double noiseChance = 0;
+    std::uint32_t faultSeed = 1;
     // Sent once per stream period instead of any frame: a device that talks but never speaks the
     // protocol (for example a GPS receiver's text).
     std::string chatter;
@@ -74,6 +86,8 @@ class SerialEcu {
   void sendRaw(std::vector<std::uint8_t> bytes);
   // Closes the master side: to the program the port vanishes, as an unplugged adapter does.
   void unplug();
+  // The next answer to `block` goes out without its packet `packet` (0 first): the line lost it.
+  void loseNextAnswerPacket(Block block, int packet);
 
   // The packets the host sent (the latest kReceivedKept of them).
   static constexpr std::size_t kReceivedKept = 10000;
@@ -101,8 +115,15 @@ class SerialEcu {
   void takeBytes(const std::uint8_t* bytes, std::size_t count, plat::Ms now);
   void handlePacket(const std::vector<std::uint8_t>& payload, plat::Ms now);
   void queueAnswer(Block block);
-  // The next thing to send, under the lock; empty when nothing is due.
-  std::vector<std::uint8_t> nextOutput(plat::Ms now);
+  // What goes on the line next: the bytes the host gets, and how long the line is busy with them.
+  struct Output {
+    std::vector<std::uint8_t> bytes;
+    std::chrono::nanoseconds lineTime{0};
+  };
+  // The next thing to send, under the lock; no line time when nothing is due.
+  Output nextOutput(plat::Ms now);
+  // A frame as the line's faults leave it.
+  Output onTheLine(std::vector<std::uint8_t> frame);
   std::vector<std::uint8_t> answerPacket(Block block, int index) const;
   bool sendBytes(const std::vector<std::uint8_t>& bytes);
   plat::Ms sinceStart() const;
@@ -116,6 +137,8 @@ class SerialEcu {
   int answerSets_[3] = {0, 0, 0};
   bool nextStreamB_ = false;
   plat::Ms nextStreamAt_{0};
+  std::mt19937 faults_;
+  std::optional<std::pair<Block, int>> lostAnswerPacket_;
 
   // Host frame decoding, on the device thread only.
   std::vector<std::uint8_t> inFrame_;

@@ -3,7 +3,7 @@
 // line until interrupted. The ECU starts with the factory defaults of its platform.
 //
 //   mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N] [--configuration FILE]
-//                   [--no-pacing] [--verbose]
+//                   [--baud N] [--lose P] [--noise P] [--seed N] [--no-pacing] [--verbose]
 
 #include <signal.h>
 
@@ -23,7 +23,8 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N]\n"
-               "                       [--configuration FILE] [--no-pacing] [--verbose]\n"
+               "                       [--configuration FILE] [--baud N] [--lose P] [--noise P]\n"
+               "                       [--seed N] [--no-pacing] [--verbose]\n"
                "  --com N       COM number to give in MERVANE_COM_PORTS (1-25, default 21)\n"
                "  --serial N    the ECU's serial number (0 makes its configuration locked)\n"
                "  --firmware N  firmware version, for example 0x379\n"
@@ -31,6 +32,11 @@ void Usage() {
                "  --configuration FILE\n"
                "                the ECU's configuration from a configuration file (default: the factory\n"
                "                defaults of its platform)\n"
+               "  --baud N      the pace at which the ECU sends, in baud (default 9600; lower for an\n"
+               "                ECU slower than the line)\n"
+               "  --lose P      the chance (0 to 1) that a frame never reaches the program\n"
+               "  --noise P     the chance (0 to 1) that a burst of random bytes follows a frame\n"
+               "  --seed N      where the draws of --lose and --noise start (default 1)\n"
                "  --no-pacing   send as fast as the line takes it instead of at 9600 baud\n"
                "  --verbose     print every packet the program sends, and the words each write changed\n");
 }
@@ -39,6 +45,12 @@ bool Number(const char* text, long min, long max, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 0);
   return end != text && *end == '\0' && value >= min && value <= max;
+}
+
+bool Chance(const char* text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text, &end);
+  return end != text && *end == '\0' && value >= 0 && value <= 1;
 }
 
 void PrintPacket(const sim::SerialEcu::HostPacket& packet) {
@@ -80,6 +92,16 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--configuration" && hasValue) {
       configuration = argv[++i];
+    } else if (arg == "--baud" && hasValue && Number(argv[i + 1], 300, 9600, value)) {
+      options.baud = static_cast<int>(value);
+      ++i;
+    } else if (arg == "--lose" && hasValue && Chance(argv[i + 1], options.lossChance)) {
+      ++i;
+    } else if (arg == "--noise" && hasValue && Chance(argv[i + 1], options.noiseChance)) {
+      ++i;
+    } else if (arg == "--seed" && hasValue && Number(argv[i + 1], 0, 0xFFFFFFFFL, value)) {
+      options.faultSeed = static_cast<std::uint32_t>(value);
+      ++i;
     } else if (arg == "--no-pacing") {
       options.pacing = false;
     } else if (arg == "--verbose") {

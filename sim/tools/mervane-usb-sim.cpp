@@ -7,12 +7,13 @@
 // The program runs under umockdev's preload library, so its libusb sees only the simulated device,
 // and with no COM ports unless MERVANE_COM_PORTS gives some (under the preload every failed open of a
 // serial device costs a descriptor, and a program left scanning them would run out). SIGUSR1 on the
-// tool unplugs the device, SIGUSR2 plugs it back; SIGTERM and SIGHUP take the device off the bus and
-// then go on to the program. The tool
-// ends when the program ends, with its exit status, and prints how many requests of each code the
-// device received.
+// tool unplugs the device, SIGUSR2 plugs it back; SIGTERM, SIGHUP and SIGINT take the device off the
+// bus and then go on to the program, which runs in a process group of its own so that a signal to the
+// tool's group (Ctrl+C in a terminal) reaches it only through the tool. The tool ends when the program
+// ends, with its exit status, and prints how many requests of each code the device received.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +73,8 @@ void Usage() {
                "  --verbose         print every configuration, map and frame request the program sends,\n"
                "                    and the words each configuration or map write changed\n"
                "While it runs, kill -USR1 on the tool unplugs the interface device and kill -USR2 plugs it\n"
-               "back in.\n");
+               "back in; kill -TERM or kill -INT on it, or Ctrl+C, takes the device off the bus, then\n"
+               "ends the program and the tool.\n");
 }
 
 bool Number(const char* text, long min, long max, long& value) {
@@ -107,8 +109,8 @@ std::array<std::uint8_t, usb::kObdStatusSize> WithTroubleCodes(
 }
 
 // Waits for the program to end while serving the signals: SIGUSR1 unplugs the device, SIGUSR2 plugs it
-// back, SIGTERM and SIGHUP take the device off the bus and then go on to the program, SIGINT (which the
-// terminal gives the program too) is left to it. Returns the program's wait status.
+// back, SIGTERM, SIGHUP and SIGINT take the device off the bus and then go on to the program. Returns
+// the program's wait status.
 int ServeUntilEnded(pid_t program, const sigset_t& signals, sim::SimInterface& device,
                     sim::UmockdevDevice& attachment, sim::UsbRequestTrace* trace) {
   for (;;) {
@@ -137,6 +139,7 @@ int ServeUntilEnded(pid_t program, const sigset_t& signals, sim::SimInterface& d
         break;
       case SIGTERM:
       case SIGHUP:
+      case SIGINT:
         // The program has no handler for these: it ends wherever it is, and ended inside a request it
         // leaves the bus a request it cannot answer (umockdev complains). The device leaves the bus
         // first, the program lets go of it, and then it ends.
@@ -148,7 +151,7 @@ int ServeUntilEnded(pid_t program, const sigset_t& signals, sim::SimInterface& d
         kill(program, taken);
         break;
       default:
-        break;  // SIGINT, SIGCHLD or the time-out: look again
+        break;  // SIGCHLD or the time-out: look again
     }
   }
 }
@@ -282,9 +285,15 @@ int main(int argc, char** argv) {
   std::optional<sim::UsbRequestTrace> trace;
   if (verbose) trace.emplace(device);
 
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
-    // LD_PRELOAD and UMOCKDEV_DIR carry over: the program runs on the same bus.
+    // LD_PRELOAD and UMOCKDEV_DIR carry over: the program runs on the same bus. Its own process
+    // group keeps the tool's signals to the tool, which passes them on once the device is off the
+    // bus; and it ends with the tool should the tool be killed.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     pthread_sigmask(SIG_SETMASK, &programMask, nullptr);
     execvp(command[0], command.data());
     std::fprintf(stderr, "mervane-usb-sim: cannot start %s: %s\n", command[0], std::strerror(errno));

@@ -60,6 +60,9 @@ enum class LinkResult {
   Failed,     // the exchange failed, or the interface does not know the request
   LinkLost,   // the link state changed, or the worker ended, while waiting
   Timeout,    // the worker did not answer in time
+  // The serial link's ECU sent nothing at all in answer to a read in time. A read that Failed there
+  // got part of an answer (a frame lost on the line), and asking again may bring the rest.
+  Unanswered,
 };
 
 // One 8-byte command to an ECU: byte 0 is the command code, the rest its arguments; unused bytes 0.

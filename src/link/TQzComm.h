@@ -51,15 +51,16 @@ class TQzComm final : public LinkView {
   // How a command that someone waits for ended. Shared between the waiter and the worker, so that a
   // waiter that gave up leaves nothing behind that the worker could write into.
   struct Completion {
-    enum State : int { Pending, Done, Failed };
+    enum State : int { Pending, Done, Failed, Unanswered };
     std::atomic<int> state{Pending};
     std::vector<std::uint8_t> data;  // what a read brought, where no mirror keeps it
 
     bool pending() const { return state.load(std::memory_order_acquire) == Pending; }
     // Only the first outcome counts. Data must be stored before.
-    void finish(bool done) {
+    void finish(bool done) { finish(done ? Done : Failed); }
+    void finish(State outcome) {
       int expected = Pending;
-      state.compare_exchange_strong(expected, done ? Done : Failed, std::memory_order_acq_rel);
+      state.compare_exchange_strong(expected, outcome, std::memory_order_acq_rel);
     }
   };
 

@@ -41,6 +41,8 @@ std::optional<LinkResult> Outcome(const TQzComm::Completion& completion) {
       return LinkResult::Done;
     case TQzComm::Completion::Failed:
       return LinkResult::Failed;
+    case TQzComm::Completion::Unanswered:
+      return LinkResult::Unanswered;
     default:
       return std::nullopt;
   }

@@ -2,7 +2,8 @@
 // ECU, every poll copies the serial link's record into channel 0 (so the rest of the program sees
 // that ECU as channel 0 of an interface whose version is the COM number), and the commands the
 // serial protocol has go to the serial link. A read asks the ECU and completes with what the ECU
-// answered to it; the commands the serial protocol lacks fail at once.
+// answered to it; one that got part of an answer fails, one that got nothing is told apart
+// (Unanswered). The commands the serial protocol lacks fail at once.
 
 #include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
@@ -49,7 +50,10 @@ void TQzComm::Core::ExecuteSerialCommand(const Command& command) {
     return;
   }
   const auto read = [&](SerialBlock block) {
-    if (!serial_->ReadBlock(block)) return false;
+    const SerialReadResult result = serial_->ReadBlock(block);
+    if (result == SerialReadResult::Unanswered && command.completion)
+      command.completion->finish(Completion::Unanswered);
+    if (result != SerialReadResult::Answered) return false;
     std::lock_guard lock(lock_);
     serial_->CopyRecord(records_[0]);
     return true;

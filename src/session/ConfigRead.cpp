@@ -40,8 +40,21 @@ bool MayTakeBlock(const EcuSession& session) {
 
 constexpr std::int32_t kNoSendAwaited = 0;
 
+// How one read of a block went.
+enum class BlockRead {
+  Fresh,     // the current copy holds the block as the ECU just sent it
+  AskAgain,  // part of the ECU's answer was lost on the way
+  Failed,    // the link left the ECU, the ECU did not answer at all, or the block must not be read
+};
+
+BlockRead BlockReadFrom(LinkResult result) {
+  if (result == LinkResult::Done) return BlockRead::Fresh;
+  return result == LinkResult::Failed ? BlockRead::AskAgain : BlockRead::Failed;
+}
+
 // Reads a block until two successive reads agree from the fourth on. `read` fills the current copy
-// and says whether it brought a fresh block; `accept` takes the agreed block.
+// and says how that went; a read whose answer was cut short is asked again on its own, up to
+// kReadRetries times, and the reads before it still count. `accept` takes the agreed block.
 template <typename Word, std::size_t N, typename Read, typename Accept>
 bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read read, Accept accept) {
   std::unique_lock lock(session.ConfigReadLock, std::try_to_lock);
@@ -49,8 +62,16 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
   std::array<Word, N> previous;
   previous.fill(seed);
   std::array<Word, N> current{};
+  const auto readOnce = [&] {
+    for (int retry = 0;; ++retry) {
+      if (!EcuOnLine(session)) return false;
+      const BlockRead outcome = read(current);
+      if (outcome != BlockRead::AskAgain) return outcome == BlockRead::Fresh;
+      if (retry == kReadRetries) return false;
+    }
+  };
   for (int n = 0; n < kStableReads; ++n) {
-    if (!EcuOnLine(session) || !read(current)) return false;
+    if (!readOnce()) return false;
     int differing = 0;
     for (std::size_t i = 0; i < N; ++i) {
       if (current[i] != previous[i]) {
@@ -111,9 +132,9 @@ bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*r
   return StableRead<std::int16_t, N>(
       session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
       [&](std::array<std::int16_t, N>& words) {
-        if ((comm.*request)() != LinkResult::Done) return false;
-        (comm.*copy)(words);
-        return true;
+        const BlockRead outcome = BlockReadFrom((comm.*request)());
+        if (outcome == BlockRead::Fresh) (comm.*copy)(words);
+        return outcome;
       },
       [&](const std::array<std::int16_t, N>& words) {
         block = words;
@@ -146,8 +167,17 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
       session, comm, kByteSeed, MapReadPause(session.PlatformNumber),
       [&](MapPage& bytes) {
         // A pending send of the page leaves the copy unread: it must not pass for the page.
-        return SelectEcuMapPage(session, comm, page) &&
-               ReadMapPage(comm, bytes, awaitedCountdown) == MapReadResult::Read;
+        if (!SelectEcuMapPage(session, comm, page)) return BlockRead::Failed;
+        switch (ReadMapPage(comm, bytes, awaitedCountdown)) {
+          case MapReadResult::Read:
+            return BlockRead::Fresh;
+          case MapReadResult::CutShort:
+            return BlockRead::AskAgain;
+          case MapReadResult::SendPending:
+          case MapReadResult::Failed:
+            break;
+        }
+        return BlockRead::Failed;
       },
       [&](const MapPage& bytes) {
         session.MapPages[static_cast<std::size_t>(page)] = bytes;
@@ -163,7 +193,9 @@ MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendi
     RequestEcuMap(comm);
     plat::pumpOnce();
     plat::currentClock().sleep(kMapArrivalPause);
-    if (comm.ReadMap() != LinkResult::Done) return MapReadResult::Failed;
+    const LinkResult answered = comm.ReadMap();
+    if (answered != LinkResult::Done)
+      return answered == LinkResult::Failed ? MapReadResult::CutShort : MapReadResult::Failed;
   }
   for (int row = 0; row < 16; ++row)
     for (int column = 0; column < 16; ++column)

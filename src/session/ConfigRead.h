@@ -13,9 +13,11 @@
 #include "platform/Clock.h"
 #include "session/EcuSession.h"
 
-// Reads of one block before the stable read gives up; the earliest read that may be taken.
+// Reads of one block before the stable read gives up; the earliest read that may be taken; how many
+// times one read whose answer was cut short (over a serial line: a frame lost) is asked again.
 constexpr int kStableReads = 5;
 constexpr int kFirstAcceptedRead = 3;
+constexpr int kReadRetries = 3;
 
 // Pauses of the stable reads: before and after the first refresh and between block reads, and
 // between page reads.
@@ -38,7 +40,8 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page);
 enum class MapReadResult {
   Read,         // `out` holds the link's fresh map
   SendPending,  // a send of the page is pending: `out` untouched
-  Failed,       // the link left the ECU or did not answer: `out` untouched
+  CutShort,     // the ECU's answer came in part (a frame lost): `out` untouched; asking again may do
+  Failed,       // the link left the ECU or the ECU did not answer: `out` untouched
 };
 // One read of the ECU's correction map into `out`. `pendingCountdown` is the send countdown of the
 // page being handled; it is looked at again while the read waits.

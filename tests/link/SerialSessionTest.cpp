@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "link/serial/SerialSession.h"
+#include "link/serial/TQzSerialComm.h"
 #include "support/SerialHex.h"
 #include "support/SerialTestRecord.h"
 
@@ -404,8 +406,8 @@ TEST(SerialSession, AReadWaitsForTheAnswerToIt) {
     return true;
   });
   plat::VirtualClock clock;
-  EXPECT_TRUE(
-      ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, clock, plat::Ms(1500)));
+  EXPECT_EQ(ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, clock, plat::Ms(1500)),
+            SerialReadResult::Answered);
   EXPECT_EQ(clock.now(), plat::Ms(0));
   for (auto word : record.cnfIn) ASSERT_EQ(word, 2);
 
@@ -414,8 +416,134 @@ TEST(SerialSession, AReadWaitsForTheAnswerToIt) {
     answer(cnfAnswer(0, 30, 3).c_str());
     return true;
   });
-  EXPECT_FALSE(
-      ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, clock, plat::Ms(1500)));
+  EXPECT_EQ(ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, clock, plat::Ms(1500)),
+            SerialReadResult::InPart);
   EXPECT_EQ(clock.now(), plat::Ms(1500));
   EXPECT_FALSE(tracker.complete(SerialBlock::Cnf2));
+}
+
+namespace {
+
+// An answer packet of `block` covering elements [first, first + count), as the ECU frames it.
+SerialPacket AnswerPacket(SerialBlock block, int first, int count) {
+  std::vector<std::uint8_t> payload = {block == SerialBlock::Cnf    ? std::uint8_t{21}
+                                       : block == SerialBlock::Cnf2 ? std::uint8_t{24}
+                                                                    : std::uint8_t{22},
+                                       0, static_cast<std::uint8_t>(first)};
+  const int bytes = block == SerialBlock::Map ? count : 2 * count;
+  payload.insert(payload.end(), static_cast<std::size_t>(bytes), std::uint8_t{7});
+  return MakeSerialPacket(SerialKindFrame, payload);
+}
+
+// The packets of one whole answer to `block`, as the ECU sends it: 30 words or 60 bytes each.
+std::vector<SerialPacket> AnswerSet(SerialBlock block) {
+  const int size = block == SerialBlock::Cnf ? 80 : block == SerialBlock::Cnf2 ? 64 : 256;
+  const int step = block == SerialBlock::Map ? 60 : 30;
+  std::vector<SerialPacket> set;
+  for (int first = 0; first < size; first += step)
+    set.push_back(AnswerPacket(block, first, std::min(step, size - first)));
+  return set;
+}
+
+// A line on which the ECU's answer packets arrive at given moments of virtual time: the clock's
+// sleeps let them in, as the serial link thread would while a read waits.
+class TimedLine final : public plat::Clock {
+ public:
+  TimedLine(Record& record, SerialAnswerTracker& tracker) : record_(record), tracker_(tracker) {}
+  // `packets` arrive one every `every`, the first `every` after the last one queued so far.
+  void queue(const std::vector<SerialPacket>& packets, plat::Ms every) {
+    for (const SerialPacket& packet : packets) {
+      at_ = at_ + every;
+      due_.push_back({at_, packet});
+    }
+  }
+  plat::Ms now() const override { return clock_.now(); }
+  void sleep(plat::Ms duration) override {
+    clock_.sleep(duration);
+    while (!due_.empty() && due_.front().first <= clock_.now()) {
+      tracker_.note(ConnectlsParse(record_.view(), due_.front().second));
+      due_.erase(due_.begin());
+    }
+  }
+
+ private:
+  Record& record_;
+  SerialAnswerTracker& tracker_;
+  plat::VirtualClock clock_;
+  plat::Ms at_{0};
+  std::vector<std::pair<plat::Ms, SerialPacket>> due_;
+};
+
+}  // namespace
+
+// A read waits for the ECU as long as the ECU keeps answering: the answers to reads asked before it
+// come first. A silent ECU fails it after the limit as before, and an answer that comes with a frame
+// missing fails it at once; the read asked again then needs only what was missing.
+TEST(SerialSession, AReadWaitsWhileTheEcuWorksThroughTheAnswersAheadOfIt) {
+  const plat::Ms limit = TQzSerialComm::kReadLimit;
+  struct Case {
+    const char* name;
+    std::function<void(TimedLine&)> line;
+    SerialReadResult result;
+    plat::Ms ended;
+  };
+  const auto without = [](std::vector<SerialPacket> set, std::size_t lost) {
+    set.erase(set.begin() + static_cast<long>(lost));
+    return set;
+  };
+  const Case cases[] = {
+      {"the map and CNF2 of a refresh first, each packet 700 ms",
+       [&](TimedLine& line) {
+         line.queue(AnswerSet(SerialBlock::Map), plat::Ms(700));
+         line.queue(AnswerSet(SerialBlock::Cnf2), plat::Ms(700));
+         line.queue(AnswerSet(SerialBlock::Cnf), plat::Ms(700));
+       },
+       SerialReadResult::Answered, plat::Ms(11 * 700)},
+      {"a silent ECU", [](TimedLine&) {}, SerialReadResult::Unanswered, limit},
+      {"the answer's middle packet lost",
+       [&](TimedLine& line) { line.queue(without(AnswerSet(SerialBlock::Cnf), 1), plat::Ms(100)); },
+       SerialReadResult::InPart, plat::Ms(200)},
+      {"its last packet lost, and the next answer ends it",
+       [&](TimedLine& line) {
+         line.queue(without(AnswerSet(SerialBlock::Cnf), 2), plat::Ms(100));
+         line.queue(AnswerSet(SerialBlock::Cnf2), plat::Ms(100));
+       },
+       SerialReadResult::InPart, plat::Ms(300)},
+      {"its last packet lost: the ECU then says nothing more",
+       [&](TimedLine& line) { line.queue(without(AnswerSet(SerialBlock::Cnf), 2), plat::Ms(100)); },
+       SerialReadResult::InPart, plat::Ms(200) + limit},
+      {"an ECU that never stops answering other blocks",
+       [&](TimedLine& line) {
+         for (int i = 0; i < 40; ++i) line.queue(AnswerSet(SerialBlock::Map), plat::Ms(300));
+       },
+       SerialReadResult::InPart, kSerialReadLimits * limit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wire wire;
+    Record record = Record::Connected();
+    SerialAnswerTracker tracker;
+    TimedLine line(record, tracker);
+    c.line(line);
+    EXPECT_EQ(ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, line, limit),
+              c.result);
+    EXPECT_EQ(line.now(), c.ended);
+    EXPECT_EQ(wire.frameTexts(), std::vector<std::string>{kConfigurationReads[0]}) << "asked once";
+  }
+
+  // Asked again after a lost packet, the read is whole as soon as that packet comes.
+  Wire wire;
+  Record record = Record::Connected();
+  SerialAnswerTracker tracker;
+  TimedLine line(record, tracker);
+  line.queue(without(AnswerSet(SerialBlock::Cnf), 1), plat::Ms(100));
+  ASSERT_EQ(ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, line, limit),
+            SerialReadResult::InPart);
+  line.queue({AnswerSet(SerialBlock::Cnf)[1]}, plat::Ms(100));
+  EXPECT_EQ(ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, line, limit),
+            SerialReadResult::Answered);
+  // A read after one that was whole waits for a whole answer again.
+  line.queue({AnswerSet(SerialBlock::Cnf)[1]}, plat::Ms(100));
+  EXPECT_EQ(ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, line, limit),
+            SerialReadResult::InPart);
 }

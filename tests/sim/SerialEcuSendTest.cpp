@@ -1,6 +1,6 @@
-// A configuration edit sent by the session logic over the serial link to the simulated serial ECU,
-// at 9600 baud over a real pseudo-terminal: the ECU takes the block, and the read-back verifies it
-// without the ECU having to answer anything it was not asked for.
+// The session logic over the serial link against the simulated serial ECU over a real pseudo-terminal:
+// a configuration edit reaches the ECU and the read-back verifies it without the ECU having to answer
+// anything it was not asked for; a stable read gets past a frame the line lost.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "link/TQzComm.h"
 #include "link/serial/TQzSerialComm.h"
 #include "platform/qt/QtEventLoop.h"
+#include "session/ConfigRead.h"
 #include "session/ConfigSend.h"
 #include "session/EcuSession.h"
 #include "sim/SerialEcu.h"
@@ -18,50 +19,104 @@
 
 using namespace std::chrono_literals;
 
-TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
-  SetPortInUse(kPortNobody);
-  sim::SerialEcu ecu;
-  ASSERT_TRUE(ecu.start());
-  plat::QtEventLoop loop;
-  const std::string path = ecu.slavePath();
-  TQzComm comm(nullptr, &loop, std::make_unique<TQzSerialComm>(&loop, [path](int number) {
-                 return number == 3 ? path : std::string();
-               }));
-  const auto deadline = std::chrono::steady_clock::now() + 30s;  // a margin, not a bound
-  while (comm.GetLinkState(0) != 2 && std::chrono::steady_clock::now() < deadline) {
-    loop.processMessages();
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_EQ(comm.GetLinkState(0), 2);
-  EXPECT_EQ(comm.GetInterfaceVersion(), 3);
+namespace {
 
+// The program's link with the ECU at COM3, and a session on it.
+class SerialSessionRig {
+ public:
+  explicit SerialSessionRig(sim::SerialEcu::Options options = {}) : ecu(std::move(options)) {
+    SetPortInUse(kPortNobody);
+    session.LinkStateSource = [this](int channel) { return comm ? comm->GetLinkState(channel) : 0; };
+  }
+  ~SerialSessionRig() {
+    if (comm) comm->Stop();
+    SetPortInUse(kPortNobody);
+  }
+
+  // Starts the ECU and the link, and waits until the link has the ECU on line.
+  bool start() {
+    if (!ecu.start()) return false;
+    const std::string path = ecu.slavePath();
+    comm =
+        std::make_unique<TQzComm>(nullptr, &loop, std::make_unique<TQzSerialComm>(&loop, [path](int number) {
+                                    return number == 3 ? path : std::string();
+                                  }));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;  // a margin, not a bound
+    while (comm->GetLinkState(0) != 2 && std::chrono::steady_clock::now() < deadline) {
+      loop.processMessages();
+      std::this_thread::sleep_for(1ms);
+    }
+    return comm->GetLinkState(0) == 2;
+  }
+  // The read requests of `code` the ECU received.
+  int received(std::uint8_t code) {
+    return static_cast<int>(
+        std::ranges::count_if(ecu.received(), [&](const auto& p) { return p.payload[0] == code; }));
+  }
+
+  sim::SerialEcu ecu;
+  plat::QtEventLoop loop;
+  std::unique_ptr<TQzComm> comm;
   FakeMainWindow window;
-  EcuSession session(window);
-  session.LinkStateSource = [&](int channel) { return comm.GetLinkState(channel); };
+  EcuSession session{window};
+};
+
+constexpr std::uint8_t kReadCnfCode = 21;
+constexpr std::uint8_t kWriteCnfCode = 19;
+
+}  // namespace
+
+TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
+  SerialSessionRig rig;
+  ASSERT_TRUE(rig.start());
+  EXPECT_EQ(rig.comm->GetInterfaceVersion(), 3);
+
   // The working copy as the connect sequence leaves it, then one edit in each block.
-  const auto model = ecu.withEcu([](sim::SimEcu& e) { return e; });
+  EcuSession& session = rig.session;
+  const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
   std::copy(model.cnf.begin(), model.cnf.end(), session.CNF.begin());
   std::copy(model.cnf2.begin(), model.cnf2.end(), session.CNF2.begin());
   session.CNF[5] = -300;
   session.CNF2[63] = 0x0777;
-  ecu.clearReceived();
+  rig.ecu.clearReceived();
 
-  SendConfiguration(session, comm);
+  SendConfiguration(session, *rig.comm);
 
-  ecu.withEcu([&](sim::SimEcu& e) {
+  rig.ecu.withEcu([&](sim::SimEcu& e) {
     EXPECT_TRUE(std::equal(e.cnf.begin(), e.cnf.end(), session.CNF.begin()));
     EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.CNF2.begin()));
   });
   EXPECT_FALSE(session.SendFailed);
   // Each block was held after its first counting read-back: two writes, three reads.
-  int cnfWritePackets = 0;
-  int cnfReads = 0;
-  for (const auto& packet : ecu.received()) {
-    cnfWritePackets += packet.payload[0] == 19;
-    cnfReads += packet.payload[0] == 21;
+  EXPECT_EQ(rig.received(kWriteCnfCode), 2 * 3);
+  EXPECT_EQ(rig.received(kReadCnfCode), 3);
+}
+
+// A frame lost on the line costs the one read it belonged to, asked again on its own; the reads
+// already made still count. A silent ECU fails the stable read at its first read, as it always did.
+TEST(SerialEcuRead, ALostFrameCostsOneReadAskedAgainAndASilentEcuFailsAtOnce) {
+  struct Case {
+    const char* name;
+    bool answering;
+    bool taken;
+    int requests;  // of CNF: the reads, and two in each of the refreshes between them
+  };
+  for (const Case& c : {Case{"a frame lost", true, true, (4 + 1) + 2 * 3}, Case{"silent", false, false, 1}}) {
+    SCOPED_TRACE(c.name);
+    SerialSessionRig rig(sim::SerialEcu::Options{.pacing = false, .chatter = {}});
+    ASSERT_TRUE(rig.start());
+    std::this_thread::sleep_for(500ms);  // the connection's own reads are answered
+    rig.loop.processMessages();
+    auto options = rig.ecu.options();
+    options.answering = c.answering;
+    rig.ecu.setOptions(options);
+    rig.ecu.clearReceived();
+    rig.ecu.loseNextAnswerPacket(sim::SerialEcu::Block::Cnf, 1);
+    rig.session.CNF.fill(-1);
+
+    EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
+    const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
+    EXPECT_EQ(rig.session.CNF[7], c.taken ? model.cnf[7] : -1);
+    EXPECT_EQ(rig.received(kReadCnfCode), c.requests);
   }
-  EXPECT_EQ(cnfWritePackets, 2 * 3);
-  EXPECT_EQ(cnfReads, 3);
-  comm.Stop();
-  SetPortInUse(kPortNobody);
 }

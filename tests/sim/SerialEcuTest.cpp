@@ -199,8 +199,9 @@ TEST(SerialEcu, TalksWithTheProgramsSerialCodeOverAPseudoTerminal) {
       kWaitLimit, host.pumping()));
   host.pump();  // what the ECU sent before it took the write is not the read's answer
   PumpingClock clock(host);
-  ASSERT_TRUE(ConnectlsReadBlock(host.codec, host.record.view(), host.tracker, SerialBlock::Cnf, clock,
-                                 plat::Ms(2000)));
+  ASSERT_EQ(ConnectlsReadBlock(host.codec, host.record.view(), host.tracker, SerialBlock::Cnf, clock,
+                               plat::Ms(2000)),
+            SerialReadResult::Answered);
   EXPECT_EQ(host.record.cnfIn, host.record.cnfOut);
 
   // A command frame: the fuel toggle switches the ECU to petrol, and the stream shows it.

@@ -195,7 +195,8 @@ constexpr auto kToolWait = std::chrono::seconds(90);
 constexpr auto kToolPoll = std::chrono::milliseconds(50);
 
 // One run of a tool as built, its output and errors kept in files of a private folder. The
-// environment is the test's, with MERVANE_COM_PORTS as `comPorts` says (nothing: unset).
+// environment is the test's, with MERVANE_COM_PORTS as `comPorts` says (nothing: unset). The tool
+// leads a process group of its own, as a command started from a shell does.
 class ToolRun {
  public:
   ToolRun(std::vector<std::string> arguments, const std::optional<std::string>& comPorts) {
@@ -205,6 +206,7 @@ class ToolRun {
     const std::string out = output(), err = errors();
     pid_ = fork();
     if (pid_ == 0) {
+      setpgid(0, 0);
       const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(outFd, 1);
@@ -351,6 +353,37 @@ TEST(UsbSimTool, SignalsUnplugAndPlugBackTheDeviceWhileTheProgramCarriesOn) {
   EXPECT_TRUE(Contains(errors, "requests received (code: count): ")) << context();
   EXPECT_TRUE(Contains(errors, " 29: ")) << context();
   EXPECT_FALSE(Contains(errors, "Destroying IoctlClient")) << "a clean stop\n" << context();
+}
+
+// SIGINT, to the tool alone (a supervisor ending it by its process id) or to its whole group (Ctrl+C in
+// a terminal), ends it as SIGTERM does: the device leaves the bus, the program sees it go and lets go
+// of it, and only then does the program end, with the signal passed on.
+TEST(UsbSimTool, SigintToTheToolOrItsGroupTakesTheDeviceOffTheBusBeforeTheProgramEnds) {
+  for (const bool group : {false, true}) {
+    SCOPED_TRACE(group ? "to the group" : "to the tool alone");
+    QTemporaryDir folder;
+    const std::string report = folder.filePath("probe").toStdString();
+    ToolRun tool({MERVANE_USB_SIM, "--program", MERVANE_USB_PROBE, "--", report}, std::nullopt);
+    const auto probe = [&](const std::string& word) { return Lines(FileText(report), word); };
+    const auto context = [&] { return tool.report() + "probe:\n" + FileText(report); };
+    ASSERT_TRUE(
+        WaitUntil([&] { return probe("cnf").size() == 1 || !tool.running(); }, kToolWait, NoPump, kToolPoll))
+        << context();
+    ASSERT_TRUE(tool.running()) << context();
+
+    ASSERT_EQ(kill(group ? -tool.pid() : tool.pid(), SIGINT), 0);
+    const std::optional<int> status = tool.ended();
+    ASSERT_TRUE(status) << "the tool goes on\n" << context();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGINT)
+        << "the program's end, passed on\n"
+        << *status << "\n"
+        << context();
+    EXPECT_TRUE(Contains(FileText(tool.errors()), "USB link dropped"))
+        << "the program saw the device go before it ended\n"
+        << context();
+    EXPECT_FALSE(Contains(FileText(tool.errors()), "Destroying IoctlClient")) << "a clean stop\n"
+                                                                              << context();
+  }
 }
 
 #endif

@@ -291,69 +291,109 @@ std::size_t SlotOf(SerialBlock block) {
   return 2;
 }
 
+int BlockSize(SerialBlock block) {
+  switch (block) {
+    case SerialBlock::Cnf:
+      return kSerialCnfWords;
+    case SerialBlock::Cnf2:
+      return kSerialCnf2Words;
+    case SerialBlock::Map:
+      break;
+  }
+  return kSerialMapBytes;
+}
+
 }  // namespace
 
 void SerialAnswerTracker::expect(SerialBlock block) {
   std::lock_guard lock(mutex_);
-  switch (block) {
-    case SerialBlock::Cnf:
-      cnf_.reset();
-      break;
-    case SerialBlock::Cnf2:
-      cnf2_.reset();
-      break;
-    case SerialBlock::Map:
-      map_.reset();
-      break;
-  }
-  expecting_[SlotOf(block)] = true;
+  Slot& slot = slots_[SlotOf(block)];
+  if (!slot.keep) slot.arrived.reset();
+  slot.keep = false;
+  slot.expecting = true;
+  slot.begun = false;
+  slot.inPart = false;
 }
 
 void SerialAnswerTracker::note(const SerialParsed& parsed) {
-  if (parsed.what != SerialParsed::What::Answer) return;
+  if (parsed.what != SerialParsed::What::Answer || parsed.count <= 0) return;
   std::lock_guard lock(mutex_);
-  for (int i = parsed.first; i < parsed.first + parsed.count; ++i) {
-    switch (parsed.block) {
-      case SerialBlock::Cnf:
-        cnf_.set(i);
-        break;
-      case SerialBlock::Cnf2:
-        cnf2_.set(i);
-        break;
-      case SerialBlock::Map:
-        map_.set(i);
-        break;
-    }
+  ++answers_;
+  // The ECU sends one answer after the other: an answer to another block ends one begun before it.
+  for (SerialBlock other : {SerialBlock::Cnf, SerialBlock::Cnf2, SerialBlock::Map}) {
+    Slot& ended = slots_[SlotOf(other)];
+    if (other != parsed.block && ended.begun && !Whole(ended, other)) ended.inPart = true;
   }
+  Slot& slot = slots_[SlotOf(parsed.block)];
+  for (int i = parsed.first; i < parsed.first + parsed.count; ++i)
+    slot.arrived.set(static_cast<std::size_t>(i));
+  if (parsed.first == 0) slot.begun = true;
+  if (slot.begun && parsed.first + parsed.count == BlockSize(parsed.block) && !Whole(slot, parsed.block))
+    slot.inPart = true;
+}
+
+void SerialAnswerTracker::finish(SerialBlock block, bool whole) {
+  std::lock_guard lock(mutex_);
+  slots_[SlotOf(block)].keep = !whole;
+}
+
+void SerialAnswerTracker::clear() {
+  std::lock_guard lock(mutex_);
+  slots_ = {};
+}
+
+bool SerialAnswerTracker::Whole(const Slot& slot, SerialBlock block) {
+  return static_cast<int>(slot.arrived.count()) == BlockSize(block);
 }
 
 bool SerialAnswerTracker::complete(SerialBlock block) const {
   std::lock_guard lock(mutex_);
-  if (!expecting_[SlotOf(block)]) return false;
-  switch (block) {
-    case SerialBlock::Cnf:
-      return cnf_.all();
-    case SerialBlock::Cnf2:
-      return cnf2_.all();
-    case SerialBlock::Map:
-      return map_.all();
-  }
-  return false;
+  const Slot& slot = slots_[SlotOf(block)];
+  return slot.expecting && Whole(slot, block);
 }
 
-bool ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record, SerialAnswerTracker& tracker,
-                        SerialBlock block, plat::Clock& clock, plat::Ms limit) {
+bool SerialAnswerTracker::answeredInPart(SerialBlock block) const {
+  std::lock_guard lock(mutex_);
+  const Slot& slot = slots_[SlotOf(block)];
+  return slot.expecting && slot.inPart;
+}
+
+std::uint64_t SerialAnswerTracker::answers() const {
+  std::lock_guard lock(mutex_);
+  return answers_;
+}
+
+SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record,
+                                    SerialAnswerTracker& tracker, SerialBlock block, plat::Clock& clock,
+                                    plat::Ms limit) {
+  const auto ended = [&](SerialReadResult result) {
+    tracker.finish(block, result == SerialReadResult::Answered);
+    return result;
+  };
   tracker.expect(block);
+  const std::uint64_t before = tracker.answers();
   const bool sent = block == SerialBlock::Cnf    ? ConnectlsRequestCnf(codec, record)
                     : block == SerialBlock::Cnf2 ? ConnectlsRequestCnf2(codec, record)
                                                  : ConnectlsRequestMap(codec, record);
-  if (!sent) return false;
-  const plat::Ms deadline = clock.now() + limit;
-  while (!tracker.complete(block)) {
-    if (clock.now() >= deadline) return false;
+  if (!sent) return ended(SerialReadResult::Unanswered);
+  std::uint64_t seen = before;
+  const plat::Ms start = clock.now();
+  const plat::Ms last = start + limit * kSerialReadLimits;
+  plat::Ms deadline = start + limit;
+  for (;;) {
+    if (tracker.complete(block)) return ended(SerialReadResult::Answered);
+    if (tracker.answeredInPart(block)) return ended(SerialReadResult::InPart);
+    const plat::Ms now = clock.now();
+    // Each answer packet, to this read or to one asked before, shows the ECU at work: the wait
+    // counts from the latest one.
+    if (const std::uint64_t answers = tracker.answers(); answers != seen) {
+      seen = answers;
+      deadline = std::min(now + limit, last);
+    }
+    if (now >= deadline)
+      return ended(seen == before ? SerialReadResult::Unanswered : SerialReadResult::InPart);
     clock.sleep(plat::Ms(5));
   }
-  return true;
 }
 
 void SerialConnectReads::start(plat::Ms now) {

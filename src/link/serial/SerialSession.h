@@ -87,29 +87,58 @@ bool ConnectlsWriteCnf(serial_pack_t& codec, SerialRecordView record);
 bool ConnectlsWriteCnf2(serial_pack_t& codec, SerialRecordView record);
 bool ConnectlsWriteMap(serial_pack_t& codec, SerialRecordView record);
 
-// Which parts of each block the ECU has answered since the block was last asked for, so that a
-// read can wait for the ECU's answer to it rather than take an older mirror. Thread-safe: the
-// parser notes answers on the serial link thread while a reader waits on another.
+// Which parts of each block the ECU has answered since a read of the block was sent, so that a read
+// can wait for the ECU's answer to it rather than take an older mirror. Thread-safe: the parser notes
+// answers on the serial link thread while a reader waits on another.
 class SerialAnswerTracker {
  public:
-  // A read of `block` is about to be sent: what arrived before no longer counts.
+  // A read of `block` is about to be sent: what arrived before no longer counts, except what a read
+  // of the block that failed had already got, which the read asked again needs no more.
   void expect(SerialBlock block);
   void note(const SerialParsed& parsed);
+  // The read of `block` ended, with the whole block or without.
+  void finish(SerialBlock block, bool whole);
+  // Forgets everything: a new port, a new ECU.
+  void clear();
+
   // Every word (byte) of the block has arrived since expect().
   bool complete(SerialBlock block) const;
+  // An answer to the block began and ended since expect() with part of the block missing: a frame of
+  // it was lost on the line. An answer ends with its last packet, or where another block's begins.
+  bool answeredInPart(SerialBlock block) const;
+  // Answer packets noted so far, of any block: the ECU working through the reads asked before.
+  std::uint64_t answers() const;
 
  private:
+  struct Slot {
+    std::bitset<kSerialMapBytes> arrived;
+    bool expecting = false;
+    bool begun = false;   // the first packet of an answer came since expect()
+    bool inPart = false;  // ...and it ended with the block still incomplete
+    bool keep = false;    // the last read failed: its words count for the next one
+  };
+  static bool Whole(const Slot& slot, SerialBlock block);
+
   mutable std::mutex mutex_;
-  std::bitset<kSerialCnfWords> cnf_;
-  std::bitset<kSerialCnf2Words> cnf2_;
-  std::bitset<kSerialMapBytes> map_;
-  std::array<bool, 3> expecting_{};  // by SlotOf(block)
+  std::array<Slot, 3> slots_{};  // by SlotOf(block)
+  std::uint64_t answers_ = 0;
 };
 
-// Asks the ECU for one block and waits, at most `limit` on `clock`, until its whole answer has been
-// noted by `tracker`. False when the request could not be sent or the answer did not come in time.
-bool ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record, SerialAnswerTracker& tracker,
-                        SerialBlock block, plat::Clock& clock, plat::Ms limit);
+// How a read of one block ended.
+enum class SerialReadResult {
+  Answered,    // the whole block came
+  InPart,      // the ECU answered, but not all of the block came in time: asking again may bring it
+  Unanswered,  // the request did not go out, or nothing at all came from the ECU in time
+};
+
+// Asks the ECU for one block and waits on `clock` until its whole answer has been noted by
+// `tracker`. Answers to reads asked before it come first, so the wait runs until `limit` has passed
+// without any answer packet arriving (at most kSerialReadLimits limits in all); an answer to the
+// block that ends with part of it missing ends the wait at once.
+inline constexpr int kSerialReadLimits = 4;
+SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record,
+                                    SerialAnswerTracker& tracker, SerialBlock block, plat::Clock& clock,
+                                    plat::Ms limit);
 
 // The double read of CNF, CNF2 and the map block that opens each connection: the first set at once,
 // the second 250 ms later, each sent from a tick of the link thread rather than by sleeping.

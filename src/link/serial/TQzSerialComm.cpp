@@ -46,7 +46,7 @@ class TQzSerialComm::Core {
   bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map);
   bool SendCommand8(const EcuCommandFrame& frame);
   bool RefreshConfig();
-  bool ReadBlock(SerialBlock block);
+  SerialReadResult ReadBlock(SerialBlock block);
   bool WaitIdle(plat::Ms limit) { return worker_.WaitIdle(limit); }
 
  private:
@@ -175,6 +175,7 @@ void TQzSerialComm::Core::OpenNextPort(ThreadCommand command) {
     return;
   }
   codec_.SerialPackReset();
+  answers_.clear();
   plat::SerialPort* writer = port.get();
   codec_.SerialPackSetPort([writer](std::span<const std::uint8_t> frame) { return writer->write(frame); });
   port_ = std::move(port);
@@ -295,7 +296,7 @@ bool TQzSerialComm::Core::RefreshConfig() {
   return first && second;
 }
 
-bool TQzSerialComm::Core::ReadBlock(SerialBlock block) {
+SerialReadResult TQzSerialComm::Core::ReadBlock(SerialBlock block) {
   EcuNodeRecord sending = RecordCopy();
   // The answer comes over a real line in real time, whatever clock the user interface runs on.
   return ConnectlsReadBlock(codec_, View(sending), answers_, block, plat::SystemClock::instance(),
@@ -353,7 +354,7 @@ bool TQzSerialComm::RefreshConfig() {
   return core_->RefreshConfig();
 }
 
-bool TQzSerialComm::ReadBlock(SerialBlock block) {
+SerialReadResult TQzSerialComm::ReadBlock(SerialBlock block) {
   return core_->ReadBlock(block);
 }
 

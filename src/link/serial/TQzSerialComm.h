@@ -31,7 +31,8 @@ class TQzSerialComm {
   static constexpr int kFirstPacketMs = 5000;  // after opening a port
   static constexpr int kNextPacketMs = 2000;   // after each packet of the session
   static constexpr plat::Ms kClosePause{200};  // after closing a port, before the next one
-  static constexpr plat::Ms kReadLimit{2000};  // a read waits this long for the ECU's answer
+  // A read waits this long for the ECU's next answer packet: to it, or to the reads asked before it.
+  static constexpr plat::Ms kReadLimit{2000};
   static constexpr plat::Ms kJoinLimit{3000};
 
   // COM number (1-25) to device path; empty for a port that has no device.
@@ -63,9 +64,9 @@ class TQzSerialComm {
   bool SendCommand8(const EcuCommandFrame& frame);
   // Asks for CNF, CNF2 and the map block twice, and returns without waiting for the answers.
   bool RefreshConfig();
-  // Asks for one block and waits (at most kReadLimit) until the ECU's whole answer to it has come
-  // into the record; false when it did not.
-  bool ReadBlock(SerialBlock block);
+  // Asks for one block and waits until the ECU's whole answer to it has come into the record (see
+  // ConnectlsReadBlock: kReadLimit from the ECU's last answer packet).
+  SerialReadResult ReadBlock(SerialBlock block);
 
   // Waits until the worker has handled every command posted so far; false after `limit`. For tests
   // that step the timer on virtual time.
