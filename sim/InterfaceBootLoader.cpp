@@ -14,9 +14,10 @@ void InterfaceBootLoader::setPlatform(int platform) {
 }
 
 std::vector<std::uint8_t> InterfaceBootLoader::answerBlock(const std::vector<std::uint8_t>& frames) {
-  if (erasePending_) {
-    flash_.erase();
-    erasePending_ = false;
+  if (frames.size() >= usb::kFrameSize) {
+    BootFrame first;
+    std::copy_n(frames.begin(), first.size(), first.begin());
+    if (ReadRecordFrame(first).address == flash_.firstWordAddress()) flash_.erase();
   }
   std::vector<std::uint8_t> answer(frames.size());
   for (std::size_t at = 0; at + usb::kFrameSize <= frames.size(); at += usb::kFrameSize) {

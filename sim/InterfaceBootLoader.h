@@ -1,9 +1,10 @@
 #pragma once
 // The interface device's own boot loader: the flash of its application region (laid out for the
 // interface's platform) and the frame blocks of requests 60/61, each frame a record
-// (sim/BootImage.h). The first block after entry erases the region, since the entry itself is the
-// interface's erase step; from then on the image is intact again only once every word is
-// programmed.
+// (sim/BootImage.h). The host sends it no erase request, so the boot loader erases the region itself
+// when a block brings the record of the region's first word: every programming run starts there,
+// also one that takes up an image a cut-short run left half-written. From then on the image is
+// intact again only once every word is programmed.
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,6 @@ class InterfaceBootLoader {
   bool startIncompleteImage = false;
 
   void setPlatform(int platform);  // lays the flash out again
-  void enter() { erasePending_ = true; }
   std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames);
   bool canStartApplication() const { return flash_.intact() || startIncompleteImage; }
   // The version word of an image programmed here (its first word), which the application then
@@ -29,7 +29,6 @@ class InterfaceBootLoader {
 
  private:
   SimFlash flash_;
-  bool erasePending_ = false;
 };
 
 }  // namespace sim

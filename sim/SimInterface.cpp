@@ -119,7 +119,6 @@ bool SimInterface::inBootLoader() const {
 
 void SimInterface::setBootLoader(bool running) {
   std::lock_guard lock(mutex_);
-  if (running && !bootLoader_) interfaceBoot_.enter();
   bootLoader_ = running;
 }
 
@@ -191,8 +190,8 @@ void SimInterface::unplug() {
 
 void SimInterface::replug() {
   std::lock_guard lock(mutex_);
-  plugged_ = true;
-  returnAt_.reset();
+  // Unplugged, the device lost its power: it starts again as from any power cycle.
+  powerUp(!interfaceBoot_.canStartApplication());
 }
 
 bool SimInterface::plugged() const {
@@ -484,15 +483,7 @@ bool SimInterface::alive(std::uint64_t generation) const {
 }
 
 void SimInterface::applyDue(Ms now) {
-  if (!plugged_ && returnAt_ && now >= *returnAt_) {
-    plugged_ = true;
-    bootLoader_ = returnAsBootLoader_;
-    if (bootLoader_)
-      interfaceBoot_.enter();
-    else if (const auto programmed = interfaceBoot_.imageVersion())
-      applicationVersion_ = *programmed;
-    returnAt_.reset();
-  }
+  if (!plugged_ && returnAt_ && now >= *returnAt_) powerUp(returnAsBootLoader_);
   for (auto& ecu : ecus_)
     if (ecu) ecu->service(now);
   while (!lateReplies_.empty() && lateReplies_.front().due <= now) {
@@ -549,6 +540,14 @@ void SimInterface::queueReply(std::span<const std::uint8_t> reply, bool zlp) {
   }
   // A reply that ends on a full packet needs a zero-length one where the host asks for more.
   if (zlp && (reply.empty() || lastWasFull)) inPipe_.emplace_back();
+}
+
+void SimInterface::powerUp(bool bootLoader) {
+  plugged_ = true;
+  bootLoader_ = bootLoader;
+  if (!bootLoader_)
+    if (const auto programmed = interfaceBoot_.imageVersion()) applicationVersion_ = *programmed;
+  returnAt_.reset();
 }
 
 void SimInterface::leaveBus(bool bootLoaderAfter, Ms now, Ms offFor) {

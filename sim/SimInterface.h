@@ -129,7 +129,9 @@ class SimInterface {
   // --- the bus
 
   void unplug();  // every open handle fails from now on; open finds nothing
-  void replug();  // enumerates again (as a new device)
+  // Enumerates again (as a new device), powered up afresh: in its application when its image is
+  // intact, else in its boot loader.
+  void replug();
   bool plugged() const;
   std::uint64_t generation() const;
   int openHandles() const;  // handles opened by an attachment and not yet closed
@@ -280,6 +282,8 @@ class SimInterface {
   void scheduleCopy(CopyKind kind, Ms due);
   void queueReply(std::span<const std::uint8_t> reply, bool zlp);
   void leaveBus(bool bootLoaderAfter, Ms now, Ms offFor);
+  // Back on the bus after a trip off it, in its boot loader or its application.
+  void powerUp(bool bootLoader);
   void violation(std::string text);
   bool knows(std::uint8_t code) const;
   std::optional<std::size_t> dataStageSize(std::uint8_t code, std::uint32_t argument2) const;

@@ -1,11 +1,14 @@
 #include "app/MainWindowUpgrades.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTimer>
 #include <filesystem>
 
 #include "app/TFMain.h"
+#include "link/usb/UsbRequests.h"
 #include "platform/EventLoop.h"
+#include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/PlatformPredicates.h"
 #include "upgrade/TFUpgrade.h"
@@ -62,13 +65,21 @@ void MainWindowUpgrades::Timer2Timer() {
   const std::uint16_t interfaceVersion = comm ? comm->GetInterfaceVersion() : 0;
   const bool interfaceEnabled = UpgradeEntries::InterfaceEntryEnabled(interfaceVersion);
 
-  if (notices_.TakeNotice(session.InterfaceUpdateNeeded))
-    window_.MessageDialog(kInterfaceNoticeText, kInterfaceNoticeCaption, MessageKind::Warning, MbOk);
+  // Nothing opens over a modal window such as the upgrade dialog, whose text would be hidden: the
+  // notice and the update offer wait until it has closed.
+  const bool modalOpen = QApplication::activeModalWidget() != nullptr;
+  if (!modalOpen && notices_.TakeNotice(session.InterfaceUpdateNeeded)) {
+    if (interfaceVersion == usb::kVersionBootLoader)
+      window_.MessageDialog(LoadMessageText(4403), plat::Translate(N_("Firmware Upgrade")).toStdString(),
+                            MessageKind::Warning, MbOk);
+    else
+      window_.MessageDialog(kInterfaceNoticeText, kInterfaceNoticeCaption, MessageKind::Warning, MbOk);
+  }
 
   const int ecuState = comm ? comm->GetLinkState(0) : 0;
   const bool ecuEnabled = notices_.EcuEntryEnabled(ecuState, IsSlowPlatform(session.PlatformNumber));
 
-  if (!OfferProgramUpdate()) return;
+  if (!modalOpen && !OfferProgramUpdate()) return;
 
   if (EcuUpgrader) {
     QAction* entry = window_.Entry("SM_UPDATE_DOLVEX");

@@ -47,7 +47,11 @@ PackageContents ReadPackageText(std::string_view text, const PlatformEntries& ta
   bool sectionRead = false;
   for (;;) {
     const int header = tokens.ReadBlockHeader();
-    if (header == kTokenEnd) return contents;
+    if (header == kTokenEnd) {
+      // An empty or plain text file is no package: refused as a damaged one, so nothing is sent.
+      if (!sectionRead) contents.result = kPackageNoFirmware;
+      return contents;
+    }
     const int entry = header >= 0 ? PackageKeywordEntry(KeywordTable[static_cast<std::size_t>(header)]) : -1;
     if (entry < 0) {
       contents.result = sectionRead ? kPackageLaterNotAccepted : kPackageNotAccepted;

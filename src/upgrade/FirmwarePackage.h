@@ -27,6 +27,7 @@ using FirmwareWords = std::shared_ptr<const std::vector<std::uint32_t>>;
 constexpr int kPackageSectionBad = -10;        // a number missing or the check value wrong
 constexpr int kPackageNotAccepted = -7;        // the first section's keyword names no upgradable platform
 constexpr int kPackageLaterNotAccepted = 102;  // a later one does (the last token was the check number)
+constexpr int kPackageNoFirmware = -11;        // no section at all: an empty or plain text file
 
 // A package holding every platform comes to about 150 MB.
 constexpr std::size_t kMaxPackageBytes = 256u << 20;
@@ -50,7 +51,7 @@ std::shared_ptr<PlatformEntries> CopyPlatformEntries(const PlatformEntries& tabl
 FirmwareWords TakeFirmwareImage(const PlatformEntries& table, int entry);
 
 // The upgrade dialog's reader: on success the table holds exactly the package's images. 200, -1,
-// -10, -7 or 102 (see above).
+// -10, -7, -11 or 102 (see above).
 int LoadFirmwarePackage(const std::string& path, PlatformEntries& table = PlatformTable);
 // The upgrade threads' reader: on success the package's images replace those of its platforms and
 // the others stay. True only for a package read whole.

@@ -164,10 +164,14 @@ bool FirmwareUpgradeJob::BeginTarget() {
   return true;
 }
 
+bool FirmwareUpgradeJob::KnownPlatform(int number, bool interfaceOnly) const {
+  if (number < 0 || number > 255 || (interfaceOnly && !IsInterfacePlatform(number))) return false;
+  return (*settings_.table)[static_cast<std::size_t>(number)].IsRealPlatform();
+}
+
 const FirmwarePlatform* FirmwareUpgradeJob::AcceptedPlatform(int number, bool interfaceOnly) {
-  if (number < 0 || number > 255 || (interfaceOnly && !IsInterfacePlatform(number))) return nullptr;
+  if (!KnownPlatform(number, interfaceOnly)) return nullptr;
   const FirmwarePlatform& platform = (*settings_.table)[static_cast<std::size_t>(number)];
-  if (!platform.IsRealPlatform()) return nullptr;
   image_ = TakeFirmwareImage(*settings_.table, number);
   if (!image_ || image_->size() < kRecordWords * platform.RecordCount()) return nullptr;
   return &platform;
@@ -180,17 +184,20 @@ std::uint32_t FirmwareUpgradeJob::GetBootChallenge(int unit) {
 bool FirmwareUpgradeJob::PrepareTarget() {
   TQzComm& link = *settings_.link;
   const int target = target_;
-  // Where the job stops before the erase, the target may still be in its boot loader.
-  const auto stopBeforeErase = [&](JobEnd end) {
-    end_ = end;
-    if (end == JobEnd::Cancelled || settings_.manual) session_.LeaveBootMode(target);
-    return false;
-  };
   const int linkState = link.GetLinkState(target);
   if (linkState != 2 && linkState != 3) {
     end_ = JobEnd::NotConnected;
     return false;
   }
+  // Stopped before the erase, the flash is as it was: a target that ran its application is taken
+  // out of the boot loader this job brought it into. One that was in its boot loader already may
+  // hold a half-written image, and stays there for a second run.
+  const bool runningBefore = linkState == 2;
+  const auto stopBeforeErase = [&](JobEnd end) {
+    end_ = end;
+    if (runningBefore) session_.LeaveBootMode(target);
+    return false;
+  };
   if (target == usb::kInterfaceTarget) {
     std::array<std::uint8_t, usb::kInterfaceInfoSize> info{};
     link.GetInterfaceInfo(info);
@@ -210,7 +217,9 @@ bool FirmwareUpgradeJob::PrepareTarget() {
                                          settings_.manual ? plat::Ms(0) : plat::Ms(100));
   platform_ = found;
   entry_ = AcceptedPlatform(found, target == usb::kInterfaceTarget);
-  if (!entry_) return stopBeforeErase(JobEnd::NotIdentified);
+  if (!entry_)
+    return stopBeforeErase(KnownPlatform(found, target == usb::kInterfaceTarget) ? JobEnd::NoFirmware
+                                                                                 : JobEnd::NotIdentified);
   phase_ = JobPhase::Erasing;
   if (!session_.EraseFlash(target)) {
     end_ = JobEnd::EraseFailed;

@@ -40,7 +40,8 @@ enum class JobEnd {
   NotAccepted,   // the interface's platform cannot take firmware from here
   NoChallenge,
   EnterFailed,
-  NotIdentified,
+  NotIdentified,  // the boot loader's answer names no platform
+  NoFirmware,     // the package holds no image for the platform identified
   EraseFailed,
   RecordFailed,
   BlockFailed,  // see LinkError()
@@ -65,8 +66,8 @@ class FirmwareUpgradeJob {
     std::string firmwareFolder;
     std::string descriptorName;  // empty: the images are in `table` already, the job starts idle
     std::shared_ptr<PlatformEntries> table;
-    // The upgrade dialog's own path: it cancels between the preparing steps, leaves the boot loader
-    // when it stops before the erase, and reports a failed leave.
+    // The upgrade dialog's own path: it cancels between the preparing steps and reports a failed
+    // leave.
     bool manual = false;
   };
 
@@ -115,6 +116,8 @@ class FirmwareUpgradeJob {
   bool Cancelled() const { return settings_.manual && abort_.load(); }
   // A pause that lets the thread's loop run and ends early when the program closes.
   void Pause(plat::Ms duration, int times);
+  // A platform of the table that may be programmed here; accepted when its image is loaded too.
+  bool KnownPlatform(int number, bool interfaceOnly) const;
   const FirmwarePlatform* AcceptedPlatform(int number, bool interfaceOnly);
 
   Settings settings_;

@@ -139,14 +139,15 @@ void TFUpgrade::Timer1Timer() {
     LStatus->setText(manual ? QString::fromStdString(ManualJobText(job)) : Text(4390));
     return;
   }
-  Ended(manual ? ManualJobText(job) : LoadMessageText(AutomaticResultText(status.result)));
+  Ended(manual ? ManualJobText(job) : LoadMessageText(AutomaticJobText(status.result, job.End())));
 }
 
 void TFUpgrade::Ended(const std::string& text) {
   Timer1->stop();
   followed_ = nullptr;
   LStatus->setText(QString::fromStdString(text));
-  SetSessionTimer(true);
+  // The session stays stopped until the window has closed: it would see a target left in its boot
+  // loader and raise a notice over this window, which still shows why.
   SBAceptar->setEnabled(true);
   SBCancelar->setEnabled(false);
   busy_ = false;

@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeTexts.h"
 
 #include "session/Tokenizer.h"
+#include "upgrade/FirmwarePackage.h"
 
 plat::MessageId AutomaticResultText(int result) {
   switch (result) {
@@ -18,9 +19,27 @@ plat::MessageId AutomaticResultText(int result) {
   }
 }
 
+std::optional<plat::MessageId> StopBeforeEraseText(JobEnd end) {
+  switch (end) {
+    case JobEnd::NotIdentified:
+      return plat::MessageId(4402);
+    case JobEnd::NoFirmware:
+      return plat::MessageId(4399);
+    default:
+      return std::nullopt;
+  }
+}
+
+plat::MessageId AutomaticJobText(int result, JobEnd end) {
+  if (result == kUpgradePrepareFailed)
+    if (const auto text = StopBeforeEraseText(end)) return *text;
+  return AutomaticResultText(result);
+}
+
 plat::MessageId PackageResultText(int result) {
   switch (result) {
     case -10:
+    case kPackageNoFirmware:
     case -7:
     case -5:
     case -4:
@@ -54,8 +73,10 @@ std::string ManualJobText(const FirmwareUpgradeJob& job) {
       return LoadMessageText(4384);
     case JobEnd::NotAccepted:
     case JobEnd::EnterFailed:
-    case JobEnd::NotIdentified:
       return LoadMessageText(4385);
+    case JobEnd::NotIdentified:
+    case JobEnd::NoFirmware:
+      return LoadMessageText(*StopBeforeEraseText(job.End()));
     case JobEnd::EraseFailed:
       return LoadMessageText(4389);
     case JobEnd::RecordFailed:

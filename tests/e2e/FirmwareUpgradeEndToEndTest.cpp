@@ -5,16 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 #include "app/Dashboard.h"
 #include "components/spSkinGEdit.h"
-#include "e2e/ProgramRig.h"
+#include "e2e/PageRig.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/qt/IniSettingsStore.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-class FirmwareUpgradeEndToEnd : public ProgramRig {
+class FirmwareUpgradeEndToEnd : public PageRig {
  protected:
   void UseFirmwareFolder() {
     auto store = plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup);
@@ -37,7 +39,7 @@ class FirmwareUpgradeEndToEnd : public ProgramRig {
 
   // Answers the windows the entry opens, from the warnings to the firmware dialog's end: a message
   // box is noted and taken, the package dialog picks `pickedPackage` (cancelled when empty), and the
-  // firmware dialog is noted at its end and closed.
+  // firmware dialog is noted at its end (pictured as `pictureAtEnd` when given) and closed.
   void TriggerEntry(QAction* entry) {
     QTimer watch;
     watch.setInterval(20);
@@ -52,6 +54,10 @@ class FirmwareUpgradeEndToEnd : public ProgramRig {
       } else if (auto* dialog = qobject_cast<TFUpgrade*>(modal)) {
         if (dialog->Busy() || !dialog->SBAceptar->isEnabled()) return;
         statusAtEnd = dialog->LStatus->text().toStdString();
+        if (!pictureAtEnd.empty()) {
+          const std::string name = std::exchange(pictureAtEnd, {});
+          Picture(dialog, name.c_str());
+        }
         dialog->SBAceptar->click();
       }
     });
@@ -78,6 +84,7 @@ class FirmwareUpgradeEndToEnd : public ProgramRig {
   std::vector<std::string> messages;     // the titles of the message boxes shown
   std::vector<std::string> fileDialogs;  // the titles of the package dialogs shown
   std::string statusAtEnd;               // the firmware dialog's status when it ended
+  std::string pictureAtEnd;              // a picture of the firmware dialog at its end, once
 };
 
 constexpr const char* kTwoEcuWarning = "ATENCIÓN: Actualizar con un solo DOLVEX Conectado";
@@ -267,6 +274,127 @@ TEST_F(FirmwareUpgradeEndToEnd, InterfaceEntryUpgradesTheInterface) {
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");
   EXPECT_TRUE(captions.empty()) << captions.front();
   EXPECT_TRUE(entry->isEnabled());
+}
+
+// An ECU upgrade that stops before the erase changed nothing: the ECU that the job brought into its
+// boot loader runs its application again and comes back on line, and the dialog says why it stopped,
+// in the language in use.
+TEST_F(FirmwareUpgradeEndToEnd, AnEcuUpgradeThatStopsBeforeTheEraseSaysWhyAndLeavesTheEcuRunning) {
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  UseCataloguesInEnglish();
+  folder.Write("dolvex_v4_105.upd", sim::PackageText({section}));  // platform 7 only
+  folder.Write("DOLVEX.txt", sim::DescriptorText("3.7A", "dolvex_v4_105.upd"));
+  ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+  ecu.bootPlatform = 8;
+  ecu.vid[32] = 2450;
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
+  const struct {
+    const char* language;
+    const char* name;
+    plat::MessageId text;
+    const char* english;
+  } cases[] = {
+      {"en", "no-firmware", 4399, "Error: The upgrade file has no firmware for this ECU"},
+      {"en", "not-identified", 4402, "Error: The ECU's boot loader was not identified"},
+      {"es", "no-firmware", 4399, nullptr},
+      {"es", "not-identified", 4402, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.name);
+    if (std::string(c.language) == "es") ASSERT_TRUE(ChooseLanguage("es"));
+    Ecu(0, [&](sim::SimEcu& e) {
+      e.bootLoader.faults.signature = std::string(c.name) == "not-identified"
+                                          ? sim::BootFaults::Signature::Unknown
+                                          : sim::BootFaults::Signature::Own;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && window->Session.SessionLinkState == 2; }));
+    pictureAtEnd = std::string("firmware-upgrade-") + c.name + "-" + c.language + ".png";
+    TriggerEntry(entry);
+    EXPECT_EQ(statusAtEnd, LoadMessageText(c.text));
+    if (c.english) EXPECT_EQ(statusAtEnd, c.english);
+    bool inBootLoader = true, erased = true;
+    device.withEcu(0, [&](sim::SimEcu& e) {
+      inBootLoader = e.inBootLoader();
+      erased = e.flash().everErased();
+    });
+    EXPECT_FALSE(inBootLoader);
+    EXPECT_FALSE(erased);
+    EXPECT_TRUE(WaitUntil([&] {
+      return window->Session.SessionLinkState == 2 && window->Board()->GERPM2->Text() == "2450";
+    })) << window->StatusPanelText(StatusPanel::StatusComm);
+  }
+  plat::ResetTranslations();
+}
+
+// The interface's upgrade dialog stays open after a cancel: nothing opens over it and the session
+// stays stopped, so the interface left in its boot loader goes unremarked meanwhile. Once the dialog
+// has closed, the notice comes and asks for the interface upgrade again, in the language in use.
+class CancelledInterfaceUpgrade : public FirmwareUpgradeEndToEnd {
+ protected:
+  void CancelAndKeepTheDialogOpen(const char* language) {
+    AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+    UseCataloguesInEnglish();
+    const sim::PackageSection image = sim::MakeSection(0x11, sim::SampleImageData);
+    folder.Write("trellik.upd", sim::PackageText({image}));
+    folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
+    ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    if (std::string(language) == "es") ASSERT_TRUE(ChooseLanguage("es"));
+    QAction* entry = window->Entry("SM_UPDATE_TRELLIK");
+    ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }));
+    auto* dialog = qobject_cast<TFUpgrade*>(window->Window("FUpgrade"));
+    ASSERT_NE(dialog, nullptr);
+
+    bool cancelled = false, sessionRanMeanwhile = false;
+    std::vector<std::string> overTheDialog, afterIt;
+    QElapsedTimer sinceEnd;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (!box || !box->isVisible()) continue;
+        (dialog->isVisible() ? overTheDialog : afterIt).push_back(box->text().toStdString());
+        if (!dialog->isVisible() && afterIt.size() == 1)
+          Picture(box, (std::string("interface-boot-loader-notice-") + language + ".png").c_str());
+        box->done(QMessageBox::Ok);
+      }
+      if (!dialog->isVisible()) return;
+      sessionRanMeanwhile = sessionRanMeanwhile || window->SessionTimer()->isActive();
+      if (!cancelled && dialog->Busy() && dialog->GProgress->value() >= 10) {
+        cancelled = true;
+        dialog->SBCancelar->click();
+      }
+      if (dialog->Busy() || !dialog->SBAceptar->isEnabled()) return;
+      if (!sinceEnd.isValid()) {
+        sinceEnd.start();
+        statusAtEnd = dialog->LStatus->text().toStdString();
+      } else if (sinceEnd.elapsed() >= 3000) {
+        dialog->SBAceptar->click();
+      }
+    });
+    watch.start();
+    entry->trigger();  // modal until the watch clicks Ok
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(statusAtEnd, LoadMessageText(4393));
+    EXPECT_TRUE(device.inBootLoader());
+    EXPECT_TRUE(overTheDialog.empty()) << overTheDialog.front();
+    EXPECT_FALSE(sessionRanMeanwhile);
+    EXPECT_TRUE(window->SessionTimer()->isActive());
+    ASSERT_TRUE(WaitUntil([&] { return !afterIt.empty(); }, 10s));
+    EXPECT_EQ(afterIt, std::vector<std::string>{LoadMessageText(4403)});
+    plat::ResetTranslations();
+  }
+};
+
+TEST_F(CancelledInterfaceUpgrade, InEnglish) {
+  ASSERT_NO_FATAL_FAILURE(CancelAndKeepTheDialogOpen("en"));
+  EXPECT_EQ(LoadMessageText(4403).rfind("The TRELLIK interface is still in its boot loader", 0), 0u);
+}
+
+TEST_F(CancelledInterfaceUpgrade, InSpanish) {
+  ASSERT_NO_FATAL_FAILURE(CancelAndKeepTheDialogOpen("es"));
 }
 
 }  // namespace

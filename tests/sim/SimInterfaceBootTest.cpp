@@ -50,8 +50,13 @@ TEST(SimInterfaceBootLoader, BlocksProgramItsFlashAndOnlyAnIntactImageRunsAgain)
   EXPECT_FALSE(flash.intact()) << "the first block ended the old image";
   EXPECT_EQ(flash.programmedCount(), 128u);
   for (const auto& record : first) ASSERT_EQ(flash.word(record.address), record.data);
-  const auto again = bench.block({bench.image[0]}, usb::kInterfaceTarget);
-  EXPECT_EQ(again, (std::vector<std::uint8_t>(boot::kRefusedAnswer.begin(), boot::kRefusedAnswer.end())));
+  const std::vector<std::uint8_t> refused(boot::kRefusedAnswer.begin(), boot::kRefusedAnswer.end());
+  EXPECT_EQ(bench.block({bench.image[1]}, usb::kInterfaceTarget), refused) << "a word takes one program";
+  // The first word starts the image over, as a second run after a cut-short one does.
+  EXPECT_EQ(bench.block({bench.image[0]}, usb::kInterfaceTarget), BootBench::answers({bench.image[0]}));
+  flash = bench.device.interfaceFlash();
+  EXPECT_EQ(flash.eraseCount(), 2);
+  EXPECT_EQ(flash.programmedCount(), 1u);
 
   EXPECT_EQ(bench.leaveBootLoader(), usb::kVersionBootLoader) << "an incomplete image: the boot loader again";
   bench.device.setInterfaceStartsIncompleteImage(true);
@@ -82,4 +87,26 @@ TEST(SimInterfaceBootLoader, APowerCycleBringsBackWhatTheImageAllows) {
   bench.device.powerCycle(Ms(700));
   EXPECT_EQ(bench.reconnect(Ms(699)), 0u) << "still away";
   EXPECT_EQ(bench.reconnect(Ms(1)), usb::kVersionBootLoader);
+}
+
+// Unplugged and plugged in again, the device has been off power: a half-written image keeps it in
+// its boot loader, which takes a whole image from its first word on, and then its application runs.
+TEST(SimInterfaceBootLoader, AReplugIsAPowerCycle) {
+  InterfaceBench bench;
+  bench.enterBootLoader();
+  const std::vector<sim::BootRecord> first(bench.image.begin(), bench.image.begin() + 128);
+  ASSERT_EQ(bench.block(first, usb::kInterfaceTarget), BootBench::answers(first));
+  bench.device.unplug();
+  bench.device.replug();
+  EXPECT_EQ(bench.reconnect(Ms(0)), usb::kVersionBootLoader);
+  for (std::size_t at = 0; at < bench.image.size(); at += 256) {
+    const std::vector<sim::BootRecord> part(
+        bench.image.begin() + static_cast<std::ptrdiff_t>(at),
+        bench.image.begin() + static_cast<std::ptrdiff_t>(std::min(at + 256, bench.image.size())));
+    ASSERT_EQ(bench.block(part, usb::kInterfaceTarget), BootBench::answers(part)) << at;
+  }
+  EXPECT_TRUE(bench.device.interfaceFlash().intact());
+  bench.device.unplug();
+  bench.device.replug();
+  EXPECT_EQ(bench.reconnect(Ms(0)), sim::SampleImageData(0)) << "an intact image runs at power-up";
 }

@@ -60,8 +60,8 @@ TEST(FirmwarePackage, TinyPackageCasesGiveTheirResults) {
       {"wrong case", TinyPackage("dolvex_v4"), kPackageNotAccepted},
       {"file section", TinyPackage("STANDARTCONF"), kPackageNotAccepted},
       {"later section refused", TinyPackage() + TinyPackage("VARNEL_ETC_V1"), kPackageLaterNotAccepted},
-      {"empty", "", kFileOk},
-      {"no brace", "just some words 1 2 3\n", kFileOk},
+      {"empty", "", kPackageNoFirmware},
+      {"no brace", "just some words 1 2 3\n", kPackageNoFirmware},
   };
   TempFolder folder;
   for (const auto& c : cases) {
@@ -174,7 +174,7 @@ TEST(FirmwarePackage, SurvivesRandomDamageUnderTheSanitizers) {
     const PackageContents contents = ReadPackageText(text, *table);
     const int r = contents.result;
     ASSERT_TRUE(r == kFileOk || r == kPackageSectionBad || r == kPackageNotAccepted ||
-                r == kPackageLaterNotAccepted)
+                r == kPackageLaterNotAccepted || r == kPackageNoFirmware)
         << r;
     for (const FirmwareWords& image : contents.images) {
       if (image) {

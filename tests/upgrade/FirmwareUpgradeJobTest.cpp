@@ -229,3 +229,104 @@ TEST(FirmwareUpgradeJob, TheThreadDropsTicksThatQueuedBehindALongStep) {
   upgrader->Abort();
   ASSERT_TRUE(drive([&] { return !upgrader->Running(); }));
 }
+
+// An interface upgrade cut short in the middle (cancelled, or the device unplugged and plugged in
+// again) leaves the interface in its boot loader with half an image; the next run takes it up from
+// there, programs the whole image, and the interface and its ECU come back on line.
+TEST(FirmwareUpgradeJob, ACutShortInterfaceUpgradeIsFinishedByASecondRun) {
+  constexpr int kInterfacePlatform = 0x11;
+  for (const bool unplug : {false, true}) {
+    UpgradeRig u;
+    ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
+    const sim::PackageSection image = sim::MakeSection(kInterfacePlatform, sim::SampleImageData);
+    u.folder.Write("trellik.upd", sim::PackageText({image}));
+    u.folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
+    u.upgrader =
+        std::make_unique<TFirmwareUpgrade>(500, u.rig.comm.get(), u.folder.Path(), "VARNEL_CONNECT_PANEL.txt",
+                                           TFirmwareUpgrade::RunOn::Loop, u.table);
+    u.rig.loop.advance(plat::Ms(600));
+    ASSERT_TRUE(u.upgrader->Start(usb::kInterfaceTarget));
+    ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.upgrader->GetStatus().progress >= 10; },
+                                        plat::Ms(600'000), plat::Ms(50)));
+    if (unplug)
+      u.rig.device.unplug();
+    else
+      u.upgrader->Abort();
+    ASSERT_TRUE(
+        u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(60'000), plat::Ms(50)));
+    EXPECT_EQ(u.upgrader->GetStatus().result, unplug ? kUpgradeProgramFailed : kUpgradeAborted) << unplug;
+    if (unplug) u.rig.device.replug();
+    ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.comm().GetLinkState(usb::kInterfaceTarget) == 3; },
+                                        plat::Ms(20'000), plat::Ms(50)))
+        << unplug;
+    EXPECT_FALSE(u.rig.device.interfaceFlash().intact()) << unplug;
+
+    ASSERT_TRUE(u.Run(usb::kInterfaceTarget)) << unplug;
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeOk)
+        << unplug << ", ended " << static_cast<int>(u.upgrader->Job().End()) << " at "
+        << u.upgrader->GetStatus().progress << " %";
+    std::vector<std::uint32_t> flash, expected;
+    const sim::SimFlash programmed = u.rig.device.interfaceFlash();
+    for (std::uint32_t a = programmed.firstWordAddress(); a <= programmed.lastWordAddress(); a += 4)
+      flash.push_back(programmed.word(a).value_or(0xFFFFFFFF));
+    for (std::size_t i = 1; i < image.words.size(); i += 4) expected.push_back(image.words[i]);
+    EXPECT_EQ(flash, expected) << unplug;
+    ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.comm().GetLinkState(0) == 2; }, plat::Ms(20'000),
+                                        plat::Ms(50)))
+        << unplug;
+    EXPECT_FALSE(u.rig.device.inBootLoader()) << unplug;
+    EXPECT_EQ(u.comm().GetInterfaceVersion(), sim::SampleImageData(0)) << unplug;
+  }
+}
+
+// A job that fails before its erase has changed nothing in the flash: an ECU that it brought into
+// its boot loader itself runs its application again, and the job says where it stopped. An ECU that
+// was in its boot loader before the job began stays there.
+TEST(FirmwareUpgradeJob, AJobThatFailsBeforeTheEraseLeavesTheEcuAsItFoundIt) {
+  const struct {
+    const char* name;
+    std::function<void(sim::SimEcu&)> configure;
+    JobEnd end;
+    bool bootLoaderBefore;
+  } cases[] = {
+      {"no firmware for its platform", [](sim::SimEcu& ecu) { ecu.bootPlatform = 8; }, JobEnd::NoFirmware,
+       false},
+      {"not identified",
+       [](sim::SimEcu& ecu) { ecu.bootLoader.faults.signature = sim::BootFaults::Signature::Unknown; },
+       JobEnd::NotIdentified, false},
+      {"in its boot loader before", [](sim::SimEcu& ecu) { ecu.bootPlatform = 8; }, JobEnd::NoFirmware, true},
+  };
+  for (const auto& c : cases) {
+    UpgradeRig u;
+    ASSERT_NO_FATAL_FAILURE(u.OnLineOrInBootLoader(c.configure, c.bootLoaderBefore)) << c.name;
+    u.WriteFiles(sim::PackageText({u.section}));  // platform 7 only
+    u.Upgrader();
+    ASSERT_TRUE(u.Run()) << c.name;
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradePrepareFailed) << c.name;
+    EXPECT_EQ(u.upgrader->Job().End(), c.end) << c.name;
+    bool erased = true;
+    u.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { erased = ecu.flash().everErased(); });
+    EXPECT_FALSE(erased) << c.name;
+    if (c.bootLoaderBefore) {
+      u.rig.loop.advance(plat::Ms(2000));
+      EXPECT_TRUE(u.InBootLoader()) << c.name;
+      EXPECT_EQ(u.comm().GetLinkState(0), 3) << c.name;
+    } else {
+      EXPECT_FALSE(u.InBootLoader()) << c.name;
+      EXPECT_TRUE(u.rig.loop.advanceUntil([&] { return u.comm().GetLinkState(0) == 2; }, plat::Ms(5000)))
+          << c.name;
+    }
+  }
+}
+
+// A package with no firmware in it offers no upgrade: the descriptor that names it gives version 0.
+TEST(FirmwareUpgradeJob, ADescriptorNamingAPackageWithoutFirmwareOffersNoUpgrade) {
+  for (const std::string text : {"", "release notes, no firmware here\n"}) {
+    UpgradeRig u;
+    u.WriteFiles(text);
+    u.Upgrader();
+    EXPECT_EQ(u.upgrader->GetStatus().state, kUpgradeIdle);
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeNoFile) << text;
+    EXPECT_EQ(u.upgrader->GetFileVersion(), 0) << text;
+  }
+}

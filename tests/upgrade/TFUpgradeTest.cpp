@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -110,6 +111,59 @@ TEST(TFUpgrade, EndingsShowTheirTexts) {
     d.rig.ticks(20);
     EXPECT_EQ(d.Status(), "Error: Upgrade file is not valid");
     EXPECT_EQ(d.Count(usb::kRequestEcuFrame), framesBefore);
+  }
+}
+
+// A package without firmware is refused as a damaged one is, before anything reaches the ECU.
+TEST(TFUpgrade, APackageWithoutFirmwareIsRefusedBeforeAnythingIsSent) {
+  for (const std::string text : {"", "Release notes\nThis file holds no firmware.\n"}) {
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    const std::size_t framesBefore = d.Count(usb::kRequestEcuFrame);
+    d.Open(nullptr, d.folder.Write("empty.upd", text));
+    d.rig.ticks(20);
+    ASSERT_TRUE(d.RunToEnd()) << text;
+    EXPECT_EQ(d.Status(), "Error: Upgrade file is not valid") << text;
+    EXPECT_EQ(d.Count(usb::kRequestEcuFrame), framesBefore) << text;
+    EXPECT_FALSE(d.InBootLoader()) << text;
+  }
+}
+
+// The dialog's own path, stopped before the erase, names the cause; the ECU that the job brought into
+// its boot loader runs again, one that was in its boot loader before stays there.
+TEST(TFUpgrade, ManualPathStoppedBeforeTheEraseSaysWhyAndLeavesTheEcuAsItWas) {
+  const struct {
+    const char* name;
+    std::function<void(sim::SimEcu&)> configure;
+    const char* text;
+    bool bootLoaderBefore;
+  } cases[] = {
+      {"no firmware", [](sim::SimEcu& ecu) { ecu.bootPlatform = 8; },
+       "Error: The upgrade file has no firmware for this ECU", false},
+      {"not identified",
+       [](sim::SimEcu& ecu) { ecu.bootLoader.faults.signature = sim::BootFaults::Signature::Unknown; },
+       "Error: The ECU's boot loader was not identified", false},
+      {"in its boot loader before", [](sim::SimEcu& ecu) { ecu.bootPlatform = 8; },
+       "Error: The upgrade file has no firmware for this ECU", true},
+  };
+  for (const auto& c : cases) {
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLineOrInBootLoader(c.configure, c.bootLoaderBefore)) << c.name;
+    d.Open(nullptr, d.folder.Write("p.upd", sim::PackageText({d.section})));
+    ASSERT_TRUE(d.RunToEnd()) << c.name;
+    EXPECT_EQ(d.Status(), c.text) << c.name;
+    d.rig.loop.advance(plat::Ms(2000));
+    EXPECT_EQ(d.InBootLoader(), c.bootLoaderBefore) << c.name;
+    EXPECT_EQ(d.comm().GetLinkState(0), c.bootLoaderBefore ? 3 : 2) << c.name;
+  }
+  {  // the same endings on the automatic path
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300, [](sim::SimEcu& ecu) { ecu.bootPlatform = 8; }));
+    d.WriteFiles(sim::PackageText({d.section}));
+    d.Upgrader();
+    d.Open(d.upgrader.get());
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(), "Error: The upgrade file has no firmware for this ECU");
   }
 }
 

@@ -57,6 +57,22 @@ struct UpgradeRig {
     ASSERT_EQ(comm().GetLinkState(0), 2);
   }
 
+  // The same at version 0x300, or with the ECU in its boot loader from the start, where the link
+  // finds it.
+  void OnLineOrInBootLoader(const std::function<void(sim::SimEcu&)>& configure, bool inBootLoader) {
+    if (!inBootLoader) {
+      OnLine(0x300, configure);
+      return;
+    }
+    sim::SimEcu ecu;
+    ecu.bootPlatform = kBootPlatform;
+    configure(ecu);
+    ecu.enterBootLoader();
+    rig.device.attachEcu(0, ecu);
+    rig.startOnLine();
+    ASSERT_TRUE(rig.loop.advanceUntil([&] { return comm().GetLinkState(0) == 3; }, plat::Ms(2000)));
+  }
+
   void WriteFiles(const std::string& packageText) {
     folder.Write("dolvex_v4_105.upd", packageText);
     folder.Write("DOLVEX.txt", sim::DescriptorText("3.7A", "dolvex_v4_105.upd"));
