@@ -302,7 +302,9 @@ TEST_F(FirmwareUpgradeEndToEnd, AnEcuUpgradeThatStopsBeforeTheEraseSaysWhyAndLea
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.name);
-    if (std::string(c.language) == "es") ASSERT_TRUE(ChooseLanguage("es"));
+    if (std::string(c.language) == "es") {
+      ASSERT_TRUE(ChooseLanguage("es"));
+    }
     Ecu(0, [&](sim::SimEcu& e) {
       e.bootLoader.faults.signature = std::string(c.name) == "not-identified"
                                           ? sim::BootFaults::Signature::Unknown
@@ -312,7 +314,9 @@ TEST_F(FirmwareUpgradeEndToEnd, AnEcuUpgradeThatStopsBeforeTheEraseSaysWhyAndLea
     pictureAtEnd = std::string("firmware-upgrade-") + c.name + "-" + c.language + ".png";
     TriggerEntry(entry);
     EXPECT_EQ(statusAtEnd, LoadMessageText(c.text));
-    if (c.english) EXPECT_EQ(statusAtEnd, c.english);
+    if (c.english) {
+      EXPECT_EQ(statusAtEnd, c.english);
+    }
     bool inBootLoader = true, erased = true;
     device.withEcu(0, [&](sim::SimEcu& e) {
       inBootLoader = e.inBootLoader();
@@ -340,7 +344,9 @@ class CancelledInterfaceUpgrade : public FirmwareUpgradeEndToEnd {
     folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
     ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
     ASSERT_NO_FATAL_FAILURE(StartOnLine());
-    if (std::string(language) == "es") ASSERT_TRUE(ChooseLanguage("es"));
+    if (std::string(language) == "es") {
+      ASSERT_TRUE(ChooseLanguage("es"));
+    }
     QAction* entry = window->Entry("SM_UPDATE_TRELLIK");
     ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && entry->text() == "TRELLIK  V-2.01"; }));
     auto* dialog = qobject_cast<TFUpgrade*>(window->Window("FUpgrade"));
