@@ -131,9 +131,9 @@ void SerialEcu::unplug() {
   stop();
 }
 
-void SerialEcu::loseNextAnswerPacket(Block block, int packet) {
+void SerialEcu::loseNextAnswerPacket(Block block, int packet, int setsBefore) {
   std::lock_guard lock(mutex_);
-  lostAnswerPacket_ = {block, packet};
+  lostAnswerPacket_ = LostPacket{block, packet, setsBefore};
 }
 
 SerialEcu::Options SerialEcu::options() const {
@@ -417,9 +417,13 @@ SerialEcu::Output SerialEcu::nextOutput(plat::Ms now) {
     AnswerSet& set = answers_.front();
     if (set.next == 0) ++answerSets_[static_cast<int>(set.block)];
     std::vector<std::uint8_t> frame = WireFrame(answerPacket(set.block, set.next));
-    const bool lost = lostAnswerPacket_ == std::pair{set.block, set.next};
+    const bool targeted = lostAnswerPacket_ && lostAnswerPacket_->block == set.block;
+    const bool lost = targeted && lostAnswerPacket_->setsBefore == 0 && lostAnswerPacket_->packet == set.next;
     if (lost) lostAnswerPacket_.reset();
-    if (++set.next == PacketsIn(set.block)) answers_.pop_front();
+    if (++set.next == PacketsIn(set.block)) {
+      if (targeted && lostAnswerPacket_ && lostAnswerPacket_->setsBefore > 0) --lostAnswerPacket_->setsBefore;
+      answers_.pop_front();
+    }
     Output output = onTheLine(std::move(frame));
     if (lost) output.bytes.clear();
     return output;

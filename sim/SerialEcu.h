@@ -86,8 +86,9 @@ class SerialEcu {
   void sendRaw(std::vector<std::uint8_t> bytes);
   // Closes the master side: to the program the port vanishes, as an unplugged adapter does.
   void unplug();
-  // The next answer to `block` goes out without its packet `packet` (0 first): the line lost it.
-  void loseNextAnswerPacket(Block block, int packet);
+  // The next answer to `block` after `setsBefore` whole ones goes out without its packet `packet`
+  // (0 first): the line lost it.
+  void loseNextAnswerPacket(Block block, int packet, int setsBefore = 0);
 
   // The packets the host sent (the latest kReceivedKept of them).
   static constexpr std::size_t kReceivedKept = 10000;
@@ -138,7 +139,12 @@ class SerialEcu {
   bool nextStreamB_ = false;
   plat::Ms nextStreamAt_{0};
   std::mt19937 faults_;
-  std::optional<std::pair<Block, int>> lostAnswerPacket_;
+  struct LostPacket {
+    Block block;
+    int packet;
+    int setsBefore;
+  };
+  std::optional<LostPacket> lostAnswerPacket_;
 
   // Host frame decoding, on the device thread only.
   std::vector<std::uint8_t> inFrame_;

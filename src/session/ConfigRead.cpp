@@ -52,6 +52,11 @@ BlockRead BlockReadFrom(LinkResult result) {
   return result == LinkResult::Failed ? BlockRead::AskAgain : BlockRead::Failed;
 }
 
+// A request whose answer came in part is asked again on its own, up to kReadRetries times.
+bool MayAskAgain(bool cutShort, int retry) {
+  return cutShort && retry < kReadRetries;
+}
+
 // Reads a block until two successive reads agree from the fourth on. `read` fills the current copy
 // and says how that went; a read whose answer was cut short is asked again on its own, up to
 // kReadRetries times, and the reads before it still count. `accept` takes the agreed block.
@@ -66,8 +71,7 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
     for (int retry = 0;; ++retry) {
       if (!EcuOnLine(session)) return false;
       const BlockRead outcome = read(current);
-      if (outcome != BlockRead::AskAgain) return outcome == BlockRead::Fresh;
-      if (retry == kReadRetries) return false;
+      if (!MayAskAgain(outcome == BlockRead::AskAgain, retry)) return outcome == BlockRead::Fresh;
     }
   };
   for (int n = 0; n < kStableReads; ++n) {
@@ -168,11 +172,11 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
       [&](MapPage& bytes) {
         // A pending send of the page leaves the copy unread: it must not pass for the page.
         if (!SelectEcuMapPage(session, comm, page)) return BlockRead::Failed;
+        // A cut-short answer was already asked again, request by request.
         switch (ReadMapPage(comm, bytes, awaitedCountdown)) {
           case MapReadResult::Read:
             return BlockRead::Fresh;
           case MapReadResult::CutShort:
-            return BlockRead::AskAgain;
           case MapReadResult::SendPending:
           case MapReadResult::Failed:
             break;
@@ -188,12 +192,17 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
 
 MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown) {
   for (int request = 0; request < kMapRequestsPerRead; ++request) {
-    if (comm.GetLinkState(0) != 2) return MapReadResult::Failed;
-    if (pendingCountdown != 0) return MapReadResult::SendPending;
-    RequestEcuMap(comm);
-    plat::pumpOnce();
-    plat::currentClock().sleep(kMapArrivalPause);
-    const LinkResult answered = comm.ReadMap();
+    // Each request on its own: one lost frame costs the request it belonged to, not the whole read.
+    LinkResult answered;
+    for (int retry = 0;; ++retry) {
+      if (comm.GetLinkState(0) != 2) return MapReadResult::Failed;
+      if (pendingCountdown != 0) return MapReadResult::SendPending;
+      RequestEcuMap(comm);
+      plat::pumpOnce();
+      plat::currentClock().sleep(kMapArrivalPause);
+      answered = comm.ReadMap();
+      if (!MayAskAgain(answered == LinkResult::Failed, retry)) break;
+    }
     if (answered != LinkResult::Done)
       return answered == LinkResult::Failed ? MapReadResult::CutShort : MapReadResult::Failed;
   }

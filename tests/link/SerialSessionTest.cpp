@@ -383,7 +383,9 @@ TEST(SerialSession, AReadWaitsForTheAnswerToIt) {
   Wire wire;
   Record record = Record::Connected();
   SerialAnswerTracker tracker;
-  const auto answer = [&](const char* hex) { tracker.note(ConnectlsParse(record.view(), Frame(hex))); };
+  const auto answer = [&](const char* hex) {
+    tracker.note(ConnectlsParse(record.view(), Frame(hex)), plat::Ms(0));
+  };
   const auto cnfAnswer = [](int start, int count, std::uint8_t value) {
     std::string text = "15 00 " + HexText({static_cast<std::uint8_t>(start)});
     for (int i = 0; i < count; ++i) text += " 00 " + HexText({value});
@@ -411,14 +413,14 @@ TEST(SerialSession, AReadWaitsForTheAnswerToIt) {
   EXPECT_EQ(clock.now(), plat::Ms(0));
   for (auto word : record.cnfIn) ASSERT_EQ(word, 2);
 
-  // An ECU that answers only part of the block: the read gives up after its limit.
+  // An ECU that answers only part of the block: the read gives up once the line has gone quiet.
   wire.codec.SerialPackSetPort([&](std::span<const std::uint8_t>) {
     answer(cnfAnswer(0, 30, 3).c_str());
     return true;
   });
   EXPECT_EQ(ConnectlsReadBlock(wire.codec, record.view(), tracker, SerialBlock::Cnf, clock, plat::Ms(1500)),
             SerialReadResult::InPart);
-  EXPECT_EQ(clock.now(), plat::Ms(1500));
+  EXPECT_EQ(clock.now(), SerialAnswerTracker::kShortestQuiet);
   EXPECT_FALSE(tracker.complete(SerialBlock::Cnf2));
 }
 
@@ -461,7 +463,7 @@ class TimedLine final : public plat::Clock {
   void sleep(plat::Ms duration) override {
     clock_.sleep(duration);
     while (!due_.empty() && due_.front().first <= clock_.now()) {
-      tracker_.note(ConnectlsParse(record_.view(), due_.front().second));
+      tracker_.note(ConnectlsParse(record_.view(), due_.front().second), due_.front().first);
       due_.erase(due_.begin());
     }
   }
@@ -509,9 +511,20 @@ TEST(SerialSession, AReadWaitsWhileTheEcuWorksThroughTheAnswersAheadOfIt) {
          line.queue(AnswerSet(SerialBlock::Cnf2), plat::Ms(100));
        },
        SerialReadResult::InPart, plat::Ms(300)},
-      {"its last packet lost: the ECU then says nothing more",
+      // Its first or last packet lost: the ECU then says nothing more. Four times the pause seen
+      // between its packets, never less than the shortest quiet, ends the answer.
+      {"its last packet lost",
        [&](TimedLine& line) { line.queue(without(AnswerSet(SerialBlock::Cnf), 2), plat::Ms(100)); },
-       SerialReadResult::InPart, plat::Ms(200) + limit},
+       SerialReadResult::InPart, plat::Ms(200 + 4 * 100)},
+      {"its first packet lost, at half the pace",
+       [&](TimedLine& line) { line.queue(without(AnswerSet(SerialBlock::Cnf), 0), plat::Ms(200)); },
+       SerialReadResult::InPart, plat::Ms(400 + 4 * 200)},
+      {"its last packet lost, packets close together",
+       [&](TimedLine& line) { line.queue(without(AnswerSet(SerialBlock::Cnf), 2), plat::Ms(20)); },
+       SerialReadResult::InPart, plat::Ms(40) + SerialAnswerTracker::kShortestQuiet},
+      {"a single packet of it and no pace seen yet",
+       [&](TimedLine& line) { line.queue({AnswerSet(SerialBlock::Cnf)[1]}, plat::Ms(100)); },
+       SerialReadResult::InPart, plat::Ms(100) + limit},
       {"an ECU that never stops answering other blocks",
        [&](TimedLine& line) {
          for (int i = 0; i < 40; ++i) line.queue(AnswerSet(SerialBlock::Map), plat::Ms(300));

@@ -62,6 +62,7 @@ class SerialSessionRig {
 };
 
 constexpr std::uint8_t kReadCnfCode = 21;
+constexpr std::uint8_t kReadMapCode = 22;
 constexpr std::uint8_t kWriteCnfCode = 19;
 
 }  // namespace
@@ -92,16 +93,25 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
   EXPECT_EQ(rig.received(kReadCnfCode), 3);
 }
 
-// A frame lost on the line costs the one read it belonged to, asked again on its own; the reads
-// already made still count. A silent ECU fails the stable read at its first read, as it always did.
-TEST(SerialEcuRead, ALostFrameCostsOneReadAskedAgainAndASilentEcuFailsAtOnce) {
+// A frame lost on the line costs the one request it belonged to, asked again on its own; the reads
+// already made still count. A map read is three requests: only the one that lost a frame is asked
+// again. A silent ECU fails the stable read at its first read, as it always did.
+TEST(SerialEcuRead, ALostFrameCostsOneRequestAskedAgainAndASilentEcuFailsAtOnce) {
+  using Block = sim::SerialEcu::Block;
   struct Case {
     const char* name;
+    Block block;
+    int setsBefore;  // whole answers to the block before the one that loses a frame
     bool answering;
     bool taken;
-    int requests;  // of CNF: the reads, and two in each of the refreshes between them
+    int requests;  // of the block: the reads, and two in each of the refreshes between them
   };
-  for (const Case& c : {Case{"a frame lost", true, true, (4 + 1) + 2 * 3}, Case{"silent", false, false, 1}}) {
+  const Case cases[] = {
+      {"a frame of CNF lost", Block::Cnf, 0, true, true, (4 + 1) + 2 * 3},
+      {"a frame of the map's third request lost", Block::Map, 2, true, true, (4 * 3 + 1) + 2 * 3},
+      {"silent", Block::Cnf, 0, false, false, 1},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SerialSessionRig rig(sim::SerialEcu::Options{.pacing = false, .chatter = {}});
     ASSERT_TRUE(rig.start());
@@ -111,12 +121,19 @@ TEST(SerialEcuRead, ALostFrameCostsOneReadAskedAgainAndASilentEcuFailsAtOnce) {
     options.answering = c.answering;
     rig.ecu.setOptions(options);
     rig.ecu.clearReceived();
-    rig.ecu.loseNextAnswerPacket(sim::SerialEcu::Block::Cnf, 1);
+    rig.ecu.loseNextAnswerPacket(c.block, 1, c.setsBefore);
     rig.session.CNF.fill(-1);
+    rig.session.MapPages[0].fill(0xEE);
 
-    EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
     const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
-    EXPECT_EQ(rig.session.CNF[7], c.taken ? model.cnf[7] : -1);
-    EXPECT_EQ(rig.received(kReadCnfCode), c.requests);
+    if (c.block == Block::Cnf) {
+      EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
+      EXPECT_EQ(rig.session.CNF[7], c.taken ? model.cnf[7] : -1);
+      EXPECT_EQ(rig.received(kReadCnfCode), c.requests);
+    } else {
+      EXPECT_EQ(ReadMapPageStable(rig.session, *rig.comm, 0), c.taken);
+      EXPECT_EQ(rig.session.MapPages[0], model.maps[0]);
+      EXPECT_EQ(rig.received(kReadMapCode), c.requests);
+    }
   }
 }

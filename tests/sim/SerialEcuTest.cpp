@@ -47,7 +47,7 @@ class Host {
     while (codec.SerialPackPop(packet)) {
       ++packets;
       const SerialParsed parsed = ConnectlsParse(record.view(), packet);
-      tracker.note(parsed);
+      tracker.note(parsed, plat::SystemClock::instance().now());
       if (parsed.newConnection) reads.start(plat::SystemClock::instance().now());
     }
     reads.sendDue(codec, record.view(), plat::SystemClock::instance().now());

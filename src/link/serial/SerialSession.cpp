@@ -311,20 +311,32 @@ void SerialAnswerTracker::expect(SerialBlock block) {
   if (!slot.keep) slot.arrived.reset();
   slot.keep = false;
   slot.expecting = true;
+  slot.waiting = true;
+  slot.touched = false;
   slot.begun = false;
   slot.inPart = false;
 }
 
-void SerialAnswerTracker::note(const SerialParsed& parsed) {
+void SerialAnswerTracker::note(const SerialParsed& parsed, plat::Ms at) {
   if (parsed.what != SerialParsed::What::Answer || parsed.count <= 0) return;
   std::lock_guard lock(mutex_);
+  // A packet that goes on where the one before it ended shows the ECU's pace inside an answer.
+  const bool waiting = std::ranges::any_of(slots_, [](const Slot& slot) { return slot.waiting; });
+  if (waiting && lastWhileWaiting_ && parsed.first > 0 && parsed.block == lastBlock_ &&
+      parsed.first == lastEnd_)
+    longestStep_ = std::max(longestStep_.value_or(plat::Ms(0)), at - lastAnswerAt_);
   ++answers_;
+  lastAnswerAt_ = at;
+  lastWhileWaiting_ = waiting;
+  lastBlock_ = parsed.block;
+  lastEnd_ = parsed.first + parsed.count;
   // The ECU sends one answer after the other: an answer to another block ends one begun before it.
   for (SerialBlock other : {SerialBlock::Cnf, SerialBlock::Cnf2, SerialBlock::Map}) {
     Slot& ended = slots_[SlotOf(other)];
     if (other != parsed.block && ended.begun && !Whole(ended, other)) ended.inPart = true;
   }
   Slot& slot = slots_[SlotOf(parsed.block)];
+  slot.touched = true;
   for (int i = parsed.first; i < parsed.first + parsed.count; ++i)
     slot.arrived.set(static_cast<std::size_t>(i));
   if (parsed.first == 0) slot.begun = true;
@@ -334,12 +346,17 @@ void SerialAnswerTracker::note(const SerialParsed& parsed) {
 
 void SerialAnswerTracker::finish(SerialBlock block, bool whole) {
   std::lock_guard lock(mutex_);
-  slots_[SlotOf(block)].keep = !whole;
+  Slot& slot = slots_[SlotOf(block)];
+  slot.keep = !whole;
+  slot.waiting = false;
 }
 
 void SerialAnswerTracker::clear() {
   std::lock_guard lock(mutex_);
   slots_ = {};
+  lastWhileWaiting_ = false;
+  lastEnd_ = -1;
+  longestStep_.reset();
 }
 
 bool SerialAnswerTracker::Whole(const Slot& slot, SerialBlock block) {
@@ -363,6 +380,14 @@ std::uint64_t SerialAnswerTracker::answers() const {
   return answers_;
 }
 
+bool SerialAnswerTracker::wentQuiet(SerialBlock block, plat::Ms now, plat::Ms limit) const {
+  std::lock_guard lock(mutex_);
+  const Slot& slot = slots_[SlotOf(block)];
+  if (!slot.expecting || !slot.touched || Whole(slot, block) || !longestStep_) return false;
+  const plat::Ms quiet = std::min(std::max(kQuietSteps * *longestStep_, kShortestQuiet), limit);
+  return now - lastAnswerAt_ >= quiet;
+}
+
 SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record,
                                     SerialAnswerTracker& tracker, SerialBlock block, plat::Clock& clock,
                                     plat::Ms limit) {
@@ -384,6 +409,7 @@ SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView recor
     if (tracker.complete(block)) return ended(SerialReadResult::Answered);
     if (tracker.answeredInPart(block)) return ended(SerialReadResult::InPart);
     const plat::Ms now = clock.now();
+    if (tracker.wentQuiet(block, now, limit)) return ended(SerialReadResult::InPart);
     // Each answer packet, to this read or to one asked before, shows the ECU at work: the wait
     // counts from the latest one.
     if (const std::uint64_t answers = tracker.answers(); answers != seen) {

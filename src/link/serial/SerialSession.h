@@ -18,6 +18,7 @@
 #include <bitset>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "link/serial/SerialPack.h"
@@ -95,7 +96,8 @@ class SerialAnswerTracker {
   // A read of `block` is about to be sent: what arrived before no longer counts, except what a read
   // of the block that failed had already got, which the read asked again needs no more.
   void expect(SerialBlock block);
-  void note(const SerialParsed& parsed);
+  // A packet the parser handled, at `at` on the clock the reads wait on.
+  void note(const SerialParsed& parsed, plat::Ms at);
   // The read of `block` ended, with the whole block or without.
   void finish(SerialBlock block, bool whole);
   // Forgets everything: a new port, a new ECU.
@@ -108,20 +110,37 @@ class SerialAnswerTracker {
   bool answeredInPart(SerialBlock block) const;
   // Answer packets noted so far, of any block: the ECU working through the reads asked before.
   std::uint64_t answers() const;
+  // Part of the block has come since expect(), and then no answer packet at all for several times
+  // the longest pause the ECU has made inside one answer (at least kShortestQuiet, at most `limit`):
+  // the rest of the answer was lost on the line. Not before such a pause has been seen.
+  bool wentQuiet(SerialBlock block, plat::Ms now, plat::Ms limit) const;
+
+  static constexpr int kQuietSteps = 4;
+  static constexpr plat::Ms kShortestQuiet{300};
 
  private:
   struct Slot {
     std::bitset<kSerialMapBytes> arrived;
     bool expecting = false;
-    bool begun = false;   // the first packet of an answer came since expect()
-    bool inPart = false;  // ...and it ended with the block still incomplete
-    bool keep = false;    // the last read failed: its words count for the next one
+    bool waiting = false;  // a read of the block is waiting for its answer
+    bool touched = false;  // a packet of the block came since expect()
+    bool begun = false;    // the first packet of an answer came since expect()
+    bool inPart = false;   // ...and it ended with the block still incomplete
+    bool keep = false;     // the last read failed: its words count for the next one
   };
   static bool Whole(const Slot& slot, SerialBlock block);
 
   mutable std::mutex mutex_;
   std::array<Slot, 3> slots_{};  // by SlotOf(block)
   std::uint64_t answers_ = 0;
+  // The latest answer packet, and the longest pause seen between two packets of one answer. Pauses
+  // count only while a read waits: the line's packets are then taken as they come, while at other
+  // times they may wait for the program.
+  plat::Ms lastAnswerAt_{0};
+  bool lastWhileWaiting_ = false;
+  SerialBlock lastBlock_ = SerialBlock::Cnf;
+  int lastEnd_ = -1;
+  std::optional<plat::Ms> longestStep_;
 };
 
 // How a read of one block ended.
@@ -134,7 +153,8 @@ enum class SerialReadResult {
 // Asks the ECU for one block and waits on `clock` until its whole answer has been noted by
 // `tracker`. Answers to reads asked before it come first, so the wait runs until `limit` has passed
 // without any answer packet arriving (at most kSerialReadLimits limits in all); an answer to the
-// block that ends with part of it missing ends the wait at once.
+// block that ends with part of it missing ends the wait at once, and one that went quiet part-way
+// (its first or last packet lost) ends it after the tracker's quiet pause.
 inline constexpr int kSerialReadLimits = 4;
 SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record,
                                     SerialAnswerTracker& tracker, SerialBlock block, plat::Clock& clock,

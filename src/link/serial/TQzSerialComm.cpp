@@ -201,7 +201,7 @@ void TQzSerialComm::Core::PumpPackets(ThreadCommand command) {
   while (codec_.SerialPackPop(packet)) {
     std::lock_guard lock(recordMutex_);
     const SerialParsed parsed = ConnectlsParse(View(record_), packet);
-    answers_.note(parsed);
+    answers_.note(parsed, plat::SystemClock::instance().now());  // the clock ReadBlock waits on
     if (parsed.newConnection) connectReads_.start(Now());
     // Only the session's own packets keep the port: other traffic does not hold the scan.
     if (SessionPacket(parsed)) {
