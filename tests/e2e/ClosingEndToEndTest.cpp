@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
 
 #include "e2e/ProgramRig.h"
 #include "link/usb/UsbRequests.h"
@@ -44,6 +45,19 @@ class ClosingEndToEnd : public ProgramRig {
 
   EcuSession& Session() { return window->Session; }
 
+  // From now on closes the window once, as soon as a send runs; `afterClose` runs right after.
+  void CloseOnceASendRuns(std::function<void()> afterClose = {}) {
+    auto* closer = new QTimer(window.get());
+    QObject::connect(closer, &QTimer::timeout, closer, [this, closer, afterClose] {
+      if (!Session().SendInProgress) return;
+      closer->stop();
+      closeAsked = true;
+      window->close();
+      if (afterClose) afterClose();
+    });
+    closer->start(1);
+  }
+
   // Whether the ECU was asked for its block after the last write of it.
   bool ReadBackAfterLastWrite() {
     plat::Ms lastWrite{-1}, lastRead{-1};
@@ -62,16 +76,10 @@ class ClosingEndToEnd : public ProgramRig {
     window->show();
     AnswerBoxes();
     device.setIgnoreWrites(failure == SendFailure::EcuKeepsItsBlock);
-    bool closeAsked = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-      if (closeAsked || !Session().SendInProgress) return;
-      closeAsked = true;
-      window->close();
+    CloseOnceASendRuns([this, failure] {
       EXPECT_TRUE(window->isVisible()) << "the close waits for the send";
       if (failure == SendFailure::LinkDrops) device.detachEcu(0);
     });
-    closer.start(1);
     ConfirmChange();
 
     ASSERT_TRUE(WaitUntil([&] { return closeAsked && !window->isVisible(); }, 30s));
@@ -83,6 +91,7 @@ class ClosingEndToEnd : public ProgramRig {
   }
 
   std::vector<Box> boxes;
+  bool closeAsked = false;
 
  private:
   std::unique_ptr<QTimer> answering_;
@@ -108,14 +117,7 @@ TEST_F(ClosingEndToEnd, AWindowClosedWhileTheSendRunsWaitsForIt) {
   StartOnLine();
   window->show();
   AnswerBoxes();
-  bool closeAsked = false;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-    if (closeAsked || !Session().SendInProgress) return;
-    closeAsked = true;
-    window->close();
-  });
-  closer.start(1);
+  CloseOnceASendRuns();
   ConfirmChange();
 
   ASSERT_TRUE(WaitUntil([&] { return closeAsked && !window->isVisible(); }));

@@ -2,8 +2,6 @@
 // File > Open. The connect takes the ECU's configuration over either without starting again, and
 // the opened file is not claimed afterwards, so Save asks for a name instead of writing over it.
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,22 +31,6 @@ class ConnectUnderWay : public UserStepsRig {
     });
     poll->start(1);
   }
-  // Answers file dialogs: an open dialog with `openPath`, a save dialog by cancelling it (counted).
-  void AnswerFileDialogs() {
-    auto* poll = new QTimer(window.get());
-    QObject::connect(poll, &QTimer::timeout, poll, [this] {
-      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!files) return;
-      if (files->acceptMode() == QFileDialog::AcceptSave) {
-        ++saveDialogs;
-        files->reject();
-        return;
-      }
-      files->selectFile(QString::fromStdString(openPath));
-      static_cast<QDialog*>(files)->accept();
-    });
-    poll->start(5);
-  }
   // Takes the ECU off line and brings it back holding `back`; true once the program is on line.
   bool ReconnectWith(const sim::SimEcu& back) {
     device.detachEcu(0);
@@ -66,8 +48,6 @@ class ConnectUnderWay : public UserStepsRig {
 
   bool readErrorShown = false;
   int readsBefore = 0;
-  int saveDialogs = 0;
-  std::string openPath;
 
  private:
   std::function<void()> act_;
@@ -110,7 +90,7 @@ TEST_F(ConnectUnderWay, AFileOpenedWhileTheConfigurationIsReadIsNotClaimed) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray before = written.readAll();
   written.close();
-  AnswerFileDialogs();
+  AnswerDialogs();
   bool opened = false;
   WhenReading([&] {
     window->Entry("Abrir1")->trigger();

@@ -3,14 +3,10 @@
 // unsaved mark and Save writes into it; when it brings back another configuration, that replaced the
 // working copy and Save asks for a name instead of writing the ECU's configuration over the file.
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <string>
 
 #include "e2e/UserStepsRig.h"
@@ -26,27 +22,6 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
  protected:
   enum class Change { PageOk, FactoryDefaults };
   enum class Back { AsItWas, WithAnotherConfiguration };
-
-  // Answers file dialogs (an open dialog with `openPath`, a save dialog cancelled and counted) and
-  // message boxes (Yes).
-  void AnswerDialogs() {
-    auto* poll = new QTimer(window.get());
-    QObject::connect(poll, &QTimer::timeout, poll, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        box->done(QMessageBox::Yes);
-      } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-        if (files->acceptMode() == QFileDialog::AcceptSave) {
-          ++saveDialogs;
-          files->reject();
-          return;
-        }
-        files->selectFile(QString::fromStdString(openPath));
-        static_cast<QDialog*>(files)->accept();
-      }
-    });
-    poll->start(5);
-  }
 
   // Waits until no configuration or map send is due or running.
   void SettleSends() {
@@ -117,9 +92,6 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
       EXPECT_TRUE(FileContent() == written) << "the file keeps what it held";
     }
   }
-
-  std::string openPath;
-  int saveDialogs = 0;
 };
 
 }  // namespace

@@ -1,8 +1,13 @@
 #pragma once
-// The page rig with steps a user takes that several tests share: a choice on the basic page, and a
-// configuration file that differs from what the program holds.
+// The page rig with steps a user takes that several tests share: a choice on the basic page, a
+// configuration file that differs from what the program holds, and the answers to the program's
+// file dialogs and questions.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <string>
 
 #include "e2e/PageRig.h"
@@ -35,4 +40,28 @@ class UserStepsRig : public PageRig {
     file.MapPages[0][17] = 77;
     ASSERT_EQ(SaveConfigurationFile(file, path), kFileOk);
   }
+
+  // From now on answers the program's dialogs: an open dialog with `openPath`, a save dialog by
+  // cancelling it (counted in `saveDialogs`), a question with Yes.
+  void AnswerDialogs() {
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        box->done(QMessageBox::Yes);
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        if (files->acceptMode() == QFileDialog::AcceptSave) {
+          ++saveDialogs;
+          files->reject();
+          return;
+        }
+        files->selectFile(QString::fromStdString(openPath));
+        static_cast<QDialog*>(files)->accept();
+      }
+    });
+    poll->start(5);
+  }
+
+  std::string openPath;
+  int saveDialogs = 0;
 };
