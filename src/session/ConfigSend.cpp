@@ -198,10 +198,13 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
       break;
     }
     comm.WriteMap(wanted);
-    // A newer configuration change cuts the map send short; a newer change of the page is seen at
-    // the next read-back.
+    // A newer configuration change cuts the map send short, and the page goes out again once the
+    // configuration is sent; a newer change of the page is seen at the next read-back.
     SendWait(session, kMapWaitStep);
-    if (session.ConfigSendCountdown != 0) break;
+    if (session.ConfigSendCountdown != 0) {
+      pageCountdown = 1;
+      break;
+    }
     if (++attempt == kSendAttempts) {
       end = SendEnd::GaveUp;
       break;

@@ -240,6 +240,41 @@ TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIs
   EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
 }
 
+// A configuration edit cuts a map send short after a write the ECU did not take: once the
+// configuration is held, the page is sent again until the ECU holds it too.
+TEST(SendWithReadBack, AMapSendCutShortByAConfigurationEditGoesOutAfterIt) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  ASSERT_TRUE(rig.startOnLine());
+  rig.device.clearLog();
+  MapPage before{};
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { before = ecu.maps[0]; });
+
+  MapPage page = before;
+  page[17] = static_cast<std::uint8_t>(page[17] + 9);
+  rig.session.MapPages[0] = page;
+  rig.device.setIgnoreWrites(true);
+  MarkMapChanged(rig.session, 0);
+  auto user = rig.loop.createTimer();
+  user->setInterval(Ms(10));
+  user->setOnTimer([&] {
+    if (rig.device.count(usb::kRequestWriteMap) == 0) return;
+    rig.device.setIgnoreWrites(false);
+    Edit(rig, 5, 321);
+    user->setEnabled(false);
+  });
+  user->setEnabled(true);
+  rig.loop.advance(Ms(10000));
+
+  ASSERT_FALSE(user->enabled()) << "the edit came during the map send";
+  MapPage held{};
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
+  EXPECT_EQ(held, page);
+  EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
+  EXPECT_EQ(rig.session.SendsNotHeld, 0);
+  EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
+}
+
 TEST(SendWithReadBack, ClearingAPageSendsItAtOnceAndMarksTheConfigurationUnsaved) {
   SessionRig rig;
   rig.device.attachEcu(0, SaneEcu());
