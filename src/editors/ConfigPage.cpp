@@ -451,6 +451,9 @@ void ConfigPage::done(int result) {
 
 bool ConfigPage::RestoreChangedWords() {
   EcuSession& session = Session();
+  // A connect sequence may have read the ECU's words without telling yet: older values must not go
+  // over what it brought.
+  if (session.ConnectInProgress) ForgetReplacedEdits();
   bool wrote = CnfSnapshot.Restore(session.CNF, [&](std::size_t i) { session.CNF_MODIFICADO[i] = true; });
   if (settings_.restoresCnf2)
     wrote |= Cnf2Snapshot.Restore(session.CNF2, [&](std::size_t k) { session.CNF2_MODIFICADO[k] = true; });

@@ -410,12 +410,9 @@ void TFMapeo::NoteMapEdit(const MapPage& before) {
 
 void TFMapeo::RestoreMapSnapshot() {
   MapPage& page = Session().MapPages[0];
-  // A connect sequence may have read the ECU's map and words without telling yet: older values
-  // must not go over what it brought.
-  if (Session().ConnectInProgress) {
-    ForgetReplacedEdits();
-    mapSnapshot_.ForgetReplaced(page);
-  }
+  // A connect sequence may have read the ECU's map without telling yet: older values must not go
+  // over what it brought (RestoreChangedWords does the same for the words).
+  if (Session().ConnectInProgress) mapSnapshot_.ForgetReplaced(page);
   const MapPage before = page;
   mapSnapshot_.Restore(page, [](std::size_t) {});
   const bool mapRestored = page != before;

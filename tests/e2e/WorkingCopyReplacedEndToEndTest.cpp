@@ -55,10 +55,12 @@ class WorkingCopyReplaced : public PageRig {
   }
   bool Acted() const { return !act_; }
 
-  // Takes the ECU off line and brings the same ECU back; true once the program is on line.
-  bool LeavesAndComesBack() {
+  // Takes the ECU off line and brings it back, the same or as `change` leaves it; true once the
+  // program is on line.
+  bool LeavesAndComesBack(const std::function<void(sim::SimEcu&)>& change = {}) {
     sim::SimEcu back = ecu;
     device.withEcu(0, [&](sim::SimEcu& e) { back = e; });
+    if (change) change(back);
     device.detachEcu(0);
     if (!WaitUntil([&] { return Session().SessionLinkState != 2; })) return false;
     device.attachEcu(0, back);
@@ -154,6 +156,29 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAnEditMadeWhileTheConnectReads) {
   EXPECT_EQ(Session().CNF[kCnfInjectorMinimumOn], 500);
   Settle();
   EXPECT_TRUE(EcuHolds({{kCnfInjectorMinimumOn, 500}})) << "at the ECU: " << EcuCnf()[kCnfInjectorMinimumOn];
+}
+
+// The ECU comes back holding another value of a word the open page edited, and the user presses Esc
+// while the connect reads the second block: the page's older value does not go over the one the
+// connect read, in the program or at the ECU.
+TEST_F(WorkingCopyReplaced, EscWhileTheConnectReadsLeavesAWordTheEcuBroughtBack) {
+  StartOnLine();
+  window->ShowWindow("FConfiguracionAvanzada");
+  auto* advanced = PageNamed<TFConfiguracionAvanzada>("FConfiguracionAvanzada");
+  ASSERT_TRUE(Activated(advanced));
+  Settle();
+  advanced->SGIntegracionCorreccion->setCurrentIndex(6);
+  emit advanced->SGIntegracionCorreccion->activated(6);
+  Settle();
+  ASSERT_TRUE(EcuHolds({{kCnfCorrectionDelay, 6}})) << "the edit was sent";
+
+  Once(ConnectReadsTheSecondBlock(), [&] { EXPECT_TRUE(Press(advanced, Qt::Key_Escape)); });
+  ASSERT_TRUE(LeavesAndComesBack([](sim::SimEcu& back) { back.cnf[kCnfCorrectionDelay] = 9; }));
+  ASSERT_TRUE(Acted());
+  EXPECT_FALSE(advanced->isVisible());
+  Settle();
+  EXPECT_EQ(Session().CNF[kCnfCorrectionDelay], 9);
+  EXPECT_TRUE(EcuHolds({{kCnfCorrectionDelay, 9}})) << "at the ECU: " << EcuCnf()[kCnfCorrectionDelay];
 }
 
 // The cold page is open, then the basic page, whose first re-read runs; meanwhile the configuration is
