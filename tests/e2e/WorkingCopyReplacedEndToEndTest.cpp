@@ -66,6 +66,14 @@ class WorkingCopyReplaced : public PageRig {
     device.attachEcu(0, back);
     return OnLine();
   }
+  // Opens the advanced page and lets its first re-read end; null when it did not come up.
+  TFConfiguracionAvanzada* OpenAdvancedPage() {
+    window->ShowWindow("FConfiguracionAvanzada");
+    auto* advanced = PageNamed<TFConfiguracionAvanzada>("FConfiguracionAvanzada");
+    if (!Activated(advanced)) return nullptr;
+    Settle();
+    return advanced;
+  }
   // The connect sequence has read the first block and reads the second.
   std::function<bool()> ConnectReadsTheSecondBlock() {
     const int before = device.count(usb::kRequestReadCnf2);
@@ -109,10 +117,8 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAnEditMadeWhileTheConnectReads) {
   StartOnLine();
 
   // The advanced page: "Correction Delay" from 4 to 6.
-  window->ShowWindow("FConfiguracionAvanzada");
-  auto* advanced = PageNamed<TFConfiguracionAvanzada>("FConfiguracionAvanzada");
-  ASSERT_TRUE(Activated(advanced));
-  Settle();
+  auto* advanced = OpenAdvancedPage();
+  ASSERT_TRUE(advanced);
   ASSERT_EQ(advanced->SGIntegracionCorreccion->currentIndex(), 4);
   Once(ConnectReadsTheSecondBlock(), [&] {
     advanced->SGIntegracionCorreccion->setCurrentIndex(6);
@@ -163,10 +169,8 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAnEditMadeWhileTheConnectReads) {
 // connect read, in the program or at the ECU.
 TEST_F(WorkingCopyReplaced, EscWhileTheConnectReadsLeavesAWordTheEcuBroughtBack) {
   StartOnLine();
-  window->ShowWindow("FConfiguracionAvanzada");
-  auto* advanced = PageNamed<TFConfiguracionAvanzada>("FConfiguracionAvanzada");
-  ASSERT_TRUE(Activated(advanced));
-  Settle();
+  auto* advanced = OpenAdvancedPage();
+  ASSERT_TRUE(advanced);
   advanced->SGIntegracionCorreccion->setCurrentIndex(6);
   emit advanced->SGIntegracionCorreccion->activated(6);
   Settle();
