@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (packet.length == 0 || packet.length > kSerialPayloadSize) std::abort();
       if (packet.kind == SerialKindFrame && packet.length >= kSerialPayloadSize) std::abort();
       const SerialParsed parsed = ConnectlsParse(record.view(), packet);
-      tracker.note(parsed);
+      // The offset in the input stands for the time the packet came.
+      tracker.note(parsed, plat::Ms(at));
+      for (SerialBlock block : {SerialBlock::Cnf, SerialBlock::Cnf2, SerialBlock::Map})
+        (void)tracker.wentQuiet(block, plat::Ms(at), plat::Ms(2000));
       if (parsed.newConnection) ConnectlsRequestConfiguration(codec, record.view());
       // Every well-formed frame survives a trip through the encoder.
       if (packet.kind == SerialKindFrame && !codec.SerialPackSend(packet)) std::abort();
