@@ -47,6 +47,20 @@ struct Bench {
     return outcome;
   }
 
+  // After the device leaves the bus, or comes back as a new one (a replug, new descriptors), libusb
+  // learns of it from its hotplug events a moment later: until then an open may still find the old
+  // device. Opens until one ends in `wanted` (or the wait runs out) and returns the last outcome.
+  usb::OpenOutcome openOnceShownAs(usb::OpenResult wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    usb::OpenOutcome outcome = open();
+    while (outcome.result != wanted && std::chrono::steady_clock::now() < deadline) {
+      outcome = {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      outcome = open();
+    }
+    return outcome;
+  }
+
   // The testbed learns of a closed device node a moment after the close.
   int openClientsAfterClosing() {
     const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
@@ -150,10 +164,14 @@ TEST(UmockdevLibusb, ADeviceWithTheWrongDescriptorLayoutIsClosedAndNotUsed) {
   };
   for (const auto& layout : layouts) {
     bench.device.setConfigurationLayout(layout);
+    ASSERT_EQ(bench.openOnceShownAs(usb::OpenResult::Unusable).result, usb::OpenResult::Unusable);
     for (int attempt = 0; attempt < 35; ++attempt) ASSERT_EQ(bench.open().result, usb::OpenResult::Unusable);
     EXPECT_EQ(bench.openClientsAfterClosing(), 0) << "the device node was closed again";
   }
   bench.device.setConfigurationLayout({{{{in, out}}}});
+  ASSERT_EQ(bench.openOnceShownAs(usb::OpenResult::Ok).result, usb::OpenResult::Ok);
+  ASSERT_EQ(bench.openClientsAfterClosing(), 0);
+  bench.device.clearLog();
   bench.device.setClaimFails(true);
   EXPECT_EQ(bench.open().result, usb::OpenResult::Unusable);
   EXPECT_EQ(bench.openClientsAfterClosing(), 0);
@@ -236,6 +254,7 @@ TEST(UmockdevLibusb, NothingOnTheBusIsNoDeviceEveryTime) {
   if (!EnterUmockdev()) return;
   Bench bench;
   bench.device.unplug();
+  ASSERT_EQ(bench.openOnceShownAs(usb::OpenResult::NoDevice).result, usb::OpenResult::NoDevice);
   for (int attempt = 0; attempt < 100; ++attempt) ASSERT_EQ(bench.open().result, usb::OpenResult::NoDevice);
 }
 
@@ -263,11 +282,11 @@ TEST(UmockdevLibusb, AfterUnplugEveryRequestFailsAndAfterReplugTheDeviceEnumerat
   EXPECT_FALSE(host.request(usb::kRequestInterfaceStatus));
   EXPECT_EQ(host.readOnce(128), -1);
   EXPECT_EQ(usb::UsbReady(*opened.device), usb::ReadyStatus::Failed);
-  EXPECT_EQ(bench.open().result, usb::OpenResult::NoDevice);
+  EXPECT_EQ(bench.openOnceShownAs(usb::OpenResult::NoDevice).result, usb::OpenResult::NoDevice);
   opened.device.reset();
 
   bench.device.replug();
-  auto again = bench.open();
+  auto again = bench.openOnceShownAs(usb::OpenResult::Ok);
   ASSERT_EQ(again.result, usb::OpenResult::Ok);
   SimHost newHost(*again.device, kAnswerWait);
   EXPECT_TRUE(newHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize));
@@ -287,7 +306,7 @@ TEST(UmockdevLibusb, TheInterfaceComesBackRunningItsBootLoader) {
   ASSERT_TRUE(host.singleWrite(usb::kRequestEnterInterfaceBoot, *info));
   opened.device.reset();
 
-  auto boot = bench.open();  // now enumerating with product id 0x0010
+  auto boot = bench.openOnceShownAs(usb::OpenResult::Ok);  // now enumerating with product id 0x0010
   ASSERT_EQ(boot.result, usb::OpenResult::Ok);
   SimHost bootHost(*boot.device, kAnswerWait);
   auto status = bootHost.collect(usb::kRequestInterfaceStatus, usb::kInterfaceStatusSize);
