@@ -36,27 +36,28 @@ struct Bench {
   // On a loaded machine the testbed's new device node can show a moment after it settled: while the
   // device is on the bus, look again until it shows, as the program does on its next connect attempt.
   usb::OpenOutcome open() {
-    EXPECT_TRUE(attachment.settle());
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
-    usb::OpenOutcome outcome = backend->open();
-    while (outcome.result == usb::OpenResult::NoDevice && device.plugged() &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      outcome = backend->open();
-    }
-    return outcome;
+    return openWhile([this](const usb::OpenOutcome& outcome) {
+      return outcome.result == usb::OpenResult::NoDevice && device.plugged();
+    });
   }
 
   // After the device leaves the bus, or comes back as a new one (a replug, new descriptors), libusb
   // learns of it from its hotplug events a moment later: until then an open may still find the old
   // device. Opens until one ends in `wanted` (or the wait runs out) and returns the last outcome.
   usb::OpenOutcome openOnceShownAs(usb::OpenResult wanted) {
+    return openWhile([wanted](const usb::OpenOutcome& outcome) { return outcome.result != wanted; });
+  }
+
+  // Opens, and opens again every 20 ms while `again` holds for the outcome, for at most kAnswerWait.
+  template <typename Again>
+  usb::OpenOutcome openWhile(Again again) {
+    EXPECT_TRUE(attachment.settle());
     const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
-    usb::OpenOutcome outcome = open();
-    while (outcome.result != wanted && std::chrono::steady_clock::now() < deadline) {
-      outcome = {};
+    usb::OpenOutcome outcome = backend->open();
+    while (again(outcome) && std::chrono::steady_clock::now() < deadline) {
+      outcome = {};  // a device opened is closed before the next look
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      outcome = open();
+      outcome = backend->open();
     }
     return outcome;
   }
@@ -80,8 +81,10 @@ TEST(UmockdevLibusb, VendorRequestLayoutAndBlocksReachTheDevice) {
   if (!EnterUmockdev()) return;
   Bench bench;
   ASSERT_TRUE(bench.attachment.ok());
-  bench.device.setEndpoints(0x81, 0x03);
-  auto opened = bench.open();
+  bench.device.setEndpoints(0x81, 0x03);  // new descriptors: libusb may still list the old device
+  auto opened = bench.openWhile([](const usb::OpenOutcome& outcome) {
+    return outcome.result != usb::OpenResult::Ok || outcome.device->endpoints().in != 0x81;
+  });
   ASSERT_EQ(opened.result, usb::OpenResult::Ok);
   EXPECT_EQ(opened.device->endpoints().in, 0x81);
   EXPECT_EQ(opened.device->endpoints().out, 0x03);

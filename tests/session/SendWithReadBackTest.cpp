@@ -20,6 +20,12 @@ std::int16_t EcuCnfWord(sim::SimInterface& device, int word) {
   return value;
 }
 
+MapPage EcuMap(sim::SimInterface& device) {
+  MapPage page{};
+  device.withEcu(0, [&](sim::SimEcu& ecu) { page = ecu.maps[0]; });
+  return page;
+}
+
 void Edit(SessionRig& rig, int word, std::int16_t value) {
   rig.session.CNF[word] = value;
   rig.session.CNF_MODIFICADO[word] = true;
@@ -184,15 +190,13 @@ TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterARec
       rig.device.withEcu(0, [](sim::SimEcu& e) { e.setLocked(false); });
     }
     rig.loop.advance(Ms(5000));
-    MapPage held{};
-    rig.device.withEcu(0, [&](sim::SimEcu& e) { held = e.maps[0]; });
     if (reconnect) {
       EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
       EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 0);
       EXPECT_EQ(rig.session.CNF[5], ecu.cnf[5]) << "the ECU's configuration replaced the working copy";
     } else {
       EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
-      EXPECT_EQ(held[17], 40);
+      EXPECT_EQ(EcuMap(rig.device)[17], 40);
       EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), rig.device.count(usb::kRequestWriteCnf) + 1)
           << "read back";
     }
@@ -212,9 +216,7 @@ TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIs
   rig.session.MapPages[0] = page;
   MarkMapChanged(rig.session, 0);
   rig.loop.advance(Ms(5000));
-  MapPage held{};
-  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
-  EXPECT_EQ(held, page);
+  EXPECT_EQ(EcuMap(rig.device), page);
   EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
   EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 9);
   EXPECT_EQ(rig.frames(0x9A), 6);
@@ -235,8 +237,7 @@ TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIs
   window->setEnabled(true);
   rig.loop.advance(Ms(6000));
   EXPECT_FALSE(window->enabled()) << "the window ran during the send";
-  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
-  EXPECT_EQ(held, cleared);
+  EXPECT_EQ(EcuMap(rig.device), cleared);
   EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
 }
 
@@ -247,10 +248,7 @@ TEST(SendWithReadBack, AMapSendCutShortByAConfigurationEditGoesOutAfterIt) {
   rig.device.attachEcu(0, SaneEcu());
   ASSERT_TRUE(rig.startOnLine());
   rig.device.clearLog();
-  MapPage before{};
-  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { before = ecu.maps[0]; });
-
-  MapPage page = before;
+  MapPage page = EcuMap(rig.device);
   page[17] = static_cast<std::uint8_t>(page[17] + 9);
   rig.session.MapPages[0] = page;
   rig.device.setIgnoreWrites(true);
@@ -267,9 +265,7 @@ TEST(SendWithReadBack, AMapSendCutShortByAConfigurationEditGoesOutAfterIt) {
   rig.loop.advance(Ms(10000));
 
   ASSERT_FALSE(user->enabled()) << "the edit came during the map send";
-  MapPage held{};
-  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
-  EXPECT_EQ(held, page);
+  EXPECT_EQ(EcuMap(rig.device), page);
   EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
   EXPECT_EQ(rig.session.SendsNotHeld, 0);
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
@@ -284,9 +280,7 @@ TEST(SendWithReadBack, ClearingAPageSendsItAtOnceAndMarksTheConfigurationUnsaved
   rig.device.clearLog();
 
   ClearMapPage(rig.session, *rig.comm, 0);  // returns once the ECU holds the zero map
-  MapPage held{};
-  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.maps[0]; });
-  EXPECT_EQ(held, MapPage{});
+  EXPECT_EQ(EcuMap(rig.device), MapPage{});
   EXPECT_EQ(rig.session.MapPages[0], MapPage{});
   EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
   EXPECT_EQ(rig.session.MapSendCountdown[0], 0);
