@@ -69,8 +69,9 @@ void AdjustmentPanel::ApplyReadoutFonts() {
 // --- correction and added time: the working copy changes; the main timer sends it
 
 void AdjustmentPanel::StepConfigItem(int item, bool (*step)(std::int16_t&)) {
-  if (!step(session_.CNF[item])) return;
-  session_.CNF_MODIFICADO[item] = true;
+  std::int16_t word = session_.CNF[item];
+  if (!step(word)) return;
+  session_.WriteWord(ConfigBlock::Cnf, item, word);
   MarkConfigChanged(session_);
 }
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/NoticeLine.h"
 #include "app/StartupValues.h"
 #include "app/StatusPanels.h"
 #include "app/TFPresentacion.h"
@@ -104,6 +105,7 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
     panel->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(panel, kPanelStretches[i]);
   }
+  noticeLine_ = new NoticeLine(*this);
   CreateWindowControls();
   CreateDashboard();
   FormCreate();
@@ -238,6 +240,14 @@ std::string TFMain::StatusPanelText(StatusPanel panel) const {
   return statusPanels_[static_cast<std::size_t>(panel)]->text().toStdString();
 }
 
+void TFMain::ShowNotice(const std::string& text) {
+  noticeLine_->Show(QString::fromStdString(text));
+}
+
+std::string TFMain::NoticeText() const {
+  return noticeLine_->Text().toStdString();
+}
+
 std::optional<std::string> TFMain::OpenFileDialog(const FileDialogRequest& request) {
   return RunFileDialog(this, request, false);
 }
@@ -247,11 +257,16 @@ std::optional<std::string> TFMain::SaveFileDialog(const FileDialogRequest& reque
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-  if (!closeAgreed_ && !FormCloseQuery()) {
-    event->ignore();
-    return;
+  if (!closeAgreed_) {
+    // A send that fails while the save question waits for its answer counts as well.
+    const std::uint64_t sendsNotHeld = Session.SendsNotHeld;
+    if (!FormCloseQuery()) {
+      event->ignore();
+      return;
+    }
+    closeAgreed_ = true;
+    sendsNotHeldWhenCloseBegan_ = sendsNotHeld;
   }
-  if (!std::exchange(closeAgreed_, true)) sendsNotHeldWhenCloseAgreed_ = Session.SendsNotHeld;
   // A send or a re-read that runs below this event (their waits let the loop run) ends first; the
   // main timer's next tick closes the window.
   if (Timer1->isActive() && ConfigSendPending(Session) &&
@@ -262,7 +277,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
   // A change confirmed just before closing reaches the ECU before the link stops, or the user hears
   // that it did not; so does one whose send the close waited for.
   const bool dueChangesHeld = !MainTick || MainTick->SendDueChanges();
-  if (!dueChangesHeld || Session.SendsNotHeld != sendsNotHeldWhenCloseAgreed_)
+  if (!dueChangesHeld || Session.SendsNotHeld != sendsNotHeldWhenCloseBegan_)
     Session.ShowMessageBox(WindowTitleText(), kSendFailedText);
   FormClose();
   if (Comm) Comm->Stop();

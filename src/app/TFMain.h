@@ -29,6 +29,7 @@
 
 class Dashboard;
 class ImageControl;
+class NoticeLine;
 class QAction;
 class QFrame;
 class QLabel;
@@ -103,6 +104,9 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   int MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
                     int buttons) override;
   std::string StatusPanelText(StatusPanel panel) const override;
+  void ShowNotice(const std::string& text) override;
+  // The notice line's text; empty while it is hidden.
+  std::string NoticeText() const;
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
 
@@ -193,6 +197,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   Dashboard* board_ = nullptr;
 
   std::array<QLabel*, 5> statusPanels_{};
+  NoticeLine* noticeLine_ = nullptr;
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
   LinkView* link_ = &NoLink();
   std::unique_ptr<MainWindowUpgrades> upgrades_;
@@ -200,5 +205,6 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   UpdateCheckAdjustment adjustUpdateCheck_;
   // The user agreed to close (the save prompt is answered); a running send may put the close off.
   bool closeAgreed_ = false;
-  std::uint64_t sendsNotHeldWhenCloseAgreed_ = 0;  // the session's count when the close was agreed
+  // The session's count of sends not held when the close began, before its save question.
+  std::uint64_t sendsNotHeldWhenCloseBegan_ = 0;
 };

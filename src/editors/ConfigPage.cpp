@@ -18,7 +18,6 @@
 #include "editors/ButtonRow.h"
 #include "editors/SharedConfigReread.h"
 #include "editors/SliderIncrement.h"
-#include "platform/EventLoop.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
 #include "windowing/KeyCodes.h"
@@ -215,9 +214,8 @@ void ConfigPage::ReloadAfterReplace() {
 }
 
 // The re-read can end long after the page loaded (it waits for every change to be sent, the page's own
-// included).
+// included), and the link's state may gate the controls otherwise now.
 void ConfigPage::ReloadAfterReread() {
-  if (settings_.settleAfterRereadMs > 0) plat::pumpingSleep(plat::Ms(settings_.settleAfterRereadMs));
   ReloadKeepingEdits();
 }
 
@@ -296,12 +294,7 @@ void ConfigPage::RepairWord(const WordRef& word, int value) {
 
 bool ConfigPage::RepairWordFlagged(const WordRef& word, int value) {
   if (refilling_) return false;
-  EcuSession& session = Session();
-  RepairWord(word, value);
-  if (word.block == ConfigBlock::Cnf2)
-    session.CNF2_MODIFICADO[word.index] = true;
-  else
-    session.CNF_MODIFICADO[word.index] = true;
+  Session().WriteWord(word.block, word.index, WithPart(SessionWord(Session(), word), word, value));
   return true;
 }
 
@@ -392,19 +385,20 @@ void ConfigPage::StoreSlider(const SliderBinding& row, int position) {
   if (row.show) row.show(position);
 }
 
+ConfigEdit::ConfigEdit(ConfigPage& page) : page_(page) {
+  page_.CatchUpWithUntoldReplacement();
+}
+
 void ConfigEdit::Set(const WordRef& word, int value) {
   EcuSession& session = page_.Session();
-  std::int16_t& stored = SessionWord(session, word);
-  const std::int16_t before = stored;
-  stored = WithPart(stored, word, value);
+  const std::int16_t before = SessionWord(session, word);
+  const std::int16_t after = WithPart(before, word, value);
+  session.WriteWord(word.block, word.index, after);
   const auto index = static_cast<std::size_t>(word.index);
-  if (word.block == ConfigBlock::Cnf2) {
-    session.CNF2_MODIFICADO[index] = true;
-    page_.Cnf2Snapshot.Note(index, before, stored);
-  } else {
-    session.CNF_MODIFICADO[index] = true;
-    page_.CnfSnapshot.Note(index, before, stored);
-  }
+  if (word.block == ConfigBlock::Cnf2)
+    page_.Cnf2Snapshot.Note(index, before, after);
+  else
+    page_.CnfSnapshot.Note(index, before, after);
   wrote_ = true;
 }
 
@@ -449,11 +443,17 @@ void ConfigPage::done(int result) {
   QDialog::done(result);
 }
 
+void ConfigPage::CatchUpWithUntoldReplacement() {
+  // A read takes the ECU's blocks one by one and tells of them once it has them all (the connect once
+  // it has also sanitised them): until then only the words themselves show what it replaced.
+  const EcuSession& session = Session();
+  if (session.ConnectInProgress || session.RereadInProgress || session.ReplacementUntold())
+    ForgetReplacedEdits();
+}
+
 bool ConfigPage::RestoreChangedWords() {
   EcuSession& session = Session();
-  // A connect sequence may have read the ECU's words without telling yet: older values must not go
-  // over what it brought.
-  if (session.ConnectInProgress) ForgetReplacedEdits();
+  CatchUpWithUntoldReplacement();
   bool wrote = CnfSnapshot.Restore(session.CNF, [&](std::size_t i) { session.CNF_MODIFICADO[i] = true; });
   if (settings_.restoresCnf2)
     wrote |= Cnf2Snapshot.Restore(session.CNF2, [&](std::size_t k) { session.CNF2_MODIFICADO[k] = true; });

@@ -49,8 +49,6 @@ struct PageSettings {
   // The page counts as re-read when it is activated, so it re-reads only after the link has dropped
   // and come back while it is open.
   bool rereadOnlyAfterDrop = false;
-  // A pumping wait between the re-read and the page's reload.
-  int settleAfterRereadMs = 0;
 };
 
 // Why a page closed: OK and Enter keep the edits; Cancel, Esc and the window manager's close restore
@@ -81,7 +79,8 @@ class ConfigPage : public QDialog {
   // Another window closes the page: nothing is restored.
   void HideByProgram();
 
-  // After the shared re-read: the controls from the words again, keeping the edits it left alone.
+  // After a shared re-read that replaced nothing: the controls from the words again, keeping the
+  // edits.
   void ReloadAfterReread();
 
   bool Loading() const { return loading_; }
@@ -137,7 +136,11 @@ class ConfigPage : public QDialog {
   // The working copy was replaced: an open page shows it, keeping the edits it left alone.
   virtual void ReloadAfterReplace();
   // The edits whose words the working copy no longer holds as the page left them are forgotten.
-  void ForgetReplacedEdits();
+  virtual void ForgetReplacedEdits();
+  // A user's action starts here: a replacement of the working copy the session has not told of yet
+  // (a connect tells once it has sanitised what it read) is taken into account first, so that older
+  // values never go over what it brought and no edit starts from what it replaced.
+  void CatchUpWithUntoldReplacement();
   bool HasEdits() const { return CnfSnapshot.Any() || Cnf2Snapshot.Any(); }
 
   EcuSession& Session() const { return FMain->Session; }
@@ -209,7 +212,7 @@ class PagePanel : public QObject {
 // it ends the configuration is marked changed once, if anything was written.
 class ConfigEdit {
  public:
-  explicit ConfigEdit(ConfigPage& page) : page_(page) {}
+  explicit ConfigEdit(ConfigPage& page);
   ~ConfigEdit();
   ConfigEdit(const ConfigEdit&) = delete;
   ConfigEdit& operator=(const ConfigEdit&) = delete;

@@ -55,6 +55,8 @@ void SharedConfigReread::TryRead() {
   if (result == RereadResult::PutOff || result == RereadResult::Busy) return;  // a later tick tries again
   const std::vector<ConfigPage*> reloading = std::move(waiting_);
   waiting_.clear();
+  // A read that replaced the working copy has reloaded every open page already.
+  if (result == RereadResult::Read) return;
   for (ConfigPage* waiting : reloading) waiting->ReloadAfterReread();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The re-read of the ECU's configuration that open pages ask for when the link comes on line, shared
 // between them: one read per link-up, whichever page asks first. A page that asks while the read runs
-// or waits (its waits let the pages' timers tick) starts no second one and reloads when it ends; a
-// page that asks after it reloads at once. The read waits its turn as every re-read does
+// or waits (its waits let the pages' timers tick) starts no second one and is shown the result when it
+// ends: a read that replaced the working copy reloads every open page by that replacement, one that
+// failed reloads the waiting pages (the link is on line now). A page that asks after it reloads at
+// once. The read waits its turn as every re-read does
 // (session/ConfigReread.h): while a change is still to be sent, or another read runs, it is put off,
 // and the pages' later ticks try it again. Its result is not looked at otherwise: a failed read
 // leaves the session as it was, and the pages show that.

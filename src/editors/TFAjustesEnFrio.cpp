@@ -15,8 +15,7 @@ TFAjustesEnFrio* FAjustesEnFrio = nullptr;
 
 namespace {
 
-constexpr PageSettings kColdPage{
-    .timerMs = 50, .keys = KeyPolicy::PassOn, .rereadOnlyAfterDrop = true, .settleAfterRereadMs = 100};
+constexpr PageSettings kColdPage{.timerMs = 50, .keys = KeyPolicy::PassOn, .rereadOnlyAfterDrop = true};
 
 constexpr std::uint16_t kLowByte = 0x00FF;
 constexpr std::uint16_t kHighByte = 0xFF00;
@@ -39,11 +38,6 @@ void AddRightAligned(QFormLayout* form, QWidget* widget) {
 
 int SignedByte(EcuSession& session, const WordRef& byte) {
   return SignedPart(ReadPart(session, byte), byte);
-}
-
-// Two signed bytes, high and low, as one word.
-std::int16_t PackedBytes(int high, int low) {
-  return static_cast<std::int16_t>(((high & 0xFF) << 8) | (low & 0xFF));
 }
 
 }  // namespace
@@ -120,34 +114,14 @@ QSlider* TFAjustesEnFrio::AddByteSlider(QFormLayout* form, const char* name, con
   slider->setMinimumWidth(kSliderWidth);  // the same length in both panels, room for a fine move
   TspSkinGEdit* shown = readOut;
   // The read-out shows the word's byte, also where the slider could not reach it.
-  Bind({.control = slider,
-        .word = byte,
-        .signedPart = true,
-        .customStore = [this](ConfigEdit& edit, int) { StoreSliders(edit); },
-        .show =
-            [this, shown, byte, kind](int) {
-              const int value = SignedByte(Session(), byte);
-              if (kind == Readout::Correction)
-                shown->SetVariable(value * 0.1);
-              else
-                shown->SetVariable(value);
-            }});
+  Bind({.control = slider, .word = byte, .signedPart = true, .show = [this, shown, byte, kind](int) {
+          const int value = SignedByte(Session(), byte);
+          if (kind == Readout::Correction)
+            shown->SetVariable(value * 0.1);
+          else
+            shown->SetVariable(value);
+        }});
   return slider;
-}
-
-void TFAjustesEnFrio::StoreSliders(ConfigEdit& edit) {
-  const std::pair<int, std::int16_t> words[] = {
-      {kCnfTempredCorrection,
-       PackedBytes(SS_CNF_TEMPRED_CORRECTION_HI->value(), SS_CNF_TEMPRED_CORRECTION_LO->value())},
-      {kCnfTempredCorrectionLimits, PackedBytes(SS_CNF_TEMPRED_CORRECTION_LIMITS_HI->value(),
-                                                SS_CNF_TEMPRED_CORRECTION_LIMITS_LO->value())},
-      {kCnfTempredCorrectionAcDes, PackedBytes(SS_CNF_TEMPRED_CORRECTION_AC_DES_HI->value(),
-                                               SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->value())},
-  };
-  // Only a word that changes counts as the page's, so that Cancel gives back no more than it took.
-  for (const auto& [index, word] : words)
-    if (Session().CNF[index] != word) edit.Set(CnfWord(index), word);
-  ReloadControls();
 }
 
 void TFAjustesEnFrio::ResetStaticClick() {

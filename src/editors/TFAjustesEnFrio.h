@@ -1,8 +1,8 @@
 #pragma once
 // The cold settings page: the cold-engine correction in three CNF words of two signed bytes each, a
 // static correction with its temperature limit and a dynamic correction for deceleration and
-// acceleration between a lower and a higher temperature limit. Any slider move writes all three words
-// from the six sliders. Modeless, from the main window; it re-reads the ECU's configuration only after
+// acceleration between a lower and a higher temperature limit. A slider move writes its own byte
+// only. Modeless, from the main window; it re-reads the ECU's configuration only after
 // the link has dropped and come back while it is open.
 
 #include "editors/ConfigPage.h"
@@ -16,8 +16,6 @@ class TFAjustesEnFrio : public ConfigPage {
   explicit TFAjustesEnFrio(QWidget* parent = nullptr);
   ~TFAjustesEnFrio() override;
 
-  // Words 77, 78 and 79 from the six sliders, in the edit of a move.
-  void StoreSliders(ConfigEdit& edit);
   void ResetStaticClick();    // word 77 to 0
   void spSkinButton5Click();  // words 78 and 79 to 0
 

@@ -68,7 +68,6 @@ TFLevelSensorConf::TFLevelSensorConf(QWidget* parent)
     Bind(SliderBinding{.control = SS_LEVEL[n],
                        .word = word,
                        .customLoad = [this, word] { return Usable() ? ReadPart(Session(), word) : 0; },
-                       .customStore = [this, n](ConfigEdit& edit, int) { StorePair(edit, n / 2); },
                        .show = [this, n](int position) { ShowThreshold(n, position); },
                        .enabledWhen = [this] { return Usable(); }});
   }
@@ -91,11 +90,4 @@ void TFLevelSensorConf::ShowThreshold(int threshold, int position) {
     GE_LEVEL[threshold]->SetVariable(position * 0.1);
   else
     GE_LEVEL[threshold]->SetVariable(u"");
-}
-
-// The pair's word from both of its sliders; the thresholds are not checked against each other.
-void TFLevelSensorConf::StorePair(ConfigEdit& edit, int pair) {
-  const int low = SS_LEVEL[2 * pair]->value();
-  const int high = SS_LEVEL[2 * pair + 1]->value();
-  edit.Set(CnfWord(kCnfLevelThresholds01 + pair), low + 256 * high);
 }

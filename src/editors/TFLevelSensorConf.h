@@ -2,8 +2,7 @@
 // The level sensor dialog: the four thresholds that divide a custom tank level sensor's reading into
 // reserve, 1/4, 1/2, 3/4 and full, one byte each in CNF 75 and 76, in tenths of the sensor's unit.
 // Modeless, from the advanced page. No timer: it reloads when the whole working configuration is
-// replaced, since a move rebuilds its word from both sliders of the pair and a stale partner would
-// overwrite the ECU's threshold.
+// replaced. A move writes its own threshold's byte only.
 
 #include <array>
 
@@ -26,7 +25,6 @@ class TFLevelSensorConf : public ConfigPage {
 
  private:
   void ShowThreshold(int threshold, int position);
-  void StorePair(ConfigEdit& edit, int pair);
 };
 
 extern TFLevelSensorConf* FLevelSensorConf;

@@ -178,17 +178,15 @@ void TFMapeo::FormActivate() {
 }
 
 void TFMapeo::RefreshAll() {
-  RefreshMap();
-  Limits->RefreshRpmLimitGrid();
-  Limits->RefreshDecelLimitGrid();
-  Limits->UpdateCorrectionControls();
+  ReloadControls();
 }
 
-void TFMapeo::ReloadAfterReplace() {
-  ForgetReplacedEdits();
+void TFMapeo::ForgetReplacedEdits() {
+  ConfigPage::ForgetReplacedEdits();
   mapSnapshot_.ForgetReplaced(Session().MapPages[0]);
+  BytesToWorkingMap();  // a step starts from the map the session holds
+  // The reload that follows shows the map type the replacement brought: no new strategy of the user's.
   lastMapType_ = kNoMapType;
-  if (isVisible()) RefreshMap();
 }
 
 void TFMapeo::FillCombos() {
@@ -199,6 +197,9 @@ void TFMapeo::FillCombos() {
 }
 
 void TFMapeo::LoadControls() {
+  RefreshMap();
+  Limits->RefreshRpmLimitGrid();
+  Limits->RefreshDecelLimitGrid();
   // Below the firmware of the transition corrections the load ends with the panel's gates.
   if (Limits->LoadControls()) Analysis->LoadAnalysisSettings();
 }
@@ -329,8 +330,7 @@ bool TFMapeo::IsCellSelected(int column, int row) const {
 }
 
 void TFMapeo::StepSelectedCells(int step) {
-  // The connect sequence may have read a new map that it has not told of yet.
-  if (Session().ConnectInProgress) BytesToWorkingMap();
+  CatchUpWithUntoldReplacement();
   const MapPage before = Session().MapPages[0];
   StepCells(
       workingMap_, [this](int column, int row) { return IsCellSelected(column, row); }, step,
@@ -342,6 +342,7 @@ void TFMapeo::StepSelectedCells(int step) {
 }
 
 void TFMapeo::SBResetMapaClick() {
+  CatchUpWithUntoldReplacement();
   const MapPage before = Session().MapPages[0];
   Session().MapPages[0].fill(0);
   NoteMapEdit(before);
@@ -409,10 +410,8 @@ void TFMapeo::NoteMapEdit(const MapPage& before) {
 }
 
 void TFMapeo::RestoreMapSnapshot() {
+  CatchUpWithUntoldReplacement();
   MapPage& page = Session().MapPages[0];
-  // A connect sequence may have read the ECU's map without telling yet: older values must not go
-  // over what it brought (RestoreChangedWords does the same for the words).
-  if (Session().ConnectInProgress) mapSnapshot_.ForgetReplaced(page);
   const MapPage before = page;
   mapSnapshot_.Restore(page, [](std::size_t) {});
   const bool mapRestored = page != before;

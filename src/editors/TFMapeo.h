@@ -65,9 +65,8 @@ class TFMapeo : public ConfigPage {
  protected:
   void LoadControls() override;
   void RestoreOnCancel() override;
-  // The map and the words the replacement changed are no longer the editor's to give back; the map
-  // shows at once, everything else on the next tick on line.
-  void ReloadAfterReplace() override;
+  // The map cells the replacement changed are no longer the editor's to give back either.
+  void ForgetReplacedEdits() override;
 
  private:
   // --- the map tab
@@ -95,7 +94,8 @@ class TFMapeo : public ConfigPage {
   void RefreshAnalysis();
   void PCMapsChange(int index);
 
-  // Everything from the session: the map, both limit rows and the corrections (no new snapshot).
+  // Everything from the session: the map, both limit rows and the corrections (no new snapshot), as
+  // every load of the editor does.
   void RefreshAll();
   // The window's own size, or larger where its controls need more (a font wider than the one the
   // layout was drawn for), so that nothing is cut off.

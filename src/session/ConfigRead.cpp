@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "platform/EventLoop.h"
@@ -104,23 +105,68 @@ Ms MapReadPause(std::int32_t platformNumber) {
   return Ms(IsSlowPlatform(platformNumber) ? 500 : 100);
 }
 
-bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm) {
+namespace {
+
+// One block as it was before the read and as the read took it. A read that does not complete gives
+// back each word it took that still holds what it took: a word the user changed since keeps the edit.
+template <typename Word, std::size_t N>
+struct TakenBlock {
+  std::array<Word, N> before;
+  std::optional<std::array<Word, N>> taken;
+
+  void GiveBack(std::array<Word, N>& now, const std::function<void(std::size_t)>& givenBack) const {
+    if (!taken) return;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (now[i] != (*taken)[i]) continue;
+      now[i] = before[i];
+      givenBack(i);
+    }
+  }
+};
+
+}  // namespace
+
+bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::function<bool()>& acceptable) {
   const Ms pause = ConfigReadPause(session.PlatformNumber);
-  const std::uint64_t replacements = session.Replacements();
   plat::currentClock().sleep(pause);
   comm.RefreshConfig();
   plat::currentClock().sleep(pause);
-  // A read that stops half-way still tells of the blocks it changed.
-  EcuSession::ConfigOperation operation(session);
-  if (!ReadCnfStable(session, comm) || !ReadCnf2Stable(session, comm)) return false;
+  const std::uint64_t replacements = session.Replacements();
+  const EcuSession::FileContent replaced = session.ContentForFile();
+  const auto cnfFlags = session.CNF_MODIFICADO;
+  const auto cnf2Flags = session.CNF2_MODIFICADO;
+  TakenBlock<std::int16_t, kCnfWords> cnf{session.CNF, {}};
+  TakenBlock<std::int16_t, kCnf2Words> cnf2{session.CNF2, {}};
+  std::array<TakenBlock<std::uint8_t, kMapPageBytes>, kMapPages> maps;
   for (int page = 0; page < kMapPages; ++page)
-    if (!ReadMapPageStable(session, comm, page)) return false;
-  // A file opened (or the defaults applied) while it waited left the working copy half the ECU's,
-  // half the file's: the read has to come again.
+    maps[static_cast<std::size_t>(page)].before = session.MapPages[static_cast<std::size_t>(page)];
+  // Listeners hear of the read once, whole or not at all.
+  EcuSession::ConfigOperation operation(session);
+  bool read = ReadCnfStable(session, comm);
+  if (read) cnf.taken = session.CNF;
+  read = read && ReadCnf2Stable(session, comm);
+  if (read) cnf2.taken = session.CNF2;
+  for (int page = 0; read && page < kMapPages; ++page) {
+    read = ReadMapPageStable(session, comm, page);
+    if (read) maps[static_cast<std::size_t>(page)].taken = session.MapPages[static_cast<std::size_t>(page)];
+  }
+  // A file opened (or the defaults applied) while it waited is the working copy now: the read has to
+  // come again.
   if (session.Replacements() != replacements) return false;
+  // The ECU's configuration replaces the working copy whole or not at all: what the blocks read before
+  // one that failed took goes back, so that no half-replaced working copy is shown, edited or saved.
+  if (!read || (acceptable && !acceptable())) {
+    cnf.GiveBack(session.CNF, [&](std::size_t i) { session.CNF_MODIFICADO[i] = cnfFlags[i]; });
+    cnf2.GiveBack(session.CNF2, [&](std::size_t i) { session.CNF2_MODIFICADO[i] = cnf2Flags[i]; });
+    for (int page = 0; page < kMapPages; ++page)
+      maps[static_cast<std::size_t>(page)].GiveBack(session.MapPages[static_cast<std::size_t>(page)],
+                                                    [](std::size_t) {});
+    return false;
+  }
   session.ClearModifiedFlags();
   session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
                         ConfigBlock::MapPage2});
+  session.ForgetFileNotHoldingWorkingCopy(replaced);
   return true;
 }
 

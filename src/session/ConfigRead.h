@@ -8,6 +8,7 @@
 // they wait; the pauses between reads do not.
 
 #include <cstdint>
+#include <functional>
 
 #include "link/TQzComm.h"
 #include "platform/Clock.h"
@@ -24,13 +25,16 @@ constexpr int kReadRetries = 3;
 plat::Ms ConfigReadPause(std::int32_t platformNumber);
 plat::Ms MapReadPause(std::int32_t platformNumber);
 
-// CNF, CNF2 and map pages 0-2; stops at the first block that cannot be read (the blocks read before
-// it keep their new contents). On success every modified flag is clear. Within a window's re-read
-// (session/ConfigReread.h) a block is not taken while a change waits for its send: the read fails.
-// Otherwise (the connect sequence) every block is taken, and a map step still to be sent is dropped:
-// it was made on the previous connection's map. A file opened or the defaults applied while the
-// read waits make it fail, so that it comes again whole.
-bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm);
+// CNF, CNF2 and map pages 0-2, taken whole or not at all: it stops at the first block that cannot be
+// read, and the blocks read before it go back to what they were, as they do when `acceptable` (asked
+// once every block is read) says no. On success every modified flag is clear, and the opened file
+// stays current only while it holds the working copy (EcuSession::ForgetFileNotHoldingWorkingCopy).
+// Within a window's re-read (session/ConfigReread.h) a block is not taken while a change waits for
+// its send: the read fails. Otherwise (the connect sequence) every block is taken, and a map step
+// still to be sent is dropped: it was made on the previous connection's map. A file opened or the
+// defaults applied while the read waits make it fail, so that it comes again whole.
+bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm,
+                              const std::function<bool()>& acceptable = {});
 
 bool ReadCnfStable(EcuSession& session, TQzComm& comm);
 bool ReadCnf2Stable(EcuSession& session, TQzComm& comm);

@@ -2,10 +2,11 @@
 // The re-reads of the ECU's configuration that windows make outside the connect sequence (the
 // configuration pages when the link comes up, the calibration windows while the ECU calibrates). A
 // re-read replaces the working configuration, so it waits while a change is still to be sent (a
-// configuration or map send due or running): it would put the ECU's old words over the change, which
-// then never reaches the ECU. It waits too while a connect sequence runs, which reads the
-// configuration itself. And only one runs at a time: a window's timer ticking inside another read's
-// waits must not start a second read inside the first.
+// configuration or map send due or running, or a change the ECU has not taken: refused by its lock, or
+// whose send gave up): it would put the ECU's old words over the change, which then never reaches the
+// ECU. A change the ECU has not taken is made due again first while the ECU takes changes. It waits too while
+// a connect sequence runs, which reads the configuration itself. And only one runs at a time: a window's
+// timer ticking inside another read's waits must not start a second read inside the first.
 //
 // User-interface thread only.
 
@@ -25,7 +26,7 @@ enum class RereadResult {
   Busy,
 };
 
-// A configuration or map send is due or running.
+// A configuration or map send is due or running, or a change waits until the ECU takes it.
 bool ConfigSendPending(const EcuSession& session);
 
 // Runs `read`, which replaces the working configuration and says whether it succeeded, as the

@@ -64,12 +64,16 @@ void MakeDue(bool& refused, std::int32_t& countdown) {
   if (std::exchange(refused, false) && countdown == 0) countdown = 1;
 }
 
-// `superseded`: a newer change of the block stopped the send and is due in its turn.
-void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded) {
-  if (gaveUp)
+// `superseded`: a newer change of the block stopped the send and is due in its turn. A block the ECU
+// did not take after all attempts is noted in `gaveUpFor`, one it holds is no longer.
+void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded, bool& gaveUpFor) {
+  if (gaveUp) {
     session.SendFailed = true;
-  else if (held)
+    gaveUpFor = true;
+  } else if (held) {
     session.SendFailed = false;
+    gaveUpFor = false;
+  }
   if (!held && !superseded) ++session.SendsNotHeld;
   session.SendInProgress = false;
 }
@@ -128,10 +132,23 @@ int ExchangedMapPages(const EcuSession& session) {
   return HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion) ? kMapPages : 1;
 }
 
-void MakeRefusedChangesDue(EcuSession& session) {
-  MakeDue(session.RefusedByLock.config, session.ConfigSendCountdown);
+namespace {
+
+void MakeDue(EcuSession::ChangesNotTaken& changes, EcuSession& session) {
+  MakeDue(changes.config, session.ConfigSendCountdown);
   for (int page = 0; page < kMapPages; ++page)
-    MakeDue(session.RefusedByLock.maps[static_cast<std::size_t>(page)], session.MapSendCountdown[page]);
+    MakeDue(changes.maps[static_cast<std::size_t>(page)], session.MapSendCountdown[page]);
+}
+
+}  // namespace
+
+void MakeRefusedChangesDue(EcuSession& session) {
+  MakeDue(session.RefusedByLock, session);
+}
+
+void MakeChangesNotTakenDue(EcuSession& session) {
+  MakeDue(session.RefusedByLock, session);
+  MakeDue(session.SendsGaveUp, session);
 }
 
 bool IsConfigSendDue(EcuSession& session) {
@@ -166,7 +183,7 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
 
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
   const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
-  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0);
+  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0, session.SendsGaveUp.config);
   return held;
 }
 
@@ -210,6 +227,7 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
       break;
     }
   }
-  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0);
+  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0,
+          session.SendsGaveUp.maps[static_cast<std::size_t>(page)]);
   return end == SendEnd::Held;
 }

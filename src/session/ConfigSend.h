@@ -37,6 +37,8 @@ int ExchangedMapPages(const EcuSession& session);
 
 // Makes the changes a locked ECU refused due again: the next tick sends them.
 void MakeRefusedChangesDue(EcuSession& session);
+// The same for every change the ECU has not taken, also those whose send gave up.
+void MakeChangesNotTakenDue(EcuSession& session);
 
 // Counts the wait down by one tick while no send and no re-read runs; true when it ran out now.
 bool IsConfigSendDue(EcuSession& session);

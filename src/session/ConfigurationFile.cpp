@@ -142,9 +142,10 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
 }
 
 // A file just written or read counts as saved; the panels are redrawn even when it was saved already.
-// The file holds the working copy from now on.
+// The file holds the working copy from now on, and a notice of what replaced earlier work is over.
 void EndSaved(EcuSession& session) {
   session.NamedFileContent = session.ContentForFile();
+  session.mainWindow().ShowNotice("");
   session.ConfigUnsaved = true;
   session.MarkSaved();
 }

@@ -28,6 +28,17 @@ void EcuSession::ClearModifiedFlags() {
   CNF2_MODIFICADO.fill(false);
 }
 
+void EcuSession::WriteWord(ConfigBlock block, int index, std::int16_t value) {
+  const auto i = static_cast<std::size_t>(index);
+  if (block == ConfigBlock::Cnf2) {
+    CNF2[i] = value;
+    CNF2_MODIFICADO[i] = true;
+  } else {
+    CNF[i] = value;
+    CNF_MODIFICADO[i] = true;
+  }
+}
+
 EcuSession::ConfigOperation::ConfigOperation(EcuSession& session) : session_(session) {
   ++session_.configOperationDepth_;
 }
@@ -81,15 +92,23 @@ EcuSession::FileContent EcuSession::ContentForFile() const {
   return {CNF, CNF2, MapPages[0]};
 }
 
-void EcuSession::ForgetFileNotHoldingWorkingCopy(const std::optional<FileContent>& replaced) {
+bool EcuSession::ChangesNotTaken::Any() const {
+  return config || std::find(maps.begin(), maps.end(), true) != maps.end();
+}
+
+void EcuSession::ForgetFileNotHoldingWorkingCopy(const FileContent& replaced) {
   const FileContent read = ContentForFile();
-  if (replaced == read || NamedFileContent == read) return;
-  NamedFileContent.reset();
-  const bool named =
-      !CurrentFilePath.empty() || !mainWindow_.StatusPanelText(StatusPanel::SPNombreArchivo).empty();
-  if (!named) return;
-  CurrentFilePath.clear();
-  ShowFileName(CurrentFilePath);
+  if (replaced == read) return;
+  const std::string fileName = mainWindow_.StatusPanelText(StatusPanel::SPNombreArchivo);
+  const bool fileDropped = NamedFileContent != read && (!CurrentFilePath.empty() || !fileName.empty());
+  if (NamedFileContent != read) NamedFileContent.reset();
+  if (fileDropped) {
+    CurrentFilePath.clear();
+    ShowFileName(CurrentFilePath);
+    mainWindow_.ShowNotice(LoadMessageText(1048) + " " + fileName);
+  } else if (ConfigUnsaved) {
+    mainWindow_.ShowNotice(LoadMessageText(1047));
+  }
 }
 
 void EcuSession::ShowFileName(const std::string& path) {

@@ -93,6 +93,8 @@ class EcuSession {
   // Within an operation (or, outside one, told at once): a block changed, or was replaced whole.
   void NoteBlockChanged(ConfigBlock block);
   void NoteReplaced(std::initializer_list<ConfigBlock> blocks);
+  // Blocks were replaced whole within the operation still open: listeners have not heard of it yet.
+  bool ReplacementUntold() const { return pendingChange_.replaced; }
   // How often blocks were replaced whole (read from the ECU, a file opened, factory defaults), so
   // that a read can tell whether something else replaced the working copy while it waited.
   std::uint64_t Replacements() const { return replacements_; }
@@ -108,16 +110,20 @@ class EcuSession {
   // What the file named in the status bar (the current file, or a reference) holds: the working
   // copy as it was when last loaded from or saved to it. None while no file is named.
   std::optional<FileContent> NamedFileContent;
-  // The ECU's configuration replaced `replaced`, the working copy before the read (none when not
-  // known). A read that changed nothing leaves the file current, with its unsaved mark. Otherwise a
-  // file that does not hold what was read is named no more, so that Save asks for a name instead of
-  // writing the ECU's configuration over the file.
-  void ForgetFileNotHoldingWorkingCopy(const std::optional<FileContent>& replaced);
+  // The ECU's configuration replaced `replaced`, the working copy before the read. A read that
+  // changed nothing leaves the file current, with its unsaved mark. Otherwise a file that does not
+  // hold what was read is named no more, so that Save asks for a name instead of writing the ECU's
+  // configuration over the file; and when that dropped the file or replaced unsaved changes, the
+  // main window's notice line says so.
+  void ForgetFileNotHoldingWorkingCopy(const FileContent& replaced);
 
   // --- small operations ---
   bool IsCnfBlank() const;  // CNF words 0-19 all zero
   void ClearCnf();          // all CNF words to zero, flags untouched
   void ClearModifiedFlags();
+  // Every edit of a CNF or CNF2 word goes through here: the word and its modified flag. The one who
+  // edits marks the configuration changed once the action is done (MarkConfigChanged).
+  void WriteWord(ConfigBlock block, int index, std::int16_t value);
   void MarkUnsaved();
   void MarkSaved();
   void ShowFileName(const std::string& path);
@@ -143,13 +149,19 @@ class EcuSession {
   // dropped), not counting those that stopped for a newer change of the block, which goes out in its
   // turn. Closing the window tells the user when one ended so while the close waited.
   std::uint64_t SendsNotHeld = 0;
-  // Changes a locked ECU refused: they stay due and go out once it takes changes again, unless a
-  // connect replaces the working copy first.
-  struct RefusedChanges {
+  // Changes the ECU has not taken, by block. They stay in the working copy through every re-read
+  // (a re-read waits for them as for a send that is due) and go out again, with read-back, once the
+  // ECU takes changes; a connect replaces them.
+  struct ChangesNotTaken {
     bool config = false;
     std::array<bool, kMapPages> maps{};
+    bool Any() const;
   };
-  RefusedChanges RefusedByLock;
+  // Refused by a locked ECU: due again as soon as it is unlocked.
+  ChangesNotTaken RefusedByLock;
+  // Their send gave up without the ECU holding the block: due again before the next re-read and at
+  // the close.
+  ChangesNotTaken SendsGaveUp;
 
  private:
   void EndConfigOperation();

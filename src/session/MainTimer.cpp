@@ -1,7 +1,6 @@
 #include "session/MainTimer.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "link/LiveWords.h"
 #include "platform/EventLoop.h"
@@ -121,8 +120,8 @@ void MainTimer::Timer1Timer() {
 }
 
 bool MainTimer::SendDueChanges() {
-  // A change a locked ECU refused is due as well: it goes now, or the user hears that it did not.
-  MakeRefusedChangesDue(session_);
+  // A change the ECU has not taken is due as well: it goes now, or the user hears that it did not.
+  MakeChangesNotTakenDue(session_);
   if (!ConfigSendPending(session_)) return true;
   // A send running below this call, or a connect, cannot be finished from here.
   if (session_.TimerBusy || session_.SendInProgress || session_.SessionLinkState != 2 ||
@@ -241,18 +240,15 @@ void MainTimer::HandleOnLine() {
 
 bool MainTimer::RunConnectSequence() {
   MainWindowServices& window = session_.mainWindow();
-  // The working copy this connect replaces, as the previous connection left it; a connect taken up
-  // again after giving up has cleared it already.
-  std::optional<EcuSession::FileContent> replaced;
-  if (!session_.ConnectInProgress) replaced = session_.ContentForFile();
-  const std::uint64_t replacementsAtStart = session_.Replacements();
   ShowStatus(kConnecting);
   session_.ConnectInProgress = true;
   window.ResetLambdaLayout();
-  session_.ClearCnf();
+  // The working copy stays as it is until the read replaces it whole: a connect cut short leaves it,
+  // the opened file and the unsaved mark as they were, and no window is shown a cleared block.
   session_.ConfigSendCountdown = 0;
   for (auto& countdown : session_.MapSendCountdown) countdown = 0;
   session_.RefusedByLock = {};
+  session_.SendsGaveUp = {};
   session_.SendInProgress = false;
   session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
 
@@ -282,18 +278,12 @@ bool MainTimer::RunConnectSequence() {
   // The read and what the sequence then does to the configuration reach listeners as one change.
   EcuSession::ConfigOperation operation(session_);
   bool read = false;
-  std::uint64_t replacementsBeforeRead = replacementsAtStart;
-  for (int attempt = 0; attempt < kConnectTries && !read && comm_.GetLinkState(0) == 2; ++attempt) {
-    replacementsBeforeRead = session_.Replacements();
-    read = ReadConfigurationFromEcu(session_, comm_) && !session_.IsCnfBlank();
-  }
+  for (int attempt = 0; attempt < kConnectTries && !read && comm_.GetLinkState(0) == 2; ++attempt)
+    read = ReadConfigurationFromEcu(session_, comm_, [this] { return !session_.IsCnfBlank(); });
   if (!read) {
     ShowStatus(kConfigurationReadFailed);
     return false;
   }
-  // A file opened (or the defaults applied) since the connect began is what the read replaced.
-  if (replacementsBeforeRead != replacementsAtStart) replaced.reset();
-  session_.ForgetFileNotHoldingWorkingCopy(replaced);
 
   // These platforms may report the sensor words blank; they take the generic values.
   if (IsSlowPlatform(session_.PlatformNumber)) {

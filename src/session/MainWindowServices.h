@@ -53,6 +53,9 @@ class MainWindowServices {
   // The main window's modal message dialog; returns a ModalResult.
   virtual int MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
                             int buttons) = 0;
+  // A line under the window's other controls that tells without interrupting; empty hides it. It
+  // stays until the next notice or the next file loaded or saved.
+  virtual void ShowNotice(const std::string& text) = 0;
   // The text a status panel shows now.
   virtual std::string StatusPanelText(StatusPanel panel) const = 0;
   // The file dialogs: the chosen path, or nothing when the user cancelled. The save dialog does not

@@ -72,8 +72,12 @@ std::int32_t GetCorrectionCell(const EcuSession& session, int i, int j) {
 
 void ClearMapPage(EcuSession& session, TQzComm& comm, int page) {
   if (page < 0 || page >= kMapPages) return;
-  session.MapPages[static_cast<std::size_t>(page)].fill(0);
-  // The page differs from the file now, so closing must offer to save it.
-  session.MarkUnsaved();
+  {
+    // Listeners hear of the cleared page as of any other edit of it, before the send waits.
+    EcuSession::ConfigOperation operation(session);
+    session.MapPages[static_cast<std::size_t>(page)].fill(0);
+    // The page differs from the file now, so closing must offer to save it.
+    session.MarkUnsaved();
+  }
   SendMapPage(session, comm, page);
 }

@@ -21,13 +21,14 @@ class ClosingEndToEnd : public ProgramRig {
     bool windowShown;
   };
 
-  // Answers No to the save prompt and OK to any other box, keeping what each said and whether the
-  // main window was still there.
+  // Answers No to the save prompt (once `promptAnswered` holds, when set) and OK to any other box,
+  // keeping what each said and whether the main window was still there.
   void AnswerBoxes() {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
+      if (box->text() == kSavePrompt && promptAnswered && !promptAnswered()) return;
       boxes.push_back({box->text().toStdString(), window->isVisible()});
       if (box->text() == kSendFailedText) Picture(box, "ClosingWithAChangeNotSent.png");
       box->done(box->text() == kSavePrompt ? QMessageBox::No : QMessageBox::Ok);
@@ -90,8 +91,40 @@ class ClosingEndToEnd : public ProgramRig {
     EXPECT_TRUE(boxes[1].windowShown) << "told before the window closed";
   }
 
+  // The window closes at once after a change is confirmed; the save prompt waits for its answer until
+  // the change's send, running meanwhile, has failed for `failure`.
+  void CloseAtOnceWhileTheSendFailsDuringThePrompt(SendFailure failure) {
+    StartOnLine();
+    window->show();
+    AnswerBoxes();
+    const std::uint64_t notHeldBefore = Session().SendsNotHeld;
+    promptAnswered = [this, notHeldBefore] {
+      return Session().SendsNotHeld != notHeldBefore && !Session().SendInProgress;
+    };
+    device.setIgnoreWrites(failure == SendFailure::EcuKeepsItsBlock);
+    if (failure == SendFailure::LinkDrops) {
+      auto* unplug = new QTimer(window.get());
+      QObject::connect(unplug, &QTimer::timeout, unplug, [this, unplug] {
+        if (!Session().SendInProgress) return;
+        unplug->stop();
+        device.detachEcu(0);
+      });
+      unplug->start(1);
+    }
+    ConfirmChange();
+
+    window->close();
+    ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 30s));
+    EXPECT_FALSE(EcuHolds({{5, 321}}));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, kSavePrompt);
+    EXPECT_EQ(boxes[1].text, kSendFailedText);
+    EXPECT_TRUE(boxes[1].windowShown) << "told before the window closed";
+  }
+
   std::vector<Box> boxes;
   bool closeAsked = false;
+  std::function<bool()> promptAnswered;
 
  private:
   std::unique_ptr<QTimer> answering_;
@@ -135,6 +168,15 @@ TEST_F(ClosingEndToEnd, ASendTheCloseWaitedForIsToldWhenTheEcuDoesNotTakeTheBloc
 
 TEST_F(ClosingEndToEnd, ASendTheCloseWaitedForIsToldWhenTheLinkDropsDuringIt) {
   CloseWhileTheSendRunsAndFails(SendFailure::LinkDrops);
+}
+
+// The send fails while the save question is open: the close counts it from the moment it began.
+TEST_F(ClosingEndToEnd, ASendThatFailsWhileTheSaveQuestionIsOpenIsToldWhenTheEcuDoesNotTakeTheBlock) {
+  CloseAtOnceWhileTheSendFailsDuringThePrompt(SendFailure::EcuKeepsItsBlock);
+}
+
+TEST_F(ClosingEndToEnd, ASendThatFailsWhileTheSaveQuestionIsOpenIsToldWhenTheLinkDropsDuringIt) {
+  CloseAtOnceWhileTheSendFailsDuringThePrompt(SendFailure::LinkDrops);
 }
 
 // A change the locked ECU refused stays due: closing tries it once more and tells the user.

@@ -1,12 +1,15 @@
 // A change made while the ECU's configuration is locked: the ECU gets nothing and the user is told
 // once; the change stays due, the status bar says the ECU does not hold it, and it goes out with
-// read-back as soon as the configuration key unlocks the ECU.
+// read-back as soon as the configuration key unlocks the ECU. The same rule holds for a change whose
+// send gave up: no page's re-read takes either back, and Save never writes the ECU's configuration
+// into the opened file.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 
@@ -76,7 +79,83 @@ class LockedEcuEndToEnd : public UserStepsRig {
   std::unique_ptr<QTimer> answering_;
 };
 
+// Why the ECU did not take the change, and whether a file was opened (the change is then the file).
+struct NotTakenCase {
+  bool locked;
+  bool withFile;
+};
+
+class ChangesTheEcuHasNotTaken : public LockedEcuEndToEnd, public testing::WithParamInterface<NotTakenCase> {
+ protected:
+  ChangesTheEcuHasNotTaken() { ecu.setLocked(GetParam().locked); }
+
+  // What the ECU holds, as a file would keep it.
+  EcuSession::FileContent EcuContent() {
+    EcuSession::FileContent held;
+    device.withEcu(0, [&](sim::SimEcu& e) { held = {e.cnf, e.cnf2, e.maps[0]}; });
+    return held;
+  }
+  // Whether `content` holds the change: the file's words, or the step of the correction.
+  bool HoldsTheChange(const EcuSession::FileContent& content) const {
+    if (!GetParam().withFile) return content.cnf[kCnfCorrection] == change.cnf[kCnfCorrection];
+    return content.cnf2[3] == change.cnf2[3] && content.map[17] == change.map[17];
+  }
+
+  EcuSession::FileContent change;
+};
+
 }  // namespace
+
+TEST_P(ChangesTheEcuHasNotTaken, StayTheUsersThroughAPagesRereadAndGoOutOnceTheEcuTakesChanges) {
+  const NotTakenCase& param = GetParam();
+  StartOnLine();
+  window->show();
+  QTemporaryDir folder;
+  openPath = folder.filePath("car.qzp").toStdString();
+  if (param.withFile) ASSERT_NO_FATAL_FAILURE(SaveFileOtherThanTheWorkingCopy(openPath));
+  AnswerDialogs();
+  device.setIgnoreWrites(!param.locked);  // a send then gives up: the ECU keeps its block
+  device.clearLog();
+
+  if (param.withFile)
+    window->Entry("Abrir1")->trigger();
+  else
+    EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // + 1 %
+  change = Session().ContentForFile();
+  ASSERT_TRUE(WaitUntil([&] { return window->StatusPanelText(StatusPanel::StatusComm) == kSendFailedText; }));
+  ASSERT_FALSE(HoldsTheChange(EcuContent()));
+
+  // The basic page re-reads the ECU's configuration once it is on line: not over the change.
+  ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
+  ASSERT_TRUE(Activated(PageNamed<TFConfiguracion>("FConfiguracion")));
+  PumpFor(2s);
+  EXPECT_TRUE(HoldsTheChange(Session().ContentForFile())) << "the re-read took the change back";
+  if (param.withFile) {
+    EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
+    window->Entry("Guardar2")->trigger();
+    EXPECT_EQ(saveDialogs, 0) << "Save writes into the file";
+    EXPECT_TRUE(HoldsTheChange(FileContent())) << "the file holds the change, not the ECU's configuration";
+  } else {
+    EXPECT_EQ(window->Board()->Adjustments().GECORRECCION->Text(), "11");
+  }
+
+  if (param.locked)
+    EnterTheKey();
+  else
+    device.setIgnoreWrites(false);
+  ASSERT_TRUE(WaitUntil([&] { return HoldsTheChange(EcuContent()); }))
+      << "it goes out once the ECU takes changes";
+  EXPECT_TRUE(HoldsTheChange(Session().ContentForFile()));
+  EXPECT_GT(CnfReadsAfterLastWrite(), 0) << "read back";
+}
+
+INSTANTIATE_TEST_SUITE_P(LockOrGaveUp, ChangesTheEcuHasNotTaken,
+                         testing::Values(NotTakenCase{true, false}, NotTakenCase{true, true},
+                                         NotTakenCase{false, false}, NotTakenCase{false, true}),
+                         [](const testing::TestParamInfo<NotTakenCase>& info) {
+                           return std::string(info.param.locked ? "RefusedByTheLock" : "SendGaveUp") +
+                                  (info.param.withFile ? "WithAnOpenedFile" : "WithoutAFile");
+                         });
 
 TEST_F(LockedEcuEndToEnd, ACorrectionStepRefusedByTheLockIsSentOnceTheKeyUnlocksTheEcu) {
   StartOnLine();

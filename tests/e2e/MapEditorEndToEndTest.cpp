@@ -1,22 +1,29 @@
 // The correction map editor in the whole program against the simulated ECU: a step on dragged cells
 // reaches the ECU's map debounced, Cancel gives the map back to the ECU, a new connection's map is
 // never overwritten by the editor's old one, F10 toggles the fuel, and a picture of the editor on
-// line in the program's colours.
+// line in the program's colours. Without an ECU, a file or the factory defaults replacing the working
+// copy show in every control of the open editor at once.
 #include <QApplication>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "components/SelectionColours.h"
 #include "e2e/PageRig.h"
+#include "e2e/UserStepsRig.h"
 #include "editors/MapLimitPanel.h"
 #include "editors/TFMapeo.h"
+#include "platform/qt/QtMessageText.h"
 #include "platform/qt/QtNumberText.h"
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
+#include "session/MapPageRecords.h"
 #include "support/ProgramLook.h"
 #include "windowing/SessionSignals.h"
 
@@ -255,3 +262,85 @@ TEST_F(MapEditorEndToEnd, TheLiveCellFollowsTheEngineByTheMidpointRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interface on line without an ECU: the editor open while another configuration replaces the
+// working copy, from a file or the factory defaults.
+enum class Replacement { SecondFile, FactoryDefaults };
+
+class MapEditorWithoutEcu : public UserStepsRig, public testing::WithParamInterface<Replacement> {
+ protected:
+  // A file holding the working copy with the map editor's words and a map cell set.
+  void WriteFile(const std::string& path, int deceleration, int acceleration, int speedLimit, int cell) {
+    FakeMainWindow other;
+    EcuSession file(other);
+    file.CNF = Session().CNF;
+    file.CNF2 = Session().CNF2;
+    file.CNF[kCnfMapType] = 2;
+    file.CNF[kCnfCorrDesaceleracion] = static_cast<std::int16_t>(deceleration);
+    file.CNF2[kCnf2CorreccionTransitorioPositivo] = static_cast<std::int16_t>(acceleration);
+    file.CNF[kCnfInjectionLimitRpm] = static_cast<std::int16_t>(speedLimit);
+    file.MapPages[0][0] = static_cast<std::uint8_t>(cell);
+    ASSERT_EQ(SaveConfigurationFile(file, path), kFileOk);
+  }
+};
+
+}  // namespace
+
+TEST_P(MapEditorWithoutEcu, ShowsEveryReplacementAndAStepChangesOnlyItsOwnWord) {
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState == 1; }));
+  QTemporaryDir folder;
+  const std::string first = folder.filePath("first.qzp").toStdString();
+  const std::string second = folder.filePath("second.qzp").toStdString();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(first, 30, 200, 9000, 20));
+  ASSERT_NO_FATAL_FAILURE(WriteFile(second, -50, 70, 7000, 5));
+  AnswerDialogs();
+  openPath = first;
+  window->Entry("Abrir1")->trigger();
+  ASSERT_TRUE(Press(window.get(), Qt::Key_F7, Qt::ControlModifier));
+  auto* editor = PageNamed<TFMapeo>("FMapeo");
+  ASSERT_TRUE(Activated(editor));
+  PumpFor(200ms);
+  MapLimitPanel& limits = *editor->Limits;
+  ASSERT_EQ(limits.SS_CNF_CORR_DESACELERACION->value(), 30);
+  ASSERT_EQ(limits.SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->value(), 20);
+
+  if (GetParam() == Replacement::SecondFile) {
+    openPath = second;
+    window->Entry("Abrir1")->trigger();
+  } else {
+    window->Entry("RestablecerConfiguracindeFbrica1")->trigger();  // answered Yes
+  }
+  PumpFor(200ms);
+
+  const EcuSession& session = Session();
+  EXPECT_EQ(limits.SS_CNF_CORR_DESACELERACION->value(), session.CNF[kCnfCorrDesaceleracion]);
+  EXPECT_EQ(limits.SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->value(),
+            session.CNF2[kCnf2CorreccionTransitorioPositivo] / 10);
+  const int limit = session.CNF[kCnfInjectionLimitRpm];
+  EXPECT_EQ(limits.SGLimRPM->Cell(0, 1), limit < 1 ? plat::Text(4336) : plat::FloatToStr(limit * 0.001));
+  EXPECT_EQ(editor->SGMapeo->Cell(1, 1).toInt(), GetCorrectionCell(session, 0, 0));
+  if (GetParam() == Replacement::SecondFile) EXPECT_EQ(limits.SS_CNF_CORR_DESACELERACION->value(), -50);
+
+  // One step up on the deceleration slider: its own correction moves from the new configuration's.
+  const CnfBlock cnf = session.CNF;
+  const Cnf2Block cnf2 = session.CNF2;
+  limits.SS_CNF_CORR_DESACELERACION->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  const int stepped = limits.SS_CNF_CORR_DESACELERACION->value();
+  EXPECT_GT(stepped, cnf[kCnfCorrDesaceleracion]);
+  EXPECT_LE(stepped, cnf[kCnfCorrDesaceleracion] + 25);
+  CnfBlock expected = cnf;
+  expected[kCnfCorrDesaceleracion] = static_cast<std::int16_t>(stepped);
+  EXPECT_EQ(session.CNF, expected);
+  EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], cnf2[kCnf2CorreccionTransitorioPositivo]);
+  EXPECT_EQ(session.CNF2[kCnf2DecelerationCorrection], expected[kCnfCorrDesaceleracion] * 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOrDefaults, MapEditorWithoutEcu,
+                         testing::Values(Replacement::SecondFile, Replacement::FactoryDefaults),
+                         [](const testing::TestParamInfo<Replacement>& info) {
+                           return std::string(info.param == Replacement::SecondFile ? "SecondFile"
+                                                                                    : "FactoryDefaults");
+                         });

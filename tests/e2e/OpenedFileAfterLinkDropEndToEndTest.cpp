@@ -30,14 +30,6 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
     ASSERT_TRUE(WaitUntil([&] { return Session().MapSendCountdown[0] == 0 && !Session().SendInProgress; }));
   }
 
-  // The file, as the configuration file reader sees it.
-  EcuSession::FileContent FileContent() {
-    FakeMainWindow other;
-    EcuSession file(other);
-    EXPECT_EQ(LoadConfigurationFile(file, openPath), kFileOk);
-    return file.ContentForFile();
-  }
-
   void Make(Change change) {
     if (change == Change::FactoryDefaults) {
       window->Entry("RestablecerConfiguracindeFbrica1")->trigger();  // answered Yes

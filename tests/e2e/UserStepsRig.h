@@ -41,6 +41,14 @@ class UserStepsRig : public PageRig {
     ASSERT_EQ(SaveConfigurationFile(file, path), kFileOk);
   }
 
+  // The file at `openPath`, as the configuration file reader sees it.
+  EcuSession::FileContent FileContent() {
+    FakeMainWindow other;
+    EcuSession file(other);
+    EXPECT_EQ(LoadConfigurationFile(file, openPath), kFileOk);
+    return file.ContentForFile();
+  }
+
   // From now on answers the program's dialogs: an open dialog with `openPath`, a save dialog by
   // cancelling it (counted in `saveDialogs`), a question with Yes.
   void AnswerDialogs() {

@@ -1,4 +1,4 @@
-// The cold settings page: signed bytes in and out of the three words, one move rewriting all three,
+// The cold settings page: signed bytes in and out of the three words, one move writing only its byte,
 // the Reset buttons, the deceleration gate, and a Cancel that gives back only what the page changed,
 // never anything older than a re-read brought.
 #include <QPushButton>
@@ -71,13 +71,14 @@ TEST_F(ColdPageTest, TheLoadShowsSignedBytesAndAMoveStoresItsByte) {
   EXPECT_EQ(marks, 4);
 }
 
-TEST_F(ColdPageTest, OneMoveRewritesAllThreeWordsFromTheSliders) {
+TEST_F(ColdPageTest, OneMoveWritesOnlyItsOwnByte) {
   Open(*cold);
-  // Another window changes two words behind the page's back.
+  // Another window changes two words behind the page's back, and the other byte of the moved one.
+  session.CNF[kCnfTempredCorrection] = Word(70, 7);
   session.CNF[kCnfTempredCorrectionLimits] = Word(1, 2);
   session.CNF[kCnfTempredCorrectionAcDes] = Word(3, 4);
   cold->SS_CNF_TEMPRED_CORRECTION_HI->setValue(-30);
-  EXPECT_EQ(Words(), (std::array{Word(-30, 25), Word(60, -10), Word(80, -35)}));
+  EXPECT_EQ(Words(), (std::array{Word(-30, 7), Word(1, 2), Word(3, 4)}));
   EXPECT_EQ(marks, 1);
 }
 

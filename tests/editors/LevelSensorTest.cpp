@@ -89,8 +89,8 @@ TEST_F(LevelSensorTest, UsableOnlyWithBothWordsAndFirmware132OnLine) {
   }
 }
 
-// A move rebuilds the word from both sliders of its pair: after the ECU's words replaced the session's,
-// the partner must be the ECU's threshold, not the one shown before.
+// After the ECU's words replaced the session's, the page shows them, and a move changes only its own
+// threshold: the partner stays the ECU's.
 TEST_F(LevelSensorTest, AReplacedConfigurationIsShownAndSnapshotAtOnce) {
   Open(*level);
   {

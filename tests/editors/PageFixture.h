@@ -26,9 +26,12 @@ class PageFixture : public ::testing::Test {
     // With the main timer stopped, every MarkConfigChanged on line runs its handler once.
     session.MainTimerEnabled = [this] { return mainTimerRunning; };
     session.MainTimerHandler = [this] { ++marks; };
+    // Each read succeeds and, as a real one, replaces the working copy with the words it holds.
     SharedConfigReread::Instance().SetReader([this] {
       ++reads;
       if (duringRead) duringRead();
+      session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
+                            ConfigBlock::MapPage2});
       return true;
     });
   }

@@ -99,31 +99,43 @@ TEST(ConfigRead, ABlockIsTakenOnlyWhenTwoSuccessiveReadsAgreeFromTheFourthOn) {
   }
 }
 
+// The ECU's configuration replaces the working copy whole or not at all: a block already taken goes
+// back when a later one cannot be read.
 TEST(ConfigRead, AReadThatLosesTheEcuLeavesTheWorkingConfigurationAsItWas) {
-  SessionRig rig;
-  rig.device.attachEcu(0);
-  ASSERT_TRUE(rig.startLinkOnly());
-  FillSession(rig.session, 1234, 0x55);
-  rig.session.PlatformNumber = 0x16;
+  struct Case {
+    const char* name;
+    std::uint8_t faulted;
+    Ms at;
+  };
+  // CNF is read at 200, 300, 400 and 500 ms, CNF2 from then on. A fault while the third read of CNF
+  // waits refuses the fourth and the link drops the ECU: its emptied mirror must not pass for two
+  // agreeing reads. A fault while CNF2 is read comes after CNF was taken.
+  const Case cases[] = {{"while the first block is read", usb::kRequestReadCnf, Ms(350)},
+                        {"while the second block is read", usb::kRequestReadCnf2, Ms(650)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.device.attachEcu(0);
+    ASSERT_TRUE(rig.startLinkOnly());
+    FillSession(rig.session, 1234, 0x55);
+    rig.session.PlatformNumber = 0x16;
+    auto fault = rig.loop.createTimer();
+    fault->setInterval(c.at);
+    fault->setOnTimer([&] {
+      rig.device.injectFault(c.faulted, sim::SimInterface::Fault::Stall, true);
+      fault->setEnabled(false);
+    });
+    fault->setEnabled(true);
 
-  // CNF is read at 200, 300, 400 and 500 ms. The fault arrives while the third read waits, so the
-  // fourth is refused and the link drops the ECU: its emptied mirror must not pass for two agreeing
-  // reads.
-  auto fault = rig.loop.createTimer();
-  fault->setInterval(Ms(350));
-  fault->setOnTimer([&] {
-    rig.device.injectFault(usb::kRequestReadCnf, sim::SimInterface::Fault::Stall, true);
-    fault->setEnabled(false);
-  });
-  fault->setEnabled(true);
-
-  EXPECT_FALSE(ReadConfigurationFromEcu(rig.session, *rig.comm));
-  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4);
-  EXPECT_EQ(rig.session.CNF[0], 1234);
-  EXPECT_EQ(rig.session.CNF[79], 1234);
-  EXPECT_EQ(rig.session.CNF2[0], 1234);
-  EXPECT_EQ(rig.session.MapPages[0][0], 0x55);
-  EXPECT_TRUE(rig.session.CNF_MODIFICADO[3]);
+    EXPECT_FALSE(ReadConfigurationFromEcu(rig.session, *rig.comm));
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2) > 0, c.faulted == usb::kRequestReadCnf2);
+    EXPECT_EQ(rig.session.CNF[0], 1234);
+    EXPECT_EQ(rig.session.CNF[79], 1234);
+    EXPECT_EQ(rig.session.CNF2[0], 1234);
+    EXPECT_EQ(rig.session.MapPages[0][0], 0x55);
+    EXPECT_TRUE(rig.session.CNF_MODIFICADO[3]);
+  }
 }
 
 // A window's re-read; the connect's read takes the page over the step (MainTimerTest).

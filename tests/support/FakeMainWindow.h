@@ -50,6 +50,7 @@ class RecordingMainWindow : public Services {
   }
 
   std::string StatusPanelText(StatusPanel panel) const override { return this->panel(panel); }
+  void ShowNotice(const std::string& text) override { notices.push_back(text); }
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override {
     openDialogs.push_back(request);
     if (whileFileDialogOpen) whileFileDialogOpen();
@@ -69,7 +70,8 @@ class RecordingMainWindow : public Services {
   std::map<StatusPanel, std::string> panels;
   std::vector<std::pair<StatusPanel, std::string>> panelWrites;
   std::vector<ShownMessage> messages;
-  std::deque<int> scriptedAnswers;  // answers of the next message dialogs, in order
+  std::vector<std::string> notices;  // every notice line shown, an empty one hiding it
+  std::deque<int> scriptedAnswers;   // answers of the next message dialogs, in order
   // Paths chosen in the next file dialogs, in order; nothing = cancelled (also when the script is empty).
   std::deque<std::optional<std::string>> scriptedOpenPaths;
   std::deque<std::optional<std::string>> scriptedSavePaths;
@@ -118,10 +120,13 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   const obd::Record& ObdStatus() const override { return obdStatus; }
   std::string AppDir() const override { return appDir; }
   LinkView& Link() override { return linkInUse ? *linkInUse : link; }
-  // Counts the reads and runs `duringConfigurationRead` inside each.
+  // Counts the reads and runs `duringConfigurationRead` inside each. Each succeeds, and replaces the
+  // working copy as a real read does (with the words it holds).
   bool ReadConfiguration() override {
     ++configurationReads;
     if (duringConfigurationRead) duringConfigurationRead();
+    session_.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
+                           ConfigBlock::MapPage2});
     return true;
   }
   bool ClearEcuMapPage(int) override { return false; }  // no device link behind the fake

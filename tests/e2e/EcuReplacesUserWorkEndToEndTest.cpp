@@ -1,0 +1,70 @@
+// The ECU's configuration replaces the user's work when it comes on line (a file opened, changes not
+// saved), as it must; a line under the window says so, naming the file, in the language in use, and
+// a file loaded afterwards ends the notice.
+
+#include <QTemporaryDir>
+#include <string>
+
+#include "e2e/UserStepsRig.h"
+#include "session/ConfigSend.h"
+
+namespace {
+
+enum class UserWork { OpenedFile, UnsavedChange };
+
+struct ReplacedCase {
+  UserWork work;
+  const char* language;
+  const char* notice;  // what the line says, before any file name
+};
+
+class EcuReplacesUserWork : public UserStepsRig, public testing::WithParamInterface<ReplacedCase> {};
+
+}  // namespace
+
+TEST_P(EcuReplacesUserWork, OneLineSaysSo) {
+  const ReplacedCase& param = GetParam();
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  UseCataloguesInEnglish();
+  Start();  // the interface without an ECU: nothing replaces the working copy yet
+  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState == 1; }));
+  if (std::string(param.language) != "en") ASSERT_TRUE(ChooseLanguage(param.language));
+  QTemporaryDir folder;
+  openPath = folder.filePath("car.qzp").toStdString();
+  ASSERT_NO_FATAL_FAILURE(SaveFileOtherThanTheWorkingCopy(openPath));
+  AnswerDialogs();
+  if (param.work == UserWork::OpenedFile) {
+    window->Entry("Abrir1")->trigger();
+    ASSERT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
+  } else {
+    Session().CNF[kCnfAddedTime] = 321;
+    MarkConfigChanged(Session());
+  }
+  PumpFor(300ms);
+  EXPECT_EQ(window->NoticeText(), "") << "nothing replaced yet";
+
+  device.attachEcu(0, ecu);
+  ASSERT_TRUE(OnLine());
+  PumpFor(300ms);
+  std::string expected = param.notice;
+  if (param.work == UserWork::OpenedFile) expected += " car.qzp";
+  EXPECT_EQ(window->NoticeText(), expected);
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "");
+  Picture(param.work == UserWork::OpenedFile ? "MainWindowNoticeFileReplaced.png"
+                                             : "MainWindowNoticeChangesReplaced.png");
+
+  window->Entry("Abrir1")->trigger();  // a file loaded: the notice is over
+  EXPECT_EQ(window->NoticeText(), "");
+  plat::ResetTranslations();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileOrChange, EcuReplacesUserWork,
+    testing::Values(ReplacedCase{UserWork::OpenedFile, "en",
+                                 "The ECU's configuration replaced the settings of the file"},
+                    ReplacedCase{UserWork::UnsavedChange, "es",
+                                 "La configuración de la ECU reemplazó los cambios no guardados."}),
+    [](const testing::TestParamInfo<ReplacedCase>& info) {
+      return std::string(info.param.work == UserWork::OpenedFile ? "AnOpenedFileInEnglish"
+                                                                 : "UnsavedChangesInSpanish");
+    });
