@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
-NoticeLine::NoticeLine(QMainWindow& window) : QToolBar(&window) {
+NoticeLine::NoticeLine(QMainWindow& window) : QToolBar(&window), window_(window) {
   setObjectName("NoticeLine");
   setMovable(false);
   setFloatable(false);
@@ -21,7 +21,13 @@ NoticeLine::NoticeLine(QMainWindow& window) : QToolBar(&window) {
 void NoticeLine::Show(const QString& text) {
   label_->setText(text);
   label_->setAccessibleName(text);
-  setVisible(!text.isEmpty());
+  const bool shown = !text.isEmpty();
+  if (shown == !isHidden()) return;
+  // The window grows by the line while it shows, so that the dashboard keeps all of its room.
+  const int height = sizeHint().height();
+  setVisible(shown);
+  if (window_.isMaximized() || window_.isFullScreen()) return;
+  window_.resize(window_.width(), window_.height() + (shown ? height : -height));
 }
 
 QString NoticeLine::Text() const {
