@@ -1,0 +1,41 @@
+#pragma once
+// Everything of the session that loading or saving a configuration file may change, to compare the
+// session before and after one.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "session/EcuSession.h"
+
+struct SessionState {
+  std::int16_t cnf[kCnfWords];
+  std::int16_t cnf2[kCnf2Words];
+  bool cnfFlags[kCnfWords];
+  bool cnf2Flags[kCnf2Words];
+  std::array<MapPage, kMapPages> pages;
+  bool unsaved;
+  std::int32_t configCountdown;
+  std::int32_t mapCountdowns[kMapPages];
+  std::string currentFile;
+
+  explicit SessionState(const EcuSession& s)
+      : pages(s.MapPages), unsaved(s.ConfigUnsaved), currentFile(s.CurrentFilePath) {
+    std::copy(std::begin(s.CNF), std::end(s.CNF), cnf);
+    std::copy(std::begin(s.CNF2), std::end(s.CNF2), cnf2);
+    std::copy(std::begin(s.CNF_MODIFICADO), std::end(s.CNF_MODIFICADO), cnfFlags);
+    std::copy(std::begin(s.CNF2_MODIFICADO), std::end(s.CNF2_MODIFICADO), cnf2Flags);
+    configCountdown = s.ConfigSendCountdown;
+    std::copy(std::begin(s.MapSendCountdown), std::end(s.MapSendCountdown), mapCountdowns);
+  }
+  bool operator==(const SessionState& o) const {
+    return std::memcmp(cnf, o.cnf, sizeof cnf) == 0 && std::memcmp(cnf2, o.cnf2, sizeof cnf2) == 0 &&
+           std::equal(cnfFlags, cnfFlags + kCnfWords, o.cnfFlags) &&
+           std::equal(cnf2Flags, cnf2Flags + kCnf2Words, o.cnf2Flags) && pages == o.pages &&
+           unsaved == o.unsaved && configCountdown == o.configCountdown &&
+           std::equal(mapCountdowns, mapCountdowns + kMapPages, o.mapCountdowns) &&
+           currentFile == o.currentFile;
+  }
+};
