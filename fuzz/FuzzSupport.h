@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,12 +27,21 @@ inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
+// Where the temporary folder goes: TMPDIR when it is set, else memory (/dev/shm) where there is
+// such a folder, since the readers and writers under test flush every file they write.
+inline std::filesystem::path TempBase() {
+  if (const char* set = std::getenv("TMPDIR"); set != nullptr && *set != '\0') return set;
+  std::error_code missing;
+  if (std::filesystem::is_directory("/dev/shm", missing)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 // The process's temporary folder, removed with its files when the run ends normally (a crash leaves
 // it for a look at the files).
 class Folder {
  public:
   Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mervane-fuzz-XXXXXX").string();
+    std::string pattern = (TempBase() / "mervane-fuzz-XXXXXX").string();
     Require(::mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
     path_ = pattern;
   }

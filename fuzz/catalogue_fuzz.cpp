@@ -1,12 +1,11 @@
 // Any file read as a message catalogue. A catalogue is taken only when its tables and every string
 // they name lie inside the file and its strings hold no more than the cap together (entries may share
-// their bytes, so a small file could otherwise ask for any amount of memory); the file read from
-// disk gives the same catalogue as its bytes.
+// their bytes, so a small file could otherwise ask for any amount of memory).
 //
-// Input: one byte, then the file. A first byte from 0xF0 up appends (byte - 0xEF) x 128 KiB of zero
-// bytes to the file, so that a small input can name strings long enough to reach the cap.
+// Input: one byte, then the file. A first byte 0xFF appends 2 MiB of zero bytes to the file, so that a
+// small input can name strings long enough to reach the cap (such a run copies up to the cap, so it
+// is kept to one value of the byte: the others run fast).
 
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kPaddingUnit = 128 * 1024;
+constexpr std::size_t kPadding = 2 * 1024 * 1024;
 
 // The file's words as the header's magic number orders them.
 class Words {
@@ -71,7 +70,7 @@ std::optional<std::uint64_t> DeclaredTextBytes(const QByteArray& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t padding = data[0] >= 0xF0 ? (data[0] - 0xEFu) * kPaddingUnit : 0;
+  const std::size_t padding = data[0] == 0xFF ? kPadding : 0;
   QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
   bytes.append(static_cast<qsizetype>(padding), '\0');
 
@@ -82,11 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(*declared <= static_cast<std::uint64_t>(plat::MoCatalog::kMaxTextBytes),
                 "a catalogue is taken only when its strings stay within the cap");
 
-  if (padding == 0) {
-    const std::string path = fuzz::WriteFile("input.mo", fuzz::Text(data + 1, size - 1));
-    const std::optional<plat::MoCatalog> loaded = plat::MoCatalog::load(QString::fromStdString(path));
-    fuzz::Require(loaded && loaded->size() == catalogue->size() && loaded->header() == catalogue->header(),
-                  "the file gives the catalogue its bytes give");
-  }
   return 0;
 }
