@@ -6,9 +6,11 @@
 // small input can name strings long enough to reach the cap (such a run copies up to the cap, so it
 // is kept to one value of the byte: the others run fast).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "platform/qt/MoCatalog.h"
@@ -71,8 +73,12 @@ std::optional<std::uint64_t> DeclaredTextBytes(const QByteArray& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t padding = data[0] == 0xFF ? kPadding : 0;
-  QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-  bytes.append(static_cast<qsizetype>(padding), '\0');
+  // The file is built in memory kept from run to run: fresh megabytes for every run would spend the
+  // run on the system's page faults.
+  static std::vector<char> file;
+  file.assign(size - 1 + padding, '\0');
+  std::copy(data + 1, data + size, file.begin());
+  const QByteArray bytes = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
 
   const std::optional<plat::MoCatalog> catalogue = plat::MoCatalog::parse(bytes);
   if (!catalogue) return 0;
@@ -80,6 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(declared.has_value(), "a catalogue is taken only when all it names lies inside the file");
   fuzz::Require(*declared <= static_cast<std::uint64_t>(plat::MoCatalog::kMaxTextBytes),
                 "a catalogue is taken only when its strings stay within the cap");
-
   return 0;
 }
