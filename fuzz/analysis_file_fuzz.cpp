@@ -6,27 +6,15 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "TextFileResults.h"
 #include "session/AnalysisFile.h"
 #include "session/NoMainWindow.h"
 
 namespace {
 
 bool IsDocumentedResult(int result) {
-  switch (result) {
-    case kFileOk:
-    case kTokenIdentifier:
-    case kTokenString:
-    case kTokenOpenBrace:
-    case kTokenCloseBrace:
-    case kTokenEnd:
-    case kTokenLineInString:
-    case kTokenUnusable:
-    case kHeaderNotIdentifier:
-    case kHeaderUnknownKeyword:
-      return true;
-    default:
-      return result >= 0 && result <= 72 && result != 5;  // a section of another kind of file
-  }
+  if (result == kFileOk || result == kHeaderUnknownKeyword || fuzz::IsStoppingToken(result)) return true;
+  return result >= 0 && result <= 72 && result != 5;  // a section of another kind of file
 }
 
 // A block no file gives: every byte set, the first 20 too.

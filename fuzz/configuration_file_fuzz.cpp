@@ -8,44 +8,16 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "TextFileResults.h"
 #include "session/ConfigurationFile.h"
-#include "session/FactoryDefaults.h"
 #include "session/NoMainWindow.h"
 #include "support/SessionFileState.h"
 
 namespace {
 
 bool IsDocumentedResult(int result) {
-  switch (result) {
-    case kFileOk:
-    case kFileHoldsNoConfiguration:
-    case kTokenIdentifier:
-    case kTokenString:
-    case kTokenOpenBrace:
-    case kTokenCloseBrace:
-    case kTokenEnd:
-    case kTokenLineInString:
-    case kTokenUnusable:
-    case kHeaderNotIdentifier:
-      return true;
-    default:
-      return result >= 5 && result <= 72;  // a section of another kind of file
-  }
-}
-
-// Factory defaults with a few words and cells changed, not saved, with an ECU on line.
-void Edit(EcuSession& session) {
-  session.LinkStateSource = [](int) { return 2; };
-  ApplyFactoryDefaults(session);
-  session.ClearModifiedFlags();
-  session.MarkSaved();
-  session.CNF[3] = 77;
-  session.CNF_MODIFICADO[3] = true;
-  session.CNF2[5] = -9;
-  session.MapPages[0][17] = 150;
-  session.MapPages[1][40] = 1;
-  session.MapPages[2][200] = 2;
-  session.MarkUnsaved();
+  if (result == kFileOk || result == kFileHoldsNoConfiguration || fuzz::IsStoppingToken(result)) return true;
+  return result >= 5 && result <= 72;  // a section of another kind of file
 }
 
 }  // namespace
@@ -54,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::WriteFile("input.qzp", fuzz::Text(data, size));
   NoMainWindow window;
   EcuSession session(window);
-  Edit(session);
+  session.LinkStateSource = [](int) { return 2; };  // an ECU on line: a load schedules sends
+  EditedConfiguration(session);
   const SessionState before(session);
 
   const int result = LoadConfigurationFile(session, path);

@@ -33,26 +33,8 @@ class ConfigurationFileTest : public ::testing::Test {
     session.LinkStateSource = [](int) { return 2; };
   }
 
-  // The start-up configuration (generic tables, zero pages), saved, nothing scheduled.
-  void StartUp() {
-    ApplyFactoryDefaults(session);
-    session.ClearModifiedFlags();
-    session.ConfigSendCountdown = 0;
-    std::fill(std::begin(session.MapSendCountdown), std::end(session.MapSendCountdown), 0);
-    session.MarkSaved();
-  }
-
-  // An edited configuration: some words, cells and flags differ from the start-up state, unsaved.
-  void Edit() {
-    StartUp();
-    session.CNF[3] = 77;
-    session.CNF_MODIFICADO[3] = true;
-    session.CNF2[5] = -9;
-    session.MapPages[0][17] = 150;
-    session.MapPages[1][40] = 1;
-    session.MapPages[2][200] = 2;
-    session.MarkUnsaved();
-  }
+  void StartUp() { StartUpConfiguration(session); }
+  void Edit() { EditedConfiguration(session); }
 
   int Load(const std::string& content) {
     const std::string path = folder.File("in.qzp");

@@ -1,6 +1,6 @@
 #pragma once
 // Everything of the session that loading or saving a configuration file may change, to compare the
-// session before and after one.
+// session before and after one; and the two states such a comparison starts from.
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "session/EcuSession.h"
+#include "session/FactoryDefaults.h"
 
 struct SessionState {
   std::int16_t cnf[kCnfWords];
@@ -39,3 +40,24 @@ struct SessionState {
            currentFile == o.currentFile;
   }
 };
+
+// The start-up configuration (generic tables, zero pages), saved, nothing scheduled.
+inline void StartUpConfiguration(EcuSession& session) {
+  ApplyFactoryDefaults(session);
+  session.ClearModifiedFlags();
+  session.ConfigSendCountdown = 0;
+  std::fill(std::begin(session.MapSendCountdown), std::end(session.MapSendCountdown), 0);
+  session.MarkSaved();
+}
+
+// An edited configuration: some words, cells and flags differ from the start-up state, unsaved.
+inline void EditedConfiguration(EcuSession& session) {
+  StartUpConfiguration(session);
+  session.CNF[3] = 77;
+  session.CNF_MODIFICADO[3] = true;
+  session.CNF2[5] = -9;
+  session.MapPages[0][17] = 150;
+  session.MapPages[1][40] = 1;
+  session.MapPages[2][200] = 2;
+  session.MarkUnsaved();
+}
