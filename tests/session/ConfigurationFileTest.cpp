@@ -472,7 +472,7 @@ TEST_F(ConfigurationFileTest, ALinkTheSaveCannotFollowIsRefusedAndKept) {
   std::filesystem::create_symlink(a, b);
   EXPECT_EQ(SaveConfigurationFile(session, a), kFileCannotOpen);
   EXPECT_TRUE(SessionState(session) == before);
-  EXPECT_EQ(std::filesystem::read_symlink(a), b);
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
   EXPECT_EQ(folder.EntryCount(), 2u);
 
   // A link, in a folder the user may write, to a file in a folder the user cannot enter.

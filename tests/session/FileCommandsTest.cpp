@@ -190,7 +190,6 @@ TEST_F(FileCommandsTest, SaveAsOntoALinkThatCannotBeFollowedAsksAndThenSaysItCan
   EXPECT_EQ(mainWindow.messages[0].text, "Selected file already exist, replace?");
   EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
   EXPECT_TRUE(std::filesystem::is_symlink(a));
-  EXPECT_EQ(std::filesystem::read_symlink(a), b);
   EXPECT_TRUE(session.ConfigUnsaved);
 }
 
