@@ -15,8 +15,6 @@
 namespace plat {
 namespace {
 
-using plat::FileDescriptor;
-
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = ::write(fd, data.data(), data.size());
@@ -77,7 +75,7 @@ bool WriteInPlace(const char* target, std::string_view contents) {
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   if (!contents.empty() && ::posix_fallocate(file.get(), 0, static_cast<off_t>(contents.size())) != 0) {
     // A reservation cut short may have grown the file: what it added goes again.
-    ::ftruncate(file.get(), status.st_size);
+    [[maybe_unused]] const int restored = ::ftruncate(file.get(), status.st_size);
     return false;
   }
   const bool written = WriteAll(file.get(), contents) &&
