@@ -8,8 +8,6 @@ CalibrationWindowFrame::CalibrationWindowFrame(const char* objectName, const cha
   setObjectName(objectName);
   setWindowTitle(caption);
   setFixedSize(size);
-  // Left open, it never keeps the program running once the main window has closed.
-  setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void CalibrationWindowFrame::changeEvent(QEvent* event) {

@@ -19,6 +19,7 @@
 #include "session/FactoryDefaults.h"
 #include "session/Tokenizer.h"
 #include "support/FakeMainWindow.h"
+#include "support/SessionFileState.h"
 
 using texttest::FixturePath;
 using texttest::ReadBytes;
@@ -26,63 +27,14 @@ using texttest::WriteBytes;
 
 namespace {
 
-// Everything of the session that a load or a save may change.
-struct SessionState {
-  std::int16_t cnf[kCnfWords];
-  std::int16_t cnf2[kCnf2Words];
-  bool cnfFlags[kCnfWords];
-  bool cnf2Flags[kCnf2Words];
-  std::array<MapPage, kMapPages> pages;
-  bool unsaved;
-  std::int32_t configCountdown;
-  std::int32_t mapCountdowns[kMapPages];
-  std::string currentFile;
-
-  explicit SessionState(const EcuSession& s)
-      : pages(s.MapPages), unsaved(s.ConfigUnsaved), currentFile(s.CurrentFilePath) {
-    std::copy(std::begin(s.CNF), std::end(s.CNF), cnf);
-    std::copy(std::begin(s.CNF2), std::end(s.CNF2), cnf2);
-    std::copy(std::begin(s.CNF_MODIFICADO), std::end(s.CNF_MODIFICADO), cnfFlags);
-    std::copy(std::begin(s.CNF2_MODIFICADO), std::end(s.CNF2_MODIFICADO), cnf2Flags);
-    configCountdown = s.ConfigSendCountdown;
-    std::copy(std::begin(s.MapSendCountdown), std::end(s.MapSendCountdown), mapCountdowns);
-  }
-  bool operator==(const SessionState& o) const {
-    return std::memcmp(cnf, o.cnf, sizeof cnf) == 0 && std::memcmp(cnf2, o.cnf2, sizeof cnf2) == 0 &&
-           std::equal(cnfFlags, cnfFlags + kCnfWords, o.cnfFlags) &&
-           std::equal(cnf2Flags, cnf2Flags + kCnf2Words, o.cnf2Flags) && pages == o.pages &&
-           unsaved == o.unsaved && configCountdown == o.configCountdown &&
-           std::equal(mapCountdowns, mapCountdowns + kMapPages, o.mapCountdowns) &&
-           currentFile == o.currentFile;
-  }
-};
-
 class ConfigurationFileTest : public ::testing::Test {
  protected:
   ConfigurationFileTest() {
     session.LinkStateSource = [](int) { return 2; };
   }
 
-  // The start-up configuration (generic tables, zero pages), saved, nothing scheduled.
-  void StartUp() {
-    ApplyFactoryDefaults(session);
-    session.ClearModifiedFlags();
-    session.ConfigSendCountdown = 0;
-    std::fill(std::begin(session.MapSendCountdown), std::end(session.MapSendCountdown), 0);
-    session.MarkSaved();
-  }
-
-  // An edited configuration: some words, cells and flags differ from the start-up state, unsaved.
-  void Edit() {
-    StartUp();
-    session.CNF[3] = 77;
-    session.CNF_MODIFICADO[3] = true;
-    session.CNF2[5] = -9;
-    session.MapPages[0][17] = 150;
-    session.MapPages[1][40] = 1;
-    session.MapPages[2][200] = 2;
-    session.MarkUnsaved();
-  }
+  void StartUp() { StartUpConfiguration(session); }
+  void Edit() { EditedConfiguration(session); }
 
   int Load(const std::string& content) {
     const std::string path = folder.File("in.qzp");
