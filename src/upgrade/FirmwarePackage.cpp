@@ -99,6 +99,10 @@ int LoadFirmwarePackage(const std::string& path, PlatformEntries& table) {
   return Load(path, table, std::chrono::milliseconds(100), true);
 }
 
+int AddFirmwarePackage(const std::string& path, PlatformEntries& table) {
+  return Load(path, table, std::chrono::milliseconds(50), false);
+}
+
 bool LoadPackage(const std::string& path, PlatformEntries& table) {
-  return Load(path, table, std::chrono::milliseconds(50), false) == kFileOk;
+  return AddFirmwarePackage(path, table) == kFileOk;
 }
