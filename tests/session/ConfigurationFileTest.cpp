@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -19,6 +17,7 @@
 #include "session/FactoryDefaults.h"
 #include "session/Tokenizer.h"
 #include "support/FakeMainWindow.h"
+#include "support/FileSizeLimit.h"
 #include "support/SessionFileState.h"
 
 using texttest::FixturePath;
@@ -240,18 +239,12 @@ TEST_F(ConfigurationFileTest, AFailedSaveKeepsTheOldFileAndTheUnsavedState) {
   const SessionState before(session);
 
   // The file system refuses the writing half-way: files may not grow beyond 1,000 bytes.
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit limit{}, saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int result = SaveConfigurationFile(session, path);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  int result = 0;
+  {
+    const FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.set());
+    result = SaveConfigurationFile(session, path);
+  }
 
   EXPECT_EQ(result, kFileCannotOpen);
   EXPECT_EQ(ReadBytes(path), "old contents\n");
@@ -397,6 +390,59 @@ TEST_F(ConfigurationFileTest, AWritableFileInAFolderTheUserCannotWriteIsWrittenI
   EXPECT_EQ(result & 2, 0) << "a new file cannot be made in that folder";
   EXPECT_EQ(ReadBytes(car), ReadBytes(expected));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(closed), std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(ConfigurationFileTest, AnInPlaceSaveThatFailsPartWayKeepsTheOldFileWhole) {
+  Edit();
+  const std::string closed = folder.File("closed");
+  const std::string car = closed + "/car.qzp";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+  const std::string old = "; the old configuration\r\n" + std::string(300, 'x');
+  WriteBytes(car, old);
+  ASSERT_EQ(::chmod(car.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+
+  // The new contents are longer than the old, and files may not grow beyond 1,000 bytes.
+  const int result = AsOrdinaryUser([&] {
+    const FileSizeLimit limit(1000);
+    return SaveConfigurationFile(session, car) == kFileCannotOpen ? 1 : 0;
+  });
+  ::chmod(closed.c_str(), 0755);
+  ASSERT_NE(result, -1) << "the test cannot run as another user here";
+  EXPECT_EQ(result, 1) << "the save failed";
+  EXPECT_EQ(ReadBytes(car), old);
+}
+
+TEST_F(ConfigurationFileTest, ALinkTheSaveCannotFollowIsRefusedAndKept) {
+  Edit();
+  const SessionState before(session);
+  // A loop of links.
+  const std::string a = folder.File("a.qzp"), b = folder.File("b.qzp");
+  std::filesystem::create_symlink(b, a);
+  std::filesystem::create_symlink(a, b);
+  EXPECT_EQ(SaveConfigurationFile(session, a), kFileCannotOpen);
+  EXPECT_TRUE(SessionState(session) == before);
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
+  EXPECT_EQ(folder.EntryCount(), 2u);
+
+  // A link, in a folder the user may write, to a file in a folder the user cannot enter.
+  const std::string open = folder.File("open"), closed = folder.File("closed");
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);  // whatever the umask
+  ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+  WriteBytes(closed + "/car.qzp", "old contents\n");
+  const std::string link = open + "/car.qzp";
+  std::filesystem::create_symlink(closed + "/car.qzp", link);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  const int result =
+      AsOrdinaryUser([&] { return SaveConfigurationFile(session, link) == kFileCannotOpen ? 1 : 0; });
+  ASSERT_NE(result, -1) << "the test cannot run as another user here";
+  EXPECT_EQ(result, 1) << "the save failed";
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(closed + "/car.qzp"), "old contents\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(open), std::filesystem::directory_iterator()),
             1);
 }
 
