@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "components/TextFit.h"
+#include "editors/TFConfigKeyInput.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
@@ -178,6 +182,20 @@ TEST_F(WindowFit, EveryMenuGivesEachAltKeyToOneEntryInBothLanguages) {
       for (const QString& fault : fit::MenuMnemonicClashes(menu))
         ADD_FAILURE() << menu->objectName().toStdString() << ": " << fault.toStdString();
   }
+}
+
+TEST_F(WindowFit, TheConfigKeyDialogSpeaksTheLanguageInUse) {
+  if (!Start()) return;
+  auto* dialog = qobject_cast<TFConfigKeyInput*>(window_->Window("FConfigKeyInput"));
+  ASSERT_NE(dialog, nullptr);
+  Choose("es");
+  EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Clave de Configuración"));
+  EXPECT_EQ(dialog->spSkinStdLabel1->text(), QString::fromUtf8("Ingrese la Clave de Configuración"));
+  EXPECT_EQ(dialog->SBAceptar->text(), "Aceptar");
+  EXPECT_EQ(dialog->SBCancelar->text(), "Cancelar");
+  Choose("en");
+  EXPECT_EQ(dialog->windowTitle(), "Config Key");
+  EXPECT_EQ(dialog->SBAceptar->text(), "OK");
 }
 
 TEST_F(WindowFit, MessageBoxesShowTheirWholeTitle) {
