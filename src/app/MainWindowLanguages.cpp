@@ -58,6 +58,7 @@ void MainWindowLanguages::MILanguageSelect(QAction* item) {
   plat::RetranslateComponent(&window_);
   for (QWidget* window : windows_.RetranslationOrder()) plat::RetranslateComponent(window);
   windows_.RefillLists();
+  windows_.RenameShownControls();
   // The lambda captions and the unsaved-state text were set at run time: show them again.
   window_.ResetLambdaLayout();
   LoadWindowTexts();

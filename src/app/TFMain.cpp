@@ -280,5 +280,6 @@ void TFMain::closeEvent(QCloseEvent* event) {
     Session.ShowMessageBox(WindowTitleText(), kSendFailedText);
   FormClose();
   if (Comm) Comm->Stop();
+  windows_.HideAll();
   event->accept();
 }

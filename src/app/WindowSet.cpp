@@ -1,15 +1,27 @@
 #include "app/WindowSet.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "components/ControlNames.h"
 
 void WindowSet::Create(const std::vector<WindowRow>& rows) {
-  for (const WindowRow& row : rows)
-    if (row.factory)
-      windows_.push_back({row.name, row.retranslation, row.refill, row.refillOrder, row.factory()});
+  for (const WindowRow& row : rows) {
+    if (!row.factory) continue;
+    std::unique_ptr<QWidget> window = row.factory();
+    // Left open, a window would keep the message loop running after the main window has closed.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    FollowLabels(*window);
+    windows_.push_back({row.name, row.retranslation, row.refill, row.refillOrder, std::move(window)});
+  }
 }
 
 void WindowSet::DestroyAll() {
   while (!windows_.empty()) windows_.pop_back();
+}
+
+void WindowSet::HideAll() const {
+  for (const Created& created : windows_) created.window->hide();
 }
 
 QWidget* WindowSet::Find(std::string_view name) const {
@@ -34,4 +46,9 @@ void WindowSet::RefillLists() const {
     if (created.refill) refilled.push_back(&created);
   std::ranges::stable_sort(refilled, {}, &Created::refillOrder);
   for (const Created* created : refilled) created->refill(*created->window);
+}
+
+void WindowSet::RenameShownControls() const {
+  for (const Created& created : windows_)
+    if (created.window->isVisible()) NameAfterLabels(*created.window);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The program's windows besides the main window: created once, in the order of their rows, found by
-// name, and destroyed in reverse order.
+// name, and destroyed in reverse order. None of them keeps the program running: it ends when the
+// main window has closed, and they close with it. Each names its controls after their labels when
+// it is shown.
 
 #include <QWidget>
 #include <functional>
@@ -21,6 +23,8 @@ class WindowSet {
   // Creates the window of every row that has a factory; the others stay missing.
   void Create(const std::vector<WindowRow>& rows);
   void DestroyAll();
+  // The main window has closed: every window goes from the screen, whatever it was doing.
+  void HideAll() const;
 
   // The window of that name, or none when it does not exist (yet).
   QWidget* Find(std::string_view name) const;
@@ -32,6 +36,8 @@ class WindowSet {
   std::vector<QWidget*> RetranslationOrder() const;
   // Refills the windows' lists of string-table texts, in the order of their rows' refills.
   void RefillLists() const;
+  // Names the controls of the windows on the screen again, after their labels changed language.
+  void RenameShownControls() const;
 
  private:
   struct Created {

@@ -52,7 +52,12 @@ void TEditBase::SetText(const QString& text) {
     return;
   }
   text_ = text;
-  if (!ReadoutTakesText()) TextToEdit(readoutDraws_ || OnlyLookedAt() ? Scroll::AsIfOnlyText : Scroll::Kept);
+  if (!ReadoutTakesText()) {
+    if (OnlyLookedAt())
+      TextToEdit(Scroll::AsIfOnlyTextWhenPainted);
+    else
+      TextToEdit(readoutDraws_ ? Scroll::AsIfOnlyText : Scroll::Kept);
+  }
   Change();
 }
 
@@ -94,12 +99,28 @@ bool TEditBase::ReadoutTakesText() {
 // The program's own texts block the edit's signals, so they report what others do to the edit.
 void TEditBase::TextToEdit(Scroll scroll) {
   readoutDraws_ = false;
-  // A read-out refreshed many times a second would otherwise lose a selection at once.
-  const bool wholeSelected =
-      liveReadout_ && isReadOnly() && hasSelectedText() && selectionLength() == QLineEdit::text().size();
+  // A read-out refreshed many times a second would otherwise lose a selection, and move a caret the
+  // user placed to the end, at once.
+  const bool live = liveReadout_ && isReadOnly();
+  const bool wholeSelected = live && hasSelectedText() && selectionLength() == QLineEdit::text().size();
+  const bool placed = live && !wholeSelected && (hasFocus() || hasSelectedText());
+  const int cursor = cursorPosition();
+  const int anchor = !hasSelectedText()           ? cursor
+                     : cursor == selectionStart() ? selectionEnd()
+                                                  : selectionStart();
   const QSignalBlocker blocker(this);
   setText(text_);
-  if (scroll == Scroll::AsIfOnlyText) ScrollAsIfOnlyText();
+  if (placed) {
+    const int length = int(text_.size());
+    const int kept = std::min(cursor, length);
+    setSelection(std::min(anchor, length), kept - std::min(anchor, length));
+    if (!hasSelectedText()) setCursorPosition(kept);
+  }
+  // A right-to-left text keeps the line edit's own scroll: its next paint is all it takes, unless
+  // something turns to the edit before.
+  scrollPending_ = scroll == Scroll::AsIfOnlyTextWhenPainted && text_.isRightToLeft();
+  if (scroll == Scroll::AsIfOnlyText || (scroll == Scroll::AsIfOnlyTextWhenPainted && !scrollPending_))
+    ScrollAsIfOnlyText();
   if (wholeSelected) selectAll();
 }
 
@@ -111,6 +132,7 @@ void TEditBase::TextToEdit(Scroll scroll) {
 // cursor back where it stood scrolls as that line edit did. A right-to-left text keeps the line
 // edit's own scroll. `paint` runs the line edit's own paint; its last run is the one that counts.
 void TEditBase::ScrollAsIfOnlyText(const std::function<void()>& paint) {
+  scrollPending_ = false;
   if (!QLineEdit::text().isRightToLeft()) {
     const QSignalBlocker blocker(this);
     const int cursor = cursorPosition();
@@ -129,8 +151,16 @@ void TEditBase::ScrollAsIfOnlyText() {
   ScrollAsIfOnlyText([&] { render(&scratch, QPoint(), pixel, {}); });
 }
 
+// Before anything places a press, a key or a caret by the scroll.
+void TEditBase::ScrollNowIfPending() {
+  if (scrollPending_) ScrollAsIfOnlyText();
+}
+
 void TEditBase::HandTextToEdit() {
-  if (readoutDraws_) TextToEdit(Scroll::AsIfOnlyText);
+  if (readoutDraws_)
+    TextToEdit(Scroll::AsIfOnlyText);
+  else
+    ScrollNowIfPending();
 }
 
 void TEditBase::TextChangedByEdit(const QString& text) {
@@ -205,6 +235,7 @@ void TEditBase::paintEvent(QPaintEvent* event) {
     ScrollAsIfOnlyText([&] { QLineEdit::paintEvent(event); });  // the last paint is the one shown
     return;
   }
+  scrollPending_ = false;  // this paint settles it
   QLineEdit::paintEvent(event);
 }
 

@@ -23,7 +23,8 @@
 // A text the line edit is handed from the read-out, or given while the read-out is only looked at,
 // sits (and takes presses and keys) where a line edit showing only that text puts it, whatever was
 // shown before. While a live read-out's whole text is selected, a new text is selected whole, so
-// that what is copied is a value that was shown.
+// that what is copied is a value that was shown; a caret or part selection the user placed stays
+// where it is, so that a selection made from it with the keys works as on a still value.
 
 #include <QLineEdit>
 #include <QPointer>
@@ -73,11 +74,13 @@ class TEditBase : public QLineEdit, public plat::TPersistent {
   QStyleOptionFrame PanelOption() const;
   bool ReadoutTakesText();
   // How the line edit scrolls the text it is given: from where it last scrolled, as a line edit
-  // does, or as a line edit given only this text.
-  enum class Scroll { Kept, AsIfOnlyText };
+  // does, or as a line edit given only this text, at once or, where its next paint is all that
+  // takes, then (or when anyone turns to it before).
+  enum class Scroll { Kept, AsIfOnlyText, AsIfOnlyTextWhenPainted };
   void TextToEdit(Scroll scroll);
   void ScrollAsIfOnlyText(const std::function<void()>& paint);
   void ScrollAsIfOnlyText();
+  void ScrollNowIfPending();
   void HandTextToEdit();
   void BoxChanged();
 
@@ -87,6 +90,8 @@ class TEditBase : public QLineEdit, public plat::TPersistent {
   // The read-out draws text_; the line edit holds an earlier text, not empty, with its cursor at
   // the start and marked modified, so that whatever is done to the line edit itself shows.
   bool readoutDraws_ = false;
+  // The line edit's text is to scroll as if it were its only one, which its next paint settles.
+  bool scrollPending_ = false;
   ReadoutText readout_;
   QPointer<QMenu> menu_;  // the context menu, while it lives
 };

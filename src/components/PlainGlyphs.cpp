@@ -134,6 +134,7 @@ std::optional<PlainGlyphs::Line> PlainGlyphs::LayOut(QStringView text) const {
   line.run.setRawFont(raw_);
   line.run.setGlyphIndexes(glyphs);
   line.run.setPositions(positions);
+  line.end = x;
   line.width = x + overhangs_[last];
   line.inkHeight = qRound(inkBottom - inkTop);
   return line;

@@ -36,6 +36,7 @@ class PlainGlyphs {
   struct Line {
     QGlyphRun run;      // the glyphs placed as in a line laid out at (0, 0)
     qreal width = 0;    // the line's natural width (QTextLine::naturalTextWidth)
+    qreal end = 0;      // where a cursor after the last character stands (QTextLine::cursorToX)
     int inkHeight = 0;  // the height of the text's bounding rectangle (QFontMetrics::boundingRect)
   };
   // The line of `text`; nothing where it holds a character the table does not cover. An empty text

@@ -19,7 +19,7 @@ bool ReadoutText::SetText(const QString& text, const QLineEdit& edit, const Pane
   text_ = text;
   if (!LayOut(edit.font())) return false;
   if (!box_) box_ = Measure(edit, panel());
-  return Fits();
+  return !box_->styleSheet;
 }
 
 bool ReadoutText::LayOut(const QFont& font) {
@@ -49,7 +49,7 @@ ReadoutText::Box ReadoutText::Measure(const QLineEdit& edit, const QStyleOptionF
 bool ReadoutText::Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, QPainter& painter) {
   if (!line_ && !LayOut(edit.font())) return false;
   box_ = Measure(edit, panel);
-  if (!Fits()) return false;  // the edit scrolls such a text by its cursor
+  if (box_->styleSheet) return false;
 
   const QStyle& style = *edit.style();
   const QRect& contents = box_->contents;
@@ -68,18 +68,7 @@ bool ReadoutText::Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, Q
       top = contents.y() + (contents.height() - lineHeight + 1) / 2;
       break;
   }
-  const int widthUsed = WidthUsed();
-  int scroll = 0;  // how far left of the line the text starts
-  switch (alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) {
-    case Qt::AlignRight:
-      scroll = widthUsed - box_->lineWidth + 1;
-      break;
-    case Qt::AlignHCenter:
-      scroll = (widthUsed - box_->lineWidth) / 2;
-      break;
-    default:
-      break;
-  }
+  const int scroll = Scroll(alignment);
 
   style.drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, &edit);
   if (line_->run.isEmpty()) return true;
@@ -89,4 +78,21 @@ bool ReadoutText::Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, Q
   painter.setPen(edit.palette().text().color());
   painter.drawGlyphRun(origin, line_->run);
   return true;
+}
+
+int ReadoutText::Scroll(Qt::Alignment alignment) const {
+  const int lineWidth = box_->lineWidth;
+  if (!Fits()) {
+    // A line edit given only this text has its cursor after the end and scrolls that into view.
+    const int cursorX = qRound(line_->end);
+    return cursorX >= lineWidth ? cursorX - lineWidth + 1 : 0;
+  }
+  switch (alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) {
+    case Qt::AlignRight:
+      return WidthUsed() - lineWidth + 1;
+    case Qt::AlignHCenter:
+      return (WidthUsed() - lineWidth) / 2;
+    default:
+      return 0;
+  }
 }

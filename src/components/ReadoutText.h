@@ -6,10 +6,10 @@
 // keeps its editing state up to date each time; a read-out that changes twenty times a second pays
 // for all of that though nobody edits it. The edit leaves such texts here while it is only looked
 // at (EditBase.h says when), and paints with Paint. Only what can be drawn exactly is taken: a number
-// that the font's plain glyphs lay out (PlainGlyphs.h) and that fits the box, or a blank, in an edit
-// that no style sheet draws. SetText declines any other text, and the edit takes it before anything
-// is drawn; Paint declines, and the edit paints itself, where the box changed since so that the text
-// no longer fits.
+// that the font's plain glyphs lay out (PlainGlyphs.h), or a blank, in an edit that no style sheet
+// draws. A number wider than the box shows as a line edit given only that text shows it: scrolled
+// to the cursor after its end. SetText declines any other text, and the edit takes it before
+// anything is drawn.
 
 #include <QString>
 #include <QStyleOptionFrame>
@@ -51,7 +51,9 @@ class ReadoutText {
   static Box Measure(const QLineEdit& edit, const QStyleOptionFrame& panel);
   // The width of the laid-out text as the edit counts it, and whether it fits the box.
   int WidthUsed() const { return qRound(line_->width) + 1; }
-  bool Fits() const { return !box_->styleSheet && WidthUsed() <= box_->lineWidth; }
+  bool Fits() const { return WidthUsed() <= box_->lineWidth; }
+  // How far left of the line the text starts.
+  int Scroll(Qt::Alignment alignment) const;
 
   QString text_;
   std::optional<PlainGlyphs::Line> line_;

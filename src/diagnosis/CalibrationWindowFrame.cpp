@@ -11,8 +11,6 @@ CalibrationWindowFrame::CalibrationWindowFrame(const char* objectName, const cha
   setWindowTitle(caption);
   setFixedSize(size);
   KeepDesignFontSize(*this);  // its controls stand where its design put them
-  // Left open, it never keeps the program running once the main window has closed.
-  setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void CalibrationWindowFrame::changeEvent(QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "components/ControlNames.h"
 #include "components/SkinColours.h"
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
@@ -50,6 +51,9 @@ TFAngulos::TFAngulos(QWidget* parent)
       controls.angleBar = NewBar(group, "SG_" + stem + "_A", angles::kAngleBarEnd);
       controls.time->setMinimumWidth(60);
       controls.angle->setMinimumWidth(60);
+      // Their columns have no caption: the window's title says what they show.
+      NameCaptionless(controls.time, N_("Time"));
+      NameCaptionless(controls.angle, N_("Angle"));
       auto* caption = new QLabel(gas ? QStringLiteral(N_("Gas")) : "P" + QString::number(pulse), group);
       if (!gas) plat::ExcludeFromTranslation(caption);
       grid->addWidget(caption, pulse, 0);

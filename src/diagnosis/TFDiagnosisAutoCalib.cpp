@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "components/ControlNames.h"
 #include "components/LinearGauge.h"
 #include "components/SkinColours.h"
 #include "components/spSkinGEdit.h"
@@ -136,6 +137,7 @@ TFDiagnosisAutoCalib::TFDiagnosisAutoCalib()
   GEAssistStatus->setGeometry(10, 10, 352, 24);
   GEAssistStatus->setReadOnly(true);
   GEAssistStatus->setAlignment(Qt::AlignCenter);
+  NameCaptionless(GEAssistStatus, N_("Status"));  // the status line has no caption
   SBClearLogs = new QPushButton(N_("Clear Logs"), this);
   SBClearLogs->setObjectName("SBClearLogs");
   SBClearLogs->setGeometry(10, 40, 120, 28);
@@ -178,6 +180,7 @@ void TFDiagnosisAutoCalib::BuildReadOuts() {
       box->SetPrecision(5);
       box->SetDigitos(3);
     }
+    if (!*row.caption) NameCaptionless(box, N_("Accumulated Short Term Fuel [%]"));
     readOuts[i] = box;
 
     auto* gauge = new LinearGauge(this);

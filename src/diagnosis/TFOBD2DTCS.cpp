@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "components/ControlNames.h"
 #include "platform/EventLoop.h"
 #include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
@@ -23,6 +24,7 @@ TFOBD2DTCS::TFOBD2DTCS(QWidget* parent) : ReadoutWindow("FOBD2DTCS", N_("DTCs"),
   MDTCs = new QPlainTextEdit(this);
   MDTCs->setObjectName("MDTCs");
   MDTCs->setReadOnly(true);
+  NameCaptionless(MDTCs, N_("DTCs"));  // the window's title says what the list holds
   MDTCs->setPlainText(QStringLiteral("(Non DTCs Detected)"));
   MDTCs->setMinimumSize(220, 260);
   MDTCs->viewport()->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/ControlNames.h"
 #include "components/SkinColours.h"
 #include "components/spSkinGEdit.h"
 #include "diagnosis/StripChart.h"
@@ -61,6 +62,11 @@ TFOsciloscopio::TFOsciloscopio(QWidget* parent)
     list->setMinimumWidth(200);
     // The channel names are data: never translated.
     plat::ExcludeFromTranslation(list);
+    // Neither has a caption: each is the upper or the lower chart's.
+    static constexpr const char* kListNames[2] = {N_("Chart 1 channel"), N_("Chart 2 channel")};
+    static constexpr const char* kValueNames[2] = {N_("Chart 1 value"), N_("Chart 2 value")};
+    NameCaptionless(list, kListNames[chart]);
+    NameCaptionless(box, kValueNames[chart]);
     *plots[std::size_t(chart)] = plot;
     *boxes[std::size_t(chart)] = box;
     *lists[std::size_t(chart)] = list;

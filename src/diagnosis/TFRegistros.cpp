@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "components/ControlNames.h"
 #include "components/SelectionColours.h"
 #include "components/SkinColours.h"
 #include "diagnosis/RegisterAnalyzer.h"
@@ -103,6 +104,7 @@ TFRegistros::TFRegistros(QWidget* parent) : QDialog(parent) {
   auto* memoryLayout = new QVBoxLayout(memory);
   SBSyncTime = Button(memory, "SBSyncTime", N_("Sync Time"));
   ETime = ReadOut(memory, "ETime");
+  NameCaptionless(ETime, N_("Time"));  // its caption is the button before it
   SBDownload = Button(memory, "SBDownload", N_("Download"));
   LUsed = new QLabel(N_("Used"), memory);
   LUsed->setObjectName("LUsed");

@@ -11,9 +11,11 @@ CurveUpDown::CurveUpDown(QWidget* parent) : QWidget(parent) {
   Previous = new QToolButton(this);
   Previous->setObjectName("Previous");
   Previous->setArrowType(Qt::LeftArrow);
+  Previous->setAccessibleName(QStringLiteral("Previous"));
   Next = new QToolButton(this);
   Next->setObjectName("Next");
   Next->setArrowType(Qt::RightArrow);
+  Next->setAccessibleName(QStringLiteral("Next"));
   for (QToolButton* button : {Previous, Next}) {
     button->setFixedSize(30, 32);
     button->setFocusPolicy(Qt::NoFocus);

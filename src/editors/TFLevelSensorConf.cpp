@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "components/ControlNames.h"
 #include "components/spSkinGEdit.h"
 #include "link/LiveWords.h"
 #include "platform/qt/Translation.h"
@@ -56,6 +57,7 @@ TFLevelSensorConf::TFLevelSensorConf(QWidget* parent)
     readOut->SetDigitos(2);
     readOut->setMaximumWidth(70);
     readOut->setEnabled(false);
+    NameCaptionless(readOut, N_("Threshold"));  // the slider beside it is named after its two levels
     grid->addWidget(slider, 2 * n + 1, 1);
     grid->addWidget(readOut, 2 * n + 1, 2);
     SS_LEVEL[n] = slider;

@@ -160,6 +160,7 @@ void TFMapeoCurva::BuildChart(CurveChart& side, const char* panelName, const cha
   auto* tools = new QVBoxLayout;
   side.spinEdit = new CurveSpinEdit(side.panel);
   side.spinEdit->setObjectName(spinName);
+  side.spinEdit->setAccessibleName(QString::fromUtf8(seriesTitle));
   side.interpolate = AddButton(interpolateName, "Interpolar");
   side.upDown = new CurveUpDown(side.panel);
   side.upDown->setObjectName(upDownName);

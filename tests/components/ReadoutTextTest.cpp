@@ -494,6 +494,48 @@ TEST(ReadoutText, GesturesActOnTheCharactersTheLineEditShows) {
   EXPECT_GT(selecting, cases / 2) << "the gestures select nothing in the line edit either";
 }
 
+// A click puts the caret in a read-out whose value keeps moving; a selection made from there with the
+// keys is what the same keys select in a line edit whose value stands still, and it stays put while
+// the value moves on.
+TEST(ReadoutText, ACaretPlacedByAClickStaysWhileTheValueMoves) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+  } keys[] = {{"Shift+End", Qt::Key_End},
+              {"Shift+Right", Qt::Key_Right},
+              {"Shift+Home", Qt::Key_Home},
+              {"Shift+Left", Qt::Key_Left}};
+  int selecting = 0;
+  for (const auto& key : keys)
+    for (const int x : {30, 50, 70}) {
+      SCOPED_TRACE(std::string(key.name) + " after a click at x = " + std::to_string(x));
+      Pair pair(QSize(90, 28), Qt::AlignRight | Qt::AlignVCenter, 12, true);
+      for (QLineEdit* edit : {static_cast<QLineEdit*>(pair.readout), pair.plain})
+        edit->setFocusPolicy(Qt::ClickFocus);  // as the dashboard's read-outs
+      pair.window.show();
+      pair.window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&pair.window));
+      pair.readout->SetText("2450");
+      pair.plain->setText("2730");
+      pair.Pictures();
+
+      // The line edit loses its selection with the focus: what it selected is kept first.
+      QTest::mouseClick(pair.plain, Qt::LeftButton, {}, {x, 14});
+      QTest::keyClick(pair.plain, key.key, Qt::ShiftModifier);
+      const QString selected = pair.plain->selectedText();
+      const int cursor = pair.plain->cursorPosition();
+      QTest::mouseClick(pair.readout, Qt::LeftButton, {}, {x, 14});
+      pair.readout->SetText("2510");
+      pair.readout->SetText("2620");
+      QTest::keyClick(pair.readout, key.key, Qt::ShiftModifier);
+      pair.readout->SetText("2730");
+      EXPECT_EQ(pair.readout->selectedText().toStdString(), selected.toStdString());
+      EXPECT_EQ(pair.readout->cursorPosition(), cursor);
+      selecting += !selected.isEmpty();
+    }
+  EXPECT_GT(selecting, 6) << "the keys select nothing in the line edit either";
+}
+
 // A text wider than its box, set after texts that were drawn (by the read-out or by the line edit),
 // shows as a line edit that was given only it shows it.
 TEST(ReadoutText, AWideTextAfterOthersSitsWhereAFreshLineEditPutsIt) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/MainWindowEntries.h"
 #include "e2e/ProgramRig.h"
 #include "link/usb/UsbRequests.h"
 #include "session/ConfigSend.h"
@@ -171,4 +172,29 @@ TEST_F(ClosingEndToEnd, AChangeThatCannotBeSentIsToldBeforeTheWindowCloses) {
   EXPECT_EQ(boxes[1].text, kSendFailedText);
   EXPECT_TRUE(boxes[1].windowShown) << "told before the window closed";
   EXPECT_FALSE(window->isVisible());
+}
+
+// The program's loop ends with its main window, whatever other windows are open, and they go with
+// it: the read-out windows a user opens by key (Esc does not close them), then every other window.
+TEST_F(ClosingEndToEnd, ClosingTheMainWindowEndsTheProgramAndEveryWindowGoesWithIt) {
+  StartOnLine();
+  window->show();
+  Press(window.get(), Qt::Key_F9);
+  Press(window.get(), Qt::Key_F3);
+  Press(window.get(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+  for (const char* name : {"FDiagnosis", "FOsciloscopio", "FAngulos"})
+    ASSERT_TRUE(window->Window(name)->isVisible()) << name << " opened by its key";
+  const std::vector<WindowRow> rows = ProgramTable().windows;
+  for (const WindowRow& row : rows) window->ShowWindow(row.name);
+  PumpFor(200ms);
+
+  QTimer::singleShot(0, window.get(), [this] {
+    window->Session.MarkSaved();  // no save prompt
+    window->close();
+  });
+  EXPECT_TRUE(LoopEnds()) << "the loop ran on after the main window had closed";
+  EXPECT_FALSE(window->isVisible());
+  for (const WindowRow& row : rows)
+    if (const QWidget* other = window->Window(row.name))
+      EXPECT_FALSE(other->isVisible()) << row.name << " stayed on the screen";
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -121,6 +123,16 @@ class ProgramRig : public testing::Test {
   // Waits until the ECU on `channel` has received `count` such frames in all.
   bool FramesArrive(int channel, std::size_t count) {
     return WaitUntil([&] { return Frames(channel).size() >= count; });
+  }
+
+  // Runs the program's message loop as its start-up does, until it ends; false when it still ran
+  // after `limit` (a margin for a loaded machine) and had to be stopped.
+  static bool LoopEnds(std::chrono::milliseconds limit = 60s) {
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stillRunning.start(limit);
+    return QApplication::exec() == 0;
   }
 
   // A picture of the main window.

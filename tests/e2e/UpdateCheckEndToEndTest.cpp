@@ -134,9 +134,14 @@ TEST_F(UpdateCheckEndToEndTest, ANewerVersionIsDownloadedAtStartAndStartedAfterE
   EXPECT_FALSE(fs::exists(PartFileOf(Installed())));
   EXPECT_EQ(server.CountRequests("/files/info.txt"), 1);
 
-  // The next notices tick asks; Yes leaves the installer for after the end and closes the window.
+  // The next notices tick asks; Yes leaves the installer for after the end and closes the window,
+  // which ends the program's loop though a read-out window is still open.
   const QString path = QString::fromStdString(Check().InstallerFile());
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.empty() && !window->SessionTimer()->isActive(); }));
+  window->show();
+  window->ShowWindow("FDiagnosis");
+  ASSERT_TRUE(LoopEnds());
+  EXPECT_FALSE(window->SessionTimer()->isActive());
+  EXPECT_FALSE(window->Window("FDiagnosis")->isVisible());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, window->Languages().WindowTexts[0] + " 1.6.59.0");
   EXPECT_EQ(boxes[0].text, Message(4704));
