@@ -1,14 +1,11 @@
 // libFuzzer target: arbitrary bytes from a COM port through the packet codec and the session
 // parser. Whatever a device sends, no write may leave the receive buffer, a ring slot or a block
 // of the ECU record (each block is its own allocation, so AddressSanitizer sees an overrun).
-//
-// Built with clang only: cmake -DCMAKE_CXX_COMPILER=clang++ -DMERVANE_FUZZ=ON ..., then
-// <build>/fuzz/serial_link_fuzz [corpus folder] [-max_total_time=60].
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "FuzzSupport.h"
 #include "link/serial/SerialPack.h"
 #include "link/serial/SerialSession.h"
 #include "support/SerialTestRecord.h"
@@ -27,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     codec.SerialPackRxBytes(std::span<const std::uint8_t>(data + at, end - at));
     at = end;
     while (codec.SerialPackPop(packet)) {
-      if (packet.length == 0 || packet.length > kSerialPayloadSize) std::abort();
-      if (packet.kind == SerialKindFrame && packet.length >= kSerialPayloadSize) std::abort();
+      fuzz::Require(packet.length > 0 && packet.length <= kSerialPayloadSize, "a packet fits its payload");
+      fuzz::Require(packet.kind != SerialKindFrame || packet.length < kSerialPayloadSize,
+                    "a frame leaves room for its end mark");
       const SerialParsed parsed = ConnectlsParse(record.view(), packet);
       // The offset in the input stands for the time the packet came.
       tracker.note(parsed, plat::Ms(at));
@@ -36,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)tracker.wentQuiet(block, plat::Ms(at), plat::Ms(2000));
       if (parsed.newConnection) ConnectlsRequestConfiguration(codec, record.view());
       // Every well-formed frame survives a trip through the encoder.
-      if (packet.kind == SerialKindFrame && !codec.SerialPackSend(packet)) std::abort();
+      fuzz::Require(packet.kind != SerialKindFrame || codec.SerialPackSend(packet),
+                    "a frame read can be sent");
     }
   }
   return 0;

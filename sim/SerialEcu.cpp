@@ -136,6 +136,32 @@ void SerialEcu::loseNextAnswerPacket(Block block, int packet, int setsBefore) {
   lostAnswerPacket_ = LostPacket{block, packet, setsBefore};
 }
 
+void SerialEcu::cableOffAtNextWrite() {
+  std::lock_guard lock(mutex_);
+  cutAtNextWrite_ = true;
+}
+
+void SerialEcu::cableOn() {
+  std::lock_guard lock(mutex_);
+  cableOff_ = false;
+}
+
+bool SerialEcu::cableOff() const {
+  std::lock_guard lock(mutex_);
+  return cableOff_;
+}
+
+void SerialEcu::holdIdentity(bool held) {
+  std::lock_guard lock(mutex_);
+  identityHeld_ = held;
+}
+
+void SerialEcu::garbleNextIdentity(int byte, std::uint8_t value) {
+  std::lock_guard lock(mutex_);
+  identityGarble_ = std::pair{std::clamp(byte, 0, 3), value};
+  identityHeld_ = false;
+}
+
 SerialEcu::Options SerialEcu::options() const {
   std::lock_guard lock(mutex_);
   return options_;
@@ -298,6 +324,13 @@ void SerialEcu::queueAnswer(Block block) {
 
 void SerialEcu::handlePacket(const std::vector<std::uint8_t>& payload, plat::Ms now) {
   std::lock_guard lock(mutex_);
+  const bool write = payload[0] == kWriteCnf || payload[0] == kWriteCnf2 || payload[0] == kWriteMap;
+  if (cutAtNextWrite_ && write) {
+    cutAtNextWrite_ = false;
+    cableOff_ = true;
+    answers_.clear();
+  }
+  if (cableOff_) return;  // it never arrived
   if (received_.size() >= kReceivedKept) received_.erase(received_.begin());
   received_.push_back({now, payload});
   const std::size_t length = payload.size();
@@ -390,6 +423,7 @@ SerialEcu::Output SerialEcu::onTheLine(std::vector<std::uint8_t> frame) {
 }
 
 SerialEcu::Output SerialEcu::nextOutput(plat::Ms now) {
+  if (cableOff_) return {};
   const bool streamDue = now >= nextStreamAt_;
   const auto raw = [this](std::vector<std::uint8_t> bytes) {
     const nanoseconds time = ByteTime(options_.baud) * static_cast<long>(bytes.size());
@@ -409,7 +443,16 @@ SerialEcu::Output SerialEcu::nextOutput(plat::Ms now) {
     nextStreamAt_ = now + options_.streamPeriod;
     const int first = nextStreamB_ ? 7 : 0;
     nextStreamB_ = !nextStreamB_;
-    std::vector<std::uint8_t> frame = WireFrame(StreamPayload(ecu_, first, 7));
+    std::vector<std::uint8_t> payload = StreamPayload(ecu_, first, 7);
+    if (first == 0) {
+      constexpr std::size_t kIdentityAt = 2;  // item 0 follows the two header bytes
+      if (identityHeld_) std::fill_n(payload.begin() + kIdentityAt, 4, std::uint8_t{0});
+      if (identityGarble_) {
+        payload[kIdentityAt + static_cast<std::size_t>(identityGarble_->first)] = identityGarble_->second;
+        identityGarble_.reset();
+      }
+    }
+    std::vector<std::uint8_t> frame = WireFrame(payload);
     if (options_.strayAckBeforeStream) frame.insert(frame.begin(), 0x06);
     return onTheLine(std::move(frame));
   }

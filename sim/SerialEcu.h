@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -90,6 +91,19 @@ class SerialEcu {
   // (0 first): the line lost it.
   void loseNextAnswerPacket(Block block, int packet, int setsBefore = 0);
 
+  // The identity frames (stream item 0: platform number in byte 1, firmware version in bytes 2-3).
+  // While held, the ECU reports platform and firmware 0, as one still starting up does.
+  void holdIdentity(bool held);
+  // The next identity frame carries `value` in place of its byte `byte` (0-3): one frame the line
+  // changed. It also ends a hold, so that a test can put the change where the host waits for it.
+  void garbleNextIdentity(int byte, std::uint8_t value);
+
+  // The cable comes off as the host's next write (CNF, CNF2 or map) begins: from that packet on the
+  // ECU neither takes nor sends anything, and answers it owed are forgotten, until cableOn().
+  void cableOffAtNextWrite();
+  void cableOn();
+  bool cableOff() const;
+
   // The packets the host sent (the latest kReceivedKept of them).
   static constexpr std::size_t kReceivedKept = 10000;
   std::vector<HostPacket> received() const;
@@ -145,6 +159,10 @@ class SerialEcu {
     int setsBefore;
   };
   std::optional<LostPacket> lostAnswerPacket_;
+  bool identityHeld_ = false;
+  bool cutAtNextWrite_ = false;
+  bool cableOff_ = false;
+  std::optional<std::pair<int, std::uint8_t>> identityGarble_;  // byte and value
 
   // Host frame decoding, on the device thread only.
   std::vector<std::uint8_t> inFrame_;

@@ -54,7 +54,8 @@ SimBootLoader::Outcome SimBootLoader::act(const BootFrame& frame, SimFlash& flas
   }
   if (frame == boot::HandshakeFrame(challenge_)) return {signature()};
   if (frame == boot::kLeaveFrame) {
-    if (flash.intact() || faults.startIncompleteImage) return {std::nullopt, Effect::StartApplication};
+    if (!faults.refuseLeave && (flash.intact() || faults.startIncompleteImage))
+      return {std::nullopt, Effect::StartApplication};
     return {boot::kRefusedAnswer};
   }
   // A wrong answer stands for a frame the boot loader did not manage to act on.

@@ -58,6 +58,8 @@ struct BootFaults {
 
   // The leave frame starts the application even from an incomplete image.
   bool startIncompleteImage = false;
+  // The leave frame is refused even with an intact image: the boot loader keeps running.
+  bool refuseLeave = false;
 };
 
 // A signature that no platform of the table has.

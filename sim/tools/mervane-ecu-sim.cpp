@@ -4,6 +4,10 @@
 //
 //   mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N] [--configuration FILE]
 //                   [--baud N] [--lose P] [--noise P] [--seed N] [--no-pacing] [--verbose]
+//                   [--garble-identity BYTE=VALUE]
+//
+// SIGUSR1 sends the next identity frame (stream item 0) with one byte changed, as a line that changed
+// it would: by default the platform byte XOR 0x11, or BYTE (0-3) set to VALUE as --garble-identity says.
 
 #include <signal.h>
 
@@ -11,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "session/ConfigurationFile.h"
 #include "sim/EcuBlockWatch.h"
@@ -21,30 +27,47 @@
 namespace {
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N]\n"
-               "                       [--configuration FILE] [--baud N] [--lose P] [--noise P]\n"
-               "                       [--seed N] [--no-pacing] [--verbose]\n"
-               "  --com N       COM number to give in MERVANE_COM_PORTS (1-25, default 21)\n"
-               "  --serial N    the ECU's serial number (0 makes its configuration locked)\n"
-               "  --firmware N  firmware version, for example 0x379\n"
-               "  --platform N  platform number\n"
-               "  --configuration FILE\n"
-               "                the ECU's configuration from a configuration file (default: the factory\n"
-               "                defaults of its platform)\n"
-               "  --baud N      the pace at which the ECU sends, in baud (default 9600; lower for an\n"
-               "                ECU slower than the line)\n"
-               "  --lose P      the chance (0 to 1) that a frame never reaches the program\n"
-               "  --noise P     the chance (0 to 1) that a burst of random bytes follows a frame\n"
-               "  --seed N      where the draws of --lose and --noise start (default 1)\n"
-               "  --no-pacing   send as fast as the line takes it instead of at 9600 baud\n"
-               "  --verbose     print every packet the program sends, and the words each write changed\n");
+  std::fprintf(
+      stderr,
+      "usage: mervane-ecu-sim [--com N] [--serial N] [--firmware N] [--platform N]\n"
+      "                       [--configuration FILE] [--baud N] [--lose P] [--noise P]\n"
+      "                       [--seed N] [--no-pacing] [--verbose] [--garble-identity BYTE=VALUE]\n"
+      "  --com N       COM number to give in MERVANE_COM_PORTS (1-25, default 21)\n"
+      "  --serial N    the ECU's serial number (0 makes its configuration locked)\n"
+      "  --firmware N  firmware version, for example 0x379\n"
+      "  --platform N  platform number\n"
+      "  --configuration FILE\n"
+      "                the ECU's configuration from a configuration file (default: the factory\n"
+      "                defaults of its platform)\n"
+      "  --baud N      the pace at which the ECU sends, in baud (default 9600; lower for an\n"
+      "                ECU slower than the line)\n"
+      "  --lose P      the chance (0 to 1) that a frame never reaches the program\n"
+      "  --noise P     the chance (0 to 1) that a burst of random bytes follows a frame\n"
+      "  --seed N      where the draws of --lose and --noise start (default 1)\n"
+      "  --no-pacing   send as fast as the line takes it instead of at 9600 baud\n"
+      "  --verbose     print every packet the program sends, and the words each write changed\n"
+      "  --garble-identity BYTE=VALUE\n"
+      "                what SIGUSR1 does to the next identity frame: byte BYTE (0-3; 1 the\n"
+      "                platform, 2-3 the firmware) sent as VALUE (default: the platform XOR 0x11)\n");
 }
 
 bool Number(const char* text, long min, long max, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 0);
   return end != text && *end == '\0' && value >= min && value <= max;
+}
+
+// "BYTE=VALUE", BYTE 0-3 and VALUE 0-255.
+bool ByteChange(const char* text, int& byte, std::uint8_t& value) {
+  const char* equals = std::strchr(text, '=');
+  if (!equals) return false;
+  long number = 0;
+  const std::string index(text, equals);
+  if (!Number(index.c_str(), 0, 3, number)) return false;
+  byte = static_cast<int>(number);
+  if (!Number(equals + 1, 0, 255, number)) return false;
+  value = static_cast<std::uint8_t>(number);
+  return true;
 }
 
 bool Chance(const char* text, double& value) {
@@ -74,6 +97,7 @@ int main(int argc, char** argv) {
   long value = 0;
   bool verbose = false;
   const char* configuration = nullptr;
+  std::optional<std::pair<int, std::uint8_t>> garble;  // what SIGUSR1 does; unset: the platform XOR 0x11
   sim::SerialEcu::Options options;
   sim::SerialEcu ecu(options);
   for (int i = 1; i < argc; ++i) {
@@ -106,6 +130,15 @@ int main(int argc, char** argv) {
       options.pacing = false;
     } else if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--garble-identity" && hasValue) {
+      int byte = 0;
+      std::uint8_t changed = 0;
+      if (!ByteChange(argv[i + 1], byte, changed)) {
+        Usage();
+        return 2;
+      }
+      garble = std::pair{byte, changed};
+      ++i;
     } else {
       Usage();
       return 2;
@@ -131,6 +164,7 @@ int main(int argc, char** argv) {
   sigaddset(&ending, SIGINT);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
+  sigaddset(&ending, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
   if (!ecu.start()) {
@@ -146,7 +180,15 @@ int main(int argc, char** argv) {
 
   for (;;) {
     timespec wait{0, 200'000'000};
-    if (sigtimedwait(&ending, nullptr, &wait) > 0) break;
+    const int signal = sigtimedwait(&ending, nullptr, &wait);
+    if (signal == SIGUSR1) {
+      const int platform = ecu.withEcu([](const sim::SimEcu& e) { return e.vid2[0x77] & 0xFF; });
+      const auto [byte, changed] = garble.value_or(std::pair{1, static_cast<std::uint8_t>(platform ^ 0x11)});
+      ecu.garbleNextIdentity(byte, changed);
+      std::fprintf(stderr, "The next identity frame goes out with byte %d as 0x%02X.\n", byte, changed);
+      continue;
+    }
+    if (signal > 0) break;
     const auto packets = ecu.takeReceived();
     if (!verbose || packets.empty()) continue;
     for (const auto& packet : packets) PrintPacket(packet);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTimer>
 #include <filesystem>
 
@@ -45,9 +46,18 @@ MainWindowUpgrades::MainWindowUpgrades(TFMain& window, const UpdateCheckAdjustme
   EcuUpgrader = std::make_unique<TFirmwareUpgrade>(kStartDelayMs, link, folder, "DOLVEX.txt", UpgradersRunOn);
   InterfaceUpgrader = std::make_unique<TFirmwareUpgrade>(kStartDelayMs, link, folder,
                                                          "VARNEL_CONNECT_PANEL.txt", UpgradersRunOn);
+  // The entries show what the firmware folder holds when the menu opens, not what it held when the
+  // program started: the upgraders read their descriptors again, and the next ticks show them.
+  if (QMenu* menu = window.Menu("SMFirmwareUpgrade"))
+    menuOpened_ = QObject::connect(menu, &QMenu::aboutToShow, [this] {
+      const std::string folder = window_.Options.PathFirmware();
+      for (TFirmwareUpgrade* upgrader : {EcuUpgrader.get(), InterfaceUpgrader.get()})
+        if (upgrader) upgrader->Reload(folder);
+    });
 }
 
 MainWindowUpgrades::~MainWindowUpgrades() {
+  QObject::disconnect(menuOpened_);
   InternetDownload.reset();
   EcuUpgrader.reset();
   InterfaceUpgrader.reset();

@@ -3,6 +3,7 @@
 // two entries and commands, the notices timer's tick (the old interface notice, the entries' states,
 // the program update offer) and the program update check with its dialog.
 
+#include <QMetaObject>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,5 +60,6 @@ class MainWindowUpgrades {
   int interfaceEntryShownVersion_ = -1;
   // The package the user picked in the firmware dialog, for the upgrade dialog's own path.
   std::string firmwarePackageFile_;
-  bool updatePromptOpen_ = false;  // a second prompt never opens over the first
+  bool updatePromptOpen_ = false;       // a second prompt never opens over the first
+  QMetaObject::Connection menuOpened_;  // the firmware menu's opening reads the descriptors again
 };

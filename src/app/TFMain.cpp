@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -13,7 +12,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -22,6 +20,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/FileDialogs.h"
 #include "app/StartupValues.h"
 #include "app/StatusPanels.h"
 #include "app/TFPresentacion.h"
@@ -44,36 +43,6 @@ namespace {
 std::string StartupFolder() {
   std::error_code error;
   return std::filesystem::current_path(error).string();
-}
-
-// "description (*.ext) |*.ext": Qt reads the patterns from the description's parentheses.
-QString QtFilter(const std::string& filter) {
-  return QString::fromStdString(filter.substr(0, filter.find('|'))).trimmed();
-}
-
-// The extension of the filter's one pattern ("...|*.qzp" gives "qzp"); empty when it names none.
-QString FilterExtension(const std::string& filter) {
-  const auto bar = filter.find('|');
-  if (bar == std::string::npos) return {};
-  const QString pattern = QString::fromStdString(filter.substr(bar + 1)).trimmed();
-  if (!pattern.startsWith(QStringLiteral("*."))) return {};
-  const QString extension = pattern.mid(2);
-  static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]+")));
-  return plain.match(extension).hasMatch() ? extension : QString();
-}
-
-std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save) {
-  QFileDialog dialog(parent, QString::fromStdString(request.title),
-                     QString::fromStdString(request.initialFolder), QtFilter(request.filter));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  // A name typed without an extension gets the file type's, as the dialog shows it; a name with an
-  // extension of its own is kept.
-  if (save) dialog.setDefaultSuffix(FilterExtension(request.filter));
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the File commands ask themselves
-  if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().constFirst().toStdString();
 }
 
 }  // namespace
@@ -130,6 +99,7 @@ void TFMain::FormCreate() {
   languages_.BuildMenu();
   languages_.LoadWindowTexts();
   plat::TranslateComponent(this);
+  Options.TellWriteFailuresTo(*this);
   LoadPanelImages();
   StartLink();
   StartMainTimer();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "upgrade/InstallerStart.h"
 
 int main(int argc, char* argv[]) {
+  // A file that reaches the user's size limit (ulimit -f) fails its write, as on a full disk, so the
+  // save says so and keeps the old file; the default would end the program with the edits unsaved.
+  std::signal(SIGXFSZ, SIG_IGN);
   RunAfterExit.clear();
   QApplication application(argc, argv);
   plat::InstallQtLogSink();

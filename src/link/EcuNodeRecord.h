@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "link/LinkTypes.h"
 #include "link/usb/UsbRequests.h"
 
 struct EcuNodeRecord {
@@ -27,6 +28,10 @@ struct EcuNodeRecord {
   std::int32_t identityCounter = kIdentityCounterReset;
   std::uint32_t challenge = 0;
   std::int32_t serialFrameKind = 0;  // serial link only: 1 packets of kind 9, 2 of kind 10, 0 none
+  // The ECU connection this record mirrors (kNoConnection while none), and the platform and firmware
+  // two successive identity frames of it agreed on.
+  ConnectionNumber connection = kNoConnection;
+  AgreedIdentity identity;
 };
 
 // Clears every field, then sets the identity counter to its reset value.

@@ -1,5 +1,6 @@
 #include "link/LinkTypes.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -8,6 +9,21 @@ std::mutex portMutex;
 int portInUse = kPortNobody;
 
 }  // namespace
+
+ConnectionNumber NextConnectionNumber() {
+  static std::atomic<ConnectionNumber> last{kNoConnection};
+  return ++last;
+}
+
+void AgreedIdentity::note(std::int16_t framePlatform, std::uint16_t frameFirmware) {
+  if (seen && framePlatform == lastPlatform && frameFirmware == lastFirmware) {
+    platform = framePlatform;
+    firmware = frameFirmware;
+  }
+  lastPlatform = framePlatform;
+  lastFirmware = frameFirmware;
+  seen = true;
+}
 
 int GetPortInUse() {
   std::lock_guard lock(portMutex);

@@ -1,7 +1,8 @@
 #pragma once
 // The vocabulary of the device link: the commands posted to its worker, its transport states, the
 // outcome codes of frame blocks and waiting requests, the records the interface device returns,
-// and the process-wide number that says who holds the interface device or a COM port.
+// the numbers of ECU connections, the ECU's agreed identity, and the process-wide number that says
+// who holds the interface device or a COM port.
 
 #include <array>
 #include <cstdint>
@@ -63,6 +64,36 @@ enum class LinkResult {
   // The serial link's ECU sent nothing at all in answer to a read in time. A read that Failed there
   // got part of an answer (a frame lost on the line), and asking again may bring the rest.
   Unanswered,
+};
+
+// Each ECU connection of a link (an ECU coming on line over USB or on a COM port, the same ECU again
+// after a drop, or another one) gets a number no connection before it had, from one process-wide
+// count. A request tied to a connection is carried out only on that connection, and a wait that
+// began on one ends when the number changes, however short the drop between them was.
+using ConnectionNumber = std::uint64_t;
+inline constexpr ConnectionNumber kNoConnection = 0;  // none open; as a request's tie: any connection
+ConnectionNumber NextConnectionNumber();
+
+// The ECU's platform number and firmware version, taken only when two successive identity frames
+// gave them alike: a frame carries no check, and one changed byte in it must never decide how a
+// configuration is sanitised. Zeros until two frames agreed; afterwards it changes only when two
+// successive frames agree on something else.
+struct AgreedIdentity {
+  std::int16_t platform = 0;
+  std::uint16_t firmware = 0;
+  // The frame before, and whether there was one.
+  std::int16_t lastPlatform = 0;
+  std::uint16_t lastFirmware = 0;
+  bool seen = false;
+
+  void note(std::int16_t framePlatform, std::uint16_t frameFirmware);
+};
+
+// The first ECU's agreed identity as the link reads it, with the connection it belongs to.
+struct EcuIdentity {
+  ConnectionNumber connection = kNoConnection;
+  std::int16_t platform = 0;
+  std::uint16_t firmware = 0;
 };
 
 // One 8-byte command to an ECU: byte 0 is the command code, the rest its arguments; unused bytes 0.

@@ -91,6 +91,8 @@ void TQzComm::Core::Settle(Command& command, bool handled) {
 void TQzComm::Core::Dispatch(const Command& command) {
   failure_.clear();
   dropReported_ = false;
+  // A request for an ECU connection that has ended goes nowhere: not to the ECU that came next.
+  if (!StillOn(command.connection)) return;
   switch (linkKind_.load()) {
     case LinkKind::NoLink:
       Connect(command);

@@ -75,6 +75,9 @@ class TQzComm final : public LinkView {
     std::vector<std::uint8_t> data;          // a block to write, or a frame block, as on the wire
     std::shared_ptr<Completion> completion;  // set when someone waits for the outcome
     std::uint64_t bootFrameNumber = 0;       // the send number of a boot-loader frame; 0 for others
+    // The ECU connection the command is for: it is dropped once that connection has ended.
+    // kNoConnection: whatever connection is open.
+    ConnectionNumber connection = kNoConnection;
   };
 
   // The state that the poll cycle shares with the boot-loader exchanges, under the link's lock.
@@ -184,6 +187,13 @@ class TQzComm final : public LinkView {
   // its boot loader; for channel 255: 2 interface on line, 3 interface in its boot loader.
   int GetLinkState(int channel) const override;
   LinkKind GetLinkKind() const;
+  // The number of the first ECU's connection (channel 0, over USB or the serial link); kNoConnection
+  // while none. It changes with every new connection, also one that followed a drop between two
+  // looks at the link state.
+  ConnectionNumber GetConnection() const;
+  // The first ECU's platform and firmware as two successive identity frames agreed on them, with the
+  // connection they came on.
+  EcuIdentity GetEcuIdentity() const;
   int GetInterfaceState() const;
   int GetCurrentChannel() const;
   bool IsPollDone() const;
@@ -218,11 +228,14 @@ class TQzComm final : public LinkView {
   LinkErrorCode GetLastError() const;
   void SetLastError(LinkErrorCode code);
 
-  // --- requests that post and return at once (dropped by the worker while no link is open)
+  // --- requests that post and return at once (dropped by the worker while no link is open). The
+  // writes given a connection are dropped once that connection has ended.
 
   void SyncTime(std::uint32_t seconds);
-  void WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words);
-  void WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words);
+  void WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words,
+                ConnectionNumber connection = kNoConnection);
+  void WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words,
+                 ConnectionNumber connection = kNoConnection);
   void SendEcuFrame(int channel, const EcuCommandFrame& frame) override;
   void ClearDtcs() override;
   void SelectMapPage(int channel, int page);
@@ -230,14 +243,16 @@ class TQzComm final : public LinkView {
 
   // --- requests that wait, letting the calling thread's loop run meanwhile
 
-  // Only while channel 0 is on line; the block then is in channel 0's mirror (CopyCnf, CopyCnf2,
-  // GetCnf2Word, GetMapByte). A result other than Done means the mirror holds no new block.
-  LinkResult ReadCnf();
-  LinkResult ReadCnf2();
-  LinkResult ReadMap();
-  LinkResult RefreshConfig();
+  // Only while channel 0 is on line (and, given a connection, on that one); the block then is in
+  // channel 0's mirror (CopyCnf, CopyCnf2, GetCnf2Word, GetMapByte). A result other than Done means
+  // the mirror holds no new block; the wait ends LinkLost when the given connection ends.
+  LinkResult ReadCnf(ConnectionNumber connection = kNoConnection);
+  LinkResult ReadCnf2(ConnectionNumber connection = kNoConnection);
+  LinkResult ReadMap(ConnectionNumber connection = kNoConnection);
+  LinkResult RefreshConfig(ConnectionNumber connection = kNoConnection);
   // Waits at least six rounds of 5 ms and at most a hundred.
-  LinkResult WriteMap(std::span<const std::uint8_t, usb::kMapSize> map);
+  LinkResult WriteMap(std::span<const std::uint8_t, usb::kMapSize> map,
+                      ConnectionNumber connection = kNoConnection);
   // True only with the block the ECU sent; `destination` is not touched otherwise.
   bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) override;
   bool EnterInterfaceBootMode();

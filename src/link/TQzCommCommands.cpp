@@ -186,8 +186,11 @@ void TQzComm::Core::ExchangeFrameBlock(const Command& command) {
     EndFrameBlock(command);
     return;
   }
+  // The link closes, and its state says so at once, as after a failed status request: nothing
+  // may take the interface for open (or in its boot loader) until the link has opened it again.
   const auto fail = [this](LinkErrorCode code) {
     CloseLink();
+    interfaceState_ = 0;
     std::lock_guard lock(lock_);
     lastError_ = code;
   };

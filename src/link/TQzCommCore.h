@@ -46,6 +46,8 @@ class TQzComm::Core {
   // its boot loader; for channel 255: 2 interface on line, 3 interface in its boot loader.
   int GetLinkState(int channel) const;
   LinkKind GetLinkKind() const { return linkKind_.load(); }
+  ConnectionNumber GetConnection() const;
+  EcuIdentity GetEcuIdentity() const;
   int GetInterfaceState() const { return interfaceState_.load(); }
   int GetCurrentChannel() const { return currentChannel_.load(); }
   bool IsPollDone() const { return pollDone_.load(); }
@@ -81,8 +83,8 @@ class TQzComm::Core {
   // --- requests that post and return at once (dropped by the worker while no link is open)
 
   void SyncTime(std::uint32_t seconds);
-  void WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words);
-  void WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words);
+  void WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words, ConnectionNumber connection);
+  void WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words, ConnectionNumber connection);
   void SendEcuFrame(int channel, const EcuCommandFrame& frame);
   void ClearDtcs();
   void SelectMapPage(int channel, int page);
@@ -92,12 +94,12 @@ class TQzComm::Core {
 
   // Only while channel 0 is on line; the block then is in channel 0's mirror (CopyCnf, CopyCnf2,
   // GetCnf2Word, GetMapByte). A result other than Done means the mirror holds no new block.
-  LinkResult ReadCnf();
-  LinkResult ReadCnf2();
-  LinkResult ReadMap();
-  LinkResult RefreshConfig();
+  LinkResult ReadCnf(ConnectionNumber connection);
+  LinkResult ReadCnf2(ConnectionNumber connection);
+  LinkResult ReadMap(ConnectionNumber connection);
+  LinkResult RefreshConfig(ConnectionNumber connection);
   // Waits at least six rounds of 5 ms and at most a hundred.
-  LinkResult WriteMap(std::span<const std::uint8_t, usb::kMapSize> map);
+  LinkResult WriteMap(std::span<const std::uint8_t, usb::kMapSize> map, ConnectionNumber connection);
   // True only with the block the ECU sent; `destination` is not touched otherwise.
   bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination);
   bool EnterInterfaceBootMode();
@@ -192,7 +194,9 @@ class TQzComm::Core {
   void DiscardStale(const char* when);
 
   // Request side helpers.
-  LinkResult ReadRequest(ThreadCommand code);
+  LinkResult ReadRequest(ThreadCommand code, ConnectionNumber connection);
+  // `connection` is kNoConnection or the connection open now.
+  bool StillOn(ConnectionNumber connection) const;
   bool AwaitInterfaceState(int state);
   bool PostFrameBlock(int target, std::span<const std::uint8_t> frames,
                       std::shared_ptr<Completion> completion);

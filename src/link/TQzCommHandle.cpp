@@ -53,6 +53,14 @@ int TQzComm::GetLinkState(int channel) const {
   return core_->GetLinkState(channel);
 }
 
+ConnectionNumber TQzComm::GetConnection() const {
+  return core_->GetConnection();
+}
+
+EcuIdentity TQzComm::GetEcuIdentity() const {
+  return core_->GetEcuIdentity();
+}
+
 LinkKind TQzComm::GetLinkKind() const {
   return core_->GetLinkKind();
 }
@@ -157,12 +165,12 @@ void TQzComm::SyncTime(std::uint32_t seconds) {
   core_->SyncTime(seconds);
 }
 
-void TQzComm::WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words) {
-  core_->WriteCnf(words);
+void TQzComm::WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words, ConnectionNumber connection) {
+  core_->WriteCnf(words, connection);
 }
 
-void TQzComm::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words) {
-  core_->WriteCnf2(words);
+void TQzComm::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words, ConnectionNumber connection) {
+  core_->WriteCnf2(words, connection);
 }
 
 void TQzComm::SendEcuFrame(int channel, const EcuCommandFrame& frame) {
@@ -181,24 +189,24 @@ void TQzComm::WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlo
   core_->WriteAnalysisBlock(block);
 }
 
-LinkResult TQzComm::ReadCnf() {
-  return core_->ReadCnf();
+LinkResult TQzComm::ReadCnf(ConnectionNumber connection) {
+  return core_->ReadCnf(connection);
 }
 
-LinkResult TQzComm::ReadCnf2() {
-  return core_->ReadCnf2();
+LinkResult TQzComm::ReadCnf2(ConnectionNumber connection) {
+  return core_->ReadCnf2(connection);
 }
 
-LinkResult TQzComm::ReadMap() {
-  return core_->ReadMap();
+LinkResult TQzComm::ReadMap(ConnectionNumber connection) {
+  return core_->ReadMap(connection);
 }
 
-LinkResult TQzComm::RefreshConfig() {
-  return core_->RefreshConfig();
+LinkResult TQzComm::RefreshConfig(ConnectionNumber connection) {
+  return core_->RefreshConfig(connection);
 }
 
-LinkResult TQzComm::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map) {
-  return core_->WriteMap(map);
+LinkResult TQzComm::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map, ConnectionNumber connection) {
+  return core_->WriteMap(map, connection);
 }
 
 bool TQzComm::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "link/LiveWords.h"
 #include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
 
@@ -92,6 +93,8 @@ void TQzComm::Core::InterfaceStep() {
       EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
       if (presence == 1) {
         current = channel;
+        // An ECU that was not on this channel at the last look begins a connection of its own.
+        if (record.connected != 1) record.connection = NextConnectionNumber();
       } else if (record.connected != presence) {
         ResetNodeRecord(record);
         if (boot_.BootTarget == channel) {
@@ -134,6 +137,11 @@ void TQzComm::Core::ChannelStep(int channel) {
   interfaceState_ = 2;
 
   std::lock_guard lock(lock_);
+  if (!identity) {
+    EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
+    record.identity.note(record.VID2[kVid2PlatformNumber],
+                         static_cast<std::uint16_t>(record.VID[kVidFirmwareVersion]));
+  }
   // While a boot-loader exchange waits on its target in boot mode, the cycle stays on that channel.
   const int target = boot_.BootTarget;
   if (boot_.pollTargetPending && IsEcuChannel(target) &&

@@ -142,6 +142,25 @@ void TQzComm::Core::GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfo
     std::copy(info_.bytes.begin(), info_.bytes.end(), destination.begin());
 }
 
+ConnectionNumber TQzComm::Core::GetConnection() const {
+  // The serial link's own number: it changes the moment that link has a new connection, even while
+  // this worker is busy with a request and has not copied its record yet.
+  if (linkKind_ == LinkKind::Serial) return serial_ ? serial_->Connection() : kNoConnection;
+  std::lock_guard lock(lock_);
+  return records_[0].connected == 1 ? records_[0].connection : kNoConnection;
+}
+
+EcuIdentity TQzComm::Core::GetEcuIdentity() const {
+  std::lock_guard lock(lock_);
+  const EcuNodeRecord& record = records_[0];
+  return {record.connected == 1 ? record.connection : kNoConnection, record.identity.platform,
+          record.identity.firmware};
+}
+
+bool TQzComm::Core::StillOn(ConnectionNumber connection) const {
+  return connection == kNoConnection || GetConnection() == connection;
+}
+
 std::uint16_t TQzComm::Core::GetInterfaceVersion() const {
   return static_cast<std::uint16_t>(StatusVersion());
 }
@@ -212,15 +231,19 @@ void TQzComm::Core::SyncTime(std::uint32_t seconds) {
   Post(std::move(command));
 }
 
-void TQzComm::Core::WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words) {
+void TQzComm::Core::WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words,
+                             ConnectionNumber connection) {
   Command command(ThreadCommand::WriteCnf);
   command.data = WordBytes(words);
+  command.connection = connection;
   Post(std::move(command));
 }
 
-void TQzComm::Core::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words) {
+void TQzComm::Core::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words,
+                              ConnectionNumber connection) {
   Command command(ThreadCommand::WriteCnf2);
   command.data = WordBytes(words);
+  command.connection = connection;
   Post(std::move(command));
 }
 
@@ -249,14 +272,17 @@ void TQzComm::Core::WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnaly
 
 // --- requests that wait
 
-LinkResult TQzComm::Core::ReadRequest(ThreadCommand code) {
-  if (GetLinkState(0) != 2) return LinkResult::NotOnLine;
+LinkResult TQzComm::Core::ReadRequest(ThreadCommand code, ConnectionNumber connection) {
+  if (GetLinkState(0) != 2 || !StillOn(connection)) return LinkResult::NotOnLine;
   auto completion = std::make_shared<Completion>();
   Command command(code);
   command.completion = completion;
+  command.connection = connection;
   Post(std::move(command));
   return Await(kRequestRounds, kRequestPause,
                [&](int) -> std::optional<LinkResult> {
+                 // Whatever came, it came from another ECU, or from none, once the connection ended.
+                 if (!StillOn(connection)) return LinkResult::LinkLost;
                  if (auto outcome = Outcome(*completion)) return outcome;
                  if (GetLinkState(0) != 2 || Finished()) return LinkResult::LinkLost;
                  return std::nullopt;
@@ -264,27 +290,30 @@ LinkResult TQzComm::Core::ReadRequest(ThreadCommand code) {
       .value_or(LinkResult::Timeout);
 }
 
-LinkResult TQzComm::Core::ReadCnf() {
-  return ReadRequest(ThreadCommand::ReadCnf);
+LinkResult TQzComm::Core::ReadCnf(ConnectionNumber connection) {
+  return ReadRequest(ThreadCommand::ReadCnf, connection);
 }
-LinkResult TQzComm::Core::ReadCnf2() {
-  return ReadRequest(ThreadCommand::ReadCnf2);
+LinkResult TQzComm::Core::ReadCnf2(ConnectionNumber connection) {
+  return ReadRequest(ThreadCommand::ReadCnf2, connection);
 }
-LinkResult TQzComm::Core::ReadMap() {
-  return ReadRequest(ThreadCommand::ReadMap);
+LinkResult TQzComm::Core::ReadMap(ConnectionNumber connection) {
+  return ReadRequest(ThreadCommand::ReadMap, connection);
 }
-LinkResult TQzComm::Core::RefreshConfig() {
-  return ReadRequest(ThreadCommand::RefreshConfig);
+LinkResult TQzComm::Core::RefreshConfig(ConnectionNumber connection) {
+  return ReadRequest(ThreadCommand::RefreshConfig, connection);
 }
 
-LinkResult TQzComm::Core::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map) {
+LinkResult TQzComm::Core::WriteMap(std::span<const std::uint8_t, usb::kMapSize> map,
+                                   ConnectionNumber connection) {
   auto completion = std::make_shared<Completion>();
   Command command(ThreadCommand::WriteMap);
   command.data.assign(map.begin(), map.end());
   command.completion = completion;
+  command.connection = connection;
   Post(std::move(command));
   const std::optional<LinkResult> ended =
       Await(kWriteMapRounds, kWriteMapPause, [&](int round) -> std::optional<LinkResult> {
+        if (!StillOn(connection)) return LinkResult::LinkLost;
         const std::optional<LinkResult> outcome = Outcome(*completion);
         if (outcome == LinkResult::Done && round >= kWriteMapMinRounds) return outcome;
         if (GetLinkState(0) != 2) return outcome.value_or(LinkResult::LinkLost);

@@ -50,7 +50,7 @@ void TQzComm::Core::ExecuteSerialCommand(const Command& command) {
     return;
   }
   const auto read = [&](SerialBlock block) {
-    const SerialReadResult result = serial_->ReadBlock(block);
+    const SerialReadResult result = serial_->ReadBlock(block, command.connection);
     if (result == SerialReadResult::Unanswered && command.completion)
       command.completion->finish(Completion::Unanswered);
     if (result != SerialReadResult::Answered) return false;
@@ -62,18 +62,19 @@ void TQzComm::Core::ExecuteSerialCommand(const Command& command) {
   switch (command.code) {
     case ThreadCommand::WriteCnf: {
       std::array<std::int16_t, usb::kCnfWords> words;
-      done = WordsFrom(command.data, words) && serial_->WriteCnf(words);
+      done = WordsFrom(command.data, words) && serial_->WriteCnf(words, command.connection);
       break;
     }
     case ThreadCommand::WriteCnf2: {
       std::array<std::int16_t, usb::kCnf2Words> words;
-      done = WordsFrom(command.data, words) && serial_->WriteCnf2(words);
+      done = WordsFrom(command.data, words) && serial_->WriteCnf2(words, command.connection);
       break;
     }
     case ThreadCommand::WriteMap:
       done =
           command.data.size() == usb::kMapSize &&
-          serial_->WriteMap(std::span<const std::uint8_t, usb::kMapSize>(command.data.data(), usb::kMapSize));
+          serial_->WriteMap(std::span<const std::uint8_t, usb::kMapSize>(command.data.data(), usb::kMapSize),
+                            command.connection);
       break;
     case ThreadCommand::SendEcuFrame:
       done = serial_->SendCommand8(command.frame);  // one ECU: the channel does not matter
@@ -88,7 +89,7 @@ void TQzComm::Core::ExecuteSerialCommand(const Command& command) {
       done = read(SerialBlock::Map);
       break;
     case ThreadCommand::RefreshConfig:
-      done = serial_->RefreshConfig();
+      done = serial_->RefreshConfig(command.connection);
       break;
     default:
       break;  // no such exchange over a COM port: whoever waits hears it at once

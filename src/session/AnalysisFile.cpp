@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/RegularFile.h"
 #include "session/ConfigItems.h"
 #include "session/KeywordTable.h"
 #include "session/MapAxes.h"
@@ -81,7 +82,7 @@ int SaveAnalysisFile(const EcuSession& session, const std::string& path, const A
   }
   text += "}\r\n\r\n";
 
-  if (!WriteFileAtomically(path, text)) return kFileCannotOpen;
+  if (!plat::WriteFileAtomically(path, text)) return kFileCannotOpen;
   SelectMapAxes(mapType);
   return kFileOk;
 }
@@ -90,7 +91,7 @@ int LoadAnalysisFile(const std::string& path, AnalysisBlock& block) {
   const TextFileReadLock lock;
   if (!lock.owns()) return kFileCannotOpen;
   std::string text;
-  if (ReadRegularFile(path, kMaxAnalysisFileBytes, text) != kFileOk) return kFileCannotOpen;
+  if (!plat::ReadRegularFile(path, kMaxAnalysisFileBytes, text)) return kFileCannotOpen;
 
   TextTokenizer tokenizer(text);
   AnalysisBlock loaded;

@@ -8,6 +8,7 @@
 #include "platform/EventLoop.h"
 #include "session/ConfigReread.h"
 #include "session/PlatformPredicates.h"
+#include "session/SessionConnection.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ constexpr std::uint8_t kSendMapCode = 0x01;
 // The first read must never look like a repetition of the one before it.
 constexpr std::int16_t kWordSeed = static_cast<std::int16_t>(0xAAAA);
 constexpr std::uint8_t kByteSeed = 0xAA;
-
-bool EcuOnLine(const EcuSession& session) {
-  return session.LinkState(0) == 2;
-}
 
 // A re-read leaves a block alone while a change waits for its send: the block would put the ECU's
 // old words over it. The connect sequence's read takes the ECU's configuration whatever came before:
@@ -69,8 +66,10 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
   std::array<Word, N> current{};
   const auto readOnce = [&] {
     for (int retry = 0;; ++retry) {
-      if (!EcuOnLine(session)) return false;
+      if (!OnSessionConnection(session, comm)) return false;
       const BlockRead outcome = read(current);
+      // A block copied after the connection changed may be the next ECU's.
+      if (ConnectionChanged(session, comm)) return false;
       if (!MayAskAgain(outcome == BlockRead::AskAgain, retry)) return outcome == BlockRead::Fresh;
     }
   };
@@ -88,7 +87,7 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
       accept(current);
       return true;
     }
-    comm.RefreshConfig();
+    comm.RefreshConfig(session.Connection);
     plat::currentClock().sleep(pause);  // the ECU needs the time; nothing else may run meanwhile
   }
   return false;
@@ -108,7 +107,7 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm) {
   const Ms pause = ConfigReadPause(session.PlatformNumber);
   const std::uint64_t replacements = session.Replacements();
   plat::currentClock().sleep(pause);
-  comm.RefreshConfig();
+  comm.RefreshConfig(session.Connection);
   plat::currentClock().sleep(pause);
   // A read that stops half-way still tells of the blocks it changed.
   EcuSession::ConfigOperation operation(session);
@@ -129,14 +128,14 @@ namespace {
 // A block of configuration words: `request` asks the ECU for it, `copy` takes it from the link's
 // mirror; the agreed block goes into `block` with its modified flags cleared.
 template <std::size_t N>
-bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*request)(),
+bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*request)(ConnectionNumber),
                      void (TQzComm::*copy)(std::span<std::int16_t, N>) const,
                      std::array<std::int16_t, N>& block, std::array<bool, N>& modified) {
-  if (!EcuOnLine(session)) return false;
+  if (!OnSessionConnection(session, comm)) return false;
   return StableRead<std::int16_t, N>(
       session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
       [&](std::array<std::int16_t, N>& words) {
-        const BlockRead outcome = BlockReadFrom((comm.*request)());
+        const BlockRead outcome = BlockReadFrom((comm.*request)(session.Connection));
         if (outcome == BlockRead::Fresh) (comm.*copy)(words);
         return outcome;
       },
@@ -173,7 +172,7 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
         // A pending send of the page leaves the copy unread: it must not pass for the page.
         if (!SelectEcuMapPage(session, comm, page)) return BlockRead::Failed;
         // A cut-short answer was already asked again, request by request.
-        switch (ReadMapPage(comm, bytes, awaitedCountdown)) {
+        switch (ReadMapPage(comm, bytes, awaitedCountdown, session.Connection)) {
           case MapReadResult::Read:
             return BlockRead::Fresh;
           case MapReadResult::CutShort:
@@ -190,25 +189,33 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
       });
 }
 
-MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown) {
+MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown,
+                          ConnectionNumber connection) {
+  const auto onConnection = [&] {
+    return comm.GetLinkState(0) == 2 && (connection == kNoConnection || comm.GetConnection() == connection);
+  };
   for (int request = 0; request < kMapRequestsPerRead; ++request) {
     // Each request on its own: one lost frame costs the request it belonged to, not the whole read.
     LinkResult answered;
     for (int retry = 0;; ++retry) {
-      if (comm.GetLinkState(0) != 2) return MapReadResult::Failed;
+      if (!onConnection()) return MapReadResult::Failed;
       if (pendingCountdown != 0) return MapReadResult::SendPending;
       RequestEcuMap(comm);
       plat::pumpOnce();
       plat::currentClock().sleep(kMapArrivalPause);
-      answered = comm.ReadMap();
+      answered = comm.ReadMap(connection);
       if (!MayAskAgain(answered == LinkResult::Failed, retry)) break;
     }
     if (answered != LinkResult::Done)
       return answered == LinkResult::Failed ? MapReadResult::CutShort : MapReadResult::Failed;
   }
+  MapPage read{};
   for (int row = 0; row < 16; ++row)
     for (int column = 0; column < 16; ++column)
-      out[static_cast<std::size_t>(16 * row + column)] = comm.GetMapByte(row, column);
+      read[static_cast<std::size_t>(16 * row + column)] = comm.GetMapByte(row, column);
+  // A mirror copied after the connection changed may be the next ECU's.
+  if (!onConnection()) return MapReadResult::Failed;
+  out = read;
   return MapReadResult::Read;
 }
 

@@ -29,7 +29,8 @@ plat::Ms MapReadPause(std::int32_t platformNumber);
 // (session/ConfigReread.h) a block is not taken while a change waits for its send: the read fails.
 // Otherwise (the connect sequence) every block is taken, and a map step still to be sent is dropped:
 // it was made on the previous connection's map. A file opened or the defaults applied while the
-// read waits make it fail, so that it comes again whole.
+// read waits make it fail, so that it comes again whole; so does a new connection of the link, whose
+// ECU the read was not for.
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm);
 
 bool ReadCnfStable(EcuSession& session, TQzComm& comm);
@@ -44,8 +45,10 @@ enum class MapReadResult {
   Failed,       // the link left the ECU or the ECU did not answer: `out` untouched
 };
 // One read of the ECU's correction map into `out`. `pendingCountdown` is the send countdown of the
-// page being handled; it is looked at again while the read waits.
-MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown);
+// page being handled; it is looked at again while the read waits. The read fails once the link's
+// connection is no longer `connection` (kNoConnection: any).
+MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown,
+                          ConnectionNumber connection);
 
 // Asks the first ECU to send its current map page to the interface.
 void RequestEcuMap(TQzComm& comm);

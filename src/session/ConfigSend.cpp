@@ -9,6 +9,7 @@
 #include "platform/EventLoop.h"
 #include "session/ConfigRead.h"
 #include "session/PlatformPredicates.h"
+#include "session/SessionConnection.h"
 
 namespace {
 
@@ -77,22 +78,24 @@ void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded) {
 // Writes one configuration block in attempts with read-back. `request` asks the ECU for its block,
 // `copy` takes what it answered, `write` sends the wanted block. A read-back that did not arrive
 // never counts as a match. Only the first stage stops before its first read for a pending change.
+// The send stops as soon as the link has another connection: whatever answers now is read before
+// anything is written to it.
 template <typename Block, typename Request, typename Copy, typename Write>
-SendEnd SendBlock(EcuSession& session, const Block& wanted, bool stopOnPendingChange, Request request,
-                  Copy copy, Write write) {
+SendEnd SendBlock(EcuSession& session, const TQzComm& comm, const Block& wanted, bool stopOnPendingChange,
+                  Request request, Copy copy, Write write) {
   for (int attempt = 0;;) {
-    if (!EcuOnLine(session) || (stopOnPendingChange && session.ConfigSendCountdown != 0))
+    if (!OnSessionConnection(session, comm) || (stopOnPendingChange && session.ConfigSendCountdown != 0))
       return SendEnd::Stopped;
     const LinkResult answered = request();
     SendWait(session, kConfigWaitStep);
-    if (session.ConfigSendCountdown != 0) return SendEnd::Stopped;
+    if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
     Block readBack{};
     copy(readBack);
     if (answered == LinkResult::Done && readBack == wanted && attempt >= kFirstCountingAttempt)
       return SendEnd::Held;
     write(wanted);
     SendWait(session, kConfigWaitStep);
-    if (session.ConfigSendCountdown != 0) return SendEnd::Stopped;
+    if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
     if (++attempt == kSendAttempts) return SendEnd::GaveUp;
   }
 }
@@ -148,20 +151,26 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
     session.ClearModifiedFlags();
     return false;
   }
+  // A new connection is connected to first: its configuration replaces this one.
+  if (ConnectionChanged(session, comm)) return false;
   if (!BeginSend(session, session.RefusedByLock.config)) return false;
 
+  const ConnectionNumber connection = session.Connection;
   const CnfBlock cnf = session.CNF;
   const SendEnd cnfEnd = SendBlock(
-      session, cnf, true, [&] { return comm.ReadCnf(); }, [&](auto& block) { comm.CopyCnf(block); },
-      [&](const auto& block) { comm.WriteCnf(block); });
+      session, comm, cnf, true, [&] { return comm.ReadCnf(connection); },
+      [&](auto& block) { comm.CopyCnf(block); },
+      [&](const auto& block) { comm.WriteCnf(block, connection); });
 
-  // The second block goes by the firmware the ECU reports now, not by what the connect read.
+  // The second block goes by the firmware the ECU reports now (as two identity frames agreed on
+  // it), not by what the connect read.
   std::optional<SendEnd> cnf2End;
-  if (comm.GetVidWord(kVidFirmwareVersion) > kLastFirmwareWithoutCnf2) {
+  if (static_cast<std::int16_t>(comm.GetEcuIdentity().firmware) > kLastFirmwareWithoutCnf2) {
     const Cnf2Block cnf2 = session.CNF2;
     cnf2End = SendBlock(
-        session, cnf2, false, [&] { return comm.ReadCnf2(); }, [&](auto& block) { comm.CopyCnf2(block); },
-        [&](const auto& block) { comm.WriteCnf2(block); });
+        session, comm, cnf2, false, [&] { return comm.ReadCnf2(connection); },
+        [&](auto& block) { comm.CopyCnf2(block); },
+        [&](const auto& block) { comm.WriteCnf2(block, connection); });
   }
 
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
@@ -183,21 +192,23 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     session.MapSendCountdown[page] = kSendDelayTicks;
     return false;
   }
+  if (ConnectionChanged(session, comm)) return false;
   if (!BeginSend(session, session.RefusedByLock.maps[static_cast<std::size_t>(page)])) return false;
 
+  const ConnectionNumber connection = session.Connection;
   const MapPage wanted = session.MapPages[static_cast<std::size_t>(page)];
   std::int32_t& pageCountdown = session.MapSendCountdown[page];
   SendEnd end = SendEnd::Stopped;
-  for (int attempt = 0; pageCountdown == 0 && EcuOnLine(session);) {
+  for (int attempt = 0; pageCountdown == 0 && OnSessionConnection(session, comm);) {
     if (!SelectEcuMapPage(session, comm, page)) break;
     MapPage readBack{};
-    const MapReadResult read = ReadMapPage(comm, readBack, pageCountdown);
-    if (pageCountdown != 0) break;
+    const MapReadResult read = ReadMapPage(comm, readBack, pageCountdown, connection);
+    if (pageCountdown != 0 || ConnectionChanged(session, comm)) break;
     if (read == MapReadResult::Read && readBack == wanted && attempt >= kFirstCountingAttempt) {
       end = SendEnd::Held;
       break;
     }
-    comm.WriteMap(wanted);
+    comm.WriteMap(wanted, connection);
     // A newer configuration change cuts the map send short, and the page goes out again once the
     // configuration is sent; a newer change of the page is seen at the next read-back.
     SendWait(session, kMapWaitStep);

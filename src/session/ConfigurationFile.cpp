@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/RegularFile.h"
 #include "session/ConfigSend.h"
 #include "session/FactoryDefaults.h"
 #include "session/KeywordTable.h"
@@ -152,7 +153,7 @@ void EndSaved(EcuSession& session) {
 }  // namespace
 
 int SaveConfigurationFile(EcuSession& session, const std::string& path) {
-  if (!WriteFileAtomically(path, ConfigurationText(session))) return kFileCannotOpen;
+  if (!plat::WriteFileAtomically(path, ConfigurationText(session))) return kFileCannotOpen;
   session.ClearModifiedFlags();
   EndSaved(session);
   return kFileOk;
@@ -164,7 +165,7 @@ int LoadConfigurationFile(EcuSession& session, const std::string& path) {
     const TextFileReadLock lock;
     if (!lock.owns()) return kFileCannotOpen;
     std::string text;
-    if (ReadRegularFile(path, kMaxConfigurationFileBytes, text) != kFileOk) return kFileCannotOpen;
+    if (!plat::ReadRegularFile(path, kMaxConfigurationFileBytes, text)) return kFileCannotOpen;
     const int result = ReadConfigurationText(text, copy);
     if (result != kFileOk) return result;
   }

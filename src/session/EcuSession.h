@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "link/LinkTypes.h"
 #include "link/usb/UsbRequests.h"
 #include "session/ConfigChanges.h"
 #include "session/MainWindowServices.h"
@@ -72,6 +73,10 @@ class EcuSession {
   std::array<MapPage, kMapPages> MapPages{};  // page 0 is the correction map
   bool TimerBusy = false;                     // the main timer's handler is running
   bool RereadInProgress = false;              // a window's re-read of the configuration runs
+  // The link's connection whose ECU the working copy and the identity belong to: the one the last
+  // connect sequence began on. Everything that waits for, reads from or writes to the ECU stops once
+  // the link has another (session/SessionConnection.h).
+  ConnectionNumber Connection = kNoConnection;
 
   // Revisions of the working configuration and its listeners. Changes are told once per operation
   // (see ConfigOperation), never while one runs.

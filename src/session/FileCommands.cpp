@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/MessageText.h"
+#include "platform/RegularFile.h"
 #include "session/ConfigurationFile.h"
 #include "session/Tokenizer.h"
 
@@ -31,8 +32,7 @@ void FileCommands::Tell(const std::string& text) {
 }
 
 bool FileCommands::MayReplace(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return true;
+  if (plat::NoFileAt(path)) return true;  // a path that cannot be looked at may hide a file
   return Ask(LoadMessageText(1041), MbYes | MbNo) == MrYes;
 }
 
@@ -114,7 +114,10 @@ bool FileCommands::CloseQuery() {
 void FileCommands::OpenCommandLineFile(const std::string& argument) {
   std::string path = argument;
   path.erase(std::remove(path.begin(), path.end(), '"'), path.end());
-  if (LoadAsCurrentFile(path))
+  // The current file by its whole path: the save dialog proposes it in a folder of its own choice.
+  std::error_code error;
+  const std::string current = path.empty() ? path : std::filesystem::absolute(path, error).string();
+  if (LoadAsCurrentFile(current))
     session_.ShowFileName(session_.CurrentFilePath);
   else
     Tell(LoadMessageText(1035) + " " + path);

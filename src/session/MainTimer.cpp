@@ -14,6 +14,7 @@
 #include "session/LiveState.h"
 #include "session/PlatformPredicates.h"
 #include "session/PlatformTable.h"
+#include "session/SessionConnection.h"
 
 namespace {
 
@@ -46,11 +47,13 @@ std::string MapSendingText(int page) {
   return std::string(kSendingConfiguration) + " " + std::to_string(page);
 }
 
-// Up to kConnectTries times: wait, then ask `done`. False when it never said yes.
+// Up to kConnectTries times: wait, then ask `done`. False when it never said yes, or at once when the
+// link has another connection than the one the session is connecting to.
 template <typename Done>
-bool TryFor(Ms pause, Done done) {
+bool TryFor(const EcuSession& session, const TQzComm& comm, Ms pause, Done done) {
   for (int i = 0; i < kConnectTries; ++i) {
     plat::pumpingSleep(pause);
+    if (ConnectionChanged(session, comm)) return false;
     if (done()) return true;
   }
   return false;
@@ -126,7 +129,7 @@ bool MainTimer::SendDueChanges() {
   if (!ConfigSendPending(session_)) return true;
   // A send running below this call, or a connect, cannot be finished from here.
   if (session_.TimerBusy || session_.SendInProgress || session_.SessionLinkState != 2 ||
-      comm_.GetLinkState(0) != 2)
+      !OnSessionConnection(session_, comm_))
     return false;
   session_.TimerBusy = true;  // no tick inside the sends' waits
   bool held = true;
@@ -212,6 +215,8 @@ void MainTimer::HandleBootMode() {
 void MainTimer::HandleOnLine() {
   MainWindowServices& window = session_.mainWindow();
   ShowStatus(OnLineText());
+  // Another connection, after a drop however short: nothing is written to its ECU before it is read.
+  if (ConnectionChanged(session_, comm_)) session_.SessionLinkState = 0;
   if (session_.SessionLinkState != 2 && !RunConnectSequence()) return;
   // An interface that came back with new firmware while the ECU stayed on line (its upgrade runs
   // with this timer stopped) shows its new version.
@@ -256,24 +261,34 @@ bool MainTimer::RunConnectSequence() {
   session_.SendInProgress = false;
   session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
 
+  // The connection this sequence connects to; every wait below ends when the link has another.
+  session_.Connection = comm_.GetConnection();
+  if (session_.Connection == kNoConnection) return false;
+
   std::uint32_t interfaceVersion = 0;
-  if (!TryFor(kInterfaceVersionPause, [&] { return (interfaceVersion = comm_.GetInterfaceVersion()) != 0; }))
+  if (!TryFor(session_, comm_, kInterfaceVersionPause,
+              [&] { return (interfaceVersion = comm_.GetInterfaceVersion()) != 0; }))
     return false;
   ShowInterfaceVersion(interfaceVersion);
 
+  // The identity that decides the sanitising is what two successive identity frames agree on, never
+  // one frame alone: a frame carries no check.
   session_.PlatformNumber = 0;
   session_.FirmwareVersion = 0;
-  if (!TryFor(kFirmwarePause, [&] {
-        session_.FirmwareVersion = static_cast<std::uint16_t>(comm_.GetVidWord(kVidFirmwareVersion));
+  if (!TryFor(session_, comm_, kFirmwarePause, [&] {
+        session_.FirmwareVersion = SessionIdentity(session_, comm_).firmware;
         return session_.FirmwareVersion > kLastFirmwareWithoutIdentity;
       }))
     return false;
 
   ShowStatus(kIdentifying);
   session_.PlatformNumber = 0;
-  // Older firmware reports no platform; such an ECU never completes the sequence.
-  if (session_.FirmwareVersion >= kFirstFirmwareWithPlatform && !TryFor(kPlatformPause, [&] {
-        return (session_.PlatformNumber = comm_.GetVid2Word(kVid2PlatformNumber)) != 0;
+  // Older firmware reports no platform; such an ECU never completes the sequence. The platform comes
+  // from the same agreement as the firmware taken.
+  if (session_.FirmwareVersion >= kFirstFirmwareWithPlatform && !TryFor(session_, comm_, kPlatformPause, [&] {
+        const EcuIdentity identity = SessionIdentity(session_, comm_);
+        if (identity.firmware != session_.FirmwareVersion) return false;
+        return (session_.PlatformNumber = identity.platform) != 0;
       }))
     return false;
   if (session_.PlatformNumber == 0) return false;
@@ -283,7 +298,7 @@ bool MainTimer::RunConnectSequence() {
   EcuSession::ConfigOperation operation(session_);
   bool read = false;
   std::uint64_t replacementsBeforeRead = replacementsAtStart;
-  for (int attempt = 0; attempt < kConnectTries && !read && comm_.GetLinkState(0) == 2; ++attempt) {
+  for (int attempt = 0; attempt < kConnectTries && !read && OnSessionConnection(session_, comm_); ++attempt) {
     replacementsBeforeRead = session_.Replacements();
     read = ReadConfigurationFromEcu(session_, comm_) && !session_.IsCnfBlank();
   }
@@ -291,6 +306,9 @@ bool MainTimer::RunConnectSequence() {
     ShowStatus(kConfigurationReadFailed);
     return false;
   }
+  // Checked again before anything sanitised for it can be sent: an identity the ECU's frames no
+  // longer agree on costs a connect, never a write.
+  if (!IdentityHolds(session_, comm_)) return false;
   // A file opened (or the defaults applied) since the connect began is what the read replaced.
   if (replacementsBeforeRead != replacementsAtStart) replaced.reset();
   session_.ForgetFileNotHoldingWorkingCopy(replaced);
@@ -304,7 +322,7 @@ bool MainTimer::RunConnectSequence() {
       MarkConfigChanged(session_);
     }
   }
-  if (comm_.GetLinkState(0) != 2) return false;
+  if (!OnSessionConnection(session_, comm_)) return false;
 
   session_.Unit1.StatusWord = static_cast<std::uint16_t>(comm_.GetVidWord(kVidStatusWord));
   window.SetStatusPanelText(StatusPanel::DolvexVersion,

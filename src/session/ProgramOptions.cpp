@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "UpdateServer.h"
+#include "platform/MessageText.h"
 
 namespace {
 
@@ -72,7 +73,14 @@ int TOpcionesAvanzadas::Save() {
                                            {"PathConfs", pathConfs_},
                                            {"LangCode", langCode_},
                                            {"InsUrl", insUrl_}});
-  return written ? 0 : -1;
+  if (written) {
+    writeFailureTold_ = false;
+    return 0;
+  }
+  if (mainWindow_ && !std::exchange(writeFailureTold_, true))
+    mainWindow_->MessageDialog(LoadMessageText(1049), mainWindow_->WindowTitleText(), MessageKind::Warning,
+                               MbOk);
+  return -1;
 }
 
 int TOpcionesAvanzadas::SetOption(std::string& field, const std::string& text) {

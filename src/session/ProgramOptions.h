@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/SettingsStore.h"
+#include "session/MainWindowServices.h"
 
 // Where the program keeps its options.
 constexpr const char* kOptionsOrganisation = "Corvana";
@@ -31,8 +32,13 @@ class TOpcionesAvanzadas {
   // missing or too long keeps its default; the others are read all the same). On first start the
   // store is created with the defaults.
   void Load();
-  // Writes all five values. 0 on success, -1 when the store cannot be written.
+  // Writes all five values. 0 on success, -1 when the store cannot be written (it keeps what the last
+  // good write left).
   int Save();
+  // From now on the user hears of a write that failed, through the main window's message box: once,
+  // and again only after a write succeeded in between. (The load's own writes lose nothing the user
+  // chose, so they come before this.)
+  void TellWriteFailuresTo(MainWindowServices& mainWindow) { mainWindow_ = &mainWindow; }
 
   // Each changes its own option and writes all five. A text longer than kMaxTextLength is refused:
   // nothing changes and the result is -1.
@@ -59,4 +65,6 @@ class TOpcionesAvanzadas {
   std::string pathConfs_;
   std::string langCode_;
   std::string insUrl_;
+  MainWindowServices* mainWindow_ = nullptr;
+  bool writeFailureTold_ = false;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "link/WordCrc32.h"
+#include "platform/RegularFile.h"
 #include "session/KeywordTable.h"
 #include "session/TextFileAccess.h"
 #include "session/Tokenizer.h"
@@ -16,7 +17,7 @@ constexpr int kRefusedKeywords[] = {35, 50, 59};
 int ReadPackageFile(const std::string& path, std::chrono::milliseconds slice, std::string& text) {
   TextFileReadLock lock(slice);
   if (!lock.owns()) return kFileCannotOpen;
-  return ReadRegularFile(path, kMaxPackageBytes, text);
+  return plat::ReadRegularFile(path, kMaxPackageBytes, text) ? kFileOk : kFileCannotOpen;
 }
 
 int Load(const std::string& path, PlatformEntries& table, std::chrono::milliseconds slice, bool replaceAll) {
@@ -98,6 +99,10 @@ int LoadFirmwarePackage(const std::string& path, PlatformEntries& table) {
   return Load(path, table, std::chrono::milliseconds(100), true);
 }
 
+int AddFirmwarePackage(const std::string& path, PlatformEntries& table) {
+  return Load(path, table, std::chrono::milliseconds(50), false);
+}
+
 bool LoadPackage(const std::string& path, PlatformEntries& table) {
-  return Load(path, table, std::chrono::milliseconds(50), false) == kFileOk;
+  return AddFirmwarePackage(path, table) == kFileOk;
 }

@@ -54,5 +54,7 @@ FirmwareWords TakeFirmwareImage(const PlatformEntries& table, int entry);
 // -10, -7, -11 or 102 (see above).
 int LoadFirmwarePackage(const std::string& path, PlatformEntries& table = PlatformTable);
 // The upgrade threads' reader: on success the package's images replace those of its platforms and
-// the others stay. True only for a package read whole.
+// the others stay. The results are LoadFirmwarePackage's.
+int AddFirmwarePackage(const std::string& path, PlatformEntries& table = PlatformTable);
+// The same, true only for a package read whole.
 bool LoadPackage(const std::string& path, PlatformEntries& table = PlatformTable);

@@ -37,7 +37,8 @@ void ReleaseLink(const TQzComm* link) {
 
 }  // namespace
 
-FirmwareUpgradeJob::FirmwareUpgradeJob(Settings settings) : settings_(std::move(settings)) {
+FirmwareUpgradeJob::FirmwareUpgradeJob(Settings settings)
+    : settings_(std::move(settings)), firmwareFolder_(settings_.firmwareFolder) {
   if (!settings_.table)
     settings_.table = std::shared_ptr<PlatformEntries>(&PlatformTable, [](PlatformEntries*) {});
   if (settings_.descriptorName.empty()) state_ = kUpgradeIdle;
@@ -55,24 +56,26 @@ void FirmwareUpgradeJob::Handle(int event) {
       if (event == kEventDelayElapsed) {
         const bool loaded = LoadFiles();
         std::lock_guard lock(mutex_);
-        if (!loaded) version_ = 0;
         result_ = loaded ? kUpgradeOk : kUpgradeNoFile;
         state_ = kUpgradeIdle;
       }
       break;
     case kUpgradeIdle:
-      if (event == kEventStart && running_) RunStart();
+      if (event == kEventStart && running_)
+        RunStart();
+      else if (event == kEventReload && !running_ && !settings_.descriptorName.empty())
+        LoadFiles();
       break;
     case kUpgradeRecords:
     case kUpgradeBlocks:
       if (event == kEventAbort) {
-        Finish(kUpgradeAborted, JobEnd::Cancelled);
+        FinishCancelled();
       } else if (event == kEventTick) {
         if (state_ == kUpgradeRecords)
           ProgramNextRecord();
         else
           ProgramNextBlock();
-        if (running_ && abort_) Finish(kUpgradeAborted, JobEnd::Cancelled);
+        if (running_ && abort_) FinishCancelled();
       }
       break;
   }
@@ -80,15 +83,30 @@ void FirmwareUpgradeJob::Handle(int event) {
 }
 
 bool FirmwareUpgradeJob::LoadFiles() {
-  const std::string folder = settings_.firmwareFolder;
+  std::string folder;
+  {
+    std::lock_guard lock(mutex_);
+    folder = firmwareFolder_;
+  }
+  const auto fail = [this](int result) {
+    fileResult_ = result;
+    version_ = 0;
+    return false;
+  };
   const auto text = ReadDescriptorFile(folder + "/" + settings_.descriptorName);
-  if (!text) return false;
+  if (!text) return fail(kFileCannotOpen);
   const auto descriptor = ParseDescriptor(*text, folder);
-  if (!descriptor) return false;
-  packagePath_ = descriptor->packagePath;
-  if (!LoadPackage(packagePath_, *settings_.table)) return false;
+  if (!descriptor) return fail(kPackageSectionBad);  // a malformed descriptor reads as a damaged file
+  const int loaded = AddFirmwarePackage(descriptor->packagePath, *settings_.table);
+  if (loaded != kFileOk) return fail(loaded);
+  fileResult_ = kFileOk;
   version_ = descriptor->version;
   return true;
+}
+
+void FirmwareUpgradeJob::SetFirmwareFolder(std::string folder) {
+  std::lock_guard lock(mutex_);
+  firmwareFolder_ = std::move(folder);
 }
 
 bool FirmwareUpgradeJob::Start(int target) {
@@ -135,12 +153,18 @@ void FirmwareUpgradeJob::RunStart() {
     Finish(kUpgradeNoLink, JobEnd::NotConnected);
     return;
   }
+  // The files as the folder holds them now: a good package copied over a damaged one is taken, and
+  // one gone or damaged since the last read is refused before anything is sent.
+  if (!settings_.descriptorName.empty() && !LoadFiles()) {
+    Finish(kUpgradeNoFile, JobEnd::BadFile);
+    return;
+  }
   session_ = settings_.link->TakeBootSession(stop_.get_token());
   if (!session_) {
     Finish(kUpgradePrepareFailed, JobEnd::LinkBusy);
     return;
   }
-  if (!settings_.manual) Pause(plat::Ms(25), 20);
+  Pause(plat::Ms(25), 20);
   if (!BeginTarget()) return;
   interfaceVersion_ = settings_.link->GetInterfaceVersion();
   const bool blocks = interfaceVersion_ >= kFirstBlockVersion ||
@@ -153,8 +177,7 @@ bool FirmwareUpgradeJob::BeginTarget() {
   phase_ = JobPhase::Initializing;
   if (!PrepareTarget()) {
     if (end_ == JobEnd::None) end_ = JobEnd::EnterFailed;
-    const bool secondEcu = target_ == 1 && !settings_.manual;
-    Finish(secondEcu ? kUpgradeSecondEcuFailed : kUpgradePrepareFailed, end_.load());
+    Finish(target_ == 1 ? kUpgradeSecondEcuFailed : kUpgradePrepareFailed, end_.load());
     return false;
   }
   phase_ = JobPhase::Programming;
@@ -181,23 +204,32 @@ std::uint32_t FirmwareUpgradeJob::GetBootChallenge(int unit) {
   return session_.GetBootChallenge(unit);
 }
 
+// A link that closed a moment ago (after a failed block, say) opens again within seconds: a job
+// started meanwhile waits for it rather than ending without having sent anything.
+bool FirmwareUpgradeJob::AwaitTarget() {
+  constexpr plat::Ms kReopenStep{100};
+  constexpr int kReopenSteps = 60;
+  for (int step = 0;; ++step) {
+    const int state = settings_.link->GetLinkState(target_);
+    if (state == 2 || state == 3) return true;
+    if (state != 0 || step == kReopenSteps || Cancelled() || stop_.stop_requested()) return false;
+    Pause(kReopenStep, 1);
+  }
+}
+
 bool FirmwareUpgradeJob::PrepareTarget() {
   TQzComm& link = *settings_.link;
   const int target = target_;
-  const int linkState = link.GetLinkState(target);
-  if (linkState != 2 && linkState != 3) {
-    end_ = JobEnd::NotConnected;
+  enteredBootLoader_ = false;
+  flashUnchanged_ = true;
+  if (!AwaitTarget()) {
+    end_ = Cancelled() ? JobEnd::Cancelled : JobEnd::NotConnected;
     return false;
   }
   // Stopped before the erase, the flash is as it was: a target that ran its application is taken
   // out of the boot loader this job brought it into. One that was in its boot loader already may
   // hold a half-written image, and stays there for a second run.
-  const bool runningBefore = linkState == 2;
-  const auto stopBeforeErase = [&](JobEnd end) {
-    end_ = end;
-    if (runningBefore) session_.LeaveBootMode(target);
-    return false;
-  };
+  enteredBootLoader_ = link.GetLinkState(target) == 2;
   if (target == usb::kInterfaceTarget) {
     std::array<std::uint8_t, usb::kInterfaceInfoSize> info{};
     link.GetInterfaceInfo(info);
@@ -206,26 +238,36 @@ bool FirmwareUpgradeJob::PrepareTarget() {
       return false;
     }
   }
-  if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
+  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
   std::uint32_t challenge = 0;
   for (int i = 0; i < kChallengeTries && challenge == 0; ++i) challenge = GetBootChallenge(target);
-  if (challenge == 0) return stopBeforeErase(JobEnd::NoChallenge);
-  if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
-  if (!session_.EnterBootMode(target)) return stopBeforeErase(JobEnd::EnterFailed);
-  if (Cancelled()) return stopBeforeErase(JobEnd::Cancelled);
-  const int found = IdentifyBootPlatform(link, session_, target, *settings_.table,
-                                         settings_.manual ? plat::Ms(0) : plat::Ms(100));
+  if (challenge == 0) return StopUnchanged(JobEnd::NoChallenge);
+  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
+  if (!session_.EnterBootMode(target)) return StopUnchanged(JobEnd::EnterFailed);
+  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
+  const int found = IdentifyBootPlatform(link, session_, target, *settings_.table, plat::Ms(100));
   platform_ = found;
   entry_ = AcceptedPlatform(found, target == usb::kInterfaceTarget);
   if (!entry_)
-    return stopBeforeErase(KnownPlatform(found, target == usb::kInterfaceTarget) ? JobEnd::NoFirmware
-                                                                                 : JobEnd::NotIdentified);
+    return StopUnchanged(KnownPlatform(found, target == usb::kInterfaceTarget) ? JobEnd::NoFirmware
+                                                                               : JobEnd::NotIdentified);
+  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
   phase_ = JobPhase::Erasing;
+  // The interface's boot loader erases its flash when the first block comes.
+  if (target != usb::kInterfaceTarget) flashUnchanged_ = false;
   if (!session_.EraseFlash(target)) {
     end_ = JobEnd::EraseFailed;
     return false;
   }
   return true;
+}
+
+bool FirmwareUpgradeJob::StopUnchanged(JobEnd end) {
+  const int state = settings_.link->GetLinkState(target_);
+  // A target that went away meanwhile: whatever the step reported, nothing reached its flash.
+  end_ = end != JobEnd::Cancelled && state != 2 && state != 3 ? JobEnd::Lost : end;
+  if (enteredBootLoader_) session_.LeaveBootMode(target_);
+  return false;
 }
 
 void FirmwareUpgradeJob::ProgramNextRecord() {
@@ -236,8 +278,11 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
   std::memcpy(frame.data(), words,
               8);  // the words in the machine's byte order, as the boot loader takes them
   std::memcpy(answer.data(), words + 2, 8);
+  flashUnchanged_ = false;
   if (!session_.ProgramRecord(target_, frame, answer)) {
-    Finish(kUpgradeProgramFailed, JobEnd::RecordFailed);
+    // Still in its boot loader, the target refused the record; otherwise the link lost it.
+    const bool refused = settings_.link->GetLinkState(target_) == 3;
+    Finish(kUpgradeProgramFailed, refused ? JobEnd::RecordRefused : JobEnd::RecordFailed);
     return;
   }
   ++nextRecord_;
@@ -246,8 +291,7 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
       lastRecord > 0 ? static_cast<int>(nextRecord_ * 100 / static_cast<std::uint32_t>(lastRecord)) : 100;
   if (static_cast<int>(nextRecord_) > lastRecord) {
     // The new firmware starts at once rather than the ECU waiting in its boot loader.
-    const bool left = session_.LeaveBootMode(target_);
-    if (settings_.manual && !left)
+    if (!session_.LeaveBootMode(target_))
       Finish(kUpgradeProgramFailed, JobEnd::LeaveFailed);
     else
       Finish(kUpgradeOk, JobEnd::Succeeded);
@@ -267,6 +311,7 @@ void FirmwareUpgradeJob::ProgramNextBlock() {
   nextRecord_ += count;
   recordsTaken_ = static_cast<int>(nextRecord_);
   std::vector<std::uint8_t> answers(8 * count);
+  flashUnchanged_ = false;
   bool matched = false;
   for (int send = 0; send < kBlockSends && !matched; ++send) {
     if (send > 0) Pause(plat::Ms(1), 1);
@@ -279,7 +324,7 @@ void FirmwareUpgradeJob::ProgramNextBlock() {
   }
   if (!matched) {
     linkError_ = static_cast<int>(settings_.link->GetLastError());
-    Finish(kUpgradeProgramFailed, JobEnd::BlockFailed);
+    Finish(kUpgradeProgramFailed, JobEnd::RecordRefused);
     return;
   }
   const int lastRecord = lastRecord_;
@@ -296,8 +341,7 @@ bool FirmwareUpgradeJob::SecondEcuWanted() const {
 }
 
 void FirmwareUpgradeJob::AfterLastRecord() {
-  const bool left = session_.LeaveBootMode(target_);
-  if (settings_.manual && !left) {
+  if (!session_.LeaveBootMode(target_)) {
     Finish(kUpgradeProgramFailed, JobEnd::LeaveFailed);
     return;
   }
@@ -308,6 +352,12 @@ void FirmwareUpgradeJob::AfterLastRecord() {
   Pause(plat::Ms(100), 10);
   target_ = 1;
   BeginTarget();
+}
+
+// Before anything reached the flash, a cancel leaves the boot loader the job entered.
+void FirmwareUpgradeJob::FinishCancelled() {
+  if (flashUnchanged_ && enteredBootLoader_) session_.LeaveBootMode(target_);
+  Finish(kUpgradeAborted, JobEnd::Cancelled);
 }
 
 void FirmwareUpgradeJob::Finish(int result, JobEnd end) {

@@ -31,12 +31,21 @@ enum UpgradeResult : int {
   kUpgradeSecondEcuFailed = 7,
 };
 
-enum UpgradeEvent : int { kEventTick = 1, kEventDelayElapsed = 2, kEventStart = 3, kEventAbort = 4 };
+// Reload: read the descriptor and package again while idle, so that the version follows the folder.
+enum UpgradeEvent : int {
+  kEventTick = 1,
+  kEventDelayElapsed = 2,
+  kEventStart = 3,
+  kEventAbort = 4,
+  kEventReload = 5
+};
 
 // Where a job ended; the upgrade dialog's own path names it.
 enum class JobEnd {
   None,
+  BadFile,       // the descriptor or package could not be read or is not valid: see FileResult()
   NotConnected,  // the target is not on line
+  Lost,          // the target went off line before the erase: nothing was changed
   NotAccepted,   // the interface's platform cannot take firmware from here
   NoChallenge,
   EnterFailed,
@@ -44,8 +53,9 @@ enum class JobEnd {
   NoFirmware,     // the package holds no image for the platform identified
   EraseFailed,
   RecordFailed,
-  BlockFailed,  // see LinkError()
-  LeaveFailed,
+  BlockFailed,    // see LinkError()
+  RecordRefused,  // the boot loader kept refusing a record: the package may be damaged
+  LeaveFailed,    // all written, but the boot loader was not left
   Cancelled,
   LinkBusy,  // another job drives the link
   Succeeded,
@@ -64,11 +74,11 @@ class FirmwareUpgradeJob {
   struct Settings {
     TQzComm* link = nullptr;
     std::string firmwareFolder;
-    std::string descriptorName;  // empty: the images are in `table` already, the job starts idle
+    // Empty: the images are in `table` already and the job starts idle. Otherwise the descriptor is
+    // read after the start delay, on a reload and at every start, so that a job programs the
+    // package the folder holds then.
+    std::string descriptorName;
     std::shared_ptr<PlatformEntries> table;
-    // The upgrade dialog's own path: it cancels between the preparing steps and reports a failed
-    // leave.
-    bool manual = false;
   };
 
   explicit FirmwareUpgradeJob(Settings settings);
@@ -86,6 +96,8 @@ class FirmwareUpgradeJob {
   void Abort();
   // The program is closing: every wait of the running step ends, and the job with it.
   void RequestStop();
+  // Where the next read of the descriptor looks (any thread).
+  void SetFirmwareFolder(std::string folder);
 
   UpgradeStatus GetStatus() const;
   int GetPlatform() const { return platform_.load(); }
@@ -95,12 +107,14 @@ class FirmwareUpgradeJob {
   JobEnd End() const { return end_.load(); }
   JobPhase Phase() const { return phase_.load(); }
   int LinkError() const { return linkError_.load(); }
+  // The package reader's result of the last read (200 when the files were good).
+  int FileResult() const { return fileResult_.load(); }
   // The records taken so far and the last record's index (RecordCount - 1), for the progress text.
   int RecordsTaken() const { return recordsTaken_.load(); }
   int LastRecord() const { return lastRecord_.load(); }
-  const std::string& PackagePath() const { return packagePath_; }  // after the load
 
-  // The steps, public for the thread's callers and tests.
+  // The steps, public for the thread's callers and tests. LoadFiles sets the version word: the
+  // descriptor's when both files are good, 0 otherwise.
   bool LoadFiles();
   bool PrepareTarget();
   std::uint32_t GetBootChallenge(int unit);
@@ -110,10 +124,15 @@ class FirmwareUpgradeJob {
   void ProgramNextRecord();
   void ProgramNextBlock();
   void AfterLastRecord();
+  void FinishCancelled();
   bool SecondEcuWanted() const;
   bool BeginTarget();
+  bool AwaitTarget();
+  // Ends a preparation that has changed nothing in the flash: a target this job brought into its
+  // boot loader is taken out of it again.
+  bool StopUnchanged(JobEnd end);
   void Finish(int result, JobEnd end);
-  bool Cancelled() const { return settings_.manual && abort_.load(); }
+  bool Cancelled() const { return abort_.load(); }
   // A pause that lets the thread's loop run and ends early when the program closes.
   void Pause(plat::Ms duration, int times);
   // A platform of the table that may be programmed here; accepted when its image is loaded too.
@@ -121,7 +140,6 @@ class FirmwareUpgradeJob {
   const FirmwarePlatform* AcceptedPlatform(int number, bool interfaceOnly);
 
   Settings settings_;
-  std::string packagePath_;
   std::stop_source stop_;
   TQzComm::BootSession session_;
 
@@ -137,9 +155,14 @@ class FirmwareUpgradeJob {
   std::atomic<JobEnd> end_{JobEnd::None};
   std::atomic<JobPhase> phase_{JobPhase::Initializing};
   std::atomic<int> linkError_{0};
+  std::atomic<int> fileResult_{200};
   std::atomic<int> recordsTaken_{0};
   std::atomic<int> lastRecord_{0};
-  bool handling_ = false;  // Handle() is running: nested events from its waits are dropped
+  bool handling_ = false;       // Handle() is running: nested events from its waits are dropped
+  std::string firmwareFolder_;  // under mutex_
+  // The current target ran its application when the job began with it, and its flash is as it was.
+  bool enteredBootLoader_ = false;
+  bool flashUnchanged_ = true;
 
   // The job's own reference to the image it programs.
   const FirmwarePlatform* entry_ = nullptr;

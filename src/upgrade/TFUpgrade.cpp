@@ -26,10 +26,12 @@ TFUpgrade::TFUpgrade(QWidget* parent)
 
   LPlatform = new QLabel(this);
   LPlatform->setObjectName("LPlatform");
-  LPlatform->setGeometry(8, 8, 376, 20);
+  LPlatform->setGeometry(8, 4, 376, 18);
   LStatus = new QLabel(this);
   LStatus->setObjectName("LStatus");
-  LStatus->setGeometry(8, 32, 376, 20);
+  // Three lines: an ending that says what to do next, or the second ECU's beside the main one's.
+  LStatus->setGeometry(8, 24, 376, 50);
+  LStatus->setWordWrap(true);
   for (QLabel* label : {LPlatform, LStatus}) {
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
@@ -37,14 +39,14 @@ TFUpgrade::TFUpgrade(QWidget* parent)
   }
   GProgress = new QProgressBar(this);
   GProgress->setObjectName("GProgress");
-  GProgress->setGeometry(8, 60, 376, 22);
+  GProgress->setGeometry(8, 78, 376, 16);
   GProgress->setTextVisible(false);
   SBAceptar = new QPushButton(N_("Ok"), this);
   SBAceptar->setObjectName("SBAceptar");
-  SBAceptar->setGeometry(104, 96, 88, 28);
+  SBAceptar->setGeometry(104, 102, 88, 28);
   SBCancelar = new QPushButton(N_("Cancel"), this);
   SBCancelar->setObjectName("SBCancelar");
-  SBCancelar->setGeometry(200, 96, 88, 28);
+  SBCancelar->setGeometry(200, 102, 88, 28);
   for (QPushButton* button : {SBAceptar, SBCancelar}) button->setAutoDefault(false);
   connect(SBAceptar, &QPushButton::clicked, this, [this] { SBAceptarClick(); });
   connect(SBCancelar, &QPushButton::clicked, this, [this] { SBCancelarClick(); });
@@ -136,10 +138,10 @@ void TFUpgrade::Timer1Timer() {
     GProgress->setValue(std::clamp(status.progress, 0, 100));
   }
   if (upgrader->Running()) {
-    LStatus->setText(manual ? QString::fromStdString(ManualJobText(job)) : Text(4390));
+    LStatus->setText(manual ? QString::fromStdString(JobProgressText(job)) : Text(4390));
     return;
   }
-  Ended(manual ? ManualJobText(job) : LoadMessageText(AutomaticJobText(status.result, job.End())));
+  Ended(JobEndText(job));
 }
 
 void TFUpgrade::Ended(const std::string& text) {

@@ -6,13 +6,13 @@ TFirmwareUpgrade::TFirmwareUpgrade(int startDelayMs, TQzComm* link, std::string 
                                    std::string descriptorName, RunOn runOn,
                                    std::shared_ptr<PlatformEntries> table)
     : job_(std::make_shared<FirmwareUpgradeJob>(FirmwareUpgradeJob::Settings{
-          link, std::move(firmwareFolder), std::move(descriptorName), std::move(table), false})) {
+          link, std::move(firmwareFolder), std::move(descriptorName), std::move(table)})) {
   Launch(startDelayMs, runOn);
 }
 
 TFirmwareUpgrade::TFirmwareUpgrade(TQzComm* link, std::shared_ptr<PlatformEntries> table, RunOn runOn)
     : job_(std::make_shared<FirmwareUpgradeJob>(
-          FirmwareUpgradeJob::Settings{link, {}, {}, std::move(table), true})) {
+          FirmwareUpgradeJob::Settings{link, {}, {}, std::move(table)})) {
   Launch(0, runOn);
 }
 
@@ -56,7 +56,7 @@ void TFirmwareUpgrade::OnTimerTick() {
 }
 
 void TFirmwareUpgrade::PostEvent(int event) {
-  if (event < kEventTick || event > kEventAbort) return;
+  if (event < kEventTick || event > kEventReload) return;
   if (worker_) {
     worker_->Post(event);
   } else if (loop_) {
@@ -71,6 +71,11 @@ bool TFirmwareUpgrade::Start(int target) {
   if (!job_->Start(target)) return false;
   PostEvent(kEventStart);
   return true;
+}
+
+void TFirmwareUpgrade::Reload(std::string firmwareFolder) {
+  job_->SetFirmwareFolder(std::move(firmwareFolder));
+  PostEvent(kEventReload);
 }
 
 void TFirmwareUpgrade::Abort() {

@@ -35,12 +35,15 @@ class TFirmwareUpgrade {
   // True when a job was started: the upgrader was idle and its link free.
   bool Start(int target);
   void Abort();
+  // Reads the descriptor in `firmwareFolder` and its package again when no job runs, so that the
+  // version word follows the folder; a running job reads them again at its next start anyway.
+  void Reload(std::string firmwareFolder);
   UpgradeStatus GetStatus() const { return job_->GetStatus(); }
   int GetPlatform() const { return job_->GetPlatform(); }
   std::uint16_t GetFileVersion() const { return job_->GetFileVersion(); }
   bool Running() const { return job_->Running(); }
   const FirmwareUpgradeJob& Job() const { return *job_; }
-  // Events 1 to 4 only.
+  // Events 1 to 5 only.
   void PostEvent(int event);
   // Waits at most `limit` until the thread has handled every event posted so far; true at once when
   // the job runs on a loop.

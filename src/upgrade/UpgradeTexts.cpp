@@ -3,39 +3,6 @@
 #include "session/Tokenizer.h"
 #include "upgrade/FirmwarePackage.h"
 
-plat::MessageId AutomaticResultText(int result) {
-  switch (result) {
-    case kUpgradeOk:
-      return 4392;
-    case 1:
-    case kUpgradeNoFile:
-      return 4384;
-    case kUpgradeNoLink:
-      return 4386;
-    case kUpgradeAborted:
-      return 4393;
-    default:
-      return 4391;
-  }
-}
-
-std::optional<plat::MessageId> StopBeforeEraseText(JobEnd end) {
-  switch (end) {
-    case JobEnd::NotIdentified:
-      return plat::MessageId(4402);
-    case JobEnd::NoFirmware:
-      return plat::MessageId(4399);
-    default:
-      return std::nullopt;
-  }
-}
-
-plat::MessageId AutomaticJobText(int result, JobEnd end) {
-  if (result == kUpgradePrepareFailed)
-    if (const auto text = StopBeforeEraseText(end)) return *text;
-  return AutomaticResultText(result);
-}
-
 plat::MessageId PackageResultText(int result) {
   switch (result) {
     case -10:
@@ -62,29 +29,39 @@ std::string ProgressFigure(int records, int lastRecord) {
   return text;
 }
 
-std::string ManualJobText(const FirmwareUpgradeJob& job) {
+namespace {
+
+// The cause alone, without the second ECU's preamble.
+std::string EndCauseText(const FirmwareUpgradeJob& job) {
   const std::string figure = ProgressFigure(job.RecordsTaken(), job.LastRecord());
   switch (job.End()) {
     case JobEnd::None:
-      break;
+      return {};
+    case JobEnd::BadFile:
+      return LoadMessageText(PackageResultText(job.FileResult()));
     case JobEnd::NotConnected:
       return LoadMessageText(4386);
+    case JobEnd::Lost:
+      return LoadMessageText(4407);
     case JobEnd::NoChallenge:
       return LoadMessageText(4384);
     case JobEnd::NotAccepted:
     case JobEnd::EnterFailed:
       return LoadMessageText(4385);
     case JobEnd::NotIdentified:
+      return LoadMessageText(4402);
     case JobEnd::NoFirmware:
-      return LoadMessageText(*StopBeforeEraseText(job.End()));
+      return LoadMessageText(4399);
     case JobEnd::EraseFailed:
       return LoadMessageText(4389);
     case JobEnd::RecordFailed:
       return LoadMessageText(4391) + " " + figure + "%";
     case JobEnd::BlockFailed:
       return LoadMessageText(4391) + " " + figure + "%: Error: " + std::to_string(job.LinkError());
+    case JobEnd::RecordRefused:
+      return LoadMessageText(4406);
     case JobEnd::LeaveFailed:
-      return LoadMessageText(4391);
+      return LoadMessageText(4404);
     case JobEnd::Cancelled:
       return LoadMessageText(4393);
     case JobEnd::LinkBusy:
@@ -92,6 +69,20 @@ std::string ManualJobText(const FirmwareUpgradeJob& job) {
     case JobEnd::Succeeded:
       return LoadMessageText(4392);
   }
+  return {};
+}
+
+}  // namespace
+
+std::string JobEndText(const FirmwareUpgradeJob& job) {
+  const std::string cause = EndCauseText(job);
+  // The second ECU is taken up only after the main one was programmed and started.
+  if (job.Target() == 1 && job.End() != JobEnd::Succeeded && !cause.empty())
+    return LoadMessageText(4405) + "\n" + cause;
+  return cause;
+}
+
+std::string JobProgressText(const FirmwareUpgradeJob& job) {
   switch (job.Phase()) {
     case JobPhase::Initializing:
       return LoadMessageText(4397);
@@ -100,5 +91,5 @@ std::string ManualJobText(const FirmwareUpgradeJob& job) {
     case JobPhase::Programming:
       break;
   }
-  return LoadMessageText(4390) + " " + figure + "%";
+  return LoadMessageText(4390) + " " + ProgressFigure(job.RecordsTaken(), job.LastRecord()) + "%";
 }

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,17 +22,27 @@
 
 namespace {
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class FileMenu : public ProgramFolderTest {
  protected:
   // Runs `act` as the user answers what it asks: a file dialog with `path` typed in, a message box
   // with Yes (or Ok). Returns the texts of the message boxes, in order.
   std::vector<std::string> Answering(const std::string& path, const std::function<void()>& act) {
+    return AnsweringWith([&](QFileDialog& files) { testsupport::AnswerFileDialog(files, path); }, act);
+  }
+  // The same, with the file dialogs answered by `answer`.
+  std::vector<std::string> AnsweringWith(const std::function<void(QFileDialog&)>& answer,
+                                         const std::function<void()>& act) {
     std::vector<std::string> messages;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-        testsupport::AnswerFileDialog(*files, path);
+        answer(*files);
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         messages.push_back(box->text().toStdString());
         QAbstractButton* yes = box->button(QMessageBox::Yes);
@@ -101,9 +113,10 @@ TEST_F(FileMenu, SaveAsGivesANameTypedWithoutAnExtensionTheConfigurationFilesOne
     std::string typed;
     std::string written;
   } cases[] = {
-      {"day1", "day1.qzp"},
-      {"day2.qzp", "day2.qzp"},
+      {"day1", "day1.qzp"},      {"day2.qzp", "day2.qzp"},
       {"day3.txt", "day3.txt"},  // an extension of the user's own is kept
+      {"day4.", "day4.qzp"},     // dots that end the name stand for no extension
+      {"day5.qzp.", "day5.qzp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -115,6 +128,8 @@ TEST_F(FileMenu, SaveAsGivesANameTypedWithoutAnExtensionTheConfigurationFilesOne
     EXPECT_FALSE(window.Session.ConfigUnsaved);
   }
   EXPECT_FALSE(std::filesystem::exists(InTemp("day1")));
+  EXPECT_FALSE(std::filesystem::exists(InTemp("day4.")));
+  EXPECT_FALSE(std::filesystem::exists(InTemp("day5.qzp.")));
   // The name with its extension is the one asked about before it is replaced.
   Edit(window);
   EXPECT_EQ(Answering(InTemp("day1"), [&] { window.Entry("GuardarComo2")->trigger(); }),
@@ -132,5 +147,59 @@ TEST_F(FileMenu, AFileNamedOnTheCommandLineOpensByTheBytesOfItsName) {
   EXPECT_EQ(Answering({}, [&] { window = std::make_unique<TFMain>(); }), std::vector<std::string>{});
   EXPECT_EQ(window->Session.CurrentFilePath, latin1);
   EXPECT_FALSE(window->Session.ConfigUnsaved);
+  std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
+
+TEST_F(FileMenu, SaveAsRefusesANameOfBlanksAndKeepsItsDialogOpen) {
+  TFMain window;
+  window.show();
+  Edit(window);
+  for (const std::string typed : {"   ", " .."}) {
+    SCOPED_TRACE("\"" + typed + "\"");
+    bool taken = true;
+    const auto messages = AnsweringWith(
+        [&](QFileDialog& dialog) {
+          taken = testsupport::OfferToFileDialog(dialog, InTemp(typed));
+          dialog.reject();  // the user gives up
+        },
+        [&] { window.Entry("GuardarComo2")->trigger(); });
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(window.Session.ConfigUnsaved);
+    EXPECT_EQ(window.Session.CurrentFilePath, "");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.path().toStdString()))
+    EXPECT_TRUE(entry.is_directory()) << "a file was saved: " << entry.path();
+}
+
+TEST_F(FileMenu, SaveAsAndTheClosingSaveWriteTheOpenedFileByTheBytesOfItsName) {
+  // A Latin-1 name, not valid UTF-8: the dialog shows it with a replacement character.
+  const std::string latin1 = InTemp("caf\xE9.qzp");
+  const std::string lookAlike = InTemp("caf\xEF\xBF\xBD.qzp");
+  std::filesystem::copy_file(Fixture(), latin1);
+  RecordStartupValues(folder_, temp_.path(), {"mervane", latin1});
+  std::unique_ptr<TFMain> window;
+  ASSERT_TRUE(Answering({}, [&] { window = std::make_unique<TFMain>(); }).empty());
+  window->show();
+  ASSERT_EQ(window->Session.CurrentFilePath, latin1);
+
+  const auto acceptProposal = [](QFileDialog& dialog) { testsupport::AcceptFileDialogAsProposed(dialog); };
+  Edit(*window);
+  EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->Entry("GuardarComo2")->trigger(); }),
+            std::vector<std::string>{"Selected file already exist, replace?"});
+  EXPECT_EQ(window->Session.CurrentFilePath, latin1);
+  EXPECT_FALSE(window->Session.ConfigUnsaved);
+  EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(lookAlike));
+
+  window->Session.CNF2[3] = 4321;
+  MarkConfigChanged(window->Session);
+  EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->close(); }),
+            (std::vector<std::string>{"Settings changes not saved, Save?",
+                                      "Selected file already exist, replace?"}));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_NE(FileBytes(latin1).find("\t4321\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(lookAlike));
+  window.reset();
   std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
 }

@@ -1,6 +1,7 @@
 // Start-up: the recorded values, the installer started after the loop, and one program per user,
 // checked with the program itself.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+#include <functional>
 
 #include "app/SingleInstance.h"
 #include "app/StartupValues.h"
@@ -75,7 +77,10 @@ namespace {
 
 class ProgramProcess {
  public:
-  ProgramProcess(const QProcessEnvironment& environment, const QStringList& arguments) {
+  // inChild: run in the started process before the program (a limit of its own).
+  ProgramProcess(const QProcessEnvironment& environment, const QStringList& arguments,
+                 const std::function<void()>& inChild = {}) {
+    if (inChild) process_.setChildProcessModifier(inChild);
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral(MERVANE_EXECUTABLE), arguments);
@@ -156,4 +161,49 @@ TEST(SingleInstanceProcess, ALaterStartActivatesTheFirstAndEndsAndADeadFirstIsRe
   ASSERT_TRUE(third.process().waitForStarted(30000));
   EXPECT_TRUE(WaitUntilListening(socket, 30000)) << "the new start did not become the first instance";
   EXPECT_EQ(third.process().state(), QProcess::Running);
+}
+
+TEST(ProgramProcess, AFileThatReachesTheSizeLimitFailsItsWriteNotTheProgram) {
+  QTemporaryDir temp;
+  const QString runtime = temp.path() + "/run";
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // Options with an update address of another server: the start writes them back at once.
+  const QString optionsFolder = temp.path() + "/config/Corvana";
+  ASSERT_TRUE(QDir().mkpath(optionsFolder));
+  const QByteArray options = "; " + QByteArray(300, 'n') +
+                             "\n[OpcionesAvanzadasW]\nPathEntrada=" + temp.path().toUtf8() +
+                             "\nInsUrl=https://example.invalid/files/upn/Corvana.txt\n";
+  QFile optionsFile(optionsFolder + "/Dolvex Tunning Tool.ini");
+  ASSERT_TRUE(optionsFile.open(QIODevice::WriteOnly));
+  ASSERT_EQ(optionsFile.write(options), options.size());
+  optionsFile.close();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_RUNTIME_DIR", runtime);
+  environment.insert("XDG_CONFIG_HOME", temp.path() + "/config");
+  environment.insert("XDG_CACHE_HOME", temp.path() + "/cache");
+  environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+
+  // No file of the program may grow beyond 256 bytes (ulimit -f): room for the instance lock, not for
+  // the options.
+  ProgramProcess program(environment, {}, [] {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 256;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ASSERT_TRUE(program.process().waitForStarted(30000)) << program.process().errorString().toStdString();
+  const bool listening = WaitUntilListening(SingleInstance(runtime).socketPath(), 30000);
+  program.process().waitForFinished(0);  // takes in how it ended, if it did
+  EXPECT_EQ(program.process().state(), QProcess::Running)
+      << "ended with status " << program.process().exitCode() << ", "
+      << (program.process().exitStatus() == QProcess::CrashExit ? "killed by a signal" : "on its own");
+  EXPECT_TRUE(listening) << "the program did not come up; it wrote:\n"
+                         << program.process().readAll().toStdString();
+  // The write that failed left the options as they were and no temporary file beside them.
+  ASSERT_TRUE(optionsFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(optionsFile.readAll(), options);
+  EXPECT_EQ(QDir(optionsFolder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"Dolvex Tunning Tool.ini"});
 }

@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <utility>
 
 #include "app/Dashboard.h"
@@ -160,7 +162,7 @@ TEST_F(FirmwareUpgradeEndToEnd, AFailedEcuUpgradeShowsTheTargetInBootMode) {
   ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled(); }));
 
   TriggerEntry(entry);
-  EXPECT_EQ(statusAtEnd, "Error: Can't program flash memory");
+  EXPECT_EQ(statusAtEnd, LoadMessageText(4406));  // the boot loader refused the block
   bool inBootLoader = false;
   device.withEcu(0, [&](sim::SimEcu& e) { inBootLoader = e.inBootLoader(); });
   EXPECT_TRUE(inBootLoader);
@@ -327,6 +329,113 @@ TEST_F(FirmwareUpgradeEndToEnd, AnEcuUpgradeThatStopsBeforeTheEraseSaysWhyAndLea
     EXPECT_TRUE(WaitUntil([&] {
       return window->Session.SessionLinkState == 2 && window->Board()->GERPM2->Text() == "2450";
     })) << window->StatusPanelText(StatusPanel::StatusComm);
+  }
+  plat::ResetTranslations();
+}
+
+// The entries' captions follow the firmware folder when the menu opens: a descriptor put there
+// while the program runs, a new version of it, and none.
+TEST_F(FirmwareUpgradeEndToEnd, EntryCaptionsFollowTheFolderWhenTheMenuOpens) {
+  ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  QAction* ecuEntry = window->Entry("SM_UPDATE_DOLVEX");
+  QAction* interfaceEntry = window->Entry("SM_UPDATE_TRELLIK");
+  ASSERT_TRUE(WaitUntil([&] { return ecuEntry->isEnabled() && interfaceEntry->isEnabled(); }));
+  ASSERT_EQ(ecuEntry->text(), "DOLVEX");
+  ASSERT_EQ(interfaceEntry->text(), "TRELLIK");
+  folder.Write("dolvex_v4_105.upd", sim::PackageText({section}));
+  folder.Write("trellik.upd", sim::PackageText({sim::MakeSection(0x11, sim::SampleImageData)}));
+  const struct {
+    const char* ecuVersion;  // none: no descriptor
+    const char* interfaceVersion;
+    const char* ecuCaption;
+    const char* interfaceCaption;
+  } steps[] = {
+      {"3.7A", "2.1", "DOLVEX           V-3.7a", "TRELLIK  V-2.01"},
+      {"3.8", "2.2", "DOLVEX           V-3.08", "TRELLIK  V-2.02"},
+      {nullptr, nullptr, "DOLVEX", "TRELLIK"},
+  };
+  QMenu* menu = window->Menu("SMFirmwareUpgrade");
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.ecuCaption);
+    if (step.ecuVersion) {
+      folder.Write("DOLVEX.txt", sim::DescriptorText(step.ecuVersion, "dolvex_v4_105.upd"));
+      folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText(step.interfaceVersion, "trellik.upd"));
+    } else {
+      std::filesystem::remove(folder.File("DOLVEX.txt"));
+      std::filesystem::remove(folder.File("VARNEL_CONNECT_PANEL.txt"));
+    }
+    menu->popup(QPoint(0, 0));
+    EXPECT_TRUE(WaitUntil([&] {
+      return ecuEntry->text() == step.ecuCaption && interfaceEntry->text() == step.interfaceCaption;
+    })) << ecuEntry->text().toStdString()
+        << ", " << interfaceEntry->text().toStdString();
+    menu->hide();
+  }
+}
+
+// The endings of an automatic ECU upgrade that the user must act on, as the dialog shows them in
+// each language: a package damaged where its check value does not look, and a second ECU whose
+// platform the package lacks. Each ending fits the dialog's status line.
+TEST_F(FirmwareUpgradeEndToEnd, EndingsToActOnAreShownWholeInEachLanguage) {
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  UseCataloguesInEnglish();
+  sim::PackageSection damaged = section;
+  damaged.damage = sim::PackageDamage::UncheckedWordChanged;
+  ASSERT_NO_FATAL_FAILURE(UseFirmwareFolder());
+  ecu.bootPlatform = 7;
+  sim::SimEcu second = ecu;
+  second.bootPlatform = 8;
+  second.setFirmwareVersion(0x185);
+  device.attachEcu(1, second);
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  QAction* entry = window->Entry("SM_UPDATE_DOLVEX");
+  auto* dialog = qobject_cast<TFUpgrade*>(window->Window("FUpgrade"));
+  ASSERT_NE(dialog, nullptr);
+  const auto fits = [&] {
+    const QLabel& status = *dialog->LStatus;
+    const QRect box = status.contentsRect();
+    const QRect needed =
+        status.fontMetrics().boundingRect(box, int(status.alignment()) | Qt::TextWordWrap, status.text());
+    return box.contains(needed);
+  };
+  for (const char* language : {"en", "es"}) {
+    SCOPED_TRACE(language);
+    if (std::string(language) == "es") {
+      ASSERT_TRUE(ChooseLanguage("es"));
+    }
+    // The damaged package: refused by the boot loader, which keeps the ECU.
+    folder.Write("dolvex_v4_105.upd", sim::PackageText({damaged}));
+    folder.Write("DOLVEX.txt", sim::DescriptorText("3.7A", "dolvex_v4_105.upd"));
+    window->Menu("SMFirmwareUpgrade")->popup(QPoint(0, 0));  // the entry follows the folder
+    ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && entry->text() == "DOLVEX           V-3.7a"; }));
+    window->Menu("SMFirmwareUpgrade")->hide();
+    pictureAtEnd = std::string("firmware-upgrade-damaged-package-") + language + ".png";
+    TriggerEntry(entry);
+    EXPECT_EQ(statusAtEnd, LoadMessageText(4406));
+    EXPECT_TRUE(fits()) << statusAtEnd;
+    bool inBootLoader = false;
+    device.withEcu(0, [&](sim::SimEcu& e) { inBootLoader = e.inBootLoader(); });
+    EXPECT_TRUE(inBootLoader);
+
+    // A good copy over it: the main ECU is programmed, the second is not and says why.
+    folder.Write("dolvex_v4_105.upd", sim::PackageText({section}));
+    ASSERT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(0) == 3 && entry->isEnabled(); }));
+    pictureAtEnd = std::string("firmware-upgrade-second-ecu-") + language + ".png";
+    TriggerEntry(entry);
+    EXPECT_EQ(statusAtEnd, LoadMessageText(4405) + "\n" + LoadMessageText(4399));
+    EXPECT_TRUE(fits()) << statusAtEnd;
+    EXPECT_EQ(Flash(0), PackageData());
+    ASSERT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(0) == 2; }));
+
+    // Every other ending of the dialog fits as well.
+    for (const plat::MessageId text :
+         {plat::MessageId(4384), plat::MessageId(4385), plat::MessageId(4386), plat::MessageId(4389),
+          plat::MessageId(4393), plat::MessageId(4394), plat::MessageId(4395), plat::MessageId(4398),
+          plat::MessageId(4399), plat::MessageId(4402), plat::MessageId(4404), plat::MessageId(4407)}) {
+      dialog->LStatus->setText(QString::fromStdString(LoadMessageText(text)));
+      EXPECT_TRUE(fits()) << LoadMessageText(text);
+    }
   }
   plat::ResetTranslations();
 }

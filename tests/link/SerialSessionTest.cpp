@@ -160,6 +160,43 @@ TEST(SerialSession, IdentityAndLock) {
   }
 }
 
+// Identity frames carry no check: the platform and firmware the program acts on are what two
+// successive ones agree on, and one changed byte in one frame neither makes nor changes that.
+TEST(SerialSession, TheIdentityIsWhatTwoSuccessiveFramesAgreeOn) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> frames;  // item 0 of each: platform in byte 1, firmware in bytes 2-3
+    int platform;
+    int firmware;
+  };
+  const Case cases[] = {
+      {"one frame is not enough", {"88 00 00 24 03 79"}, 0, 0},
+      {"two alike agree", {"88 00 00 24 03 79", "88 00 00 24 03 79"}, 0x24, 0x379},
+      {"a changed platform byte between good frames",
+       {"88 00 00 24 03 79", "88 00 00 24 03 79", "88 00 00 35 03 79", "88 00 00 24 03 79"},
+       0x24,
+       0x379},
+      {"a changed firmware byte first",
+       {"88 00 00 35 04 44", "88 00 00 35 04 50", "88 00 00 35 04 50"},
+       0x35,
+       0x450},
+      {"frames without item 0 in between do not count",
+       {"88 00 00 24 03 79", "8F FF 00 00 00 00 00 00 00 00", "88 00 00 24 03 79"},
+       0x24,
+       0x379},
+      {"a real change takes two frames as well",
+       {"88 00 00 24 03 79", "88 00 00 24 03 79", "88 00 00 24 04 00", "88 00 00 24 04 00"},
+       0x24,
+       0x400},
+  };
+  for (const Case& c : cases) {
+    Record record = Record::Connected();
+    for (const char* frame : c.frames) ConnectlsParse(record.view(), Frame(frame));
+    EXPECT_EQ(record.identity.platform, c.platform) << c.name;
+    EXPECT_EQ(record.identity.firmware, c.firmware) << c.name;
+  }
+}
+
 TEST(SerialSession, AnswersFillTheReceivedBlocks) {
   Record record = Record::Connected();
   SerialParsed parsed = ConnectlsParse(record.view(), Frame("15 00 05 00 01 FF FE 12 34"));  // length 9

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -19,6 +17,8 @@
 #include "session/FactoryDefaults.h"
 #include "session/Tokenizer.h"
 #include "support/FakeMainWindow.h"
+#include "support/FileSizeLimit.h"
+#include "support/SessionFileState.h"
 
 using texttest::FixturePath;
 using texttest::ReadBytes;
@@ -26,63 +26,14 @@ using texttest::WriteBytes;
 
 namespace {
 
-// Everything of the session that a load or a save may change.
-struct SessionState {
-  std::int16_t cnf[kCnfWords];
-  std::int16_t cnf2[kCnf2Words];
-  bool cnfFlags[kCnfWords];
-  bool cnf2Flags[kCnf2Words];
-  std::array<MapPage, kMapPages> pages;
-  bool unsaved;
-  std::int32_t configCountdown;
-  std::int32_t mapCountdowns[kMapPages];
-  std::string currentFile;
-
-  explicit SessionState(const EcuSession& s)
-      : pages(s.MapPages), unsaved(s.ConfigUnsaved), currentFile(s.CurrentFilePath) {
-    std::copy(std::begin(s.CNF), std::end(s.CNF), cnf);
-    std::copy(std::begin(s.CNF2), std::end(s.CNF2), cnf2);
-    std::copy(std::begin(s.CNF_MODIFICADO), std::end(s.CNF_MODIFICADO), cnfFlags);
-    std::copy(std::begin(s.CNF2_MODIFICADO), std::end(s.CNF2_MODIFICADO), cnf2Flags);
-    configCountdown = s.ConfigSendCountdown;
-    std::copy(std::begin(s.MapSendCountdown), std::end(s.MapSendCountdown), mapCountdowns);
-  }
-  bool operator==(const SessionState& o) const {
-    return std::memcmp(cnf, o.cnf, sizeof cnf) == 0 && std::memcmp(cnf2, o.cnf2, sizeof cnf2) == 0 &&
-           std::equal(cnfFlags, cnfFlags + kCnfWords, o.cnfFlags) &&
-           std::equal(cnf2Flags, cnf2Flags + kCnf2Words, o.cnf2Flags) && pages == o.pages &&
-           unsaved == o.unsaved && configCountdown == o.configCountdown &&
-           std::equal(mapCountdowns, mapCountdowns + kMapPages, o.mapCountdowns) &&
-           currentFile == o.currentFile;
-  }
-};
-
 class ConfigurationFileTest : public ::testing::Test {
  protected:
   ConfigurationFileTest() {
     session.LinkStateSource = [](int) { return 2; };
   }
 
-  // The start-up configuration (generic tables, zero pages), saved, nothing scheduled.
-  void StartUp() {
-    ApplyFactoryDefaults(session);
-    session.ClearModifiedFlags();
-    session.ConfigSendCountdown = 0;
-    std::fill(std::begin(session.MapSendCountdown), std::end(session.MapSendCountdown), 0);
-    session.MarkSaved();
-  }
-
-  // An edited configuration: some words, cells and flags differ from the start-up state, unsaved.
-  void Edit() {
-    StartUp();
-    session.CNF[3] = 77;
-    session.CNF_MODIFICADO[3] = true;
-    session.CNF2[5] = -9;
-    session.MapPages[0][17] = 150;
-    session.MapPages[1][40] = 1;
-    session.MapPages[2][200] = 2;
-    session.MarkUnsaved();
-  }
+  void StartUp() { StartUpConfiguration(session); }
+  void Edit() { EditedConfiguration(session); }
 
   int Load(const std::string& content) {
     const std::string path = folder.File("in.qzp");
@@ -288,18 +239,12 @@ TEST_F(ConfigurationFileTest, AFailedSaveKeepsTheOldFileAndTheUnsavedState) {
   const SessionState before(session);
 
   // The file system refuses the writing half-way: files may not grow beyond 1,000 bytes.
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit limit{}, saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int result = SaveConfigurationFile(session, path);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  int result = 0;
+  {
+    const FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.set());
+    result = SaveConfigurationFile(session, path);
+  }
 
   EXPECT_EQ(result, kFileCannotOpen);
   EXPECT_EQ(ReadBytes(path), "old contents\n");
@@ -445,6 +390,59 @@ TEST_F(ConfigurationFileTest, AWritableFileInAFolderTheUserCannotWriteIsWrittenI
   EXPECT_EQ(result & 2, 0) << "a new file cannot be made in that folder";
   EXPECT_EQ(ReadBytes(car), ReadBytes(expected));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(closed), std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(ConfigurationFileTest, AnInPlaceSaveThatFailsPartWayKeepsTheOldFileWhole) {
+  Edit();
+  const std::string closed = folder.File("closed");
+  const std::string car = closed + "/car.qzp";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+  const std::string old = "; the old configuration\r\n" + std::string(300, 'x');
+  WriteBytes(car, old);
+  ASSERT_EQ(::chmod(car.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+
+  // The new contents are longer than the old, and files may not grow beyond 1,000 bytes.
+  const int result = AsOrdinaryUser([&] {
+    const FileSizeLimit limit(1000);
+    return SaveConfigurationFile(session, car) == kFileCannotOpen ? 1 : 0;
+  });
+  ::chmod(closed.c_str(), 0755);
+  ASSERT_NE(result, -1) << "the test cannot run as another user here";
+  EXPECT_EQ(result, 1) << "the save failed";
+  EXPECT_EQ(ReadBytes(car), old);
+}
+
+TEST_F(ConfigurationFileTest, ALinkTheSaveCannotFollowIsRefusedAndKept) {
+  Edit();
+  const SessionState before(session);
+  // A loop of links.
+  const std::string a = folder.File("a.qzp"), b = folder.File("b.qzp");
+  std::filesystem::create_symlink(b, a);
+  std::filesystem::create_symlink(a, b);
+  EXPECT_EQ(SaveConfigurationFile(session, a), kFileCannotOpen);
+  EXPECT_TRUE(SessionState(session) == before);
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
+  EXPECT_EQ(folder.EntryCount(), 2u);
+
+  // A link, in a folder the user may write, to a file in a folder the user cannot enter.
+  const std::string open = folder.File("open"), closed = folder.File("closed");
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);  // whatever the umask
+  ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+  WriteBytes(closed + "/car.qzp", "old contents\n");
+  const std::string link = open + "/car.qzp";
+  std::filesystem::create_symlink(closed + "/car.qzp", link);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  const int result =
+      AsOrdinaryUser([&] { return SaveConfigurationFile(session, link) == kFileCannotOpen ? 1 : 0; });
+  ASSERT_NE(result, -1) << "the test cannot run as another user here";
+  EXPECT_EQ(result, 1) << "the save failed";
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(closed + "/car.qzp"), "old contents\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(open), std::filesystem::directory_iterator()),
             1);
 }
 

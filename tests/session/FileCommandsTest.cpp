@@ -177,6 +177,22 @@ TEST_F(FileCommandsTest, SaveAsOntoAPipeIsRefusedEvenAfterTheUserAgreedToReplace
   EXPECT_TRUE(session.ConfigUnsaved);
 }
 
+TEST_F(FileCommandsTest, SaveAsOntoALinkThatCannotBeFollowedAsksAndThenSaysItCannotSave) {
+  // A loop of links: something is there, though no file can be seen through it.
+  const std::string a = folder.File("a.qzp"), b = folder.File("b.qzp");
+  std::filesystem::create_symlink(b, a);
+  std::filesystem::create_symlink(a, b);
+  Change();
+  mainWindow.scriptedSavePaths = {a};
+  mainWindow.scriptedAnswers = {MrYes};
+  files.SaveAs();
+  ASSERT_EQ(mainWindow.messages.size(), 2u);
+  EXPECT_EQ(mainWindow.messages[0].text, "Selected file already exist, replace?");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
+  EXPECT_TRUE(session.ConfigUnsaved);
+}
+
 TEST_F(FileCommandsTest, ACurrentPathOfOneCharacterCountsAsNone) {
   session.CurrentFilePath = "x";
   files.Save();

@@ -3,6 +3,8 @@
 #include "TextFileTestSupport.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "session/ProgramOptions.h"
+#include "support/FakeMainWindow.h"
+#include "support/FileSizeLimit.h"
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
@@ -241,4 +243,70 @@ TEST(ProgramOptions, EveryValueReadsBackAsItWasWritten) {
   auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
   EXPECT_EQ(store->Value("PathConfs"), "/home/u/Reference, 2023");
   EXPECT_EQ(store->Value("PathEntrada"), "/home/u/a;b \"x\" \\ \x01");
+}
+
+TEST(ProgramOptions, AWriteThatFailsKeepsTheFileAsItWasAndTheUserIsToldOnce) {
+  TempFolder folder;
+  const std::string file = folder.File("options.ini");
+  const std::string handEdited =
+      "; kept by hand\n[OpcionesAvanzadasW]\nPathEntrada=/home/u/cars\n"
+      "PathConfs=/home/u/Reference\nInsUrl=" +
+      DefaultUpdateUrl() + "\nLangCode=en\n\n[Other]\nK=5\n";
+  texttest::WriteBytes(file, handEdited);
+  auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  FakeMainWindow mainWindow;
+  TOpcionesAvanzadas options(*store, "/start");
+  options.TellWriteFailuresTo(mainWindow);
+  {
+    // As on a full disk: the file may not grow to what it holds now.
+    const FileSizeLimit limit(handEdited.size() / 2);
+    ASSERT_TRUE(limit.set());
+    EXPECT_EQ(options.SetLangCode("es"), -1);
+    EXPECT_EQ(options.SetPathEntrada("/home/u/other/"), -1);
+  }
+  EXPECT_EQ(texttest::ReadBytes(file), handEdited);
+  EXPECT_EQ(folder.EntryCount(), 1u) << "no temporary file is left";
+  ASSERT_EQ(mainWindow.messages.size(), 1u);
+  EXPECT_EQ(mainWindow.messages[0].text,
+            "The program options could not be saved: the folders and the language chosen now last only until "
+            "the program closes.");
+  EXPECT_EQ(mainWindow.messages[0].title, mainWindow.windowTitle);
+
+  // The choices hold for this run, and the next write that succeeds keeps them with the rest of the file.
+  EXPECT_EQ(options.LangCode(), "es");
+  ASSERT_EQ(options.SetPathFirmware("/home/u/fw"), 0);
+  const std::string rewritten = texttest::ReadBytes(file);
+  for (const std::string& line : {std::string("; kept by hand\n"),
+                                  std::string("PathConfs=/home/u/Reference\n"), std::string("LangCode=es\n"),
+                                  std::string("PathEntrada=/home/u/other/\n"), std::string("[Other]\nK=5\n")})
+    EXPECT_NE(rewritten.find(line), std::string::npos) << line << " in:\n" << rewritten;
+
+  // After a write that succeeded, the next failure is told again.
+  {
+    const FileSizeLimit limit(10);
+    EXPECT_EQ(options.SetLangCode("de"), -1);
+  }
+  EXPECT_EQ(texttest::ReadBytes(file), rewritten);
+  EXPECT_EQ(mainWindow.messages.size(), 2u);
+}
+
+TEST(ProgramOptions, AFileThatBeginsWithAByteOrderMarkIsReadAsWrittenAndKeepsIt) {
+  TempFolder folder;
+  const std::string file = folder.File("options.ini");
+  const std::string mark = "\xEF\xBB\xBF";
+  texttest::WriteBytes(file, mark + "[OpcionesAvanzadasW]\r\nPathEntrada=/home/u/cars\r\nLangCode=es\r\n");
+  auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  EXPECT_EQ(store->Open(), plat::SettingsStore::OpenResult::Opened);
+  TOpcionesAvanzadas options(*store, "/start");
+  EXPECT_EQ(options.PathEntrada(), "/home/u/cars");
+  EXPECT_EQ(options.LangCode(), "es");
+
+  ASSERT_EQ(options.SetPathFirmware("/home/u/fw"), 0);
+  const std::string text = texttest::ReadBytes(file);
+  EXPECT_EQ(text.rfind(mark + "[OpcionesAvanzadasW]\r\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("[OpcionesAvanzadasW]", 10), std::string::npos) << "one group: " << text;
+  auto reread = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  TOpcionesAvanzadas again(*reread, "/elsewhere");
+  EXPECT_EQ(again.PathFirmware(), "/home/u/fw");
+  EXPECT_EQ(again.LangCode(), "es");
 }

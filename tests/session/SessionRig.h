@@ -78,10 +78,13 @@ class SessionRig {
     timer1->setEnabled(runMainTimer);
   }
 
-  // Starts the link only and waits until the first ECU is on line.
+  // Starts the link only and waits until the first ECU is on line; the session then belongs to that
+  // connection, as after a connect sequence.
   bool startLinkOnly() {
     start(false);
-    return loop.advanceUntil([this] { return comm->GetLinkState(0) == 2; }, Ms(1000), Ms(35));
+    if (!loop.advanceUntil([this] { return comm->GetLinkState(0) == 2; }, Ms(1000), Ms(35))) return false;
+    session.Connection = comm->GetConnection();
+    return true;
   }
 
   // Starts everything and runs until the connect sequence has completed (at most `limit`).

@@ -46,6 +46,7 @@ class SerialSessionRig {
       loop.processMessages();
       std::this_thread::sleep_for(1ms);
     }
+    session.Connection = comm->GetConnection();  // as after a connect sequence
     return comm->GetLinkState(0) == 2;
   }
   // The read requests of `code` the ECU received.

@@ -10,5 +10,11 @@
 namespace testsupport {
 
 void AnswerFileDialog(QFileDialog& dialog, const std::string& path);
+// Presses Enter on the name the dialog proposes, as a user who takes it; a dialog that is still open
+// after that fails the test and is closed, as above.
+void AcceptFileDialogAsProposed(QFileDialog& dialog);
+// Types `path` and presses Enter; returns whether the dialog took it. A dialog that refused it stays
+// open, for the test to look at and end.
+bool OfferToFileDialog(QFileDialog& dialog, const std::string& path);
 
 }  // namespace testsupport

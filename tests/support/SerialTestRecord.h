@@ -20,6 +20,7 @@ struct SerialTestRecord {
   std::vector<std::int16_t> cnfOut = std::vector<std::int16_t>(kSerialCnfWords);
   std::vector<std::int16_t> cnf2Out = std::vector<std::int16_t>(kSerialCnf2Words);
   std::vector<std::uint8_t> mapOut = std::vector<std::uint8_t>(kSerialMapBytes);
+  AgreedIdentity identity;
 
   SerialRecordView view() {
     return {connected,
@@ -32,7 +33,8 @@ struct SerialTestRecord {
             std::span<std::uint8_t, kSerialMapBytes>(mapIn.data(), kSerialMapBytes),
             std::span<const std::int16_t, kSerialCnfWords>(cnfOut.data(), kSerialCnfWords),
             std::span<const std::int16_t, kSerialCnf2Words>(cnf2Out.data(), kSerialCnf2Words),
-            std::span<const std::uint8_t, kSerialMapBytes>(mapOut.data(), kSerialMapBytes)};
+            std::span<const std::uint8_t, kSerialMapBytes>(mapOut.data(), kSerialMapBytes),
+            identity};
   }
   // A connected session on kind-9 frames.
   static SerialTestRecord Connected() {

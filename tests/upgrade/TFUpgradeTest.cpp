@@ -51,7 +51,64 @@ struct DialogRig : UpgradeRig {
     return AdvanceUntil([&] { return !dialog.Busy(); });
   }
   std::string Status() const { return dialog.LStatus->text().toStdString(); }
+
+  // The interface's package and descriptor beside the ECU's in the firmware folder.
+  sim::PackageSection interfaceImage = sim::MakeSection(kInterfacePlatform, sim::SampleImageData);
+  void WriteAllFiles(const std::string& ecuPackageText) {
+    WriteFiles(ecuPackageText);
+    folder.Write("trellik.upd", sim::PackageText({interfaceImage}));
+    folder.Write("VARNEL_CONNECT_PANEL.txt", sim::DescriptorText("2.1", "trellik.upd"));
+  }
+  // Opens the dialog for `target` on the automatic path (the upgrader of that target's descriptor,
+  // its start delay passed) or on its own path with that target's package.
+  void OpenFor(int target, bool automatic) {
+    const bool interface = target == usb::kInterfaceTarget;
+    dialog.Target = target;
+    if (!automatic) {
+      Open(nullptr, folder.File(interface ? "trellik.upd" : "dolvex_v4_105.upd"));
+      return;
+    }
+    const std::string descriptor = interface ? "VARNEL_CONNECT_PANEL.txt" : "DOLVEX.txt";
+    if (!upgrader || descriptor != upgraderDescriptor) {
+      upgraderDescriptor = descriptor;
+      upgrader = std::make_unique<TFirmwareUpgrade>(500, rig.comm.get(), folder.Path(), descriptor,
+                                                    TFirmwareUpgrade::RunOn::Loop, table);
+      rig.loop.advance(plat::Ms(600));
+    }
+    Open(upgrader.get());
+  }
+  // Clicks Cancel once `moment` holds, checked every 10 ms while the job's waits run the loop.
+  std::unique_ptr<plat::Timer> CancelWhen(std::function<bool()> moment, bool& clicked) {
+    auto watch = rig.loop.createTimer();
+    watch->setInterval(plat::Ms(10));
+    watch->setOnTimer([this, moment = std::move(moment), &clicked] {
+      if (!clicked && dialog.Busy() && moment()) {
+        clicked = true;
+        dialog.SBCancelar->click();
+      }
+    });
+    watch->setEnabled(true);
+    return watch;
+  }
+  std::vector<std::uint32_t> InterfaceFlash() const {
+    std::vector<std::uint32_t> words;
+    const sim::SimFlash flash = rig.device.interfaceFlash();
+    for (std::uint32_t a = flash.firstWordAddress(); a <= flash.lastWordAddress(); a += 4)
+      words.push_back(flash.word(a).value_or(0xFFFFFFFF));
+    return words;
+  }
+  std::vector<std::uint32_t> InterfacePackageData() const {
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = 1; i < interfaceImage.words.size(); i += 4) words.push_back(interfaceImage.words[i]);
+    return words;
+  }
+  static constexpr int kInterfacePlatform = 0x11;
+  std::string upgraderDescriptor;
 };
+
+const char* PathName(bool automatic) {
+  return automatic ? "automatic path" : "own path";
+}
 
 }  // namespace
 
@@ -85,14 +142,14 @@ TEST(TFUpgrade, EndingsShowTheirTexts) {
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_EQ(d.Status(), "Firmware upgrade error: Target not connected");
   }
-  {  // no ECU, automatic path
+  {  // no ECU, automatic path: nothing was sent, so no programming failed
     DialogRig d;
     d.rig.startOnLine();
     d.WriteFiles(sim::PackageText({d.section}));
     d.Upgrader();
     d.Open(d.upgrader.get());
     ASSERT_TRUE(d.RunToEnd());
-    EXPECT_EQ(d.Status(), "Error: Can't program flash memory");
+    EXPECT_EQ(d.Status(), "Firmware upgrade error: Target not connected");
   }
   {  // a missing package
     DialogRig d;
@@ -368,4 +425,190 @@ TEST(TFUpgrade, InterfaceUpgradeHoldsTheLinkUntilTheInterfaceIsBackOnLine) {
   EXPECT_EQ(d.comm().GetInterfaceVersion(), sim::SampleImageData(0));
 
   EXPECT_TRUE(d.upgrader->Start(0));  // the link is free again
+}
+
+// A Cancel before anything is erased (before the first block, for the interface) takes the target
+// out of the boot loader the job brought it into, on both paths: the target runs its firmware
+// again, and the interface's ECU is back on line.
+TEST(TFUpgrade, CancelBeforeTheEraseLeavesTheTargetRunningItsFirmware) {
+  const struct {
+    const char* name;
+    int target;
+    std::function<bool(DialogRig&, std::size_t)> moment;  // given the ECU frames sent before
+  } cases[] = {
+      {"ECU, before its boot loader answers", 0,
+       [](DialogRig& d, std::size_t frames) { return d.Count(usb::kRequestEcuFrame) > frames; }},
+      {"ECU, in its boot loader", 0, [](DialogRig& d, std::size_t) { return d.InBootLoader(); }},
+      {"interface, entering its boot loader", usb::kInterfaceTarget,
+       [](DialogRig& d, std::size_t) { return d.Count(usb::kRequestEnterInterfaceBoot) > 0; }},
+  };
+  for (const bool automatic : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(PathName(automatic)) + ", " + c.name);
+      DialogRig d;
+      ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+      d.WriteAllFiles(sim::PackageText({d.section}));
+      const std::size_t framesBefore = d.Count(usb::kRequestEcuFrame);
+      bool clicked = false;
+      const auto watch = d.CancelWhen([&] { return c.moment(d, framesBefore); }, clicked);
+      d.OpenFor(c.target, automatic);
+      ASSERT_TRUE(d.RunToEnd());
+      EXPECT_TRUE(clicked);
+      EXPECT_EQ(d.Status(), "Error: Programming aborted");
+      ASSERT_TRUE(d.rig.loop.advanceUntil(
+          [&] { return d.comm().GetLinkState(c.target) == 2 && d.comm().GetLinkState(0) == 2; },
+          plat::Ms(30'000), plat::Ms(50)));
+      bool erased = true;
+      d.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { erased = ecu.flash().everErased(); });
+      EXPECT_FALSE(erased);
+      EXPECT_FALSE(d.InBootLoader());
+      EXPECT_FALSE(d.rig.device.inBootLoader());
+      EXPECT_EQ(d.Count(usb::kRequestBlockWriteInterface), 0u);
+    }
+}
+
+constexpr const char* kStaysInBootLoader =
+    "Error: The firmware is written, but the target stays in its boot loader: switch it off and on "
+    "again, or run the upgrade again";
+
+// Every block written and taken, but the boot loader is not left: on both paths and for both
+// targets the dialog says where the target is, never that the upgrade finished.
+TEST(TFUpgrade, ABootLoaderThatIsNotLeftIsNoSuccess) {
+  for (const bool automatic : {true, false})
+    for (const int target : {0, int(usb::kInterfaceTarget)}) {
+      SCOPED_TRACE(std::string(PathName(automatic)) + ", target " + std::to_string(target));
+      DialogRig d;
+      ASSERT_NO_FATAL_FAILURE(
+          d.OnLine(0x300, [](sim::SimEcu& ecu) { ecu.bootLoader.faults.refuseLeave = true; }));
+      d.rig.device.injectFault(usb::kRequestLeaveInterfaceBoot, sim::SimInterface::Fault::Stall, true);
+      d.WriteAllFiles(sim::PackageText({d.section}));
+      d.OpenFor(target, automatic);
+      ASSERT_TRUE(d.RunToEnd());
+      EXPECT_EQ(d.Status(), kStaysInBootLoader);
+      if (target == 0) {
+        EXPECT_EQ(d.Flash(), d.PackageData());
+        EXPECT_TRUE(d.InBootLoader());
+      } else {
+        EXPECT_EQ(d.InterfaceFlash(), d.InterfacePackageData());
+        EXPECT_TRUE(d.rig.device.inBootLoader());
+      }
+    }
+}
+
+// A second ECU whose platform the package lacks: the main ECU is programmed, the second is let go
+// running, and the dialog says both.
+TEST(TFUpgrade, ASecondEcuThatCannotBeProgrammedIsNamedBesideTheMainOnesSuccess) {
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(PathName(automatic));
+    DialogRig d;
+    d.secondEcuFirmware = 0x185;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    d.rig.device.withEcu(1, [](sim::SimEcu& ecu) { ecu.bootPlatform = 8; });
+    ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(1) == 2; }, plat::Ms(2000)));
+    d.WriteAllFiles(sim::PackageText({d.section}));
+    d.OpenFor(0, automatic);
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(),
+              "The main ECU was programmed; the second ECU was not:\n"
+              "Error: The upgrade file has no firmware for this ECU");
+    EXPECT_EQ(d.Flash(0), d.PackageData());
+    bool erased = true;
+    d.rig.device.withEcu(1, [&](sim::SimEcu& ecu) { erased = ecu.flash().everErased(); });
+    EXPECT_FALSE(erased);
+    EXPECT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(1) == 2; }, plat::Ms(10'000)));
+  }
+}
+
+// An interface block that fails at the wire closes the link, and the link says so at once; a run
+// started right then waits for the link to come back and programs the interface.
+TEST(TFUpgrade, ARunRightAfterAFailedInterfaceBlockWaitsForTheLink) {
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(PathName(automatic));
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    d.WriteAllFiles(sim::PackageText({d.section}));
+    bool failed = false;
+    auto watch = d.rig.loop.createTimer();
+    watch->setInterval(plat::Ms(10));
+    watch->setOnTimer([&] {
+      if (!failed && d.Count(usb::kRequestBlockWriteInterface) >= 10) {
+        failed = true;
+        d.rig.device.injectFault(usb::kRequestBlockWriteInterface, sim::SimInterface::Fault::Stall);
+      }
+    });
+    watch->setEnabled(true);
+    d.OpenFor(usb::kInterfaceTarget, automatic);
+    ASSERT_TRUE(d.rig.loop.advanceUntil(
+        [&] {
+          if (d.dialog.Timer1->isActive()) d.dialog.Timer1Timer();
+          return !d.dialog.Busy();
+        },
+        plat::Ms(600'000), plat::Ms(10)));
+    EXPECT_TRUE(d.Status().starts_with("Error: Can't program flash memory ")) << d.Status();
+    EXPECT_EQ(d.comm().GetLinkState(usb::kInterfaceTarget), 0);  // closed, and said so
+
+    d.dialog.SBAceptar->click();
+    d.OpenFor(usb::kInterfaceTarget, automatic);
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
+    EXPECT_EQ(d.InterfaceFlash(), d.InterfacePackageData());
+  }
+}
+
+// An unplug while the ECU identifies itself: nothing was erased or programmed, and the dialog says
+// so rather than that programming failed.
+TEST(TFUpgrade, AnUnplugBeforeTheEraseSaysNothingWasChanged) {
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(PathName(automatic));
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    d.WriteAllFiles(sim::PackageText({d.section}));
+    bool unplugged = false;
+    auto watch = d.rig.loop.createTimer();
+    watch->setInterval(plat::Ms(10));
+    watch->setOnTimer([&] {
+      if (!unplugged && d.InBootLoader()) {
+        unplugged = true;
+        d.rig.device.unplug();
+      }
+    });
+    watch->setEnabled(true);
+    d.OpenFor(0, automatic);
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_TRUE(unplugged);
+    EXPECT_EQ(d.Status(),
+              "Error: The target was disconnected before the erase: nothing was erased or programmed");
+    bool erased = true;
+    d.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { erased = ecu.flash().everErased(); });
+    EXPECT_FALSE(erased);
+  }
+}
+
+constexpr const char* kMayBeDamaged =
+    "Error: The boot loader refused the firmware: the upgrade file may be damaged. The target waits in "
+    "its boot loader for a good one";
+
+// A byte changed where the check value does not look passes the reader; the boot loader refuses
+// that record, and the dialog says the file may be damaged. A good package copied over the bad one
+// is what the next run programs.
+TEST(TFUpgrade, ADamagedPackageIsNamedAndAGoodCopyIsTakenByTheNextRun) {
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(PathName(automatic));
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+    sim::PackageSection damaged = d.section;
+    damaged.damage = sim::PackageDamage::UncheckedWordChanged;
+    d.WriteAllFiles(sim::PackageText({damaged}));
+    d.OpenFor(0, automatic);
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(), kMayBeDamaged);
+    EXPECT_TRUE(d.InBootLoader());
+
+    d.dialog.SBAceptar->click();
+    d.WriteFiles(sim::PackageText({d.section}));
+    d.OpenFor(0, automatic);
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
+    EXPECT_EQ(d.Flash(), d.PackageData());
+  }
 }

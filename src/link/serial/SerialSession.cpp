@@ -35,6 +35,7 @@ void ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) 
     case 0:
       vid2[kVid2PlatformNumber] = b[1];
       vid[kVidFirmwareVersion] = Word(b[2], b[3]);
+      record.identity.note(b[1], static_cast<std::uint16_t>(Word(b[2], b[3])));
       break;
     case 1:
       vid[kVidCoreTemperature] = static_cast<std::int8_t>(b[0]);
@@ -390,7 +391,7 @@ bool SerialAnswerTracker::wentQuiet(SerialBlock block, plat::Ms now, plat::Ms li
 
 SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record,
                                     SerialAnswerTracker& tracker, SerialBlock block, plat::Clock& clock,
-                                    plat::Ms limit) {
+                                    plat::Ms limit, const std::function<bool()>& abandoned) {
   const auto ended = [&](SerialReadResult result) {
     tracker.finish(block, result == SerialReadResult::Answered);
     return result;
@@ -406,6 +407,7 @@ SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView recor
   const plat::Ms last = start + limit * kSerialReadLimits;
   plat::Ms deadline = start + limit;
   for (;;) {
+    if (abandoned && abandoned()) return ended(SerialReadResult::Unanswered);
     if (tracker.complete(block)) return ended(SerialReadResult::Answered);
     if (tracker.answeredInPart(block)) return ended(SerialReadResult::InPart);
     const plat::Ms now = clock.now();

@@ -17,10 +17,12 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
 
+#include "link/LinkTypes.h"
 #include "link/serial/SerialPack.h"
 #include "platform/Clock.h"
 
@@ -44,6 +46,7 @@ struct SerialRecordView {
   std::span<const std::int16_t, kSerialCnfWords> cnfOut;
   std::span<const std::int16_t, kSerialCnf2Words> cnf2Out;
   std::span<const std::uint8_t, kSerialMapBytes> mapOut;
+  AgreedIdentity& identity;  // from the identity items (item 0) of the stream
 };
 
 enum class SerialBlock { Cnf, Cnf2, Map };
@@ -154,11 +157,12 @@ enum class SerialReadResult {
 // `tracker`. Answers to reads asked before it come first, so the wait runs until `limit` has passed
 // without any answer packet arriving (at most kSerialReadLimits limits in all); an answer to the
 // block that ends with part of it missing ends the wait at once, and one that went quiet part-way
-// (its first or last packet lost) ends it after the tracker's quiet pause.
+// (its first or last packet lost) ends it after the tracker's quiet pause. `abandoned`, when given,
+// ends the wait Unanswered as soon as it says so (the connection the read was for has ended).
 inline constexpr int kSerialReadLimits = 4;
 SerialReadResult ConnectlsReadBlock(serial_pack_t& codec, SerialRecordView record,
                                     SerialAnswerTracker& tracker, SerialBlock block, plat::Clock& clock,
-                                    plat::Ms limit);
+                                    plat::Ms limit, const std::function<bool()>& abandoned = {});
 
 // The double read of CNF, CNF2 and the map block that opens each connection: the first set at once,
 // the second 250 ms later, each sent from a tick of the link thread rather than by sleeping.

@@ -22,7 +22,7 @@ std::atomic<int> instanceCounter{0};
 SerialRecordView View(EcuNodeRecord& record) {
   return {record.connected, record.watchdog, record.serialFrameKind, record.VID,
           record.VID2,      record.cnfIn,    record.cnf2In,          record.mapIn,
-          record.cnfOut,    record.cnf2Out,  record.mapOut};
+          record.cnfOut,    record.cnf2Out,  record.mapOut,          record.identity};
 }
 
 bool SessionPacket(const SerialParsed& parsed) {
@@ -38,15 +38,16 @@ class TQzSerialComm::Core {
   void Stop();
 
   bool Connected() const;
+  ConnectionNumber Connection() const;
   void CopyRecord(EcuNodeRecord& record) const;
   int PortIndex() const { return portIndex_.load(); }
   int State() const { return state_.load(); }
-  bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words);
-  bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words);
-  bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map);
+  bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words, ConnectionNumber connection);
+  bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words, ConnectionNumber connection);
+  bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map, ConnectionNumber connection);
   bool SendCommand8(const EcuCommandFrame& frame);
-  bool RefreshConfig();
-  SerialReadResult ReadBlock(SerialBlock block);
+  bool RefreshConfig(ConnectionNumber connection);
+  SerialReadResult ReadBlock(SerialBlock block, ConnectionNumber connection);
   bool WaitIdle(plat::Ms limit) { return worker_.WaitIdle(limit); }
 
  private:
@@ -60,14 +61,21 @@ class TQzSerialComm::Core {
   // `parked`: the worker has nothing to do until the USB link lets the device go.
   void ResetRecord(bool parked = false);
   EcuNodeRecord RecordCopy() const;
-  // Stores a block to write into the record, then sends it from a copy taken under the lock.
-  bool StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
+  // Whether the record is on `connection` (any connection for kNoConnection). Under the record lock.
+  bool OnConnection(ConnectionNumber connection) const;
+  // Stores a block to write into the record, then sends it from a copy taken under the lock; nothing
+  // when the record is no longer on `connection`.
+  bool StoreAndSend(ConnectionNumber connection, const std::function<void(EcuNodeRecord&)>& store,
                     bool (*send)(serial_pack_t&, SerialRecordView));
   plat::Ms Now() const;
 
   plat::EventLoop* const loop_;
   PortPath portPath_;
 
+  // Held from a send's look at the connection to the end of the send, and while a closing port is
+  // taken from the codec: a send meant for one connection never reaches the port of the next.
+  // Taken before recordMutex_.
+  std::mutex sendMutex_;
   mutable std::mutex recordMutex_;
   EcuNodeRecord record_;
   serial_pack_t codec_;
@@ -201,6 +209,9 @@ void TQzSerialComm::Core::PumpPackets(ThreadCommand command) {
   while (codec_.SerialPackPop(packet)) {
     std::lock_guard lock(recordMutex_);
     const SerialParsed parsed = ConnectlsParse(View(record_), packet);
+    // Every stream frame that finds the record not connected begins a connection of its own.
+    if (parsed.newConnection) record_.connection = NextConnectionNumber();
+    if (!record_.connected) record_.connection = kNoConnection;
     answers_.note(parsed, plat::SystemClock::instance().now());  // the clock ReadBlock waits on
     if (parsed.newConnection) connectReads_.start(Now());
     // Only the session's own packets keep the port: other traffic does not hold the scan.
@@ -221,7 +232,11 @@ void TQzSerialComm::Core::ClosePort(const char* why) {
     plat::Log(plat::kLogLink, plat::LogLevel::Warning,
               "Serial link dropped: COM" + std::to_string(portIndex_.load()) + " (" + portPath_(portIndex_) +
                   "): " + why);
-  codec_.SerialPackSetPort({});  // from here on no send reaches the port
+  {
+    std::lock_guard sending(sendMutex_);
+    codec_.SerialPackSetPort({});  // from here on no send reaches the port
+    ResetRecord();                 // and none tied to the connection it carried is made
+  }
   if (port_) {
     port_->abort();
     port_->close();
@@ -244,6 +259,15 @@ bool TQzSerialComm::Core::Connected() const {
   return record_.connected == 1;
 }
 
+ConnectionNumber TQzSerialComm::Core::Connection() const {
+  std::lock_guard lock(recordMutex_);
+  return record_.connected == 1 ? record_.connection : kNoConnection;
+}
+
+bool TQzSerialComm::Core::OnConnection(ConnectionNumber connection) const {
+  return connection == kNoConnection || (record_.connected == 1 && record_.connection == connection);
+}
+
 void TQzSerialComm::Core::CopyRecord(EcuNodeRecord& record) const {
   std::lock_guard lock(recordMutex_);
   record = record_;
@@ -254,11 +278,14 @@ EcuNodeRecord TQzSerialComm::Core::RecordCopy() const {
   return record_;
 }
 
-bool TQzSerialComm::Core::StoreAndSend(const std::function<void(EcuNodeRecord&)>& store,
+bool TQzSerialComm::Core::StoreAndSend(ConnectionNumber connection,
+                                       const std::function<void(EcuNodeRecord&)>& store,
                                        bool (*send)(serial_pack_t&, SerialRecordView)) {
+  std::lock_guard sendingLock(sendMutex_);
   EcuNodeRecord sending;
   {
     std::lock_guard lock(recordMutex_);
+    if (!OnConnection(connection)) return false;
     store(record_);
     sending = record_;
     parked_ = false;  // the next poll clears the record again, as it would have anyway
@@ -266,21 +293,26 @@ bool TQzSerialComm::Core::StoreAndSend(const std::function<void(EcuNodeRecord&)>
   return send(codec_, View(sending));
 }
 
-bool TQzSerialComm::Core::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words) {
+bool TQzSerialComm::Core::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words,
+                                   ConnectionNumber connection) {
   return StoreAndSend(
+      connection,
       [&](EcuNodeRecord& record) { std::copy(words.begin(), words.end(), record.cnfOut.begin()); },
       ConnectlsWriteCnf);
 }
 
-bool TQzSerialComm::Core::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words) {
+bool TQzSerialComm::Core::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words,
+                                    ConnectionNumber connection) {
   return StoreAndSend(
+      connection,
       [&](EcuNodeRecord& record) { std::copy(words.begin(), words.end(), record.cnf2Out.begin()); },
       ConnectlsWriteCnf2);
 }
 
-bool TQzSerialComm::Core::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map) {
+bool TQzSerialComm::Core::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map,
+                                   ConnectionNumber connection) {
   return StoreAndSend(
-      [&](EcuNodeRecord& record) { std::copy(map.begin(), map.end(), record.mapOut.begin()); },
+      connection, [&](EcuNodeRecord& record) { std::copy(map.begin(), map.end(), record.mapOut.begin()); },
       ConnectlsWriteMap);
 }
 
@@ -289,18 +321,42 @@ bool TQzSerialComm::Core::SendCommand8(const EcuCommandFrame& frame) {
   return ConnectlsSendCommand8(codec_, View(sending), frame);
 }
 
-bool TQzSerialComm::Core::RefreshConfig() {
-  EcuNodeRecord sending = RecordCopy();
+bool TQzSerialComm::Core::RefreshConfig(ConnectionNumber connection) {
+  std::lock_guard sendingLock(sendMutex_);
+  EcuNodeRecord sending;
+  {
+    std::lock_guard lock(recordMutex_);
+    if (!OnConnection(connection)) return false;
+    sending = record_;
+  }
   const bool first = ConnectlsRequestConfiguration(codec_, View(sending));
   const bool second = ConnectlsRequestConfiguration(codec_, View(sending));
   return first && second;
 }
 
-SerialReadResult TQzSerialComm::Core::ReadBlock(SerialBlock block) {
-  EcuNodeRecord sending = RecordCopy();
-  // The answer comes over a real line in real time, whatever clock the user interface runs on.
-  return ConnectlsReadBlock(codec_, View(sending), answers_, block, plat::SystemClock::instance(),
-                            kReadLimit);
+SerialReadResult TQzSerialComm::Core::ReadBlock(SerialBlock block, ConnectionNumber connection) {
+  EcuNodeRecord sending;
+  {
+    std::lock_guard lock(recordMutex_);
+    if (!OnConnection(connection)) return SerialReadResult::Unanswered;
+    sending = record_;
+  }
+  const auto ended = [&] {
+    std::lock_guard lock(recordMutex_);
+    return !OnConnection(connection);
+  };
+  // The answer comes over a real line in real time, whatever clock the user interface runs on. The
+  // request goes out under the send lock; the wait does not hold it.
+  std::unique_lock sendingLock(sendMutex_);
+  if (ended()) return SerialReadResult::Unanswered;
+  const SerialReadResult result = ConnectlsReadBlock(codec_, View(sending), answers_, block,
+                                                     plat::SystemClock::instance(), kReadLimit, [&] {
+                                                       if (sendingLock.owns_lock())
+                                                         sendingLock.unlock();  // the request is out
+                                                       return ended();
+                                                     });
+  // An answer that came after the connection ended is the next ECU's, not this one's.
+  return ended() ? SerialReadResult::Unanswered : result;
 }
 
 // --- the handle the program holds
@@ -322,6 +378,10 @@ bool TQzSerialComm::Connected() const {
   return core_->Connected();
 }
 
+ConnectionNumber TQzSerialComm::Connection() const {
+  return core_->Connection();
+}
+
 void TQzSerialComm::CopyRecord(EcuNodeRecord& record) const {
   core_->CopyRecord(record);
 }
@@ -334,28 +394,31 @@ int TQzSerialComm::State() const {
   return core_->State();
 }
 
-bool TQzSerialComm::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words) {
-  return core_->WriteCnf(words);
+bool TQzSerialComm::WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words,
+                             ConnectionNumber connection) {
+  return core_->WriteCnf(words, connection);
 }
 
-bool TQzSerialComm::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words) {
-  return core_->WriteCnf2(words);
+bool TQzSerialComm::WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words,
+                              ConnectionNumber connection) {
+  return core_->WriteCnf2(words, connection);
 }
 
-bool TQzSerialComm::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map) {
-  return core_->WriteMap(map);
+bool TQzSerialComm::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map,
+                             ConnectionNumber connection) {
+  return core_->WriteMap(map, connection);
 }
 
 bool TQzSerialComm::SendCommand8(const EcuCommandFrame& frame) {
   return core_->SendCommand8(frame);
 }
 
-bool TQzSerialComm::RefreshConfig() {
-  return core_->RefreshConfig();
+bool TQzSerialComm::RefreshConfig(ConnectionNumber connection) {
+  return core_->RefreshConfig(connection);
 }
 
-SerialReadResult TQzSerialComm::ReadBlock(SerialBlock block) {
-  return core_->ReadBlock(block);
+SerialReadResult TQzSerialComm::ReadBlock(SerialBlock block, ConnectionNumber connection) {
+  return core_->ReadBlock(block, connection);
 }
 
 bool TQzSerialComm::WaitIdle(plat::Ms limit) {

@@ -52,21 +52,27 @@ class TQzSerialComm {
 
   // --- what the device link reads
   bool Connected() const;
+  // The number of the ECU connection the link has now; kNoConnection while none. Each stream frame
+  // that finds no connection (a port just opened, or the session ended by a frame of the wrong kind)
+  // begins a new one.
+  ConnectionNumber Connection() const;
   void CopyRecord(EcuNodeRecord& record) const;
   // The COM number being tried or used (1-25), and whether a port is open (state 1) or not (0).
   int PortIndex() const;
   int State() const;
 
-  // --- requests, from the device link's worker. False when a packet did not go out.
-  bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words);
-  bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words);
-  bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map);
+  // --- requests, from the device link's worker. False when a packet did not go out. A request tied
+  // to a connection (other than kNoConnection) sends nothing once that connection has ended.
+  bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words, ConnectionNumber connection);
+  bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words, ConnectionNumber connection);
+  bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map, ConnectionNumber connection);
   bool SendCommand8(const EcuCommandFrame& frame);
   // Asks for CNF, CNF2 and the map block twice, and returns without waiting for the answers.
-  bool RefreshConfig();
+  bool RefreshConfig(ConnectionNumber connection);
   // Asks for one block and waits until the ECU's whole answer to it has come into the record (see
-  // ConnectlsReadBlock: kReadLimit from the ECU's last answer packet).
-  SerialReadResult ReadBlock(SerialBlock block);
+  // ConnectlsReadBlock: kReadLimit from the ECU's last answer packet); Unanswered at once when the
+  // connection ends meanwhile.
+  SerialReadResult ReadBlock(SerialBlock block, ConnectionNumber connection);
 
   // Waits until the worker has handled every command posted so far; false after `limit`. For tests
   // that step the timer on virtual time.

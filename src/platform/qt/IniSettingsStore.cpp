@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace plat {
 namespace {
@@ -113,20 +117,33 @@ std::string WriteIniValue(const std::string& value) {
   return text + "\"";
 }
 
-// The file's lines as they stand (line feeds removed), or nothing when it cannot be read. A file that
-// is not there has no lines.
-std::optional<std::vector<std::string>> ReadLines(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return std::vector<std::string>();
-  if (!info.isFile() || info.size() > kMaxFileBytes) return std::nullopt;  // never a pipe or device
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.read(kMaxFileBytes + 1);
-  if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError) return std::nullopt;
-  std::vector<std::string> lines;
-  for (const QByteArray& line : bytes.split('\n')) lines.push_back(line.toStdString());
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // after the last line feed
-  return lines;
+// An editor may begin a UTF-8 file with a byte-order mark; it belongs to no line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct IniFile {
+  std::vector<std::string> lines;  // as they stand, line feeds removed
+  bool byteOrderMark = false;      // kept when the file is written again
+};
+
+// The file, or nothing when it cannot be read. A file that is not there has no lines.
+std::optional<IniFile> ReadIniFile(const std::string& path) {
+  std::string bytes;
+  if (!ReadRegularFile(path, kMaxFileBytes, bytes)) {  // never a pipe, a device or a huge file
+    if (NoFileAt(path)) return IniFile();
+    return std::nullopt;
+  }
+  IniFile file;
+  std::string_view text(bytes);
+  if (text.starts_with(kByteOrderMark)) {
+    file.byteOrderMark = true;
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    file.lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return file;
 }
 
 // The INI file of the options, read and written by the rules of IniValueText.h: a value is the text
@@ -134,53 +151,55 @@ std::optional<std::vector<std::string>> ReadLines(const QString& path) {
 // they are whenever the values are written.
 class IniSettingsStore : public SettingsStore {
  public:
-  IniSettingsStore(QString filePath, const std::string& group) : path_(std::move(filePath)), group_(group) {}
+  IniSettingsStore(std::string filePath, const std::string& group)
+      : path_(std::move(filePath)), group_(group) {}
 
   OpenResult Open() override {
-    const auto lines = ReadLines(path_);
-    if (!lines || !MayWrite()) return OpenResult::Failed;
-    return FindGroup(*lines).found ? OpenResult::Opened : OpenResult::Created;
+    const auto file = ReadIniFile(path_);
+    if (!file || !MayWrite()) return OpenResult::Failed;
+    return FindGroup(file->lines).found ? OpenResult::Opened : OpenResult::Created;
   }
 
   std::optional<std::string> Value(const std::string& name) override {
-    const auto lines = ReadLines(path_);
-    if (!lines) return std::nullopt;
-    const GroupLines group = FindGroup(*lines);
+    const auto file = ReadIniFile(path_);
+    if (!file) return std::nullopt;
+    const GroupLines group = FindGroup(file->lines);
     for (std::size_t i = group.first; i < group.end; ++i) {
-      const auto entry = SplitIniEntry((*lines)[i]);
+      const auto entry = SplitIniEntry(file->lines[i]);
       if (entry && entry->first == name) return ReadIniValue(entry->second);
     }
     return std::nullopt;
   }
 
   bool WriteValues(const std::vector<std::pair<std::string, std::string>>& values) override {
-    auto lines = ReadLines(path_);
-    if (!lines) return false;
-    GroupLines group = FindGroup(*lines);
+    auto file = ReadIniFile(path_);
+    if (!file) return false;
+    std::vector<std::string>& lines = file->lines;
+    GroupLines group = FindGroup(lines);
     if (!group.found) {
-      if (!lines->empty() && !lines->back().empty()) lines->push_back(std::string());
-      lines->push_back("[" + group_ + "]");
-      group = {true, lines->size(), lines->size()};
+      if (!lines.empty() && !lines.back().empty()) lines.push_back(std::string());
+      lines.push_back("[" + group_ + "]");
+      group = {true, lines.size(), lines.size()};
     }
     // New names go after the group's last line that is not empty.
     std::size_t insertAt = group.end;
-    while (insertAt > group.first && TrimmedLine((*lines)[insertAt - 1]).empty()) --insertAt;
+    while (insertAt > group.first && TrimmedLine(lines[insertAt - 1]).empty()) --insertAt;
     for (const auto& [name, text] : values) {
       const std::string line = name + "=" + WriteIniValue(text);
       bool replaced = false;
       for (std::size_t i = group.first; i < group.end && !replaced; ++i) {
-        const auto entry = SplitIniEntry((*lines)[i]);
+        const auto entry = SplitIniEntry(lines[i]);
         if (entry && entry->first == name) {
-          (*lines)[i] = line;
+          lines[i] = line;
           replaced = true;
         }
       }
       if (replaced) continue;
-      lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
       ++insertAt;
       ++group.end;
     }
-    return WriteLines(*lines);
+    return WriteIniFile(*file);
   }
 
  private:
@@ -206,24 +225,23 @@ class IniSettingsStore : public SettingsStore {
 
   // Whether the file can be written, or made where it is not there yet.
   bool MayWrite() const {
-    const QFileInfo info(path_);
+    const QFileInfo info(QtPath());
     if (info.exists()) return info.isWritable();
     const QString folder = info.absolutePath();
     return QDir().mkpath(folder) && QFileInfo(folder).isWritable();
   }
 
-  // Replaces the file through a temporary file beside it; where its folder takes no new file, the file
-  // itself is written over.
-  bool WriteLines(const std::vector<std::string>& lines) const {
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) return false;
-    QByteArray bytes;
-    for (const std::string& line : lines) bytes += QByteArray::fromStdString(line) + '\n';
-    QSaveFile file(path_);
-    file.setDirectWriteFallback(true);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  // Replaces the file as the program's other files are replaced: a failed write keeps it as it was.
+  bool WriteIniFile(const IniFile& file) const {
+    if (!QDir().mkpath(QFileInfo(QtPath()).absolutePath())) return false;
+    std::string bytes(file.byteOrderMark ? kByteOrderMark : std::string_view());
+    for (const std::string& line : file.lines) bytes.append(line).append(1, '\n');
+    return WriteFileAtomically(path_, bytes);
   }
 
-  QString path_;
+  QString QtPath() const { return QFile::decodeName(QByteArray::fromStdString(path_)); }
+
+  std::string path_;  // as the file system spells it
   std::string group_;
 };
 
@@ -235,11 +253,11 @@ std::unique_ptr<SettingsStore> MakeUserSettingsStore(const std::string& organisa
   // QSettings names the file: the user's configuration folder, or the one QSettings::setPath gave.
   const QSettings where(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(organisation),
                         QString::fromStdString(application));
-  return std::make_unique<IniSettingsStore>(where.fileName(), group);
+  return std::make_unique<IniSettingsStore>(QFile::encodeName(where.fileName()).toStdString(), group);
 }
 
 std::unique_ptr<SettingsStore> MakeIniSettingsStore(const std::string& filePath, const std::string& group) {
-  return std::make_unique<IniSettingsStore>(QString::fromStdString(filePath), group);
+  return std::make_unique<IniSettingsStore>(filePath, group);
 }
 
 }  // namespace plat

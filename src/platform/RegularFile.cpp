@@ -1,0 +1,169 @@
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/FileDescriptor.h"
+
+namespace plat {
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// A name for the temporary file that no other save in this process or another one picks. It begins
+// with the target's name, cut (at a character's start) so that the whole name stays within the
+// folder's limit whenever the target's own name does.
+std::string TemporaryName(const std::string& fileName, std::size_t nameMax) {
+  static std::atomic<unsigned> counter{0};
+  const auto ticks =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string tail(1, '.');
+  tail.append(std::to_string(::getpid())).append(1, '-').append(std::to_string(counter++));
+  tail.append(1, '-').append(std::to_string(ticks % 1000000007ULL)).append(".tmp");
+  std::size_t length = fileName.size();
+  const std::size_t room = nameMax > tail.size() + 1 ? nameMax - tail.size() - 1 : 0;
+  if (length > room) {
+    length = room;  // the first byte left out: back to the start of its character
+    while (length > 0 && (static_cast<unsigned char>(fileName[length]) & 0xC0) == 0x80) --length;
+  }
+  std::string name(1, '.');
+  return name.append(fileName, 0, length).append(tail);
+}
+
+// The longest name the folder takes, in bytes.
+std::size_t NameMax(const std::filesystem::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+// Whether the file at target may be replaced: a file that is not there may be created, and one that is
+// there must be a regular file and writable. A pipe or a device is never replaced by a file. Root
+// opens a write-protected file all the same, so a file without any write permission bit counts as
+// protected as well: the user took the permission away on purpose.
+bool MayReplace(const char* target, const struct stat& existing) {
+  if (S_ISDIR(existing.st_mode)) return true;  // a folder in the way fails at the rename
+  if (!S_ISREG(existing.st_mode)) return false;
+  if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  const FileDescriptor probe(::open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return probe.get() >= 0;
+}
+
+// Writes contents over the file itself: for a writable file in a folder where no temporary file can
+// be made. Room for the new contents is reserved first, so that a full disk, a quota or a file-size
+// limit fails the save before any byte of the old file has changed.
+bool WriteInPlace(const char* target, std::string_view contents) {
+  FileDescriptor file(::open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (!contents.empty() && ::posix_fallocate(file.get(), 0, static_cast<off_t>(contents.size())) != 0) {
+    // A reservation cut short may have grown the file: what it added goes again.
+    [[maybe_unused]] const int restored = ::ftruncate(file.get(), status.st_size);
+    return false;
+  }
+  const bool written = WriteAll(file.get(), contents) &&
+                       ::ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0 &&
+                       ::fsync(file.get()) == 0;
+  return file.close() && written;
+}
+
+}  // namespace
+
+bool NoFileAt(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && ::stat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents) {
+  if (path.empty()) return false;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) return false;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > maxBytes) return false;
+
+  std::string data;
+  data.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == data.size()) {
+      // The file may have grown since fstat: keep reading up to the cap.
+      if (data.size() > maxBytes) return false;
+      data.resize(std::min(maxBytes + 1, data.size() + 4096));
+    }
+    const ssize_t got = ::read(file.get(), data.data() + filled, data.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > maxBytes) return false;
+  data.resize(filled);
+  contents = std::move(data);
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+  namespace fs = std::filesystem;
+  if (path.empty()) return false;
+  std::error_code error;
+  fs::path target(path);
+  if (fs::is_symlink(target, error)) {
+    // A link that cannot be followed (into a folder the user cannot enter, a loop) must not be
+    // taken for the file: the rename would put a new file in the link's place.
+    target = fs::weakly_canonical(target, error);
+    if (error) return false;
+  }
+  if (!target.has_filename()) return false;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string temporary =
+      (folder / TemporaryName(target.filename().string(), NameMax(folder))).string();
+
+  struct stat existing {};
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
+  if (!replacing && errno != ENOENT) return false;  // something may be there that cannot be seen
+  if (replacing && !MayReplace(target.c_str(), existing)) return false;
+
+  // The mode argument passes through the umask, as for any new file of the user's.
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (file.get() < 0) {
+    // A folder the user may not write into: the file itself may still be writable.
+    const int openError = errno;
+    const bool folderRefused = openError == EACCES || openError == EPERM;
+    return folderRefused && replacing && S_ISREG(existing.st_mode) && WriteInPlace(target.c_str(), contents);
+  }
+  if (replacing && S_ISREG(existing.st_mode))
+    ::fchmod(file.get(), existing.st_mode & 07777);  // a replaced file keeps its permissions
+
+  const bool written = WriteAll(file.get(), contents) && ::fsync(file.get()) == 0;
+  if (!file.close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // Make the rename itself durable; the data is safe already, so a failure here is not one of the save.
+  FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderHandle.get() >= 0) ::fsync(folderHandle.get());
+  return true;
+}
+
+}  // namespace plat

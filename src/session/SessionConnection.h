@@ -1,0 +1,23 @@
+#pragma once
+// Each connection of the link is one ECU, read before anything is written to it. The session belongs
+// to the connection its last connect sequence began on; a send, a read or a wait that began on it
+// stops as soon as the link has another, even when the drop between them fell between two looks at
+// the link state, and the next main-timer tick connects afresh.
+//
+// User-interface thread only.
+
+#include "link/TQzComm.h"
+#include "session/EcuSession.h"
+
+// Channel 0 is on line and still on the session's connection.
+bool OnSessionConnection(const EcuSession& session, const TQzComm& comm);
+
+// The link has a connection the session has not connected to (a new one, or none).
+bool ConnectionChanged(const EcuSession& session, const TQzComm& comm);
+
+// The ECU's platform and firmware as two successive identity frames agreed on them, on the session's
+// connection; zeros while the link has another.
+EcuIdentity SessionIdentity(const EcuSession& session, const TQzComm& comm);
+
+// The platform and firmware the session took are still what the ECU's identity frames agree on.
+bool IdentityHolds(const EcuSession& session, const TQzComm& comm);

@@ -1,0 +1,69 @@
+// The whole program against the simulated ECU on a COM port, in real time: identity frames carry no
+// check, and one whose platform or firmware byte the line changed arrives just as the connect waits
+// for the ECU's identity. The program must sanitise for the ECU that is there, and write nothing into
+// an ECU whose configuration needs no sanitising.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "e2e/SerialRig.h"
+#include "link/LiveWords.h"
+#include "session/FactoryDefaults.h"
+#include "session/MainTimer.h"
+
+namespace {
+
+constexpr std::chrono::seconds kWait{240};  // a margin for a loaded machine
+
+class SerialIdentityEndToEnd : public SerialRig {
+ protected:
+  // An ECU of `platform` with `firmware` whose configuration is sane for both, with the words that
+  // the sanitising of platform 0x35 clears for older firmware set.
+  void Connect(int platform, int firmware, int garbledByte, std::uint8_t garbledValue) {
+    // Identity frames half a second apart: the changed one is still the latest when the connect looks
+    // again for the platform.
+    sim::SerialEcu& serialEcu =
+        AddSerialEcu(21, {.streamPeriod = plat::Ms(250), .chatter = {}}, [&](sim::SimEcu& e) {
+          std::copy(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), e.cnf.begin());
+          std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), e.cnf2.begin());
+          e.setPlatform(static_cast<std::uint16_t>(platform));
+          e.vid[kVidFirmwareVersion] = static_cast<std::int16_t>(firmware);
+          e.cnf[70] = 5;
+          e.cnf2[26] = 1;
+          e.cnf2[27] = 2;
+          e.cnf2[36] = 3;
+          e.cnf2[38] = 4;
+        });
+    const auto cnf = serialEcu.withEcu([](sim::SimEcu& e) { return e.cnf; });
+    const auto cnf2 = serialEcu.withEcu([](sim::SimEcu& e) { return e.cnf2; });
+    serialEcu.holdIdentity(true);  // an ECU still starting up reports none
+    StartWithoutInterface();
+    // The connect waits for the identity; the first one it gets has the byte changed.
+    ASSERT_TRUE(WaitUntil([&] { return window->Session.ConnectInProgress; }, kWait));
+    serialEcu.garbleNextIdentity(garbledByte, garbledValue);
+    ASSERT_TRUE(WaitUntil([&] { return Settled(serialEcu); }, kWait))
+        << "status \"" << window->StatusPanelText(StatusPanel::StatusComm) << "\"";
+    PumpFor(2s);  // a send the connect made due would have gone by now
+
+    EXPECT_EQ(window->Session.PlatformNumber, platform);
+    EXPECT_EQ(window->Session.FirmwareVersion, static_cast<std::uint32_t>(firmware));
+    serialEcu.withEcu([&](sim::SimEcu& e) {
+      EXPECT_EQ(e.cnf, cnf) << "sanitised for another ECU";
+      EXPECT_EQ(e.cnf2, cnf2) << "sanitised for another ECU";
+    });
+    EXPECT_EQ(Received(serialEcu, kWriteCnfCode), 0);
+    EXPECT_EQ(Received(serialEcu, kWriteCnf2Code), 0);
+    const std::string panel = window->StatusPanelText(StatusPanel::DolvexVersion);
+    EXPECT_EQ(panel.rfind(EcuModelText(platform, window->Session.Unit1.StatusWord), 0), 0u) << panel;
+  }
+};
+
+}  // namespace
+
+TEST_F(SerialIdentityEndToEnd, AChangedPlatformByteNeverDecidesTheSanitising) {
+  Connect(0x24, 0x379, 1, 0x35);
+}
+
+TEST_F(SerialIdentityEndToEnd, AChangedFirmwareByteNeverDecidesTheSanitising) {
+  Connect(0x35, 0x450, 3, 0x44);
+}
