@@ -258,7 +258,7 @@ std::vector<WindowRow> ProgramWindowRows() {
       {"FOsciloscopio", Factory<TFOsciloscopio>(), 11,
        [](QWidget& window) { static_cast<TFOsciloscopio&>(window).RetranslateCharts(); }, 6},
       {"FLevelSensorConf", Factory<TFLevelSensorConf>(), 9},
-      {"FConfigKeyInput", Factory<TFConfigKeyInput>()},
+      {"FConfigKeyInput", Factory<TFConfigKeyInput>(), 20},
       {"FAdvancedIDSettings", Factory<TFAdvancedIDSettings>(), 13, FillCombosOf<TFAdvancedIDSettings>(), 3},
       {"FOBD2Settings", Factory<TFOBD2Settings>(), 16},
       {"FOBD2DTCS", Factory<TFOBD2DTCS>(), 15},

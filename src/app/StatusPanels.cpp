@@ -10,13 +10,10 @@
 #include "components/TextFit.h"
 #include "platform/MessageText.h"
 #include "session/MainTimer.h"
-#include "session/PlatformTable.h"
 
 namespace {
 
 constexpr int kLastComPort = 25;
-constexpr std::uint32_t kLargestSerialNumber = 0xFFFFFFFE;  // all ones means none
-constexpr std::uint16_t kMoreThanFourCylinders = 5 << 5;    // the status word's cylinder count
 // The other panels show their texts whole; the file name, shortened in its middle, takes the rest of
 // the window's width, down to a few letters.
 constexpr int kFileNameMinimumWidth = 48;
@@ -53,32 +50,14 @@ QStringList InterfaceTexts() {
   return texts;
 }
 
-QStringList EcuTexts(const QFontMetrics& metrics) {
-  std::string widestModel;
-  int widestModelWidth = -1;
-  for (int platform = 0; platform < kPlatformCount; ++platform)
-    for (const std::uint16_t statusWord : {std::uint16_t(0), kMoreThanFourCylinders}) {
-      const std::string model = EcuModelText(platform, statusWord);
-      if (const int width = metrics.horizontalAdvance(Q(model)); width > widestModelWidth) {
-        widestModel = model;
-        widestModelWidth = width;
-      }
-    }
-  const std::string serial =
-      WithWidestDigits(metrics, Q(SerialNumberText(kLargestSerialNumber))).toStdString();
-  QStringList texts;
-  for (const std::uint32_t version : VersionsOfEveryDigit())
-    texts << Q(EcuPanelText(widestModel, FirmwareVersionText(version), serial));
-  return texts;
-}
-
 }  // namespace
 
 void FitStatusPanels(const std::array<QLabel*, 5>& panels) {
   const auto& [link, interfacePanel, ecu, fileName, unsaved] = panels;
   FitTo(link, LinkStates());
   FitTo(interfacePanel, InterfaceTexts());
-  FitTo(ecu, EcuTexts(ecu->fontMetrics()));
+  // The ECU panel follows its text.
+  ecu->setSizePolicy(QSizePolicy::Fixed, ecu->sizePolicy().verticalPolicy());
   FitTo(unsaved, {Q(LoadMessageText(1042))});
   // A file name of any length stays within its panel.
   fileName->setMinimumWidth(kFileNameMinimumWidth);

@@ -1,7 +1,9 @@
 #pragma once
-// The status bar's panels keep their places whatever they show: a panel whose texts are known is as
-// wide as the longest of them in the current language, and the file name takes the room that is
-// left without pushing the panel after it.
+// The status bar's panels: a panel whose texts are few and short is as wide as the longest of them in
+// the current language, so it keeps its place whatever it shows; the ECU panel, whose longest model
+// name and serial number would leave the file name no room, is as wide as what it shows, which
+// changes only when an ECU comes or goes; the file name takes the room that is left without pushing
+// the panel after it.
 
 #include <QLabel>
 #include <array>
@@ -11,7 +13,7 @@
 void FitStatusPanels(const std::array<QLabel*, 5>& panels);
 
 // The file-name panel: a name longer than the panel is shown shortened in its middle, so that its
-// start and its extension stay in sight; text() keeps the whole name.
+// start and its extension stay in sight; text() keeps the whole name, the tooltip the whole path.
 class FileNamePanel : public QLabel {
  public:
   using QLabel::QLabel;

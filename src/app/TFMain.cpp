@@ -31,6 +31,7 @@
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
+#include "platform/qt/WindowPlacement.h"
 #include "session/ConfigReread.h"
 #include "session/ConfigSend.h"
 #include "session/FactoryDefaults.h"
@@ -62,9 +63,8 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
   linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
   setObjectName("FMain");
   resize(908, 565);
-  // The ECU panel carries model, version and serial number; it gets the room the others can spare.
-  // Each panel's width comes from the texts it shows (FitStatusPanels).
-  constexpr int kPanelStretches[] = {0, 0, 3, 1, 0};
+  // Each panel's width comes from the texts it shows (FitStatusPanels); the file name takes the rest.
+  constexpr int kPanelStretches[] = {0, 0, 0, 1, 0};
   constexpr const char* kPanelNames[] = {"StatusComm", "TrellikVersion", "DolvexVersion", "SPNombreArchivo",
                                          "SPConfiguracionModificada"};
   for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
@@ -77,6 +77,9 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
   noticeLine_ = new NoticeLine(*this);
   CreateWindowControls();
   CreateDashboard();
+  // The dashboard as designed, scrolled where the screen is smaller.
+  const QRect used = client_->childrenRect();
+  client_->setMinimumSize(used.right() + 1, used.bottom() + 1);
   FormCreate();
   FitStatusPanels();
   // The other windows come after the main window's creation, while the link already runs.
@@ -138,12 +141,23 @@ void TFMain::StartLink() {
   SetLink(Comm.get());
 }
 
+void TFMain::ShowAtStart() {
+  // Taller than designed where a large desktop font makes the status bar taller.
+  plat::SizeWithinScreen(*this, size().expandedTo(sizeHint()));
+  show();
+}
+
 void TFMain::FitStatusPanels() {
   ::FitStatusPanels(statusPanels_);
 }
 
 void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {
-  statusPanels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
+  QLabel* shown = statusPanels_[static_cast<std::size_t>(panel)];
+  shown->setText(QString::fromStdString(text));
+  // A file's name is shown with the file being loaded or saved as the current path (a reference
+  // configuration's too, before it is let go): its whole path is the name's tooltip.
+  if (panel == StatusPanel::SPNombreArchivo)
+    shown->setToolTip(text.empty() ? QString() : QString::fromStdString(Session.CurrentFilePath));
 }
 
 std::string TFMain::WindowTitleText() const {

@@ -122,6 +122,9 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   QWidget* Window(std::string_view name) const { return windows_.Find(name); }
   // Shows that window modeless and brings it to the front, when it exists.
   void ShowWindow(std::string_view name);
+  // Shows the main window as the program starts: at its designed size, within a smaller screen (its
+  // dashboard then scrolls).
+  void ShowAtStart();
   // The status panels as wide as the texts they show in the current language.
   void FitStatusPanels();
 
@@ -192,6 +195,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   QTimer* Timer1 = nullptr;  // 50 ms session timer
   QTimer* Timer2 = nullptr;  // 1 s notices timer
   QToolBar* spSkinToolBar1 = nullptr;
+  QWidget* client_ = nullptr;      // the dashboard and the tool bar, where the design put them
   QFrame* spSkinPanel2 = nullptr;  // the OBD-II panel
   PanelImageSet pictures_;
   Dashboard* board_ = nullptr;

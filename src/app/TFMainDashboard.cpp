@@ -10,7 +10,7 @@
 
 void TFMain::CreateDashboard() {
   DashboardHost host;
-  host.client = centralWidget();
+  host.client = client_;
   host.obdPanel = spSkinPanel2;
   host.images = pictures_;
   using enum PanelImage;

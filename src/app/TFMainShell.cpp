@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/ManualFile.h"
@@ -18,8 +19,10 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "app/ToolBarButton.h"
+#include "components/DesignFont.h"
 #include "components/ImageControl.h"
 #include "components/PanelPictures.h"
+#include "components/ScrollingBody.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "windowing/KeyCodes.h"
@@ -45,9 +48,14 @@ QAction* NewEntry(QMenu* menu, const char* name, const char* text, const char* l
 }  // namespace
 
 void TFMain::CreateWindowControls() {
-  auto* client = new QWidget(this);
-  client->setObjectName("ClientArea");
-  setCentralWidget(client);
+  client_ = new QWidget;
+  client_->setObjectName("ClientArea");
+  KeepDesignFontSize(*client_);  // the dashboard's controls stand where its design put them
+  // On a screen too small for the design (a scaled laptop screen) the dashboard scrolls.
+  auto* body = new ScrollingBody(this);
+  body->setFocusPolicy(Qt::NoFocus);
+  body->Contents()->addWidget(client_);
+  setCentralWidget(body);
 
   // The status panels show run-time texts, already in the current language.
   for (QLabel* panel : statusPanels_) plat::ExcludeFromTranslation(panel);
@@ -61,11 +69,11 @@ void TFMain::CreateWindowControls() {
   Timer2->setInterval(1000);
 
   CreateEntries();
-  CreatePictures(client);
+  CreatePictures(client_);
 }
 
 void TFMain::CreateEntries() {
-  spSkinToolBar1 = new QToolBar(centralWidget());
+  spSkinToolBar1 = new QToolBar(client_);
   spSkinToolBar1->setObjectName("spSkinToolBar1");
   spSkinToolBar1->setGeometry(8, 1, 592, 24);
   spSkinToolBar1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
     // the end it destroys them in reverse order and takes its worker threads with it.
     auto mainWindow = std::make_unique<TFMain>();
     instance.listen([window = mainWindow.get()] { BringToFront(window); });
-    mainWindow->show();
+    mainWindow->ShowAtStart();
     QApplication::exec();
     mainWindow.reset();
   }

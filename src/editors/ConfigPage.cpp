@@ -12,9 +12,12 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
 
+#include "components/ScrollingBody.h"
+#include "components/TitleRoom.h"
 #include "editors/ButtonRow.h"
 #include "editors/SharedConfigReread.h"
 #include "editors/SliderIncrement.h"
@@ -125,6 +128,12 @@ void ConfigPage::AddOkCancel(QLayout* into) {
   if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addLayout(NewButtonRow({}, {SBCancelar, SBAceptar}));
 }
 
+QVBoxLayout* ConfigPage::AddScrollingBody(QBoxLayout* into) {
+  body_ = new ScrollingBody(this);
+  into->addWidget(body_, 1);
+  return body_->Contents();
+}
+
 void ConfigPage::Bind(ComboBinding row) {
   const std::size_t index = combos_.size();
   connect(row.control, &QComboBox::activated, this,
@@ -194,6 +203,7 @@ void ConfigPage::StepSlider(const SliderBinding& row, int action) {
 }
 
 void ConfigPage::FormCreate() {
+  KeepTitleWhole(*this);
   if (settings_.translated) plat::TranslateComponent(this);
   FillLists();
 }
@@ -469,7 +479,12 @@ void ConfigPage::changeEvent(QEvent* event) {
 }
 
 void ConfigPage::showEvent(QShowEvent* event) {
-  centring_.Apply(*this, [this] { adjustSize(); });
+  centring_.Apply(*this, [this] {
+    if (body_)
+      plat::SizeWithinScreen(*this, sizeHint());
+    else
+      adjustSize();
+  });
   QDialog::showEvent(event);
 }
 

@@ -28,6 +28,8 @@ class QLayout;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QVBoxLayout;
+class ScrollingBody;
 
 // What the page does with the keys that reach it.
 enum class KeyPolicy {
@@ -104,6 +106,10 @@ class ConfigPage : public QDialog {
   QPushButton* AddButton(const char* name, const char* caption);
   // Cancel and OK, right aligned, at the end of `into`.
   void AddOkCancel(QLayout* into);
+  // For a page whose controls may not fit a small screen: a body at the end of `into` that scrolls
+  // them when the window is smaller than they need (the page opens as large as they ask, within the
+  // screen); the controls go into the layout returned, OK and Cancel after the body, in sight.
+  QVBoxLayout* AddScrollingBody(QBoxLayout* into);
   void Bind(ComboBinding row);
   void Bind(CheckBinding row);
   void Bind(SliderBinding row);
@@ -180,6 +186,7 @@ class ConfigPage : public QDialog {
   CloseReason closeReason_ = CloseReason::Cancel;
   bool loading_ = false;
   bool refilling_ = false;
+  ScrollingBody* body_ = nullptr;
   plat::FirstShowCentring centring_;
 
  protected:

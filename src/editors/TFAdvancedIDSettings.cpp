@@ -130,7 +130,7 @@ TFAdvancedIDSettings::TFAdvancedIDSettings(QWidget* parent)
     : ConfigPage("FAdvancedIDSettings", N_("Advanced ID And Diesel Settings"), kAdvancedIdPage, parent) {
   FAdvancedIDSettings = this;
   auto* layout = new QVBoxLayout(this);
-  BuildGroups(layout);
+  BuildGroups(AddScrollingBody(layout));
   AddOkCancel(layout);
   BindControls();
   // Their captions follow the reference source; ShowReferenceCaptions translates the design's own.

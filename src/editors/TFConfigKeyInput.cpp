@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "components/TitleRoom.h"
 #include "editors/ButtonRow.h"
+#include "platform/qt/Translation.h"
 #include "platform/qt/WindowPlacement.h"
 
 TFConfigKeyInput* FConfigKeyInput = nullptr;
@@ -23,15 +25,16 @@ TFConfigKeyInput::TFConfigKeyInput(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   FConfigKeyInput = this;
   setObjectName("FConfigKeyInput");
-  setWindowTitle("FConfigKeyInput");
+  setWindowTitle(N_("Config Key"));
   setModal(true);
 
-  spSkinStdLabel1 = new QLabel("Enter Config Key", this);
+  spSkinStdLabel1 = new QLabel(N_("Enter Config Key"), this);
   Edit1 = new QLineEdit("Edit1", this);
   Edit1->setEchoMode(QLineEdit::Password);
-  // Enter must not press a button: the dialog closes only when one is clicked.
-  SBAceptar = NewRowButton(this, "SBAceptar", "OK");
-  SBCancelar = NewRowButton(this, "SBCancelar", "Cancel");
+  plat::ExcludeFromTranslation(Edit1);  // the key typed, never a text of the program
+  spSkinStdLabel1->setBuddy(Edit1);
+  SBAceptar = NewRowButton(this, "SBAceptar", N_("OK"));
+  SBCancelar = NewRowButton(this, "SBCancelar", N_("Cancel"));
   connect(SBAceptar, &QPushButton::clicked, this, [this] { done(kModalOk); });
   connect(SBCancelar, &QPushButton::clicked, this, [this] { done(kModalCancel); });
 
@@ -40,6 +43,8 @@ TFConfigKeyInput::TFConfigKeyInput(QWidget* parent)
   layout->addWidget(spSkinStdLabel1);
   layout->addWidget(Edit1);
   layout->addLayout(buttons);
+  KeepTitleWhole(*this);
+  plat::TranslateComponent(this);
 }
 
 TFConfigKeyInput::~TFConfigKeyInput() {
@@ -56,6 +61,9 @@ void TFConfigKeyInput::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      event->accept();
+      SBAceptar->click();
+      return;
     case Qt::Key_Escape:
       event->accept();
       return;

@@ -1,7 +1,8 @@
 #pragma once
 // The small modal dialog in which the user types the key that unlocks an ECU's locked configuration.
-// It holds no logic: the key-entry command empties the box, shows the dialog and reads the text. It
-// closes only through its two buttons; Enter and Esc do nothing. Its texts are never translated.
+// It holds no logic: the key-entry command empties the box, shows the dialog and reads the text. Enter
+// presses OK; Esc does nothing, so the dialog closes only through OK and Cancel. Its texts follow the
+// language in use.
 
 #include <QDialog>
 #include <optional>

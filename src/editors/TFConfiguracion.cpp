@@ -92,8 +92,9 @@ TFConfiguracion::TFConfiguracion(QWidget* parent)
     : ConfigPage("FConfiguracion", N_("Basic Configuration"), kBasicPage, parent) {
   FConfiguracion = this;
   auto* layout = new QVBoxLayout(this);
+  QVBoxLayout* body = AddScrollingBody(layout);
 
-  QFormLayout* equipment = AddGroup(layout, "GBEquipamiento", N_("Equipment"));
+  QFormLayout* equipment = AddGroup(body, "GBEquipamiento", N_("Equipment"));
   SGTipoMotor = AddCombo(equipment, "SGTipoMotor", N_("Motor Type"));
   SBConfiguracionInyector = AddButton("SBConfiguracionInyector", N_("Injector Settings"));
   SGTipoInyectorGas =
@@ -111,7 +112,7 @@ TFConfiguracion::TFConfiguracion(QWidget* parent)
   SGUsarMapaCorreccion = AddCombo(equipment, "SGUsarMapaCorreccion", N_("Strategy Mapping Correction "));
   SG_CNF2_DIAMETRO_PICOS = AddCombo(equipment, "SG_CNF2_DIAMETRO_PICOS", N_("Injector Nozzle Diameter [mm]"));
 
-  QFormLayout* operation = AddGroup(layout, "GBAjustesDeFuncionamiento", N_("Settings for Operation"));
+  QFormLayout* operation = AddGroup(body, "GBAjustesDeFuncionamiento", N_("Settings for Operation"));
   SGTiempoInicial = AddCombo(operation, "SGTiempoInicial", N_("Initial time before moving to GAS [s]"));
   SGModoDeCambioAGAS = AddCombo(operation, "SGModoDeCambioAGAS", N_("Change mode to GAS"));
   SGRPMDeCambio = AddCombo(operation, "SGRPMDeCambio", N_("Change regime [RPM]"));

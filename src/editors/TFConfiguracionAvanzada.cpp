@@ -175,7 +175,7 @@ TFConfiguracionAvanzada::TFConfiguracionAvanzada(QWidget* parent)
   FConfiguracionAvanzada = this;
   auto* layout = new QVBoxLayout(this);
   auto* columns = new QHBoxLayout;
-  layout->addLayout(columns);
+  AddScrollingBody(layout)->addLayout(columns);
   auto* left = new QVBoxLayout;
   auto* middle = new QVBoxLayout;
   auto* right = new QVBoxLayout;

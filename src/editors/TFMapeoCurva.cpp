@@ -196,7 +196,8 @@ void TFMapeoCurva::SetupCurveWindow() {
   GB_TOTAL->setTitle("[%] Total");
   Rpm.panel->setVisible(true);
   Map.panel->setVisible(true);
-  resize(std::max(width(), sizeHint().width()), kWindowHeight);
+  // The design's height, within a small or scaled screen (the charts then give up some of theirs).
+  plat::SizeWithinScreen(*this, QSize(std::max(width(), sizeHint().width()), kWindowHeight));
   Rpm.chart->Serie(0)->SetDigits(0);
   Map.chart->Serie(0)->SetDigits(0);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A caption too long for one line of its column: it wraps onto two lines of at most a given width
-// and keeps the height of two lines in every language, so that the window's height never depends on
-// its width.
+// A caption too long for one line of its column: it wraps onto lines of at most a given width and
+// keeps the height of two lines (of more where a large font or a translation needs them), so that the
+// window's height never depends on its width.
 
 #include <QLabel>
 

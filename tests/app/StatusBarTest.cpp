@@ -1,5 +1,7 @@
-// The main window's status bar: whatever a panel shows, the panels keep their places and their texts
-// fit, in English and, after a language switch, in Spanish, with the shipped catalogues.
+// The main window's status bar: whatever a panel shows, its text fits and the other panels keep their
+// places (the ECU panel follows its text, and the file name with it), and a file name of usual length
+// shows whole at the window's own size, in English and, after a language switch, in Spanish, with the
+// shipped catalogues.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -43,17 +45,22 @@ class StatusBar : public ProgramCataloguesTest {
     return places;
   }
 
-  // Every text on `panel` in turn: no panel moves or changes its width, and the text fits its panel
-  // (a file name need not: its panel shortens it).
+  // Every text on `panel` in turn: no other panel moves or changes its width (but the panels that
+  // follow the ECU panel's text), and the text fits its panel (a file name need not: its panel
+  // shortens it).
   void ExpectPanelsStay(TFMain& window, StatusPanel panel, const std::vector<std::string>& texts,
                         bool textsFit = true) {
     const std::array<QRect, 5> start = Places(window);
+    const bool ecu = panel == StatusPanel::DolvexVersion;
     for (const std::string& text : texts) {
       SCOPED_TRACE(text);
       window.SetStatusPanelText(panel, text);
       const std::array<QRect, 5> now = Places(window);
-      for (int other = 0; other < 5; ++other)
+      for (int other = 0; other < 5; ++other) {
+        const auto which = static_cast<StatusPanel>(other);
+        if (ecu && (which == StatusPanel::DolvexVersion || which == StatusPanel::SPNombreArchivo)) continue;
         EXPECT_EQ(now[std::size_t(other)], start[std::size_t(other)]) << kPanels[std::size_t(other)];
+      }
       const QLabel* shown = Panel(window, static_cast<int>(panel));
       if (textsFit) {
         EXPECT_LE(shown->fontMetrics().horizontalAdvance(QString::fromStdString(text)),
@@ -96,6 +103,47 @@ TEST_F(StatusBar, PanelsKeepTheirPlacesWhateverTheyShowAlsoAfterALanguageSwitch)
     SCOPED_TRACE("Spanish");
     ExpectEveryPanelKeepsItsPlace(window);
   }
+  window.Session.MarkSaved();
+  window.close();
+}
+
+TEST_F(StatusBar, AFileNameOfTwentyFiveLettersShowsWholeAtTheWindowsOwnSizeWithItsPathAsTooltip) {
+  TFMain window;
+  window.show();
+  const std::string folder = "/home/installer/Clientes 2026/";
+  const std::string name = "corolla-2015-ABC123-b.qzp";
+  ASSERT_EQ(name.size(), 25u);
+  QLabel* panel = Panel(window, int(StatusPanel::SPNombreArchivo));
+  for (const char* language : {"en", "es"}) {
+    for (QAction* item : window.Menu("SMLanguage")->actions())
+      if (item->data().toString() == language) item->trigger();
+    // Off line, and with an ECU on line as the connect sequence shows it; the configuration unsaved.
+    for (const std::string& ecu :
+         {std::string(),
+          EcuPanelText(EcuModelText(0x16, 6 << 5), FirmwareVersionText(0x379), SerialNumberText(4001234))}) {
+      SCOPED_TRACE(std::string(language) + " ECU \"" + ecu + "\"");
+      window.SetStatusPanelText(StatusPanel::StatusComm, LoadMessageText(1029));
+      window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(0x405));
+      window.SetStatusPanelText(StatusPanel::DolvexVersion, ecu);
+      window.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, LoadMessageText(1042));
+      window.Session.CurrentFilePath = folder + name;
+      window.Session.ShowFileName(window.Session.CurrentFilePath);
+      Places(window);
+      EXPECT_EQ(panel->text().toStdString(), name);
+      EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+      EXPECT_EQ(panel->toolTip().toStdString(), folder + name);
+      EXPECT_LE(Places(window)[4].right(), window.statusBar()->width());
+    }
+  }
+  // A reference configuration shows its name behind "Ref-" while its path is still the current one.
+  window.Session.CurrentFilePath = folder + "ref-a.qzp";
+  window.SetStatusPanelText(StatusPanel::SPNombreArchivo, "Ref-ref-a.qzp");
+  window.Session.CurrentFilePath.clear();
+  EXPECT_EQ(panel->toolTip().toStdString(), folder + "ref-a.qzp");
+  // No file: no name and no tooltip.
+  window.Session.CurrentFilePath.clear();
+  window.Session.ShowFileName(window.Session.CurrentFilePath);
+  EXPECT_EQ(panel->toolTip(), "");
   window.Session.MarkSaved();
   window.close();
 }

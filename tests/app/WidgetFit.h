@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@
 
 #include "components/EditBase.h"
 #include "components/FittedCaption.h"
+#include "components/TextFit.h"
 #include "platform/qt/TSortGrid.h"
 
 namespace fit {
@@ -40,6 +42,11 @@ inline constexpr int kTitleBar = 32;
 inline constexpr int kDesktopPanel = 36;
 inline const QSize kLargestClientArea(kScreenWidth - kFrameSides,
                                       kScreenHeight - kDesktopPanel - kTitleBar - kFrameSides / 2);
+
+// The same room in the units windows are laid out in when the screen is scaled by `scale`.
+inline QSize RoomAtScale(double scale) {
+  return QSize(int(kLargestClientArea.width() / scale), int(kLargestClientArea.height() / scale));
+}
 
 inline QString Name(const QWidget* widget) {
   QString name = widget->objectName();
@@ -63,20 +70,27 @@ inline bool Scrolled(const QWidget* widget) {
   return false;
 }
 
-// The window's smallest client area against the screen, and the window and its parts against what
-// their layouts and contents need.
-inline QStringList SizeFaults(QWidget* window) {
+// The window's smallest client area against the screen's `room`, its title against its title bar,
+// its OK and Cancel in sight whatever it scrolls, and the window and its parts against what their
+// layouts and contents need.
+inline QStringList SizeFaults(QWidget* window, QSize room = kLargestClientArea) {
   QStringList faults;
   const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint());
-  if (smallest.width() > kLargestClientArea.width() || smallest.height() > kLargestClientArea.height())
+  if (smallest.width() > room.width() || smallest.height() > room.height())
     faults << QStringLiteral("smallest size %1x%2 exceeds the screen's %3x%4")
                   .arg(smallest.width())
                   .arg(smallest.height())
-                  .arg(kLargestClientArea.width())
-                  .arg(kLargestClientArea.height());
+                  .arg(room.width())
+                  .arg(room.height());
   const QSize own = window->size();
-  if (own.width() > kLargestClientArea.width() || own.height() > kLargestClientArea.height())
+  if (own.width() > room.width() || own.height() > room.height())
     faults << QStringLiteral("opens at %1x%2, beyond the screen").arg(own.width()).arg(own.height());
+  if (const int need = TitleBarWidthFor(window->windowTitle()); own.width() < need)
+    faults << QStringLiteral("cuts its title \"%1\" (needs %2 px)").arg(window->windowTitle()).arg(need);
+  for (const char* button : {"SBAceptar", "SBCancelar"})
+    if (auto* shown = window->findChild<QWidget*>(button);
+        shown && shown->window() == window && Scrolled(shown))
+      faults << QStringLiteral("%1 scrolls out of sight with the page").arg(button);
   QList<QWidget*> parts = window->findChildren<QWidget*>();
   parts.prepend(window);
   for (QWidget* part : parts) {
@@ -105,13 +119,11 @@ inline QString Shown(QString text) {
   return text;
 }
 
-inline int TextWidth(const QWidget* widget, const QString& text) {
-  return QFontMetrics(widget->font()).horizontalAdvance(Shown(text));
-}
-
-// The room a control gives its caption against the caption's width in the control's font.
-inline void CheckRoom(QStringList& faults, const QWidget* widget, const QString& text, int room) {
-  const int need = TextWidth(widget, text);
+// The room a control gives its caption against the caption's width in the font it is drawn in (the
+// control's, unless told).
+inline void CheckRoom(QStringList& faults, const QWidget* widget, const QString& text, int room,
+                      const QFont* drawnIn = nullptr) {
+  const int need = QFontMetrics(drawnIn ? *drawnIn : widget->font()).horizontalAdvance(Shown(text));
   if (!text.isEmpty() && need > room)
     faults << QStringLiteral("%1 shows \"%2\" in %3 px, needs %4")
                   .arg(Where(widget), Shown(text))
@@ -196,8 +208,9 @@ inline QStringList CutTexts(QWidget* window) {
         // Wrapped: every line within the label's height, no word wider than its width, in the font it
         // is drawn in (a fitted caption shrinks its own).
         const auto* fitted = dynamic_cast<const FittedCaption*>(label);
+        const QFont drawnIn = fitted ? fitted->FittedFont() : label->font();
         const QRect room = label->contentsRect();
-        const int height = QFontMetrics(fitted ? fitted->FittedFont() : label->font())
+        const int height = QFontMetrics(drawnIn)
                                .boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, Shown(text))
                                .height();
         if (height > room.height())
@@ -205,7 +218,7 @@ inline QStringList CutTexts(QWidget* window) {
                         .arg(Where(label), Shown(text))
                         .arg(height);
         for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-          CheckRoom(faults, label, word, label->contentsRect().width());
+          CheckRoom(faults, label, word, label->contentsRect().width(), &drawnIn);
         continue;
       }
       if (Qt::mightBeRichText(text) && label->textFormat() != Qt::PlainText) {
@@ -233,6 +246,30 @@ inline QStringList CutTexts(QWidget* window) {
   return faults;
 }
 
+// The Alt key of a caption, or a null character when it has none.
+inline QChar MnemonicOf(QString text) {
+  const int at = text.replace(QStringLiteral("&&"), QString()).indexOf('&');
+  return at < 0 || at + 1 >= text.size() ? QChar() : text.at(at + 1).toLower();
+}
+
+inline QStringList Clashes(const QMap<QChar, QStringList>& owners) {
+  QStringList faults;
+  for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+    if (it.value().size() > 1)
+      faults << QStringLiteral("Alt+%1 belongs to \"%2\"").arg(it.key().toUpper(), it.value().join("\", \""));
+  return faults;
+}
+
+// Entries of one menu that share an Alt key. Hidden entries count: the program shows them when an ECU
+// or a configuration calls for them.
+inline QStringList MenuMnemonicClashes(const QMenu* menu) {
+  QMap<QChar, QStringList> owners;
+  for (const QAction* entry : menu->actions())
+    if (const QChar key = MnemonicOf(entry->text()); !entry->isSeparator() && !key.isNull())
+      owners[key] << Shown(entry->text());
+  return Clashes(owners);
+}
+
 // Controls of the window that share an Alt key.
 inline QStringList MnemonicClashes(QWidget* window, const QList<QWidget*>& extra = {}) {
   QMap<QChar, QStringList> owners;
@@ -246,15 +283,9 @@ inline QStringList MnemonicClashes(QWidget* window, const QList<QWidget*>& extra
       text = label->text();
     else if (auto* group = qobject_cast<QGroupBox*>(part); group && group->isCheckable())
       text = group->title();
-    const int at = text.replace(QStringLiteral("&&"), QString()).indexOf('&');
-    if (at < 0 || at + 1 >= text.size()) continue;
-    owners[text.at(at + 1).toLower()] << Shown(text);
+    if (const QChar key = MnemonicOf(text); !key.isNull()) owners[key] << Shown(text);
   }
-  QStringList faults;
-  for (auto it = owners.cbegin(); it != owners.cend(); ++it)
-    if (it.value().size() > 1)
-      faults << QStringLiteral("Alt+%1 belongs to \"%2\"").arg(it.key().toUpper(), it.value().join("\", \""));
-  return faults;
+  return Clashes(owners);
 }
 
 }  // namespace fit

@@ -1,15 +1,19 @@
 // Every window of the program, in English and in Spanish, as the program's catalogues and style show
-// it: its smallest size fits a 1366 x 768 screen, it and each of its parts are as large as their
-// contents need, no caption, list item or read-out text is cut, and no two controls of a window
-// answer to one Alt key.
+// it, at the desktop settings a laptop's user is likely to have: its smallest size fits a 1366 x 768
+// screen, it and each of its parts are as large as their contents need, its title and every caption,
+// list item or read-out text show whole, and no two controls of a window or entries of a menu answer
+// to one Alt key.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,30 +25,64 @@
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "components/TextFit.h"
+#include "editors/TFConfigKeyInput.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
 #include "support/FakeLink.h"
 #include "support/ProgramLook.h"
+#include "support/UnderLaptopScreen.h"
 #include "support/WaitUntil.h"
 
 namespace {
 
+// What the desktop sets for every program: the font (the platform's own, or one enlarged to a
+// point size) and the factor by which the screen is scaled.
+struct DesktopSetting {
+  const char* name;
+  double pointSize;  // 0: the platform's own font
+  double scale;
+};
+
+void PrintTo(const DesktopSetting& setting, std::ostream* out) {
+  *out << setting.name;
+}
+
+constexpr DesktopSetting kDefaultSetting{"Default", 0, 1};
+constexpr DesktopSetting kDesktopSettings[] = {
+    kDefaultSetting, {"Font10pt", 10, 1}, {"Font11pt", 11, 1}, {"Scaled125", 0, 1.25}};
+
 class WindowFit : public ProgramCataloguesTest {
  protected:
-  void SetUp() override {
-    ProgramCataloguesTest::SetUp();
-    window_ = std::make_unique<TFMain>();
-    window_->show();
-    QApplication::processEvents();
-  }
   void TearDown() override {
-    window_->Session.MarkSaved();
-    window_->close();
-    window_.reset();
+    if (window_) {
+      window_->Session.MarkSaved();
+      window_->close();
+      window_.reset();
+    }
+    QApplication::setFont(font_);
     ProgramCataloguesTest::TearDown();
   }
+
+  // The program started at `setting` on a laptop's screen; false where the test runs in a process of
+  // its own (the screen is set when a process starts), which has then reported its result.
+  bool Start(const DesktopSetting& setting = kDefaultSetting) {
+    if (!EnterLaptopScreen(setting.scale)) return false;
+    setting_ = setting;
+    if (setting.pointSize > 0) {
+      QFont font = font_;
+      font.setPointSizeF(setting.pointSize);
+      QApplication::setFont(font);
+    }
+    window_ = std::make_unique<TFMain>();
+    window_->ShowAtStart();
+    QApplication::processEvents();
+    return true;
+  }
+
+  // The room a window has on the screen, in the units windows are laid out in.
+  QSize Room() const { return fit::RoomAtScale(setting_.scale); }
 
   // Help > Language, as the user chooses it.
   void Choose(const QString& code) {
@@ -91,29 +129,37 @@ class WindowFit : public ProgramCataloguesTest {
     Picture(window_.get(), QStringLiteral("FMain"));
   }
 
-  // The window as the user sees it, in the language in use: test-artifacts/fit-<language>-<window>.png.
-  static void Picture(QWidget* shown, const QString& name) {
+  // The window as the user sees it, in the language in use:
+  // test-artifacts/fit-<setting>-<language>-<window>.png.
+  void Picture(QWidget* shown, const QString& name) const {
     const QString folder = QStringLiteral(MERVANE_TEST_ARTIFACTS);
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + "/fit-" + plat::GetCurrentLanguage() + "-" + name + ".png";
+    const QString file =
+        folder + "/fit-" + setting_.name + "-" + plat::GetCurrentLanguage() + "-" + name + ".png";
     EXPECT_TRUE(shown->grab().toImage().save(file)) << file.toStdString();
   }
 
   static constexpr const char* kLanguages[] = {"en", "es"};
   ProgramLook look_;
+  const QFont font_ = QApplication::font();
+  DesktopSetting setting_ = kDefaultSetting;
   FakeLink link_;
   std::unique_ptr<TFMain> window_;
 };
 
-TEST_F(WindowFit, EveryWindowFitsTheScreenAndItsContentsInBothLanguages) {
+class WindowFitAt : public WindowFit, public ::testing::WithParamInterface<DesktopSetting> {};
+
+TEST_P(WindowFitAt, EveryWindowFitsTheScreenAndItsContentsInBothLanguages) {
+  if (!Start(GetParam())) return;
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     Choose(language);
-    ForEveryWindow(fit::SizeFaults);
+    ForEveryWindow([this](QWidget* shown) { return fit::SizeFaults(shown, Room()); });
   }
 }
 
-TEST_F(WindowFit, NoTextIsCutAndMnemonicsAreDistinctInBothLanguages) {
+TEST_P(WindowFitAt, NoTextIsCutAndMnemonicsAreDistinctInBothLanguages) {
+  if (!Start(GetParam())) return;
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     Choose(language);
@@ -122,7 +168,38 @@ TEST_F(WindowFit, NoTextIsCutAndMnemonicsAreDistinctInBothLanguages) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Desktop, WindowFitAt, ::testing::ValuesIn(kDesktopSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowFit, EveryMenuGivesEachAltKeyToOneEntryInBothLanguages) {
+  if (!Start()) return;
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Choose(language);
+    const QList<QMenu*> menus = window_->findChildren<QMenu*>();
+    ASSERT_FALSE(menus.isEmpty());
+    for (QMenu* menu : menus)
+      for (const QString& fault : fit::MenuMnemonicClashes(menu))
+        ADD_FAILURE() << menu->objectName().toStdString() << ": " << fault.toStdString();
+  }
+}
+
+TEST_F(WindowFit, TheConfigKeyDialogSpeaksTheLanguageInUse) {
+  if (!Start()) return;
+  auto* dialog = qobject_cast<TFConfigKeyInput*>(window_->Window("FConfigKeyInput"));
+  ASSERT_NE(dialog, nullptr);
+  Choose("es");
+  EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Clave de Configuración"));
+  EXPECT_EQ(dialog->spSkinStdLabel1->text(), QString::fromUtf8("Ingrese la Clave de Configuración"));
+  EXPECT_EQ(dialog->SBAceptar->text(), "Aceptar");
+  EXPECT_EQ(dialog->SBCancelar->text(), "Cancelar");
+  Choose("en");
+  EXPECT_EQ(dialog->windowTitle(), "Config Key");
+  EXPECT_EQ(dialog->SBAceptar->text(), "OK");
+}
+
 TEST_F(WindowFit, MessageBoxesShowTheirWholeTitle) {
+  if (!Start()) return;
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     Choose(language);

@@ -47,7 +47,7 @@ class TFConfigKeyInputTest : public ::testing::Test {
 
 TEST_F(TFConfigKeyInputTest, HasItsControlsAndAMaskedBox) {
   EXPECT_EQ(FConfigKeyInput, &dialog);
-  EXPECT_EQ(dialog.windowTitle(), "FConfigKeyInput");
+  EXPECT_EQ(dialog.windowTitle(), "Config Key");
   EXPECT_EQ(dialog.spSkinStdLabel1->text(), "Enter Config Key");
   EXPECT_EQ(dialog.SBAceptar->text(), "OK");
   EXPECT_EQ(dialog.SBCancelar->text(), "Cancel");
@@ -95,21 +95,32 @@ TEST_F(TFConfigKeyInputTest, ATextThatIsNoKeySendsNothingAndSaysSo) {
   EXPECT_EQ(mainWindow.messages[0].text.find("12ab"), std::string::npos);  // the text is not echoed
 }
 
-TEST_F(TFConfigKeyInputTest, EnterAndEscDoNotCloseTheDialog) {
+TEST_F(TFConfigKeyInputTest, EscAndTheWindowManagerDoNotCloseTheDialog) {
   bool stillOpen = false;
   WhenShown([&] {
     dialog.Edit1->setText("4660");
     dialog.Edit1->setFocus();
-    Press(dialog.Edit1, Qt::Key_Return);
-    Press(dialog.Edit1, Qt::Key_Enter);
     Press(dialog.Edit1, Qt::Key_Escape);
     Press(&dialog, Qt::Key_Escape);
-    dialog.SBAceptar->setFocus();
-    Press(dialog.SBAceptar, Qt::Key_Return);
     dialog.close();
     stillOpen = dialog.isVisible();
     dialog.SBCancelar->click();
   });
   EXPECT_EQ(dialog.ShowModal(), 2);
   EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(TFConfigKeyInputTest, EnterPressesOkWhereverTheFocusIs) {
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter})
+    for (QWidget* focus : std::initializer_list<QWidget*>{dialog.Edit1, dialog.SBCancelar}) {
+      SCOPED_TRACE(focus->objectName().toStdString() + " " + std::to_string(key));
+      sent.clear();
+      WhenShown([&] {
+        dialog.Edit1->setText("4660");
+        focus->setFocus();
+        Press(focus, key);
+      });
+      EXPECT_TRUE(RunConfigKeyEntry(dialog, Sender(), mainWindow));
+      EXPECT_EQ(sent.size(), 3u);
+    }
 }

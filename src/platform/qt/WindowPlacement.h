@@ -10,6 +10,10 @@ namespace plat {
 // screen).
 void CentreOnScreen(QWidget& window);
 
+// Gives the window the `wanted` size, but no larger than the primary screen's working area leaves
+// inside a window manager's title bar and frame; never below the window's own minimum.
+void SizeWithinScreen(QWidget& window, QSize wanted);
+
 // A window centres itself when it is first shown only, so that where the user moved it since is kept
 // when it is shown again.
 class FirstShowCentring {
