@@ -123,8 +123,9 @@ TEST_F(ScreenReaderNames, EveryControlOfEveryWindowHasANameOfItsOwnInBothLanguag
         EXPECT_EQ(NameOf(Control("FDiagnosis", "GEConsumption")), t("Odometer"));
         EXPECT_EQ(NameOf(Control("FDiagnosis", "GEVIG1_OFF")), t("Gas Inj. 1") + ", " + t("Off"));
       }
-      if (row.name == "FAngulos")
+      if (row.name == "FAngulos") {
         EXPECT_EQ(NameOf(Control("FAngulos", "GE_VID2_IN2_P1_A")), t("Cylinder 2") + ", P1, " + t("Angle"));
+      }
       shown->hide();
     }
     for (const QString& fault : NameFaults(window_.get())) ADD_FAILURE() << "FMain: " << fault.toStdString();
