@@ -237,6 +237,7 @@ TEST_F(ClosingEndToEnd, ClosingTheMainWindowEndsTheProgramAndEveryWindowGoesWith
   EXPECT_TRUE(LoopEnds()) << "the loop ran on after the main window had closed";
   EXPECT_FALSE(window->isVisible());
   for (const WindowRow& row : rows)
-    if (const QWidget* other = window->Window(row.name))
+    if (const QWidget* other = window->Window(row.name)) {
       EXPECT_FALSE(other->isVisible()) << row.name << " stayed on the screen";
+    }
 }

@@ -28,7 +28,9 @@ TEST_P(EcuReplacesUserWork, OneLineSaysSo) {
   UseCataloguesInEnglish();
   Start();  // the interface without an ECU: nothing replaces the working copy yet
   ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState == 1; }));
-  if (std::string(param.language) != "en") ASSERT_TRUE(ChooseLanguage(param.language));
+  if (std::string(param.language) != "en") {
+    ASSERT_TRUE(ChooseLanguage(param.language));
+  }
   QTemporaryDir folder;
   openPath = folder.filePath("car.qzp").toStdString();
   ASSERT_NO_FATAL_FAILURE(SaveFileOtherThanTheWorkingCopy(openPath));

@@ -112,7 +112,9 @@ TEST_P(ChangesTheEcuHasNotTaken, StayTheUsersThroughAPagesRereadAndGoOutOnceTheE
   window->show();
   QTemporaryDir folder;
   openPath = folder.filePath("car.qzp").toStdString();
-  if (param.withFile) ASSERT_NO_FATAL_FAILURE(SaveFileOtherThanTheWorkingCopy(openPath));
+  if (param.withFile) {
+    ASSERT_NO_FATAL_FAILURE(SaveFileOtherThanTheWorkingCopy(openPath));
+  }
   AnswerDialogs();
   device.setIgnoreWrites(!param.locked);  // a send then gives up: the ECU keeps its block
   device.clearLog();

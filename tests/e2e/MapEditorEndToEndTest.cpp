@@ -322,7 +322,9 @@ TEST_P(MapEditorWithoutEcu, ShowsEveryReplacementAndAStepChangesOnlyItsOwnWord) 
   const int limit = session.CNF[kCnfInjectionLimitRpm];
   EXPECT_EQ(limits.SGLimRPM->Cell(0, 1), limit < 1 ? plat::Text(4336) : plat::FloatToStr(limit * 0.001));
   EXPECT_EQ(editor->SGMapeo->Cell(1, 1).toInt(), GetCorrectionCell(session, 0, 0));
-  if (GetParam() == Replacement::SecondFile) EXPECT_EQ(limits.SS_CNF_CORR_DESACELERACION->value(), -50);
+  if (GetParam() == Replacement::SecondFile) {
+    EXPECT_EQ(limits.SS_CNF_CORR_DESACELERACION->value(), -50);
+  }
 
   // One step up on the deceleration slider: its own correction moves from the new configuration's.
   const CnfBlock cnf = session.CNF;
