@@ -55,6 +55,7 @@ class SerialRig : public ProgramRig {
            ecu.withEcu([&](sim::SimEcu& e) { return e.cnf == session.CNF && e.readCnf2() == session.CNF2; });
   }
 
+  static constexpr std::uint8_t kReadCnfCode = 21;
   static constexpr std::uint8_t kWriteCnfCode = 19;
   static constexpr std::uint8_t kWriteCnf2Code = 23;
 
