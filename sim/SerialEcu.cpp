@@ -199,6 +199,11 @@ int SerialEcu::answerSetsSent(Block block) const {
   return answerSets_[static_cast<int>(block)];
 }
 
+std::size_t SerialEcu::answersOwed() const {
+  std::lock_guard lock(mutex_);
+  return answers_.size();
+}
+
 plat::Ms SerialEcu::sinceStart() const {
   return duration_cast<plat::Ms>(steady_clock::now() - started_);
 }

@@ -112,6 +112,8 @@ class SerialEcu {
   void clearReceived();
   // Answer sets begun per block since start (a set is the 3, 3 or 5 packets of one block).
   int answerSetsSent(Block block) const;
+  // Answer sets asked for and not yet wholly sent (the one on the line counts).
+  std::size_t answersOwed() const;
   std::size_t bytesSent() const { return bytesSent_.load(); }
 
   // The stream items and frames as sent for the ECU's present state (items 0-13).

@@ -22,7 +22,7 @@ QTextLine LayOutAsLineEdit(QTextLayout& layout, const QString& text, const QFont
   layout.setFont(font);
   layout.setCacheEnabled(true);
   QTextOption option = layout.textOption();
-  option.setTextDirection(Qt::LeftToRight);
+  option.setTextDirection(Qt::LayoutDirectionAuto);
   option.setFlags(QTextOption::IncludeTrailingSpaces);
   layout.setTextOption(option);
   layout.beginLayout();
@@ -114,6 +114,7 @@ bool PlainGlyphs::LaysOutPairsAsShaping(const QFont& font) const {
 std::optional<PlainGlyphs::Line> PlainGlyphs::LayOut(QStringView text) const {
   Line line;
   if (text.isEmpty()) return line;
+  if (std::any_of(text.begin(), text.end(), [](QChar c) { return IndexOf(c) < 0; })) return std::nullopt;
   QList<quint32> glyphs;
   QList<QPointF> positions;
   glyphs.reserve(text.size());
@@ -123,7 +124,6 @@ std::optional<PlainGlyphs::Line> PlainGlyphs::LayOut(QStringView text) const {
   int last = -1;
   for (QChar c : text) {
     const int at = IndexOf(c);
-    if (at < 0) return std::nullopt;
     glyphs.append(glyphs_[at]);
     positions.append(QPointF(x, baseline_));
     x += advances_[at];

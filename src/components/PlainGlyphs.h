@@ -19,8 +19,8 @@
 #include <array>
 #include <optional>
 
-// Lays `text` out in `layout` as a line edit lays out its own: in `font`, one line, left to
-// right, trailing spaces counted, the shaping kept for drawing. Returns the line.
+// Lays `text` out in `layout` as a line edit lays out its own: in `font`, one line, in the
+// direction of the text, trailing spaces counted, the shaping kept for drawing. Returns the line.
 QTextLine LayOutAsLineEdit(QTextLayout& layout, const QString& text, const QFont& font);
 
 class PlainGlyphs {

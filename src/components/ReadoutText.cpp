@@ -19,7 +19,7 @@ bool ReadoutText::SetText(const QString& text, const QLineEdit& edit, const Pane
   text_ = text;
   if (!LayOut(edit.font())) return false;
   if (!box_) box_ = Measure(edit, panel());
-  return !box_->styleSheet;
+  return !box_->styleSheet && (kind_ == Kind::Plain || Fits());
 }
 
 bool ReadoutText::LayOut(const QFont& font) {
@@ -33,7 +33,24 @@ bool ReadoutText::LayOut(const QFont& font) {
     line_ = PlainGlyphs::Line{};
   else
     line_.reset();
-  return line_.has_value();
+  if (line_) {
+    kind_ = Kind::Plain;
+    width_ = line_->width;
+    return true;
+  }
+  return Shape(font);
+}
+
+bool ReadoutText::Shape(const QFont& font) {
+  kind_ = Kind::None;
+  const bool shownOtherwise = std::any_of(text_.cbegin(), text_.cend(), [](QChar c) {
+    return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+  });
+  if (shownOtherwise) return false;
+  width_ = LayOutAsLineEdit(shaped_, text_, font).naturalTextWidth();
+  shapedInkHeight_ = -1;
+  kind_ = Kind::Shaped;
+  return true;
 }
 
 ReadoutText::Box ReadoutText::Measure(const QLineEdit& edit, const QStyleOptionFrame& panel) {
@@ -47,15 +64,19 @@ ReadoutText::Box ReadoutText::Measure(const QLineEdit& edit, const QStyleOptionF
 }
 
 bool ReadoutText::Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, QPainter& painter) {
-  if (!line_ && !LayOut(edit.font())) return false;
+  if (kind_ == Kind::None && !LayOut(edit.font())) return false;
   box_ = Measure(edit, panel);
-  if (box_->styleSheet) return false;
+  if (box_->styleSheet || (kind_ == Kind::Shaped && !Fits())) return false;
 
   const QStyle& style = *edit.style();
   const QRect& contents = box_->contents;
   const QFontMetrics metrics = edit.fontMetrics();
-  const int lineHeight = std::max(line_->inkHeight, metrics.height());
-  const Qt::Alignment alignment = QStyle::visualAlignment(Qt::LeftToRight, edit.alignment());
+  const bool shaped = kind_ == Kind::Shaped;
+  if (shaped && shapedInkHeight_ < 0) shapedInkHeight_ = metrics.boundingRect(text_).height();
+  const int lineHeight = std::max(shaped ? shapedInkHeight_ : line_->inkHeight, metrics.height());
+  // The line edit aligns a text by the direction of the text.
+  const Qt::Alignment alignment =
+      QStyle::visualAlignment(text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, edit.alignment());
   int top = 0;
   switch (alignment & Qt::AlignVertical_Mask) {
     case Qt::AlignBottom:
@@ -71,12 +92,15 @@ bool ReadoutText::Paint(const QLineEdit& edit, const QStyleOptionFrame& panel, Q
   const int scroll = Scroll(alignment);
 
   style.drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, &edit);
-  if (line_->run.isEmpty()) return true;
-  const QPoint origin(contents.x() + kHorizontalMargin - scroll,
-                      top - (qRound(glyphs_->Ascent()) - metrics.ascent()));
+  if (!shaped && line_->run.isEmpty()) return true;
+  const qreal ascent = shaped ? shaped_.lineAt(0).ascent() : glyphs_->Ascent();
+  const QPoint origin(contents.x() + kHorizontalMargin - scroll, top - (qRound(ascent) - metrics.ascent()));
   painter.setClipRect(contents);
   painter.setPen(edit.palette().text().color());
-  painter.drawGlyphRun(origin, line_->run);
+  if (shaped)
+    shaped_.draw(&painter, origin, {}, contents);
+  else
+    painter.drawGlyphRun(origin, line_->run);
   return true;
 }
 

@@ -110,19 +110,19 @@ std::string AccessibleTexts(QWidget& edit) {
 }  // namespace
 
 TEST(ReadoutText, ShowsEveryTextAsTheLineEditDrawsIt) {
-  // Whether the read-out draws the text itself: numbers and blanks that fit the box; any other
-  // text goes to the edit.
+  // Whether the read-out draws the text itself where it fits the box: every text but one with
+  // control characters, which the line edit shows otherwise.
   const std::pair<QString, bool> texts[] = {{"3.84", true},
                                             {"-12.50", true},
                                             {"2450", true},
                                             {"", true},
                                             {"0", true},
-                                            {"ÁÉjgy", false},
-                                            {"a  b  ", false},
+                                            {"ÁÉjgy", true},
+                                            {"a  b  ", true},
                                             {"1.2.3", true},
-                                            {"Sustitucion", false},
+                                            {"Sustitucion", true},
                                             {"\t1", false},
-                                            {"a very long text that does not fit", false}};
+                                            {"a very long text that does not fit", true}};
   const Qt::Alignment alignments[] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter,
                                       Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignTop,
                                       Qt::AlignLeft | Qt::AlignBottom};
@@ -197,7 +197,7 @@ TEST(ReadoutText, EveryFontAndDashboardBoxAsTheLineEdit) {
                                       Qt::AlignLeft | Qt::AlignVCenter};
   // Per font: the cases drawn otherwise than by the line edit, and those handed to the edit only
   // while painting (the read-out then laid the text out for nothing, and the edit paints twice).
-  int drawnByReadout = 0;
+  int drawnByReadout = 0, rightToLeftDrawnByReadout = 0;
   for (const auto& [name, font] : fonts) {
     int differing = 0, mostPixels = 0, handedWhilePainting = 0;
     std::string example;
@@ -223,12 +223,14 @@ TEST(ReadoutText, EveryFontAndDashboardBoxAsTheLineEdit) {
           }
           handedWhilePainting += pair.readout->text() != before;
           drawnByReadout += before != text;
+          rightToLeftDrawnByReadout += text.isRightToLeft() && before != text;
         }
       }
     EXPECT_EQ(differing, 0) << name << ": up to " << mostPixels << " pixels differ, as in " << example;
     EXPECT_EQ(handedWhilePainting, 0) << name << ": texts handed to the edit while painting";
   }
   EXPECT_GT(drawnByReadout, 0) << "the read-out never drew a text itself";
+  EXPECT_GT(rightToLeftDrawnByReadout, 0) << "the read-out never drew a right-to-left text itself";
 }
 
 TEST(ReadoutText, FollowsWhatIsSetOnTheLineEditItself) {

@@ -49,6 +49,25 @@ class SerialSessionRig {
     session.Connection = comm->GetConnection();  // as after a connect sequence
     return comm->GetLinkState(0) == 2;
   }
+  // Waits until the host has asked nothing for a while and the ECU owes no answer, so that what a
+  // test asks next is all the ECU gets and answers.
+  bool quiet() {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;  // a margin, not a bound
+    std::size_t asked = ecu.received().size();
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+      loop.processMessages();
+      std::this_thread::sleep_for(10ms);
+      const std::size_t now = ecu.received().size();
+      if (now != asked || ecu.answersOwed() > 0) {
+        asked = now;
+        quietSince = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - quietSince >= 500ms) {
+        return true;
+      }
+    }
+    return false;
+  }
   // The read requests of `code` the ECU received.
   int received(std::uint8_t code) {
     return static_cast<int>(
@@ -116,8 +135,7 @@ TEST(SerialEcuRead, ALostFrameCostsOneRequestAskedAgainAndASilentEcuFailsAtOnce)
     SCOPED_TRACE(c.name);
     SerialSessionRig rig(sim::SerialEcu::Options{.pacing = false, .chatter = {}});
     ASSERT_TRUE(rig.start());
-    std::this_thread::sleep_for(500ms);  // the connection's own reads are answered
-    rig.loop.processMessages();
+    ASSERT_TRUE(rig.quiet()) << "the connection's own reads are still being answered";
     auto options = rig.ecu.options();
     options.answering = c.answering;
     rig.ecu.setOptions(options);
