@@ -25,6 +25,8 @@ constexpr int kBusNumber = 1;
 constexpr int kUsbDeviceMajor = 189;
 constexpr std::uint16_t kDescriptorMaxPacket = 64;
 constexpr Ms kServicePeriod{5};
+// How long the attachment, when it ends, waits for the clients' device nodes to be let go.
+constexpr Ms kClientsGoneLimit{10000};
 
 std::vector<std::uint8_t> descriptorsFor(const SimInterface::Enumeration& e, std::size_t maxPacket) {
   std::vector<std::uint8_t> bytes = {18, 1, 0x00, 0x02, 0xFF, 0, 0, 64, 0, 0, 0, 0, 0x00, 0x01, 0, 0, 0, 1};
@@ -405,10 +407,16 @@ UmockdevDevice::~UmockdevDevice() {
     state_->service.request_stop();
     state_->service.join();
   }
+  // A device node the client closed just before is let go on umockdev's own thread a moment later,
+  // and that calls onClientGone with this state: the state must outlive those calls.
+  awaitClientsGone(kClientsGoneLimit);
   {
     std::lock_guard lock(state_->mutex);
-    for (auto& [client, urbs] : state_->clients)
+    for (auto& [client, urbs] : state_->clients) {
+      // A client still holding its node (one not closed first) no longer calls back.
+      g_object_weak_unref(G_OBJECT(client), State::onClientGone, state_.get());
       for (Urb& urb : urbs) release(urb);
+    }
     state_->clients.clear();
   }
   if (state_->testbed) g_object_unref(state_->testbed);
