@@ -24,6 +24,7 @@
 #include "app/TFMain.h"
 #include "editors/TFConfigKeyInput.h"
 #include "session/ConfigItems.h"
+#include "support/LanguageMenu.h"
 #include "windowing/KeyCodes.h"
 
 namespace {
@@ -361,13 +362,7 @@ class ManualCommand : public MainWindowKeys {
     window->show();
     window->SetDocumentOpener(std::move(opens));
   }
-  void Choose(const QString& code) {
-    QAction* language = nullptr;
-    for (QAction* item : window->Menu("SMLanguage")->actions())
-      if (item->data().toString() == code) language = item;
-    ASSERT_NE(language, nullptr) << code.toStdString();
-    language->trigger();
-  }
+  void Choose(const QString& code) { ASSERT_TRUE(ChooseLanguage(*window, code)) << code.toStdString(); }
   // Help > Manual; the text of the message box it shows (answered with Ok), empty when none. The box's
   // picture goes into test-artifacts under `picture`, when one is named.
   QString ManualMessage(const QString& picture = {}) {

@@ -27,6 +27,7 @@
 #include "session/ConfigItems.h"
 #include "session/FactoryDefaults.h"
 #include "support/FakeMainWindow.h"
+#include "support/LanguageMenu.h"
 
 namespace {
 
@@ -37,12 +38,6 @@ bool Press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
   press.setAccepted(false);
   QApplication::sendEvent(target, &press);
   return press.isAccepted();
-}
-
-QAction* LanguageItem(TFMain& window, const QString& code) {
-  for (QAction* item : window.Menu("SMLanguage")->actions())
-    if (item->data().toString() == code) return item;
-  return nullptr;
 }
 
 }  // namespace

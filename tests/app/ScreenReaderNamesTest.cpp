@@ -16,6 +16,7 @@
 #include "app/MainWindowEntries.h"
 #include "app/TFMain.h"
 #include "platform/qt/Translation.h"
+#include "support/LanguageMenu.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -89,13 +90,8 @@ class ScreenReaderNames : public ProgramCataloguesTest {
 
   // Help > Language, as the user chooses it.
   void Choose(const QString& code) {
-    for (QAction* item : window_->Menu("SMLanguage")->actions())
-      if (item->data().toString() == code) {
-        item->trigger();
-        QApplication::processEvents();
-        return;
-      }
-    FAIL() << "no language " << code.toStdString();
+    ASSERT_TRUE(ChooseLanguage(*window_, code)) << "no language " << code.toStdString();
+    QApplication::processEvents();
   }
 
   QWidget* Control(const char* window, const char* name) {

@@ -22,6 +22,7 @@
 #include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/MainTimer.h"
+#include "support/LanguageMenu.h"
 
 // A panel's place as the failures read it.
 void PrintTo(const QRect& place, std::ostream* out) {
@@ -96,8 +97,7 @@ TEST_F(StatusBar, PanelsKeepTheirPlacesWhateverTheyShowAlsoAfterALanguageSwitch)
     SCOPED_TRACE("English");
     ExpectEveryPanelKeepsItsPlace(window);
   }
-  for (QAction* item : window.Menu("SMLanguage")->actions())
-    if (item->data().toString() == "es") item->trigger();
+  ASSERT_TRUE(ChooseLanguage(window, "es"));
   ASSERT_EQ(LoadMessageText(4387), "Equipo en Modo de Arranque");
   {
     SCOPED_TRACE("Spanish");
@@ -115,8 +115,7 @@ TEST_F(StatusBar, AFileNameOfTwentyFiveLettersShowsWholeAtTheWindowsOwnSizeWithI
   ASSERT_EQ(name.size(), 25u);
   QLabel* panel = Panel(window, int(StatusPanel::SPNombreArchivo));
   for (const char* language : {"en", "es"}) {
-    for (QAction* item : window.Menu("SMLanguage")->actions())
-      if (item->data().toString() == language) item->trigger();
+    ASSERT_TRUE(ChooseLanguage(window, language));
     // Off line, and with an ECU on line as the connect sequence shows it; the configuration unsaved.
     for (const std::string& ecu :
          {std::string(),

@@ -23,6 +23,7 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
+#include "support/LanguageMenu.h"
 #include "support/UnderXServer.h"
 #include "support/WaitUntil.h"
 
@@ -33,12 +34,6 @@ Messages Bracketed(std::initializer_list<const char*> ids) {
   Messages messages;
   for (const char* id : ids) messages.emplace_back(id, QString("[") + id + "]");
   return messages;
-}
-
-QAction* LanguageItem(TFMain& window, const QString& code) {
-  for (QAction* item : window.Menu("SMLanguage")->actions())
-    if (item->data().toString() == code) return item;
-  return nullptr;
 }
 
 QStringList CheckedLanguages(TFMain& window) {

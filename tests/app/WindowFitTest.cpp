@@ -31,6 +31,7 @@
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
 #include "support/FakeLink.h"
+#include "support/LanguageMenu.h"
 #include "support/ProgramLook.h"
 #include "support/UnderLaptopScreen.h"
 #include "support/WaitUntil.h"
@@ -86,13 +87,8 @@ class WindowFit : public ProgramCataloguesTest {
 
   // Help > Language, as the user chooses it.
   void Choose(const QString& code) {
-    for (QAction* item : window_->Menu("SMLanguage")->actions())
-      if (item->data().toString() == code) {
-        item->trigger();
-        QApplication::processEvents();
-        return;
-      }
-    FAIL() << "no language " << code.toStdString();
+    ASSERT_TRUE(ChooseLanguage(*window_, code)) << "no language " << code.toStdString();
+    QApplication::processEvents();
   }
 
   // The ECU on line with every live word at its widest, and the OBD-II trims at -100 %: the read-outs

@@ -18,6 +18,7 @@
 #include "link/LiveWords.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
+#include "support/LanguageMenu.h"
 
 class PageRig : public ProgramRig {
  protected:
@@ -107,14 +108,7 @@ class PageRig : public ProgramRig {
     plat::InstallMessageTranslator();
   }
   // Help > Language > the language of `code`, as the user chooses it; false when there is none.
-  bool ChooseLanguage(const QString& code) {
-    for (QAction* item : window->Menu("SMLanguage")->actions())
-      if (item->data().toString() == code) {
-        item->trigger();
-        return true;
-      }
-    return false;
-  }
+  bool ChooseLanguage(const QString& code) { return ::ChooseLanguage(*window, code); }
 
   // The ECU reports `firmware` from now on; waits until the link and the main timer's copy have it.
   void SetLiveFirmware(std::uint16_t firmware) {
