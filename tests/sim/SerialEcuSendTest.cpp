@@ -21,6 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr std::uint8_t kReadCnfCode = 21;
+constexpr std::uint8_t kReadMapCode = 22;
+constexpr std::uint8_t kWriteCnfCode = 19;
+// A new connection makes the link ask for the whole configuration twice, the second time a moment
+// after the first.
+constexpr int kConnectReads = 2;
+
 // The program's link with the ECU at COM3, and a session on it.
 class SerialSessionRig {
  public:
@@ -49,8 +56,9 @@ class SerialSessionRig {
     session.Connection = comm->GetConnection();  // as after a connect sequence
     return comm->GetLinkState(0) == 2;
   }
-  // Waits until the host has asked nothing for a while and the ECU owes no answer, so that what a
-  // test asks next is all the ECU gets and answers.
+  // Waits until the link's own reads of the new connection have been asked and answered, and the host
+  // has asked nothing for a while since, so that what a test asks next is all the ECU gets and
+  // answers. However late the link's second read comes on a busy machine, it comes before the test.
   bool quiet() {
     const auto deadline = std::chrono::steady_clock::now() + 30s;  // a margin, not a bound
     std::size_t asked = ecu.received().size();
@@ -59,7 +67,7 @@ class SerialSessionRig {
       loop.processMessages();
       std::this_thread::sleep_for(10ms);
       const std::size_t now = ecu.received().size();
-      if (now != asked || ecu.answersOwed() > 0) {
+      if (now != asked || ecu.answersOwed() > 0 || received(kReadCnfCode) < kConnectReads) {
         asked = now;
         quietSince = std::chrono::steady_clock::now();
       } else if (std::chrono::steady_clock::now() - quietSince >= 500ms) {
@@ -81,16 +89,13 @@ class SerialSessionRig {
   EcuSession session{window};
 };
 
-constexpr std::uint8_t kReadCnfCode = 21;
-constexpr std::uint8_t kReadMapCode = 22;
-constexpr std::uint8_t kWriteCnfCode = 19;
-
 }  // namespace
 
 TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
   SerialSessionRig rig;
   ASSERT_TRUE(rig.start());
   EXPECT_EQ(rig.comm->GetInterfaceVersion(), 3);
+  ASSERT_TRUE(rig.quiet()) << "the connection's own reads are still being answered";
 
   // The working copy as the connect sequence leaves it, then one edit in each block.
   EcuSession& session = rig.session;
