@@ -292,6 +292,8 @@ TEST(ReadoutText, AScreenReaderReadsTheShownText) {
   EXPECT_EQ(AccessibleTexts(*number), "12.50 | 12.50");
   number->SetText("13.75");
   EXPECT_EQ(AccessibleTexts(*number), "13.75 | 13.75");
+  number->SetText("Gas");  // a text the read-out shapes
+  EXPECT_EQ(AccessibleTexts(*number), "Gas | Gas");
   QAccessible::setActive(false);
   number->SetText("14.00");
   number->SetText("");
@@ -328,7 +330,7 @@ TEST(ReadoutText, TheContextMenuSelectsAndCopiesTheShownText) {
 // On a screen scaled 1.5 or 2 times the read-out draws what the line edit draws there.
 TEST(ReadoutText, ScaledScreensShowTheLineEditsPicture) {
   for (const qreal ratio : {1.5, 2.0})
-    for (const char* text : {"3.84", "-12.50", "2450", ""}) {
+    for (const char* text : {"3.84", "-12.50", "2450", "", "Gas", "\u05E9\u05DC 12"}) {
       SCOPED_TRACE(std::string(text) + " at ratio " + std::to_string(ratio));
       Pair pair(QSize(75, 28), Qt::AlignRight | Qt::AlignVCenter, 11, true);
       pair.Show(QString::fromUtf8(text));
@@ -343,7 +345,7 @@ TEST(ReadoutText, ScaledScreensShowTheLineEditsPicture) {
       }
       EXPECT_EQ(pictures[0], pictures[1]);
       EXPECT_EQ(pair.readout->Text(), QString::fromUtf8(text));
-      // The read-out drew the number itself: the line edit was not given it.
+      // The read-out drew the text itself: the line edit was not given it.
       if (*text) {
         EXPECT_NE(pair.readout->text(), QString::fromUtf8(text));
       }
@@ -351,29 +353,34 @@ TEST(ReadoutText, ScaledScreensShowTheLineEditsPicture) {
 }
 
 TEST(ReadoutText, FollowsAChangeOfFontStateAndPalette) {
-  Pair pair(QSize(60, 24), Qt::AlignRight | Qt::AlignVCenter, 9, true);
-  pair.Show("12.34");
-  pair.Pictures();  // laid out in the first font
-  for (QLineEdit* edit : {static_cast<QLineEdit*>(pair.readout), pair.plain}) {
-    QFont font = edit->font();
-    font.setPointSize(13);
-    edit->setFont(font);
+  // A number the read-out draws from its plain glyphs, and texts it shapes.
+  for (const char* text : {"12.34", "Gas", "\u05E9\u05DC 12"}) {
+    SCOPED_TRACE(text);
+    Pair pair(QSize(60, 24), Qt::AlignRight | Qt::AlignVCenter, 9, true);
+    pair.Show(QString::fromUtf8(text));
+    pair.Pictures();  // laid out in the first font
+    EXPECT_NE(pair.readout->text(), QString::fromUtf8(text)) << "the read-out did not draw the text itself";
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(pair.readout), pair.plain}) {
+      QFont font = edit->font();
+      font.setPointSize(13);
+      edit->setFont(font);
+    }
+    auto [readout, plain] = pair.Pictures();
+    EXPECT_EQ(readout, plain) << "new font";
+
+    pair.readout->setEnabled(false);
+    pair.plain->setEnabled(false);
+    std::tie(readout, plain) = pair.Pictures();
+    EXPECT_EQ(readout, plain) << "disabled";
+
+    QPalette palette = pair.window.palette();
+    palette.setColor(QPalette::Text, QColor(200, 30, 30));
+    pair.window.setPalette(palette);
+    pair.readout->setEnabled(true);
+    pair.plain->setEnabled(true);
+    std::tie(readout, plain) = pair.Pictures();
+    EXPECT_EQ(readout, plain) << "new text colour";
   }
-  auto [readout, plain] = pair.Pictures();
-  EXPECT_EQ(readout, plain) << "new font";
-
-  pair.readout->setEnabled(false);
-  pair.plain->setEnabled(false);
-  std::tie(readout, plain) = pair.Pictures();
-  EXPECT_EQ(readout, plain) << "disabled";
-
-  QPalette palette = pair.window.palette();
-  palette.setColor(QPalette::Text, QColor(200, 30, 30));
-  pair.window.setPalette(palette);
-  pair.readout->setEnabled(true);
-  pair.plain->setEnabled(true);
-  std::tie(readout, plain) = pair.Pictures();
-  EXPECT_EQ(readout, plain) << "new text colour";
 }
 
 TEST(ReadoutText, TheEditHoldsTheTextOnceAnyoneTurnsToIt) {
@@ -468,8 +475,9 @@ TEST(ReadoutText, GesturesActOnTheCharactersTheLineEditShows) {
   int agreeing = 0, cases = 0, selecting = 0;
   for (const Qt::Alignment alignment :
        {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter})
-    for (const QString& text :
-         {QString("1234.56"), QString("12345678.95")})  // the second: wider than the box
+    // A number, one wider than the box, and texts the read-out shapes (the last right to left).
+    for (const QString& text : {QString("1234.56"), QString("12345678.95"), QString("Gas 12"),
+                                QString::fromUtf8("\u05E9\u05DC 12")})
       for (const auto& gesture : gestures)
         for (const int x : {8, 26, 44, 56, 74, 84}) {
           const std::string where = std::string(gesture.name) + " from x = " + std::to_string(x) + " on \"" +
