@@ -141,6 +141,12 @@ void SerialEcu::cableOffAtNextWrite() {
   cutAtNextWrite_ = true;
 }
 
+void SerialEcu::cableOffNow() {
+  std::lock_guard lock(mutex_);
+  cableOff_ = true;
+  answers_.clear();
+}
+
 void SerialEcu::cableOn() {
   std::lock_guard lock(mutex_);
   cableOff_ = false;

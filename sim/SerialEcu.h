@@ -101,6 +101,8 @@ class SerialEcu {
   // The cable comes off as the host's next write (CNF, CNF2 or map) begins: from that packet on the
   // ECU neither takes nor sends anything, and answers it owed are forgotten, until cableOn().
   void cableOffAtNextWrite();
+  // The same at once.
+  void cableOffNow();
   void cableOn();
   bool cableOff() const;
 

@@ -211,9 +211,17 @@ void ConfigPage::FormCreate() {
 // --- lifecycle
 
 void ConfigPage::FormActivate() {
+  NoteOpened();
   LeerConfiguracion();
   if (settings_.rereadOnlyAfterDrop) ConfigReread = true;
   StartTimer();
+}
+
+// Words another window changed meanwhile show; the edits the page made stay its own, and Cancel still
+// gives them back.
+void ConfigPage::FormReturn() {
+  LoadRows();
+  if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(HasEdits());
 }
 
 // Another configuration in the session (a connect sequence's read, a re-read, a file, the factory
@@ -451,6 +459,7 @@ void ConfigPage::done(int result) {
   closeReason_ = CloseReason::Cancel;  // a later close by the window manager
   if (reason == CloseReason::Cancel) RestoreOnCancel();
   QDialog::done(result);
+  emit Closed(reason);
 }
 
 void ConfigPage::CatchUpWithUntoldReplacement() {
@@ -463,6 +472,13 @@ void ConfigPage::CatchUpWithUntoldReplacement() {
 
 bool ConfigPage::RestoreChangedWords() {
   EcuSession& session = Session();
+  // Before the catch-up forgets the edits a read under way has replaced: should that read not
+  // complete, it puts the working copy back without them.
+  for (EcuSession::WorkingCopyAtRead* start : session.ReadsUnderWay) {
+    CnfSnapshot.RestoreWhereLeft(start->cnf, [&](std::size_t i) { start->cnfModified[i] = true; });
+    if (settings_.restoresCnf2)
+      Cnf2Snapshot.RestoreWhereLeft(start->cnf2, [&](std::size_t k) { start->cnf2Modified[k] = true; });
+  }
   CatchUpWithUntoldReplacement();
   bool wrote = CnfSnapshot.Restore(session.CNF, [&](std::size_t i) { session.CNF_MODIFICADO[i] = true; });
   if (settings_.restoresCnf2)
@@ -471,11 +487,25 @@ bool ConfigPage::RestoreChangedWords() {
   return wrote;
 }
 
+void ConfigPage::TakeEditsOf(const ConfigPage& subPage) {
+  CnfSnapshot.Take(subPage.CnfSnapshot);
+  Cnf2Snapshot.Take(subPage.Cnf2Snapshot);
+}
+
 // --- events
 
 void ConfigPage::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow()) FormActivate();
+  if (event->type() != QEvent::ActivationChange || !isVisible() || !isActiveWindow()) return;
+  if (opened_)
+    FormReturn();
+  else
+    FormActivate();
+}
+
+void ConfigPage::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!event->spontaneous()) opened_ = false;  // closed; a minimised page stays open
 }
 
 void ConfigPage::showEvent(QShowEvent* event) {
@@ -513,18 +543,20 @@ bool ConfigPage::HandleKey(int key, KeyShift shift) {
   return key == keys::kNone;
 }
 
+// A focused button takes Enter as its own click: Enter on Cancel cancels, on any other button presses
+// it; Enter elsewhere closes the page as OK.
+bool ConfigPage::ClickFocusedButton(const QKeyEvent& event) {
+  if (KeyCodeOf(event) != keys::kEnter) return false;
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if (!button || !button->isEnabled() || button->window() != this) return false;
+  button->click();
+  return true;
+}
+
 void ConfigPage::keyPressEvent(QKeyEvent* event) {
-  // Without key preview a focused button takes Enter as its own click: Enter on Cancel cancels.
-  if (!settings_.keyPreview && KeyCodeOf(*event) == keys::kEnter) {
-    auto* button = qobject_cast<QPushButton*>(focusWidget());
-    if (button && button->isEnabled() && button->window() == this) {
-      event->accept();
-      button->click();
-      return;
-    }
-  }
   // With key preview the filter has seen the key already; QDialog's own Enter and Esc never act.
-  if (!settings_.keyPreview && HandleKey(KeyCodeOf(*event), KeyShiftOf(*event))) {
+  if (!settings_.keyPreview &&
+      (ClickFocusedButton(*event) || HandleKey(KeyCodeOf(*event), KeyShiftOf(*event)))) {
     event->accept();
     return;
   }
@@ -539,7 +571,7 @@ bool ConfigPage::eventFilter(QObject* watched, QEvent* event) {
   QWidget* firstReceiver = focusWidget() ? focusWidget() : this;
   if (widget != firstReceiver || widget->window() != this) return QDialog::eventFilter(watched, event);
   auto* keyEvent = static_cast<QKeyEvent*>(event);
-  if (!HandleKey(KeyCodeOf(*keyEvent), KeyShiftOf(*keyEvent))) return false;
+  if (!ClickFocusedButton(*keyEvent) && !HandleKey(KeyCodeOf(*keyEvent), KeyShiftOf(*keyEvent))) return false;
   keyEvent->accept();
   return true;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The base of every configuration window. A page edits the session's working configuration in
-// place: when it becomes the active window (a modal sub-page of it closing included) it takes a
-// new record of edits and loads its controls and starts its timer; each user action writes its words
-// through one ConfigEdit, which flags them, records what they held before the first edit and schedules
-// one send; every replacement of the working copy (the connect's read, a file, the factory defaults)
-// and the shared re-read the page asks for when the link comes on line reload an open page, keeping
-// the edits the replacement left alone; OK keeps the edits, Cancel writes back exactly the words the
-// page wrote since its last load. Windows that differ from this say so in their PageSettings.
+// place: when it opens (shown from hidden, then active) it takes a new record of edits, loads its
+// controls and starts its timer, and the record lasts until the page is hidden again: coming back
+// to the page from another window (the dashboard, a sub-page, a message box, a dialog) only shows
+// the words again. Each user action writes its words through one ConfigEdit, which flags them,
+// records what they held before the first edit and schedules one send; a page may take into its
+// record what a window it opened for the user kept (the basic page's sub-pages). Every replacement
+// of the working copy (the connect's read, a file, the factory defaults) and the shared re-read the
+// page asks for when the link comes on line reload an open page, keeping the edits the replacement
+// left alone; OK keeps the edits, Cancel writes back exactly the words the page wrote since it
+// opened. Windows that differ from this say so in their PageSettings.
 //
 // All windows are created once and only shown and hidden, so their state lasts between openings.
 
@@ -64,8 +67,12 @@ class ConfigPage : public QDialog {
   ConfigPage(const char* objectName, const char* caption, PageSettings settings, QWidget* parent = nullptr);
   ~ConfigPage() override;
 
-  // The page became the active window: snapshot and load, then the timer on.
+  // The page opened: a new record of edits and the load, then the timer on. Activations from now
+  // until the page is hidden are returns to it.
   virtual void FormActivate();
+  // The user came back to the open page from another window: the controls show the words again; the
+  // record of edits stays.
+  void FormReturn();
   // A new record of edits, then the controls from the words under Loading (with the load's silent
   // repairs).
   void LeerConfiguracion();
@@ -87,6 +94,11 @@ class ConfigPage : public QDialog {
 
   bool Loading() const { return loading_; }
 
+ signals:
+  // The page closed, and why; what Cancel gives back is back by then.
+  void Closed(CloseReason reason);
+
+ public:
   QPushButton* SBAceptar = nullptr;
   QPushButton* SBCancelar = nullptr;
   QTimer* Timer1 = nullptr;
@@ -119,10 +131,22 @@ class ConfigPage : public QDialog {
   // --- hooks
   // After the rows have been loaded, under Loading.
   virtual void LoadControls() {}
-  // What Cancel writes back; by default the words the page changed since its last load.
+  // What Cancel writes back; by default the words the page changed since it opened.
   virtual void RestoreOnCancel() { RestoreChangedWords(); }
-  // The words the page changed since its last load back from the snapshot; true when any was written.
+  // The words the page changed since it opened back from the record; true when any was written in
+  // the working copy. A read of the ECU's configuration under way gets them back as well in the
+  // working copy it started from, which it puts back when it cannot complete.
   bool RestoreChangedWords();
+  // The edits another page kept when it closed: from now on this page's own too, so that its Cancel
+  // gives them back with the rest.
+  void TakeEditsOf(const ConfigPage& subPage);
+  // Called by every FormActivate: the page is open.
+  void NoteOpened() {
+    opened_ = true;
+    ++openings_;
+  }
+  // How often the page has opened.
+  int Openings() const { return openings_; }
 
   // A load, or a page's own refresh of its controls, may bring a word into the range its control
   // shows: the session changes without a flag and without a send. A repair is no edit of the page, so
@@ -155,6 +179,7 @@ class ConfigPage : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  public:
   void done(int result) override;  // every close ends here
@@ -176,6 +201,8 @@ class ConfigPage : public QDialog {
   void FillLists();
   // True when the key was taken.
   bool HandleKey(int key, KeyShift shift);
+  // Enter on the page's focused, enabled push button is that button's click; true when it was.
+  bool ClickFocusedButton(const QKeyEvent& event);
   void StartTimer();
   void StopTimer();
 
@@ -186,11 +213,13 @@ class ConfigPage : public QDialog {
   CloseReason closeReason_ = CloseReason::Cancel;
   bool loading_ = false;
   bool refilling_ = false;
+  bool opened_ = false;  // FormActivate ran since the page was last hidden
+  int openings_ = 0;
   ScrollingBody* body_ = nullptr;
   plat::FirstShowCentring centring_;
 
  protected:
-  // What the page edited since its last load, and what those words held before.
+  // What the page edited since it opened, and what those words held before.
   EditSnapshot<std::int16_t, kCnfWords> CnfSnapshot;
   EditSnapshot<std::int16_t, kCnf2Words> Cnf2Snapshot;
   bool ConfigReread = false;

@@ -5,7 +5,7 @@
 // substitution on transitions and at TPS cut-off. CNF2 only. Modeless, from the main window's key.
 //
 // Most edits reload the page at once, so a slider shows what its packed byte can hold; the snapshot
-// for Cancel is therefore taken only at activation and after a re-read. The page also reloads when
+// for Cancel is therefore taken only when the page opens. The page also reloads when
 // unit 1 goes into gas or leaves it.
 
 #include "editors/ConfigPage.h"

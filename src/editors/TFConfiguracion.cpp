@@ -208,7 +208,7 @@ void TFConfiguracion::ApplyEngineType(ConfigEdit& edit, int item) {
     if (FAjusteMotorEnV) FAjusteMotorEnV->HideByProgram();
     for (int k = 0; k < kCnfVEngineInjectors; ++k) edit.Set(CnfWord(kCnfVEngineInjector1 + k), 0);
   } else if (item == 1 && FAjusteMotorEnV) {
-    FAjusteMotorEnV->ShowPage();
+    ShowOwnWindow(*FAjusteMotorEnV);
   }
 }
 
@@ -238,14 +238,23 @@ void TFConfiguracion::ApplyMapSensor(ConfigEdit& edit, int item) {
 }
 
 void TFConfiguracion::OpenSubPage(ConfigPage* page) {
-  if (!page) return;
-  connect(
-      page, &QDialog::finished, this,
-      [this] {
-        if (isVisible()) FormActivate();
-      },
-      Qt::SingleShotConnection);
-  page->ShowPage();
+  if (page) ShowOwnWindow(*page);
+}
+
+// Its words are this page's too: what it keeps, this page's Cancel gives back with the rest, so that
+// Cancel leaves every word as it was when this page opened.
+void TFConfiguracion::ShowOwnWindow(ConfigPage& page) {
+  if (!page.isVisible()) {
+    connect(
+        &page, &ConfigPage::Closed, this,
+        [this, &page, opening = Openings()](CloseReason reason) {
+          if (!isVisible() || Openings() != opening) return;  // this page closed meanwhile
+          if (reason != CloseReason::Cancel) TakeEditsOf(page);
+          FormReturn();
+        },
+        Qt::SingleShotConnection);
+  }
+  page.ShowPage();
 }
 
 void TFConfiguracion::SBConfiguracionInyectorClick() {

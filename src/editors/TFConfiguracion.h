@@ -48,6 +48,10 @@ class TFConfiguracion : public ConfigPage {
   bool ClosedLoopAvailable() const;
   // Opens a modal sub-page; when it closes this page is active again and reloads.
   void OpenSubPage(ConfigPage* page);
+  // Shows a window this page opens on the user's behalf (a sub-page, the V-engine page): what it
+  // keeps of its edits when it closes while this page is still open joins this page's record, and
+  // this page shows the words again. A window already open keeps its edits to itself.
+  void ShowOwnWindow(ConfigPage& page);
 };
 
 extern TFConfiguracion* FConfiguracion;

@@ -161,6 +161,7 @@ int TFMapeo::MapType() const {
 // --- lifecycle
 
 void TFMapeo::FormActivate() {
+  NoteOpened();
   Limits->SetFixedColor(Skin().btnShadow);
   Timer1->start();
   onlineSeen_ = false;
@@ -410,12 +411,13 @@ void TFMapeo::NoteMapEdit(const MapPage& before) {
 }
 
 void TFMapeo::RestoreMapSnapshot() {
-  CatchUpWithUntoldReplacement();
+  // A read under way that cannot complete puts back the map it started from: without the steps.
+  for (EcuSession::WorkingCopyAtRead* start : Session().ReadsUnderWay)
+    mapSnapshot_.RestoreWhereLeft(start->maps[0], [](std::size_t) {});
+  RestoreChangedWords();  // catches up with a replacement untold, the map's included
   MapPage& page = Session().MapPages[0];
   const MapPage before = page;
   mapSnapshot_.Restore(page, [](std::size_t) {});
-  const bool mapRestored = page != before;
-  RestoreChangedWords();
   // Only a map that was changed is sent again; an untouched one leaves the ECU alone.
-  if (mapRestored) MarkMapChanged(Session(), 0);
+  if (page != before) MarkMapChanged(Session(), 0);
 }

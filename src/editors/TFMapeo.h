@@ -4,9 +4,10 @@
 // marks the cell the engine runs in and colours every cell by the lambda class last seen there. Above
 // the grid, the rows of gas injection time limits; beside it, the three transition corrections.
 //
-// Modeless; the timer follows the link instead of re-reading the configuration. Each activation, and
-// the first tick on line with a new map type, takes a snapshot of the map and both configuration
-// blocks; Cancel writes back the map and the words changed since then. A drop of the link or a
+// Modeless; the timer follows the link instead of re-reading the configuration. Opening the editor,
+// and the first tick on line with a new map type, take a new record of the map and both configuration
+// blocks (coming back to it from another window does not); Cancel writes back the map cells and the
+// words changed since then. A drop of the link or a
 // replaced working configuration makes the snapshot and the working map stale: until the editor has
 // taken the map again, Cancel gives nothing back and a step starts from the map the session holds.
 // Enter keeps the edits, Esc cancels, F10 toggles the fuel; no key reaches the main window.

@@ -2,8 +2,9 @@
 // The OBD-II settings page: eight option bits of CNF2 word 37, one box each, available by the ECU's
 // live firmware version in three groups and only on platforms with OBD-II functions. The two pin pairs
 // are never both switched off, and delaying the connection switches off clearing the codes at ignition.
-// Modeless, from the main window and its OBD-II panel. It loads at activation and when the whole working
-// configuration is replaced; Cancel gives word 37 back only when the page changed it.
+// Modeless, from the main window and its OBD-II panel. It loads when it opens or the user comes back to
+// it, and when the whole working configuration is replaced; Cancel gives word 37 back only when the page
+// changed it.
 
 #include "editors/ConfigPage.h"
 

@@ -106,14 +106,15 @@ Ms MapReadPause(std::int32_t platformNumber) {
 
 namespace {
 
-// One block as it was before the read and as the read took it. A read that does not complete gives
-// back each word it took that still holds what it took: a word the user changed since keeps the edit.
+// One block as the read took it. A read that does not complete gives back what the block was before
+// the read (as a Cancel meanwhile left it) in each word it took that still holds what it took: a word
+// the user changed since keeps the edit.
 template <typename Word, std::size_t N>
 struct TakenBlock {
-  std::array<Word, N> before;
   std::optional<std::array<Word, N>> taken;
 
-  void GiveBack(std::array<Word, N>& now, const std::function<void(std::size_t)>& givenBack) const {
+  void GiveBack(std::array<Word, N>& now, const std::array<Word, N>& before,
+                const std::function<void(std::size_t)>& givenBack) const {
     if (!taken) return;
     for (std::size_t i = 0; i < N; ++i) {
       if (now[i] != (*taken)[i]) continue;
@@ -121,6 +122,20 @@ struct TakenBlock {
       givenBack(i);
     }
   }
+};
+
+// The read is under way from construction to destruction: the session knows where it started from.
+class ReadUnderWay {
+ public:
+  ReadUnderWay(EcuSession& session, EcuSession::WorkingCopyAtRead& start) : session_(session) {
+    session_.ReadsUnderWay.push_back(&start);
+  }
+  ~ReadUnderWay() { session_.ReadsUnderWay.pop_back(); }
+  ReadUnderWay(const ReadUnderWay&) = delete;
+  ReadUnderWay& operator=(const ReadUnderWay&) = delete;
+
+ private:
+  EcuSession& session_;
 };
 
 }  // namespace
@@ -132,13 +147,12 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   plat::currentClock().sleep(pause);
   const std::uint64_t replacements = session.Replacements();
   const EcuSession::FileContent replaced = session.ContentForFile();
-  const auto cnfFlags = session.CNF_MODIFICADO;
-  const auto cnf2Flags = session.CNF2_MODIFICADO;
-  TakenBlock<std::int16_t, kCnfWords> cnf{session.CNF, {}};
-  TakenBlock<std::int16_t, kCnf2Words> cnf2{session.CNF2, {}};
+  EcuSession::WorkingCopyAtRead start{session.CNF, session.CNF_MODIFICADO, session.CNF2,
+                                      session.CNF2_MODIFICADO, session.MapPages};
+  const ReadUnderWay underWay(session, start);
+  TakenBlock<std::int16_t, kCnfWords> cnf;
+  TakenBlock<std::int16_t, kCnf2Words> cnf2;
   std::array<TakenBlock<std::uint8_t, kMapPageBytes>, kMapPages> maps;
-  for (int page = 0; page < kMapPages; ++page)
-    maps[static_cast<std::size_t>(page)].before = session.MapPages[static_cast<std::size_t>(page)];
   // Listeners hear of the read once, whole or not at all.
   EcuSession::ConfigOperation operation(session);
   bool read = ReadCnfStable(session, comm);
@@ -155,11 +169,12 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   // The ECU's configuration replaces the working copy whole or not at all: what the blocks read before
   // one that failed took goes back, so that no half-replaced working copy is shown, edited or saved.
   if (!read || (acceptable && !acceptable())) {
-    cnf.GiveBack(session.CNF, [&](std::size_t i) { session.CNF_MODIFICADO[i] = cnfFlags[i]; });
-    cnf2.GiveBack(session.CNF2, [&](std::size_t i) { session.CNF2_MODIFICADO[i] = cnf2Flags[i]; });
-    for (int page = 0; page < kMapPages; ++page)
-      maps[static_cast<std::size_t>(page)].GiveBack(session.MapPages[static_cast<std::size_t>(page)],
-                                                    [](std::size_t) {});
+    cnf.GiveBack(session.CNF, start.cnf,
+                 [&](std::size_t i) { session.CNF_MODIFICADO[i] = start.cnfModified[i]; });
+    cnf2.GiveBack(session.CNF2, start.cnf2,
+                  [&](std::size_t i) { session.CNF2_MODIFICADO[i] = start.cnf2Modified[i]; });
+    for (std::size_t page = 0; page < maps.size(); ++page)
+      maps[page].GiveBack(session.MapPages[page], start.maps[page], [](std::size_t) {});
     return false;
   }
   session.ClearModifiedFlags();

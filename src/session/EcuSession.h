@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/LinkTypes.h"
 #include "link/usb/UsbRequests.h"
@@ -77,6 +78,18 @@ class EcuSession {
   // connect sequence began on. Everything that waits for, reads from or writes to the ECU stops once
   // the link has another (session/SessionConnection.h).
   ConnectionNumber Connection = kNoConnection;
+  // The working copy as each read of the ECU's configuration under way found it, the innermost last.
+  // A read that cannot complete puts it back, word by word, where it took the ECU's; a window's Cancel
+  // meanwhile gives its edits back here as well, so that the working copy put back is as the user left
+  // it (session/ConfigRead.h).
+  struct WorkingCopyAtRead {
+    CnfBlock cnf{};
+    std::array<bool, kCnfWords> cnfModified{};
+    Cnf2Block cnf2{};
+    std::array<bool, kCnf2Words> cnf2Modified{};
+    std::array<MapPage, kMapPages> maps{};
+  };
+  std::vector<WorkingCopyAtRead*> ReadsUnderWay;
 
   // Revisions of the working configuration and its listeners. Changes are told once per operation
   // (see ConfigOperation), never while one runs.

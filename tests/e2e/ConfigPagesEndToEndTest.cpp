@@ -1,5 +1,6 @@
 // The configuration pages in the whole program against the simulated ECU: a choice reaches the ECU
-// debounced and verified and Cancel gives it back; the open pages share one re-read per link-up; the
+// debounced and verified and Cancel gives it back, also after a look at another window and by Enter on
+// the focused Cancel; the open pages share one re-read per link-up; the
 // injector sub-page's keys; the refused sensor; the V-engine page following a read from the ECU; the
 // language switch with the basic page open; the simulator tools' starting configuration on every
 // page; and pictures of the four windows.
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 #include "app/StartupValues.h"
@@ -146,6 +148,91 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
   PumpFor(800ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), 0);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
+}
+
+// The user changes a word, looks elsewhere and comes back to the page: Esc still gives the word back
+// to the ECU, whatever window took the activation in between.
+TEST_F(ConfigPagesEndToEnd, EscGivesBackTheChangeAfterALookAtAnotherWindow) {
+  constexpr int kNtc5k = 1;
+  constexpr int kNtc10k = 2;
+  ecu.cnf[kCnfWaterTemperatureSensor] = kNtc5k;
+  ecu.cnf[kCnfEngineType] = 0;       // in line
+  ecu.cnf[kCnfGasInjectorType] = 0;  // custom: "Injector Settings" shows
+  StartOnLine();
+  window->show();
+  struct Row {
+    const char* detour;
+    std::function<void(TFConfiguracion*)> take;
+  };
+  const Row rows[] = {
+      {"the dashboard", [&](TFConfiguracion*) { ASSERT_TRUE(ClickOn(window.get())); }},
+      {"the oscilloscope, opened with its key from the page",
+       [&](TFConfiguracion* page) {
+         Press(page, Qt::Key_F3);
+         ASSERT_TRUE(WaitUntil([&] { return window->Window("FOsciloscopio")->isActiveWindow(); }));
+       }},
+      {"the injector sub-page, left with Esc",
+       [&](TFConfiguracion* page) {
+         page->SBConfiguracionInyector->click();
+         ASSERT_TRUE(Activated(Injector()));
+         Press(Injector(), Qt::Key_Escape);
+       }},
+      {"the V-engine page the motor type opens, left with Cancel",
+       [&](TFConfiguracion* page) {
+         page->SGTipoMotor->setFocus();
+         Press(page, Qt::Key_Down);  // "V Engine"
+         auto* vEngine = qobject_cast<TFAjusteMotorEnV*>(window->Window("FAjusteMotorEnV"));
+         ASSERT_TRUE(Activated(vEngine));
+         ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfEngineType, 1}}); }));
+         vEngine->SBCancelar->click();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.detour);
+    Settle();
+    OpenBasicPage();
+    TFConfiguracion* page = Basic();
+    page->SGSensorTemperaturaAgua->setFocus();
+    Press(page, Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfWaterTemperatureSensor, kNtc10k}}); }));
+
+    ASSERT_NO_FATAL_FAILURE(row.take(page));
+    ASSERT_TRUE(ClickOn(page));
+    Press(page, Qt::Key_Escape);
+
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(Session().CNF[kCnfWaterTemperatureSensor], kNtc5k);
+    EXPECT_EQ(Session().CNF[kCnfEngineType], 0);
+    EXPECT_TRUE(WaitUntil([&] {
+      return EcuHolds({{kCnfWaterTemperatureSensor, kNtc5k}, {kCnfEngineType, 0}});
+    }));
+    window->Window("FOsciloscopio")->close();
+  }
+}
+
+// Keyboard only: Enter on the focused Cancel cancels; the ECU gets the speed back.
+TEST_F(ConfigPagesEndToEnd, EnterOnTheFocusedCancelGivesTheChangeBack) {
+  ecu.cnf[kCnfChangeOverSpeed] = 2000;
+  StartOnLine();
+  OpenBasicPage();
+  TFConfiguracion* page = Basic();
+  const auto tabTo = [&](QWidget* control) {
+    for (int tab = 0; tab < 40 && page->focusWidget() != control; ++tab) Press(page, Qt::Key_Tab);
+    return page->focusWidget() == control;
+  };
+  ASSERT_TRUE(tabTo(page->SGRPMDeCambio));
+  Press(page, Qt::Key_Down);
+  ASSERT_EQ(Session().CNF[kCnfChangeOverSpeed], 2100);
+  ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfChangeOverSpeed, 2100}}); }));
+  ASSERT_TRUE(tabTo(page->SBCancelar));
+  Picture(page, "config-basic-cancel-focused.png");
+
+  Press(page, Qt::Key_Return);
+
+  EXPECT_FALSE(page->isVisible());
+  EXPECT_EQ(page->result(), 2) << "closed as Cancel";
+  EXPECT_EQ(Session().CNF[kCnfChangeOverSpeed], 2000);
+  EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfChangeOverSpeed, 2000}}); }));
 }
 
 // The basic page and the injector sub-page open off line; the ECU comes on line with its own

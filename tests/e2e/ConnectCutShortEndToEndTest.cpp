@@ -17,22 +17,7 @@ const char* const kUnsavedText = "Settings Not Saved";
 
 enum class CutWhile { Identifying, ReadingTheSecondBlock };
 
-class ConnectCutShort : public UserStepsRig, public testing::WithParamInterface<CutWhile> {
- protected:
-  // Runs `act` once, as soon as `when` holds: also inside the connect's waits, which let the loop run.
-  void OnceWhen(std::function<bool()> when, std::function<void()> act) {
-    auto* poll = new QTimer(window.get());
-    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, when, act] {
-      if (!when()) return;
-      poll->stop();
-      act();
-      acted = true;
-    });
-    poll->start(1);
-  }
-
-  bool acted = false;
-};
+class ConnectCutShort : public UserStepsRig, public testing::WithParamInterface<CutWhile> {};
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // A change made while the ECU's configuration is locked: the ECU gets nothing and the user is told
 // once; the change stays due, the status bar says the ECU does not hold it, and it goes out with
-// read-back as soon as the configuration key unlocks the ECU. The same rule holds for a change whose
-// send gave up: no page's re-read takes either back, and Save never writes the ECU's configuration
-// into the opened file.
+// read-back as soon as the configuration key unlocks the ECU, unless the user cancelled it meanwhile. The
+// same rule holds for a change whose send gave up: no page's re-read takes either back, and Save never writes
+// the ECU's configuration into the opened file.
 
 #include <QApplication>
 #include <QComboBox>
@@ -205,4 +205,34 @@ TEST_F(LockedEcuEndToEnd, APagesChangeRefusedByTheLockIsSentOnceTheKeyUnlocksThe
   EXPECT_EQ(EcuCnf(), Session().CNF) << "the ECU holds the working copy";
   EXPECT_GT(CnfReadsAfterLastWrite(), 0) << "read back";
   EXPECT_EQ(boxes.size(), 1u) << "told once";
+}
+
+// The refusal's message box takes the activation from the page; once the user has answered it and
+// comes back to the page, Esc still gives the change back, and the key unlocks an ECU that never
+// gets the cancelled value.
+TEST_F(LockedEcuEndToEnd, EscAfterTheRefusalsMessageGivesTheChangeBackAndTheKeySendsNothingCancelled) {
+  ecu.cnf[kCnfMinimumEngineTemperature] = 50;
+  StartOnLine();
+  window->show();
+  AnswerBoxes();
+  ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
+  auto* page = PageNamed<TFConfiguracion>("FConfiguracion");
+  ASSERT_TRUE(Activated(page));
+  Settle();
+  page->SGTemperaturaAguaMinima->setFocus();
+  Press(page, Qt::Key_Down);
+  ASSERT_EQ(Session().CNF[kCnfMinimumEngineTemperature], 55);
+  ASSERT_NO_FATAL_FAILURE(WaitForTheRefusal());
+
+  ASSERT_TRUE(ClickOn(page));
+  Press(page, Qt::Key_Escape);
+  EXPECT_FALSE(page->isVisible());
+  EXPECT_EQ(Session().CNF[kCnfMinimumEngineTemperature], 50);
+
+  EnterTheKey();
+  ASSERT_TRUE(WaitUntil([&] { return !EcuLocked(); }));
+  PumpFor(1s);  // past a send's 400 ms
+  Settle();
+  EXPECT_TRUE(EcuHolds({{kCnfMinimumEngineTemperature, 50}})) << "the ECU got the cancelled value";
+  EXPECT_EQ(Session().CNF[kCnfMinimumEngineTemperature], 50);
 }

@@ -1,5 +1,6 @@
 // The correction map editor in the whole program against the simulated ECU: a step on dragged cells
-// reaches the ECU's map debounced, Cancel gives the map back to the ECU, a new connection's map is
+// reaches the ECU's map debounced, Cancel gives the map back to the ECU (also after a look at the
+// dashboard), a new connection's map is
 // never overwritten by the editor's old one, F10 toggles the fuel, and a picture of the editor on
 // line in the program's colours. Without an ECU, a file or the factory defaults replacing the working
 // copy show in every control of the open editor at once.
@@ -107,6 +108,28 @@ TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMap
       EXPECT_NE(entry.code, usb::kRequestWriteCnf);
     }
   }
+}
+
+// A step, a look at the dashboard, and Esc back in the editor: the ECU gets its map back.
+TEST_F(MapEditorEndToEnd, EscGivesTheMapBackAfterALookAtTheDashboard) {
+  StartOnLine();
+  window->show();
+  OpenEditor();
+  TFMapeo* editor = Editor();
+  const MapPage before = Session().MapPages[0];
+  editor->SGMapeo->SetSelection({3, 4, 3, 4});
+  editor->SBMapeoMas5->click();
+  ASSERT_NE(Session().MapPages[0], before);
+  const MapPage stepped = Session().MapPages[0];
+  ASSERT_TRUE(WaitUntil([&] { return EcuMap() == stepped; }));
+
+  ASSERT_TRUE(ClickOn(window.get()));
+  ASSERT_TRUE(ClickOn(editor));
+  ASSERT_TRUE(Press(editor, Qt::Key_Escape));
+
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(Session().MapPages[0], before);
+  EXPECT_TRUE(WaitUntil([&] { return EcuMap() == before; }));
 }
 
 TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne) {

@@ -46,6 +46,11 @@ class PageRig : public ProgramRig {
   static bool Activated(ConfigPage* page) {
     return WaitUntil([page] { return page->isVisible() && page->isActiveWindow(); });
   }
+  // The user clicks a shown window, and the window system makes it the active one.
+  static bool ClickOn(QWidget* shown) {
+    shown->activateWindow();
+    return WaitUntil([shown] { return shown->isActiveWindow(); });
+  }
 
   int CnfReads() { return device.count(usb::kRequestReadCnf); }
   int CnfWrites() { return device.count(usb::kRequestWriteCnf); }

@@ -135,6 +135,19 @@ class ProgramRig : public testing::Test {
     return QApplication::exec() == 0;
   }
 
+  // Runs `act` once, as soon as `when` holds: also inside the program's waits, which let the loop
+  // run. `acted` says whether it has.
+  void OnceWhen(std::function<bool()> when, std::function<void()> act) {
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, when, act] {
+      if (!when()) return;
+      poll->stop();
+      act();
+      acted = true;
+    });
+    poll->start(1);
+  }
+
   // A picture of the main window.
   void Picture(const char* name) { Picture(window.get(), name); }
   // A picture of one of the program's windows, after a few ticks and the repaints.
@@ -152,4 +165,5 @@ class ProgramRig : public testing::Test {
   sim::SimInterface device;
   sim::SimEcu ecu;  // firmware 0x379, platform 0x16, four cylinders on gas
   std::unique_ptr<TFMain> window;
+  bool acted = false;
 };

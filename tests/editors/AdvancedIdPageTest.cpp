@@ -265,9 +265,9 @@ TEST_F(AdvancedIdPageTest, TheReferenceSourceSetsRangesCaptionsReadOutsAndGates)
   EXPECT_EQ(page->CB_CNF2_REFERENCE->currentIndex(), 0);
 }
 
-// Most edits reload the page; Cancel still gives back what the words were at activation, the MAP
-// emulation word of the word-14 slider included, and a re-read takes a new snapshot.
-TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceActivationAlsoAfterAReread) {
+// Most edits reload the page; Cancel still gives back what the words were when the page opened, the
+// MAP emulation word of the word-14 slider included, also after a re-read.
+TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceItOpenedAlsoAfterAReread) {
   session.CNF2[kCnf2ReduccionSustititucionAumentoCarga] = 100;
   session.CNF2[kCnf2TempEscapeMaxima] = 500;
   session.CNF2[kCnf2ReduccionEmuTps1] = -50;

@@ -113,6 +113,7 @@ TEST_F(BasicPageTest, TheEngineTypeShowsOrClosesTheVEnginePage) {
   constexpr int kInLine = 0;
   constexpr int kVEngine = 1;
   Open(*basic);
+  const CnfBlock atOpening = session.CNF;
   Choose(basic->SGTipoMotor, kVEngine);
   EXPECT_EQ(session.CNF[kCnfEngineType], kVEngine);
   ASSERT_TRUE(vEngine->isVisible());
@@ -123,7 +124,7 @@ TEST_F(BasicPageTest, TheEngineTypeShowsOrClosesTheVEnginePage) {
 
   marks = 0;
   session.CNF_MODIFICADO.fill(false);
-  basic->FormActivate();
+  basic->FormReturn();
   Choose(basic->SGTipoMotor, kInLine);
   EXPECT_FALSE(vEngine->isVisible());
   for (int k = 0; k < kCnfVEngineInjectors; ++k) {
@@ -131,9 +132,9 @@ TEST_F(BasicPageTest, TheEngineTypeShowsOrClosesTheVEnginePage) {
     EXPECT_TRUE(session.CNF_MODIFICADO[kCnfVEngineInjector1 + k]);
   }
   EXPECT_EQ(marks, 1);
-  basic->SBCancelar->click();  // the basic page gives the V-engine words back
-  EXPECT_EQ(session.CNF[kCnfVEngineInjector1 + 2], 101);
-  EXPECT_EQ(session.CNF[kCnfEngineType], kVEngine);
+  // The V-engine page opened from this page: what it kept is this page's to give back too.
+  basic->SBCancelar->click();
+  EXPECT_EQ(session.CNF, atOpening);
 }
 
 }  // namespace

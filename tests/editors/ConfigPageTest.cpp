@@ -1,6 +1,7 @@
 // The lifecycle every configuration page shares, shown on the basic page and its sub-pages: one
-// edit per user action, the close reasons, the keys (Enter on a focused button on every page without
-// key preview), the load's repairs, the shared re-read and the language refill.
+// edit per user action, the close reasons, one record of edits from the page's opening to its close,
+// the keys (Enter on a focused button on every page), the load's repairs, the shared re-read and the
+// language refill.
 #include <QCheckBox>
 #include <QPushButton>
 #include <functional>
@@ -9,8 +10,11 @@
 #include "editors/PageFixture.h"
 #include "editors/TFAdvancedIDSettings.h"
 #include "editors/TFAjustesEnFrio.h"
+#include "editors/TFConfiguracionAvanzada.h"
 #include "editors/TFLevelSensorConf.h"
+#include "editors/TFMapeo.h"
 #include "editors/TFOBD2Settings.h"
+#include "link/LiveWords.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 
@@ -113,14 +117,54 @@ TEST_F(ConfigPageTest, ACancelWithoutChangeWritesAndMarksNothing) {
   EXPECT_FALSE(session.ConfigUnsaved);
 }
 
-TEST_F(ConfigPageTest, AnEditBeforeASubPageOpenedStaysAfterCancel) {
-  Open(*basic);
-  Choose(basic->SGTipoSonda1, 4);
-  basic->SBConfiguracionInyectorClick();  // its button shows: the injector type is custom
-  ASSERT_TRUE(injector->isVisible());
-  injector->SBCancelar->click();  // the basic page is active again: a new snapshot
-  basic->SBCancelar->click();
-  EXPECT_EQ(session.CNF[kCnfLambda1Type], 4);
+// Cancel gives back every word the page changed since it opened, and what the windows it opened on
+// the user's behalf kept: coming back to the page in between takes no new record.
+TEST_F(ConfigPageTest, CancelGivesBackEverythingSinceThePageOpenedWhateverWindowCameInBetween) {
+  constexpr int kVEngine = 1;
+  struct Row {
+    const char* detour;
+    std::function<void()> take;
+  };
+  const Row rows[] = {
+      {"the page is active again", [&] { basic->FormReturn(); }},
+      {"the injector sub-page's Cancel",
+       [&] {
+         basic->SBConfiguracionInyectorClick();  // its button shows: the injector type is custom
+         injector->FormActivate();
+         Choose(injector->SGTiempoMinimo, 0);
+         injector->SBCancelar->click();
+       }},
+      {"the injector sub-page's OK",
+       [&] {
+         basic->SBConfiguracionInyectorClick();
+         injector->FormActivate();
+         Choose(injector->SGTiempoMinimo, 0);
+         injector->SBAceptar->click();
+       }},
+      {"the V-engine page's OK",
+       [&] {
+         Choose(basic->SGTipoMotor, kVEngine);
+         ASSERT_TRUE(vEngine->isVisible());
+         vEngine->FormActivate();
+         vEngine->InjectorBoxes[2]->click();
+         vEngine->RaiseCorrection();
+         vEngine->SBAceptar->click();
+         basic->FormReturn();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.detour);
+    Open(*basic);
+    const CnfBlock atOpening = session.CNF;
+    Choose(basic->SGTipoSonda1, 4);
+    row.take();
+    ASSERT_TRUE(basic->isVisible());
+    EXPECT_EQ(session.CNF[kCnfLambda1Type], 4);
+
+    basic->SBCancelar->click();
+
+    EXPECT_EQ(session.CNF, atOpening);
+  }
 }
 
 TEST_F(ConfigPageTest, KeysFollowEachPagesPolicy) {
@@ -157,9 +201,11 @@ TEST_F(ConfigPageTest, KeysFollowEachPagesPolicy) {
   EXPECT_TRUE(main.passedKeys.empty());
 }
 
-// Where the page does not see keys before its controls, a focused button takes Enter as its own click:
-// Enter on Cancel gives the page's edit back, Enter on OK keeps it.
-TEST_F(ConfigPageTest, EnterOnAFocusedButtonIsThatButtonsClickWithoutKeyPreview) {
+// A focused button takes Enter as its own click, whether or not the page sees keys before its
+// controls: Enter on Cancel gives the page's edit back, Enter on OK keeps it.
+TEST_F(ConfigPageTest, EnterOnAFocusedButtonIsThatButtonsClickOnEveryPage) {
+  TFConfiguracionAvanzada advanced;
+  TFMapeo mapEditor;
   TFAdvancedIDSettings advancedId;
   TFAjustesEnFrio cold;
   TFLevelSensorConf level;
@@ -170,6 +216,9 @@ TEST_F(ConfigPageTest, EnterOnAFocusedButtonIsThatButtonsClickWithoutKeyPreview)
     WordRef word;
   };
   const Row rows[] = {
+      {"basic", basic.get(), CnfWord(kCnfChangeOverSpeed)},
+      {"advanced", &advanced, CnfWord(kCnfCorrectionDelay)},
+      {"map editor", &mapEditor, CnfWord(kCnfCorrDesaceleracion)},
       {"advanced ID", &advancedId, Cnf2Word(kCnf2ReduccionSustititucionAumentoCarga)},
       {"cold settings", &cold, CnfWord(kCnfTempredCorrection)},
       {"level sensor", &level, CnfWord(kCnfLevelThresholds01)},
@@ -195,6 +244,43 @@ TEST_F(ConfigPageTest, EnterOnAFocusedButtonIsThatButtonsClickWithoutKeyPreview)
       EXPECT_EQ(row.window->result(), cancel ? 2 : 1);
       EXPECT_EQ(ReadPart(session, row.word), cancel ? loaded : kEdited);
     }
+}
+
+// Enter on a page's other buttons presses them; the page stays open.
+TEST_F(ConfigPageTest, EnterOnAnotherFocusedButtonPressesIt) {
+  TFConfiguracionAvanzada advanced;
+  TFLevelSensorConf level;
+  TFMapeo mapEditor;
+  main.link.vid[kVidFirmwareVersion] = 0x400;
+  session.CNF[kCnfLevelThresholds01] = 0x140A;  // a custom sensor: its settings button is enabled
+  session.CNF[kCnfLevelThresholds23] = 0x281E;
+  session.MapPages[0].fill(10);
+  struct Row {
+    const char* button;
+    ConfigPage* window;
+    QPushButton* focused;
+    std::function<bool()> pressed;
+  };
+  const Row rows[] = {
+      {"Injector Settings", basic.get(), basic->SBConfiguracionInyector,
+       [&] { return injector->isVisible(); }},
+      {"Level Sensor Configuration", &advanced, advanced.SBLevelSensorConf,
+       [&] { return level.isVisible(); }},
+      {"+ 5 %", &mapEditor, mapEditor.SBMapeoMas5, [&] { return session.MapPages[0][0] == 15; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.button);
+    Open(*row.window);
+    mapEditor.SGMapeo->SetSelection({1, 1, 1, 1});
+    row.focused->setFocus();
+    ASSERT_EQ(row.window->focusWidget(), row.focused);
+    ASSERT_TRUE(row.focused->isEnabled());
+
+    Press(row.window, Qt::Key_Return);
+
+    EXPECT_TRUE(row.pressed());
+    EXPECT_TRUE(row.window->isVisible());
+  }
 }
 
 // The load writes nothing but its silent repairs, although setting a check box fires its signals.
@@ -331,7 +417,7 @@ TEST_F(ConfigPageTest, RefillingTheListsReselectsWithoutWriting) {
   EXPECT_EQ(basic->SGTipoSistemaEncendido->currentText(), "3 Cylinders");
   EXPECT_EQ(basic->SGTiempoInicial->currentText(), "240");
   EXPECT_EQ(basic->SGTipoSonda2->count(), 9);
-  basic->SBCancelar->click();  // still the activation's snapshot
+  basic->SBCancelar->click();  // still the record of the opening
   EXPECT_NE(session.CNF[kCnfLambda2Type], 3);
 }
 

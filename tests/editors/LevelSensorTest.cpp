@@ -50,8 +50,9 @@ TEST_F(LevelSensorTest, ThresholdsShowInTenthsAndAMoveRebuildsItsWord) {
   level->SS_LEVEL[3]->setValue(5);  // below the threshold before it: kept as it is
   EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 30 + 5 * 256);
 
+  level->SBAceptar->click();
   session.CNF_MODIFICADO.fill(false);
-  Open(*level);  // a new snapshot: Cancel gives back only what moved since
+  Open(*level);  // opened again: Cancel gives back only what moved since
   level->SS_LEVEL[0]->setValue(12);
   level->SBCancelar->click();
   EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 10 + 35 * 256);

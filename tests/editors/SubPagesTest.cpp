@@ -85,6 +85,7 @@ TEST_F(SubPagesTest, CancelGivesBackOnlyTheSubPagesWordsAndTheBasicPageShowsThem
   session.CNF[kCnfGasInjectorType] = 0;
   session.CNF[kCnfInjectorMinimumOn] = 1200;
   Open(*basic);
+  const CnfBlock atOpening = session.CNF;
   Choose(basic->SGTipoSonda1, 2);
   basic->SBConfiguracionInyectorClick();
   ASSERT_TRUE(injector->isVisible());
@@ -100,9 +101,9 @@ TEST_F(SubPagesTest, CancelGivesBackOnlyTheSubPagesWordsAndTheBasicPageShowsThem
   EXPECT_EQ(session.CNF[kCnfInjectorMinimumOn], 1200);
   EXPECT_EQ(session.CNF[kCnfLambda1Type], 2);
   EXPECT_EQ(marks, 1);
-  // The basic page is active again: a new snapshot that holds the first edit.
+  // The basic page is active again, with the record it opened with.
   basic->SBCancelar->click();
-  EXPECT_EQ(session.CNF[kCnfLambda1Type], 2);
+  EXPECT_EQ(session.CNF[kCnfLambda1Type], atOpening[kCnfLambda1Type]);
 }
 
 }  // namespace
