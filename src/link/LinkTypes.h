@@ -52,6 +52,11 @@ enum class LinkErrorCode : int {
   BootModeNotReached = 8,  // the channel did not reach boot mode within 100 polls
   BootModeLost = 10,       // the channel left boot mode while a frame block waited for its answer
   NoBlockAnswer = 11,      // no answer to a frame block within its rounds, and no step failed
+  // The boot loader started afresh while a frame block waited for its answer: the channel left boot
+  // mode and came back, or its challenge changed. The answer that came is not the block's.
+  BootLoaderRestarted = 12,
+  NoBootAnswer = 13,     // the boot loader, in boot mode all along, gave no new answer to a frame
+  WrongBootAnswer = 14,  // the boot loader answered a frame, but never with the answer expected
 };
 
 // How a request that waits for the worker ended.

@@ -161,7 +161,11 @@ bool TQzComm::Core::EraseFlash(int channel) {
 
 bool TQzComm::Core::ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
                                   std::span<const std::uint8_t, 8> answer) {
-  if (!HoldsBootSession() || GetLinkState(channel) != 3) return false;
+  if (!HoldsBootSession()) return false;
+  if (GetLinkState(channel) != 3) {
+    SetLastError(LinkErrorCode::BootModeNotReached);
+    return false;
+  }
   return SendAndExpect(channel, record, answer);
 }
 
@@ -184,6 +188,14 @@ bool TQzComm::Core::SendFrames(int channel, std::span<const std::uint8_t> frames
   if (!WaitBootMode(channel)) return false;
 
   SetLastError(LinkErrorCode::None);  // the worker records a failed step from here on
+  // A boot loader that restarts inside the block (its ECU lost power for a moment) comes back with a
+  // fresh challenge, and the channel leaves boot mode meanwhile if the link sees it off.
+  const auto challenge = [&] {
+    std::lock_guard lock(lock_);
+    return IsEcuChannel(channel) ? records_[static_cast<std::size_t>(channel)].challenge : 0u;
+  };
+  const std::uint32_t challengeBefore = challenge();
+  bool leftBootMode = false;
   auto completion = std::make_shared<Completion>();
   PostFrameBlock(channel, frames.first(length), completion);
   const auto state = [&] { return completion->state.load(std::memory_order_acquire); };
@@ -200,6 +212,7 @@ bool TQzComm::Core::SendFrames(int channel, std::span<const std::uint8_t> frames
       if (lastError_ == LinkErrorCode::None) lastError_ = LinkErrorCode::BootModeLost;
       return false;
     }
+    leftBootMode = leftBootMode || GetLinkState(channel) != 3;
     if (!WaitBootMode(channel)) {
       SetLastError(LinkErrorCode::BootModeLost);
       return false;
@@ -209,7 +222,12 @@ bool TQzComm::Core::SendFrames(int channel, std::span<const std::uint8_t> frames
       std::lock_guard lock(pollMutex_);
       answered = settled();
     }
-    if (answered && TakeFrameBlockAnswer(answers.first(length))) return true;
+    if (!answered) continue;
+    if (leftBootMode || challenge() != challengeBefore) {
+      SetLastError(LinkErrorCode::BootLoaderRestarted);
+      return false;
+    }
+    if (TakeFrameBlockAnswer(answers.first(length))) return true;
   }
   std::lock_guard lock(lock_);
   if (lastError_ == LinkErrorCode::None) lastError_ = LinkErrorCode::NoBlockAnswer;
@@ -248,8 +266,11 @@ bool TQzComm::Core::ReadIdentity(int channel, std::span<const std::uint8_t, 8> f
 bool TQzComm::Core::SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
                                   std::span<const std::uint8_t, 8> expected) {
   if (!HoldsBootSession() || !IsEcuChannel(channel) || GetLinkState(channel) != 3) return false;
+  SetLastError(LinkErrorCode::None);
   EcuCommandFrame request{};
   std::copy(frame.begin(), frame.end(), request.begin());
+  // Whether the boot loader answered at all, for the code a failure leaves.
+  bool answered = false;
   for (int attempt = 0; attempt < kExpectTries; ++attempt) {
     {
       std::lock_guard lock(lock_);
@@ -260,7 +281,11 @@ bool TQzComm::Core::SendAndExpect(int channel, std::span<const std::uint8_t, 8> 
     SendBootFrame(channel, request);
     Post(Command(ThreadCommand::Poll));
     for (int round = 0; round < kExpectPolls; ++round) {
-      if (!AwaitNextPoll() || GetLinkState(channel) != 3) return false;
+      if (!AwaitNextPoll()) return false;
+      if (GetLinkState(channel) != 3) {
+        SetLastError(LinkErrorCode::BootModeLost);
+        return false;
+      }
       std::lock_guard lock(lock_);
       boot_.pollTargetPending = true;
       if (boot_.identityArrived) {
@@ -268,8 +293,12 @@ bool TQzComm::Core::SendAndExpect(int channel, std::span<const std::uint8_t, 8> 
         if (std::equal(expected.begin(), expected.end(), boot_.lastIdentity.begin())) return true;
       }
       // A different answer that is not the expected one: send the frame again at once.
-      if (boot_.newIdentity) break;
+      if (boot_.newIdentity) {
+        answered = true;
+        break;
+      }
     }
   }
+  SetLastError(answered ? LinkErrorCode::WrongBootAnswer : LinkErrorCode::NoBootAnswer);
   return false;
 }

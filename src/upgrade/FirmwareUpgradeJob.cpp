@@ -35,13 +35,28 @@ void ReleaseLink(const TQzComm* link) {
   claimedLinks.erase(link);
 }
 
+// Whether a frame of the block got no answer: the interface leaves the eight bytes of a frame that
+// the boot loader did not answer at zero.
+bool SomeFrameUnanswered(std::span<const std::uint8_t> answers, std::span<const std::uint8_t> expected) {
+  constexpr std::size_t kAnswerBytes = 8;
+  for (std::size_t at = 0; at + kAnswerBytes <= answers.size(); at += kAnswerBytes) {
+    const auto answer = answers.subspan(at, kAnswerBytes);
+    if (std::ranges::equal(answer, expected.subspan(at, kAnswerBytes))) continue;
+    if (std::ranges::all_of(answer, [](std::uint8_t byte) { return byte == 0; })) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 FirmwareUpgradeJob::FirmwareUpgradeJob(Settings settings)
     : settings_(std::move(settings)), firmwareFolder_(settings_.firmwareFolder) {
   if (!settings_.table)
     settings_.table = std::shared_ptr<PlatformEntries>(&PlatformTable, [](PlatformEntries*) {});
-  if (settings_.descriptorName.empty()) state_ = kUpgradeIdle;
+  if (settings_.descriptorName.empty()) {
+    images_ = settings_.table;
+    state_ = kUpgradeIdle;
+  }
 }
 
 FirmwareUpgradeJob::~FirmwareUpgradeJob() {
@@ -89,6 +104,7 @@ bool FirmwareUpgradeJob::LoadFiles() {
     folder = firmwareFolder_;
   }
   const auto fail = [this](int result) {
+    images_.reset();
     fileResult_ = result;
     version_ = 0;
     return false;
@@ -97,8 +113,11 @@ bool FirmwareUpgradeJob::LoadFiles() {
   if (!text) return fail(kFileCannotOpen);
   const auto descriptor = ParseDescriptor(*text, folder);
   if (!descriptor) return fail(kPackageSectionBad);  // a malformed descriptor reads as a damaged file
-  const int loaded = AddFirmwarePackage(descriptor->packagePath, *settings_.table);
+  // The package's images alone: a platform it lacks has no firmware, whatever an earlier package held.
+  std::shared_ptr<PlatformEntries> images = CopyPlatformEntries(*settings_.table);
+  const int loaded = LoadFirmwarePackage(descriptor->packagePath, *images);
   if (loaded != kFileOk) return fail(loaded);
+  images_ = std::move(images);
   fileResult_ = kFileOk;
   version_ = descriptor->version;
   return true;
@@ -194,8 +213,9 @@ bool FirmwareUpgradeJob::KnownPlatform(int number, bool interfaceOnly) const {
 
 const FirmwarePlatform* FirmwareUpgradeJob::AcceptedPlatform(int number, bool interfaceOnly) {
   if (!KnownPlatform(number, interfaceOnly)) return nullptr;
+  if (!images_) return nullptr;
   const FirmwarePlatform& platform = (*settings_.table)[static_cast<std::size_t>(number)];
-  image_ = TakeFirmwareImage(*settings_.table, number);
+  image_ = TakeFirmwareImage(*images_, number);
   if (!image_ || image_->size() < kRecordWords * platform.RecordCount()) return nullptr;
   return &platform;
 }
@@ -233,8 +253,9 @@ bool FirmwareUpgradeJob::PrepareTarget() {
   if (target == usb::kInterfaceTarget) {
     std::array<std::uint8_t, usb::kInterfaceInfoSize> info{};
     link.GetInterfaceInfo(info);
-    if (!AcceptedPlatform(info[2] | (info[3] << 8), true)) {
-      end_ = JobEnd::NotAccepted;
+    const int number = info[2] | (info[3] << 8);
+    if (!AcceptedPlatform(number, true)) {
+      end_ = KnownPlatform(number, true) ? JobEnd::NoFirmware : JobEnd::NotAccepted;
       return false;
     }
   }
@@ -280,9 +301,11 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
   std::memcpy(answer.data(), words + 2, 8);
   flashUnchanged_ = false;
   if (!session_.ProgramRecord(target_, frame, answer)) {
-    // Still in its boot loader, the target refused the record; otherwise the link lost it.
-    const bool refused = settings_.link->GetLinkState(target_) == 3;
-    Finish(kUpgradeProgramFailed, refused ? JobEnd::RecordRefused : JobEnd::RecordFailed);
+    // Only answers that came and differ refuse the record; silence or a lost target is a cut.
+    const LinkErrorCode why = settings_.link->GetLastError();
+    Finish(kUpgradeProgramFailed, why == LinkErrorCode::WrongBootAnswer ? JobEnd::RecordRefused
+                                  : why == LinkErrorCode::NoBootAnswer  ? JobEnd::Unanswered
+                                                                        : JobEnd::RecordFailed);
     return;
   }
   ++nextRecord_;
@@ -313,6 +336,7 @@ void FirmwareUpgradeJob::ProgramNextBlock() {
   std::vector<std::uint8_t> answers(8 * count);
   flashUnchanged_ = false;
   bool matched = false;
+  bool unanswered = false;
   for (int send = 0; send < kBlockSends && !matched; ++send) {
     if (send > 0) Pause(plat::Ms(1), 1);
     if (!session_.SendFrames(target_, frames, answers, static_cast<int>(count))) {
@@ -321,10 +345,13 @@ void FirmwareUpgradeJob::ProgramNextBlock() {
       return;
     }
     matched = answers == expected;
+    unanswered = unanswered || (!matched && SomeFrameUnanswered(answers, expected));
   }
   if (!matched) {
+    // A boot loader that fell silent, even for part of a send, holds words it took without saying
+    // so, and refuses them when they come again: only answers alone refuse the package.
     linkError_ = static_cast<int>(settings_.link->GetLastError());
-    Finish(kUpgradeProgramFailed, JobEnd::RecordRefused);
+    Finish(kUpgradeProgramFailed, unanswered ? JobEnd::Unanswered : JobEnd::RecordRefused);
     return;
   }
   const int lastRecord = lastRecord_;

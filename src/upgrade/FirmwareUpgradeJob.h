@@ -52,13 +52,14 @@ enum class JobEnd {
   NotIdentified,  // the boot loader's answer names no platform
   NoFirmware,     // the package holds no image for the platform identified
   EraseFailed,
-  RecordFailed,
+  RecordFailed,   // the link lost the target, or its boot loader restarted
   BlockFailed,    // see LinkError()
-  RecordRefused,  // the boot loader kept refusing a record: the package may be damaged
+  RecordRefused,  // the boot loader answered, but never as the package expects: it may be damaged
+  Unanswered,     // the boot loader, still in boot mode, stopped answering: a cut, as an unplug is
   LeaveFailed,    // all written, but the boot loader was not left
   Cancelled,
-  LinkBusy,  // another job drives the link
-  Succeeded,
+  LinkBusy,   // another job drives the link
+  Succeeded,  // stays the last
 };
 
 enum class JobPhase { Initializing, Erasing, Programming };
@@ -76,7 +77,7 @@ class FirmwareUpgradeJob {
     std::string firmwareFolder;
     // Empty: the images are in `table` already and the job starts idle. Otherwise the descriptor is
     // read after the start delay, on a reload and at every start, so that a job programs the
-    // package the folder holds then.
+    // package the folder holds then, and only that package: `table` then gives the layouts alone.
     std::string descriptorName;
     std::shared_ptr<PlatformEntries> table;
   };
@@ -164,6 +165,9 @@ class FirmwareUpgradeJob {
   bool enteredBootLoader_ = false;
   bool flashUnchanged_ = true;
 
+  // The images a run may program: the package read last (for a job with a descriptor, none until a
+  // read succeeded), or the table given. Used on the job's thread only.
+  std::shared_ptr<const PlatformEntries> images_;
   // The job's own reference to the image it programs.
   const FirmwarePlatform* entry_ = nullptr;
   FirmwareWords image_;

@@ -1,6 +1,7 @@
 #include "upgrade/TFUpgrade.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,8 +30,8 @@ TFUpgrade::TFUpgrade(QWidget* parent)
   LPlatform->setGeometry(8, 4, 376, 18);
   LStatus = new QLabel(this);
   LStatus->setObjectName("LStatus");
-  // Three lines: an ending that says what to do next, or the second ECU's beside the main one's.
-  LStatus->setGeometry(8, 24, 376, 50);
+  // As high as the longest ending needs (FitStatusToEndings).
+  LStatus->setGeometry(8, 24, 376, kStatusLeastHeight);
   LStatus->setWordWrap(true);
   for (QLabel* label : {LPlatform, LStatus}) {
     label->setAlignment(Qt::AlignCenter);
@@ -56,6 +57,7 @@ TFUpgrade::TFUpgrade(QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
   plat::TranslateComponent(this);
+  FitStatusToEndings();
 }
 
 TFUpgrade::~TFUpgrade() {
@@ -63,7 +65,33 @@ TFUpgrade::~TFUpgrade() {
   if (FUpgrade == this) FUpgrade = nullptr;
 }
 
+// The status line holds every ending whole, in the language and font in use: the window grows
+// below it as far as the longest ending needs.
+void TFUpgrade::FitStatusToEndings() {
+  const QFontMetrics metrics(LStatus->font());
+  const QRect room(0, 0, LStatus->width(), 10 * kStatusLeastHeight);
+  int height = kStatusLeastHeight;
+  for (const std::string& text : EveryEndingText())
+    height = std::max(
+        height,
+        metrics.boundingRect(room, int(LStatus->alignment()) | Qt::TextWordWrap, QString::fromStdString(text))
+            .height());
+  LStatus->resize(LStatus->width(), height);
+  const int below = LStatus->geometry().bottom() + 1;
+  GProgress->move(GProgress->x(), below + 4);
+  SBAceptar->move(SBAceptar->x(), below + 28);
+  SBCancelar->move(SBCancelar->x(), below + 28);
+  setFixedSize(392, below + 63);
+}
+
+void TFUpgrade::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::FontChange && SBCancelar) FitStatusToEndings();
+}
+
 void TFUpgrade::showEvent(QShowEvent* event) {
+  // The language may have changed since the last showing.
+  FitStatusToEndings();
   QDialog::showEvent(event);
   // The path runs once the window is up, from the loop, as an activation handler would.
   QTimer::singleShot(0, this, [this] { FormActivate(); });

@@ -33,12 +33,12 @@ class TFUpgrade : public QDialog {
   // Where the manual job runs (tests on virtual time run it on their loop).
   TFirmwareUpgrade::RunOn ManualRunOn = TFirmwareUpgrade::RunOn::Worker;
 
-  QLabel* LPlatform;
-  QLabel* LStatus;
-  QProgressBar* GProgress;
-  QPushButton* SBAceptar;
-  QPushButton* SBCancelar;
-  QTimer* Timer1;  // polls the job
+  QLabel* LPlatform = nullptr;
+  QLabel* LStatus = nullptr;
+  QProgressBar* GProgress = nullptr;
+  QPushButton* SBAceptar = nullptr;
+  QPushButton* SBCancelar = nullptr;
+  QTimer* Timer1 = nullptr;  // polls the job
 
   void FormActivate();
   void Timer1Timer();
@@ -52,11 +52,15 @@ class TFUpgrade : public QDialog {
   const TFirmwareUpgrade* ManualUpgrader() const { return manualUpgrader_.get(); }
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;  // Esc
 
  private:
+  static constexpr int kStatusLeastHeight = 50;  // three lines at the default font
+
+  void FitStatusToEndings();
   void RunAutomatic();
   void RunManual();
   void Follow(TFirmwareUpgrade& upgrader, bool manual);

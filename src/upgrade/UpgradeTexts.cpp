@@ -1,5 +1,7 @@
 #include "upgrade/UpgradeTexts.h"
 
+#include <algorithm>
+
 #include "session/Tokenizer.h"
 #include "upgrade/FirmwarePackage.h"
 
@@ -32,13 +34,16 @@ std::string ProgressFigure(int records, int lastRecord) {
 namespace {
 
 // The cause alone, without the second ECU's preamble.
-std::string EndCauseText(const FirmwareUpgradeJob& job) {
-  const std::string figure = ProgressFigure(job.RecordsTaken(), job.LastRecord());
-  switch (job.End()) {
+std::string EndCauseText(const JobEnding& ending) {
+  const std::string figure = ProgressFigure(ending.recordsTaken, ending.lastRecord);
+  // A cut leaves the target waiting in its boot loader (or, unplugged, for its return): the same file
+  // finishes the upgrade.
+  const auto cut = [](const std::string& text) { return text + "\n" + LoadMessageText(4408); };
+  switch (ending.end) {
     case JobEnd::None:
       return {};
     case JobEnd::BadFile:
-      return LoadMessageText(PackageResultText(job.FileResult()));
+      return LoadMessageText(PackageResultText(ending.fileResult));
     case JobEnd::NotConnected:
       return LoadMessageText(4386);
     case JobEnd::Lost:
@@ -55,9 +60,10 @@ std::string EndCauseText(const FirmwareUpgradeJob& job) {
     case JobEnd::EraseFailed:
       return LoadMessageText(4389);
     case JobEnd::RecordFailed:
-      return LoadMessageText(4391) + " " + figure + "%";
+    case JobEnd::Unanswered:
+      return cut(LoadMessageText(4391) + " " + figure + "%");
     case JobEnd::BlockFailed:
-      return LoadMessageText(4391) + " " + figure + "%: Error: " + std::to_string(job.LinkError());
+      return cut(LoadMessageText(4391) + " " + figure + "%: Error: " + std::to_string(ending.linkError));
     case JobEnd::RecordRefused:
       return LoadMessageText(4406);
     case JobEnd::LeaveFailed:
@@ -74,12 +80,37 @@ std::string EndCauseText(const FirmwareUpgradeJob& job) {
 
 }  // namespace
 
-std::string JobEndText(const FirmwareUpgradeJob& job) {
-  const std::string cause = EndCauseText(job);
+JobEnding EndingOf(const FirmwareUpgradeJob& job) {
+  return {job.End(), job.Target(), job.RecordsTaken(), job.LastRecord(), job.LinkError(), job.FileResult()};
+}
+
+std::string JobEndText(const JobEnding& ending) {
+  const std::string cause = EndCauseText(ending);
   // The second ECU is taken up only after the main one was programmed and started.
-  if (job.Target() == 1 && job.End() != JobEnd::Succeeded && !cause.empty())
+  if (ending.target == 1 && ending.end != JobEnd::Succeeded && !cause.empty())
     return LoadMessageText(4405) + "\n" + cause;
   return cause;
+}
+
+std::string JobEndText(const FirmwareUpgradeJob& job) {
+  return JobEndText(EndingOf(job));
+}
+
+std::vector<std::string> EveryEndingText() {
+  // 13,823 records of 13,824 read "99.9"; a two-digit code is the widest the link gives.
+  constexpr int kLastRecord = 13823;
+  constexpr int kWidestFigure = kLastRecord - 1;
+  constexpr int kWidestLinkError = static_cast<int>(LinkErrorCode::WrongBootAnswer);
+  std::vector<std::string> texts;
+  for (int end = 0; end <= static_cast<int>(JobEnd::Succeeded); ++end)
+    for (const int target : {0, 1})
+      for (const int fileResult : {kFileCannotOpen, kPackageSectionBad})
+        texts.push_back(JobEndText(JobEnding{static_cast<JobEnd>(end), target, kWidestFigure, kLastRecord,
+                                             kWidestLinkError, fileResult}));
+  std::erase(texts, std::string());
+  std::ranges::sort(texts);
+  texts.erase(std::ranges::unique(texts).begin(), texts.end());
+  return texts;
 }
 
 std::string JobProgressText(const FirmwareUpgradeJob& job) {

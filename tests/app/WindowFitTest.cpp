@@ -35,6 +35,8 @@
 #include "support/ProgramLook.h"
 #include "support/UnderLaptopScreen.h"
 #include "support/WaitUntil.h"
+#include "upgrade/TFUpgrade.h"
+#include "upgrade/UpgradeTexts.h"
 
 namespace {
 
@@ -161,6 +163,47 @@ TEST_P(WindowFitAt, NoTextIsCutAndMnemonicsAreDistinctInBothLanguages) {
     Choose(language);
     WidestLiveValues();
     ForEveryWindow([](QWidget* shown) { return fit::CutTexts(shown) + fit::MnemonicClashes(shown); });
+  }
+}
+
+// Every ending of the firmware upgrade dialog, alone and after the second ECU's preamble, shows
+// whole in its status line; the longest of each kind is pictured:
+// test-artifacts/fit-<setting>-<language>-FUpgrade-ending[-second-ecu].png.
+TEST_P(WindowFitAt, EveryFirmwareUpgradeEndingShowsWholeInBothLanguages) {
+  if (!Start(GetParam())) return;
+  auto* dialog = qobject_cast<TFUpgrade*>(window_->Window("FUpgrade"));
+  ASSERT_NE(dialog, nullptr);
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Choose(language);
+    dialog->show();
+    PumpFor(150ms);  // no package and no link: its path ends at once
+    ASSERT_FALSE(dialog->Busy());
+    const std::vector<std::string> endings = EveryEndingText();
+    ASSERT_GE(endings.size(), static_cast<std::size_t>(JobEnd::Succeeded));
+    const QString secondEcu = QString::fromStdString(LoadMessageText(4405)) + "\n";
+    QString longest[2];  // alone, after the preamble
+    const auto height = [&](const QString& text) {
+      return dialog->LStatus->fontMetrics()
+          .boundingRect(dialog->LStatus->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, text)
+          .height();
+    };
+    for (const std::string& ending : endings) {
+      const QString text = QString::fromStdString(ending);
+      dialog->LStatus->setText(text);
+      for (const QString& fault : fit::CutTexts(dialog) + fit::SizeFaults(dialog, Room()))
+        ADD_FAILURE() << fault.toStdString();
+      QString& kind = longest[text.startsWith(secondEcu) ? 1 : 0];
+      if (height(text) > height(kind)) kind = text;
+    }
+    ASSERT_FALSE(longest[1].isEmpty());
+    for (const int kind : {0, 1}) {
+      dialog->LStatus->setText(longest[kind]);
+      Picture(dialog,
+              kind == 0 ? QStringLiteral("FUpgrade-ending") : QStringLiteral("FUpgrade-ending-second-ecu"));
+    }
+    dialog->SBAceptar->click();
+    QApplication::processEvents();
   }
 }
 

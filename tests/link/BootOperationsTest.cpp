@@ -248,18 +248,22 @@ TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
     bool eraseIt;  // else program record 0 of the erased flash
     bool result;
     std::size_t sends;
+    LinkErrorCode error;  // why it failed: answers that came, or none
   };
+  const LinkErrorCode wrong = LinkErrorCode::WrongBootAnswer;
+  const LinkErrorCode none = LinkErrorCode::NoBootAnswer;
   const Case cases[] = {
       {"record never answered rightly", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{}; },
-       false, false, 50},
+       false, false, 50, wrong},
       {"record answered wrongly 49 times",
-       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 49}; }, false, true, 50},
+       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 49}; }, false, true, 50,
+       LinkErrorCode::None},
       {"record answered wrongly 50 times",
-       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 50}; }, false, false, 50},
+       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.times = 50}; }, false, false, 50, wrong},
       {"erase never answered rightly",
-       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.erase = true}; }, true, false, 50},
-      {"erase never confirmed", [](BootFaults& f) { f.eraseNeverConfirmed = true; }, true, false, 50},
-      {"silent boot loader", [](BootFaults& f) { f.silent = true; }, false, false, 50},
+       [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.erase = true}; }, true, false, 50, wrong},
+      {"erase never confirmed", [](BootFaults& f) { f.eraseNeverConfirmed = true; }, true, false, 50, none},
+      {"silent boot loader", [](BootFaults& f) { f.silent = true; }, false, false, 50, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,6 +278,7 @@ TEST(BootOperations, NoSuccessWithoutTheBootLoadersAnswer) {
     const bool result = c.eraseIt ? bench.session.EraseFlash(0)
                                   : bench.session.ProgramRecord(0, Image()[0].frame, Image()[0].answer);
     EXPECT_EQ(result, c.result);
+    EXPECT_EQ(bench.comm().GetLastError(), c.error);
     EXPECT_EQ(bench.framesSent(from).size(), c.sends);
     if (!c.eraseIt) {
       EXPECT_EQ(bench.flashWord(Image()[0].address), c.result ? Image()[0].data : sim::kErasedWord);
@@ -338,6 +343,15 @@ TEST(BootOperations, AFailedFrameBlockSaysWhy) {
          });
        },
        LinkErrorCode::BootModeLost},
+      {"power lost inside the block, back in the boot loader at once", true,
+       [](LinkRig& rig) {
+         rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+           ecu.powerOffTime = Ms(500);
+           ecu.bootLoader.faults.powerLoss = sim::BootFaults::PowerLoss::InsideBlock;
+           ecu.bootLoader.faults.powerLossBlockFrames = 64;
+         });
+       },
+       LinkErrorCode::BootLoaderRestarted},
       {"write request", true, [](LinkRig& rig) { rig.device.injectFault(32, Fault::Stall); },
        LinkErrorCode::WriteRequestFailed},
       {"frames not taken", true, [](LinkRig& rig) { rig.device.setEndpoints(0x85, 0x03); },

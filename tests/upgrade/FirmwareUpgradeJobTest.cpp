@@ -91,6 +91,8 @@ TEST(FirmwareUpgradeJob, FailuresLeaveTheEcuInItsBootLoaderForASecondRun) {
   });
   ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(600000)));
   EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeProgramFailed);
+  EXPECT_EQ(u.upgrader->Job().End(), JobEnd::BlockFailed);  // a cut, not a refusal
+  EXPECT_EQ(u.upgrader->Job().LinkError(), static_cast<int>(LinkErrorCode::BootLoaderRestarted));
   // Back on its channel, the half-written ECU waits in its boot loader.
   ASSERT_TRUE(u.rig.loop.advanceUntil([&] { return u.comm().GetLinkState(0) == 3; }, plat::Ms(10000)));
   EXPECT_TRUE(u.InBootLoader());
@@ -328,5 +330,41 @@ TEST(FirmwareUpgradeJob, ADescriptorNamingAPackageWithoutFirmwareOffersNoUpgrade
     EXPECT_EQ(u.upgrader->GetStatus().state, kUpgradeIdle);
     EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeNoFile) << text;
     EXPECT_EQ(u.upgrader->GetFileVersion(), 0) << text;
+  }
+}
+
+// Record by record, only a boot loader that answers, but never as the package expects, refuses the
+// package; one that falls silent or loses power is a cut.
+TEST(FirmwareUpgradeJob, RecordByRecordOnlyAnswersRefuseThePackage) {
+  using sim::BootFaults;
+  const struct {
+    const char* name;
+    std::function<void(BootFaults&)> fault;
+    JobEnd end;
+  } cases[] = {
+      {"answered wrongly", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.record = 20}; },
+       JobEnd::RecordRefused},
+      {"falls silent", [](BootFaults& f) { f.silent = true; }, JobEnd::Unanswered},
+      {"loses power",
+       [](BootFaults& f) {
+         f.powerLoss = BootFaults::PowerLoss::AfterRecord;
+         f.powerLossRecord = 20;
+       },
+       JobEnd::RecordFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpgradeRig u;
+    ASSERT_NO_FATAL_FAILURE(u.OnLine(0x102));
+    u.WriteFiles(sim::PackageText({u.section}));
+    u.Upgrader();
+    ASSERT_TRUE(u.upgrader->Start(0));
+    ASSERT_TRUE(
+        u.rig.loop.advanceUntil([&] { return u.upgrader->Job().RecordsTaken() >= 10; }, plat::Ms(120'000)));
+    u.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { c.fault(ecu.bootLoader.faults); });
+    ASSERT_TRUE(
+        u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeProgramFailed);
+    EXPECT_EQ(u.upgrader->Job().End(), c.end) << static_cast<int>(u.upgrader->Job().End());
   }
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -77,18 +78,24 @@ struct DialogRig : UpgradeRig {
     }
     Open(upgrader.get());
   }
-  // Clicks Cancel once `moment` holds, checked every 10 ms while the job's waits run the loop.
-  std::unique_ptr<plat::Timer> CancelWhen(std::function<bool()> moment, bool& clicked) {
+  // Does `act` once `moment` holds, checked every 10 ms while the job's waits run the loop; `done`
+  // says whether it did.
+  std::unique_ptr<plat::Timer> OnceWhen(std::function<bool()> moment, std::function<void()> act, bool& done) {
     auto watch = rig.loop.createTimer();
     watch->setInterval(plat::Ms(10));
-    watch->setOnTimer([this, moment = std::move(moment), &clicked] {
-      if (!clicked && dialog.Busy() && moment()) {
-        clicked = true;
-        dialog.SBCancelar->click();
+    watch->setOnTimer([moment = std::move(moment), act = std::move(act), &done] {
+      if (!done && moment()) {
+        done = true;
+        act();
       }
     });
     watch->setEnabled(true);
     return watch;
+  }
+  // Clicks Cancel once `moment` holds while the job runs.
+  std::unique_ptr<plat::Timer> CancelWhen(std::function<bool()> moment, bool& clicked) {
+    return OnceWhen([this, moment = std::move(moment)] { return dialog.Busy() && moment(); },
+                    [this] { dialog.SBCancelar->click(); }, clicked);
   }
   std::vector<std::uint32_t> InterfaceFlash() const {
     std::vector<std::uint32_t> words;
@@ -232,15 +239,7 @@ TEST(TFUpgrade, CancelBeforeTheEraseLeavesTheBootLoaderAndWhileProgrammingStaysI
     // Cancel while the link waits for the ECU that took the handshake, so that the job sees it
     // before the erase: a timer of the loop that the job's waits run.
     bool clicked = false;
-    auto watch = d.rig.loop.createTimer();
-    watch->setInterval(plat::Ms(10));
-    watch->setOnTimer([&] {
-      if (!clicked && d.InBootLoader()) {
-        clicked = true;
-        d.dialog.SBCancelar->click();
-      }
-    });
-    watch->setEnabled(true);
+    const auto watch = d.CancelWhen([&] { return d.InBootLoader(); }, clicked);
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_TRUE(clicked);
     int leaves = 0;
@@ -528,15 +527,10 @@ TEST(TFUpgrade, ARunRightAfterAFailedInterfaceBlockWaitsForTheLink) {
     ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
     d.WriteAllFiles(sim::PackageText({d.section}));
     bool failed = false;
-    auto watch = d.rig.loop.createTimer();
-    watch->setInterval(plat::Ms(10));
-    watch->setOnTimer([&] {
-      if (!failed && d.Count(usb::kRequestBlockWriteInterface) >= 10) {
-        failed = true;
-        d.rig.device.injectFault(usb::kRequestBlockWriteInterface, sim::SimInterface::Fault::Stall);
-      }
-    });
-    watch->setEnabled(true);
+    const auto watch = d.OnceWhen(
+        [&] { return d.Count(usb::kRequestBlockWriteInterface) >= 10; },
+        [&] { d.rig.device.injectFault(usb::kRequestBlockWriteInterface, sim::SimInterface::Fault::Stall); },
+        failed);
     d.OpenFor(usb::kInterfaceTarget, automatic);
     ASSERT_TRUE(d.rig.loop.advanceUntil(
         [&] {
@@ -564,15 +558,8 @@ TEST(TFUpgrade, AnUnplugBeforeTheEraseSaysNothingWasChanged) {
     ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
     d.WriteAllFiles(sim::PackageText({d.section}));
     bool unplugged = false;
-    auto watch = d.rig.loop.createTimer();
-    watch->setInterval(plat::Ms(10));
-    watch->setOnTimer([&] {
-      if (!unplugged && d.InBootLoader()) {
-        unplugged = true;
-        d.rig.device.unplug();
-      }
-    });
-    watch->setEnabled(true);
+    const auto watch =
+        d.OnceWhen([&] { return d.InBootLoader(); }, [&] { d.rig.device.unplug(); }, unplugged);
     d.OpenFor(0, automatic);
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_TRUE(unplugged);
@@ -611,4 +598,133 @@ TEST(TFUpgrade, ADamagedPackageIsNamedAndAGoodCopyIsTakenByTheNextRun) {
     EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
     EXPECT_EQ(d.Flash(), d.PackageData());
   }
+}
+
+// The folder held a release with firmware for platforms 7 and 8 (and the interface's 0x11 and 0x2A)
+// when the upgraders read it; a new release copied in without a restart has platform 7 (and 0x2A)
+// only. A run programs only the package it read: a target whose platform the new package lacks is
+// told so and left as it was, on both paths, whether it is the main ECU, the second ECU or the
+// interface.
+TEST(TFUpgrade, ARunProgramsOnlyThePackageItReadForThatRun) {
+  const std::string noFirmware = "Error: The upgrade file has no firmware for this ECU";
+  const struct {
+    const char* name;
+    int target;
+    int mainPlatform;
+    int secondPlatform;  // 0: no second ECU
+    std::string text;
+  } cases[] = {
+      {"main ECU", 0, 8, 0, noFirmware},
+      {"second ECU", 0, 7, 8, "The main ECU was programmed; the second ECU was not:\n" + noFirmware},
+      {"interface", usb::kInterfaceTarget, 7, 0, noFirmware},
+  };
+  const auto oldData = [](std::uint32_t i) { return sim::SampleImageData(i) ^ 0x00F00000u; };
+  for (const bool automatic : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(PathName(automatic)) + ", " + c.name);
+      DialogRig d;
+      if (c.secondPlatform != 0) d.secondEcuFirmware = 0x185;
+      ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300, [&](sim::SimEcu& ecu) { ecu.bootPlatform = c.mainPlatform; }));
+      if (c.secondPlatform != 0) {
+        d.rig.device.withEcu(1, [&](sim::SimEcu& ecu) { ecu.bootPlatform = c.secondPlatform; });
+        ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(1) == 2; }, plat::Ms(2000)));
+      }
+      const bool interface = c.target == usb::kInterfaceTarget;
+      const std::string descriptor = interface ? "VARNEL_CONNECT_PANEL.txt" : "DOLVEX.txt";
+      const std::vector<int> oldPlatforms = interface ? std::vector<int>{0x11, 0x2A} : std::vector<int>{7, 8};
+      std::vector<sim::PackageSection> oldSections;
+      for (const int platform : oldPlatforms) oldSections.push_back(sim::MakeSection(platform, oldData));
+      d.folder.Write("old.upd", sim::PackageText(oldSections));
+      d.folder.Write(descriptor, sim::DescriptorText("3.6", "old.upd"));
+      if (automatic) {
+        d.upgrader = std::make_unique<TFirmwareUpgrade>(500, d.rig.comm.get(), d.folder.Path(), descriptor,
+                                                        TFirmwareUpgrade::RunOn::Loop, d.table);
+        d.rig.loop.advance(plat::Ms(600));
+        ASSERT_EQ(d.upgrader->GetFileVersion(), 0x0306);
+      }
+      // The new release takes the old one's place.
+      const sim::PackageSection fresh =
+          sim::MakeSection(oldPlatforms.front() == 7 ? 7 : 0x2A, sim::SampleImageData);
+      const std::string package = d.folder.Write("new.upd", sim::PackageText({fresh}));
+      d.folder.Write(descriptor, sim::DescriptorText("3.7A", "new.upd"));
+      std::filesystem::remove(d.folder.File("old.upd"));
+
+      d.dialog.Target = c.target;
+      d.Open(automatic ? d.upgrader.get() : nullptr, package);
+      ASSERT_TRUE(d.RunToEnd());
+      EXPECT_EQ(d.Status(), c.text);
+      if (interface) {
+        EXPECT_EQ(d.Count(usb::kRequestEnterInterfaceBoot), 0u);
+        EXPECT_EQ(d.Count(usb::kRequestBlockWriteInterface), 0u);
+        EXPECT_FALSE(d.rig.device.interfaceFlash().everErased());
+      }
+      const int untouched = c.secondPlatform != 0 ? 1 : 0;
+      if (!interface) {
+        bool erased = true;
+        d.rig.device.withEcu(untouched, [&](sim::SimEcu& ecu) { erased = ecu.flash().everErased(); });
+        EXPECT_FALSE(erased);
+        EXPECT_TRUE(
+            d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(untouched) == 2; }, plat::Ms(10'000)));
+      }
+      if (c.secondPlatform != 0) {
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = 1; i < fresh.words.size(); i += 4) expected.push_back(fresh.words[i]);
+        EXPECT_EQ(d.Flash(0), expected);
+      }
+    }
+}
+
+constexpr const char* kCutShort =
+    "The upgrade was cut short; the file is not at fault: run the upgrade again with the same file to "
+    "finish it";
+
+// Half-way through, a cut on the ECU's side: a power dip inside a block, after which the ECU comes
+// back in its boot loader, or a boot loader that falls silent on its channel. Both paths tell it as
+// a cut, as they tell an unplug, not as a damaged file; once the ECU answers again, a second run with
+// the same file finishes the upgrade.
+TEST(TFUpgrade, ACutOnTheTargetsSideIsNoDamagedFileAndASecondRunWithTheSameFileFinishes) {
+  const struct {
+    const char* name;
+    std::function<void(sim::BootFaults&)> cut;
+    std::string cause;  // after the progress figure
+  } cases[] = {
+      {"power lost inside a block",
+       [](sim::BootFaults& faults) {
+         faults.powerLoss = sim::BootFaults::PowerLoss::InsideBlock;
+         faults.powerLossBlockFrames = 10;
+       },
+       "%: Error: " + std::to_string(static_cast<int>(LinkErrorCode::BootLoaderRestarted))},
+      {"boot loader falls silent", [](sim::BootFaults& faults) { faults.silent = true; }, "%"},
+  };
+  for (const bool automatic : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(PathName(automatic)) + ", " + c.name);
+      DialogRig d;
+      ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+      d.WriteAllFiles(sim::PackageText({d.section}));
+      bool cut = false;
+      const auto watch = d.OnceWhen(
+          [&] { return d.Count(usb::kRequestBlockWriteChannel0) >= 50; },
+          [&] { d.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { c.cut(ecu.bootLoader.faults); }); }, cut);
+      d.OpenFor(0, automatic);
+      ASSERT_TRUE(d.RunToEnd());
+      ASSERT_TRUE(cut);
+      const std::string status = d.Status();
+      EXPECT_TRUE(status.starts_with("Error: Can't program flash memory ")) << status;
+      EXPECT_TRUE(status.ends_with(c.cause + "\n" + kCutShort)) << status;
+      ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(0) == 3; }, plat::Ms(10'000)));
+      EXPECT_TRUE(d.InBootLoader());
+
+      // The boot loader answers again (for the silent one, the user switches the ECU off and on).
+      d.rig.device.withEcu(0, [](sim::SimEcu& ecu) { ecu.bootLoader.faults = sim::BootFaults{}; });
+      d.rig.device.powerCycleEcu(0, plat::Ms(500));
+      ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(0) != 3; }, plat::Ms(10'000)));
+      ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(0) == 3; }, plat::Ms(10'000)));
+      d.dialog.SBAceptar->click();
+      d.OpenFor(0, automatic);  // the same file
+      ASSERT_TRUE(d.RunToEnd());
+      EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
+      EXPECT_EQ(d.Flash(), d.PackageData());
+      EXPECT_FALSE(d.InBootLoader());
+    }
 }
