@@ -15,12 +15,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyle>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -58,6 +60,7 @@ struct UnlistedFile {
   QString name;      // as the dialog shows it
   qint64 size = 0;
   QDateTime modified;
+  QString type;  // as Qt's listing names the type of its own files
 };
 
 // The files of `folder` whose names are not UTF-8 and that `filters` let through (hidden ones only
@@ -80,6 +83,11 @@ std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QString
     UnlistedFile file{path, ReadableText(name), static_cast<qint64>(status.st_size),
                       QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec)};
     if (!filters.isEmpty() && !QDir::match(filters, file.name)) continue;
+    std::ifstream content(path, std::ios::binary);
+    QByteArray head(512, '\0');
+    content.read(head.data(), head.size());
+    head.resize(content.gcount());
+    file.type = QMimeDatabase().mimeTypeForFileNameAndData(file.name, head).comment();
     files.push_back(std::move(file));
   }
   for (UnlistedFile& file : files) {
@@ -169,7 +177,7 @@ class CompleteListing : public QIdentityProxyModel {
       case 1:
         return QLocale::system().formattedDataSize(file->size);
       case 2:
-        return QFileInfo(file->name).suffix() + QLatin1Char(' ') + QFileSystemModel::tr("File");
+        return file->type;
       default:
         return QLocale::system().toString(file->modified, QLocale::ShortFormat);
     }

@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -156,7 +158,12 @@ TEST_F(FileMenu, ANameWithADotIsSavedAsAConfigurationFileThatOpenLists) {
   QStringList listed;
   const auto messages = AnsweringWith(
       [&](QFileDialog& dialog) {
-        EXPECT_TRUE(WaitUntil([&] { return testsupport::ListedNames(dialog).size() >= int(names.size()); }));
+        EXPECT_TRUE(WaitUntil([&] {
+          const QStringList shown = testsupport::ListedNames(dialog);
+          return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            return shown.contains(QString::fromStdString(name + ".qzp"));
+          });
+        }));
         listed = testsupport::ListedNames(dialog);
         testsupport::PickFromList(dialog, "Juan 15.12.2026.qzp");
       },
@@ -193,7 +200,17 @@ TEST_F(FileMenu, BothDialogsListAFileWhoseNameIsNotUtf8AndPickingItTakesThatVery
   };
   const QString cafe = QString::fromUtf8("caf\xC3\xA9.qzp");
 
-  EXPECT_TRUE(AnsweringWith(picking(cafe), [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  const auto lookThenPick = [&](QFileDialog& dialog) {
+    // The dialog's detail view, for a person to look at (test-artifacts/open-dialog-latin1-name.png).
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ListedNames(dialog).contains(cafe); }));
+    dialog.setViewMode(QFileDialog::Detail);
+    const QString artifacts = QStringLiteral(MERVANE_TEST_ARTIFACTS);
+    EXPECT_TRUE(QDir().mkpath(artifacts));
+    EXPECT_TRUE(dialog.grab().toImage().save(artifacts + "/open-dialog-latin1-name.png"));
+    dialog.setViewMode(QFileDialog::List);
+    picking(cafe)(dialog);
+  };
+  EXPECT_TRUE(AnsweringWith(lookThenPick, [&] { window.Entry("Abrir1")->trigger(); }).empty());
   EXPECT_EQ(window.Session.CurrentFilePath, latin1);
   EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), cafe.toStdString());
 
