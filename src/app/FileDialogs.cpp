@@ -1,16 +1,218 @@
 #include "app/FileDialogs.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QAbstractItemView>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 namespace {
 
 // The text a dialog shows for a path the program holds as bytes.
 QString DialogText(const std::string& bytes) {
-  return QString::fromStdString(bytes);
+  return ReadableText(bytes);
 }
+
+// Whether a name of bytes reads as UTF-8, the only names Qt's own listing of a folder shows.
+bool IsUtf8(const std::string& bytes) {
+  return QString::fromStdString(bytes).toStdString() == bytes;
+}
+
+// A name no other entry of its folder shows: every byte that is not UTF-8 written as \xHH.
+QString EscapedText(const std::string& bytes) {
+  QString text;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = 1;
+    while (length <= 4 && i + length <= bytes.size() && !IsUtf8(bytes.substr(i, length))) ++length;
+    if (length <= 4 && i + length <= bytes.size()) {
+      text += QString::fromStdString(bytes.substr(i, length));
+      i += length;
+    } else {
+      text += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(bytes[i]), 2, 16, QLatin1Char('0'));
+      ++i;
+    }
+  }
+  return text;
+}
+
+// A file of a folder that Qt's own listing leaves out, because its name is not UTF-8.
+struct UnlistedFile {
+  std::string path;  // as the file system spells it
+  QString name;      // as the dialog shows it
+  qint64 size = 0;
+  QDateTime modified;
+  QString type;  // as Qt's listing names the type of its own files
+};
+
+// The files of `folder` whose names are not UTF-8 and that `filters` let through (hidden ones only
+// when `hidden`), each under a readable name that no other entry of the folder shows.
+std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QStringList& filters, bool hidden) {
+  std::vector<UnlistedFile> files;
+  QSet<QString> shown;
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return files;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string name = entry->d_name;
+    if (IsUtf8(name)) {
+      shown.insert(QString::fromStdString(name));
+      continue;
+    }
+    if (!hidden && name.front() == '.') continue;
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    UnlistedFile file{path, ReadableText(name), static_cast<qint64>(status.st_size),
+                      QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec)};
+    if (!filters.isEmpty() && !QDir::match(filters, file.name)) continue;
+    std::ifstream content(path, std::ios::binary);
+    QByteArray head(512, '\0');
+    content.read(head.data(), head.size());
+    head.resize(content.gcount());
+    file.type = QMimeDatabase().mimeTypeForFileNameAndData(file.name, head).comment();
+    files.push_back(std::move(file));
+  }
+  for (UnlistedFile& file : files) {
+    if (shown.contains(file.name))
+      file.name = EscapedText(std::filesystem::path(file.path).filename().string());
+    shown.insert(file.name);
+  }
+  return files;
+}
+
+// The dialog's listing: the folders and files Qt's own listing shows, then in each folder the files
+// it leaves out, so that every file of a folder can be picked. The rows of those files lead to no
+// file of Qt's (mapToSource gives none).
+class CompleteListing : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  // The file a row of this model stands for, when it is one that Qt's listing leaves out.
+  const UnlistedFile* Unlisted(const QModelIndex& index) const {
+    const Folder* folder = FolderOf(index);
+    if (!folder) return nullptr;
+    const int listed = QIdentityProxyModel::rowCount(mapFromSource(QModelIndex(folder->source)));
+    const std::size_t n = static_cast<std::size_t>(index.row() - listed);
+    return index.row() >= listed && n < folder->files.size() ? &folder->files[n] : nullptr;
+  }
+  // The file shown at `path` (the folder's path and the name the list shows), if it is one of those.
+  const UnlistedFile* UnlistedAt(const QString& path) const {
+    for (const Folder& folder : folders_)
+      for (const UnlistedFile& file : folder.files)
+        if (folder.path + QLatin1Char('/') + file.name == path) return &file;
+    return nullptr;
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    if (FolderOf(parent)) return 0;
+    const Folder* folder = ListedFolder(parent);
+    return QIdentityProxyModel::rowCount(parent) + (folder ? int(folder->files.size()) : 0);
+  }
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+    if (FolderOf(parent)) return {};
+    const int listed = QIdentityProxyModel::rowCount(parent);
+    if (row < listed) return QIdentityProxyModel::index(row, column, parent);
+    const Folder* folder = ListedFolder(parent);
+    if (!folder || row < 0 || row >= listed + int(folder->files.size()) || column < 0 ||
+        column >= columnCount(parent))
+      return {};
+    return createIndex(row, column, folder);
+  }
+  QModelIndex parent(const QModelIndex& child) const override {
+    if (const Folder* folder = FolderOf(child)) return mapFromSource(QModelIndex(folder->source));
+    return QIdentityProxyModel::parent(child);
+  }
+  QModelIndex sibling(int row, int column, const QModelIndex& index) const override {
+    if (FolderOf(index)) return this->index(row, column, parent(index));
+    return QIdentityProxyModel::sibling(row, column, index);
+  }
+  QModelIndex mapToSource(const QModelIndex& index) const override {
+    if (FolderOf(index)) return {};
+    return QIdentityProxyModel::mapToSource(index);
+  }
+  bool hasChildren(const QModelIndex& parent = {}) const override {
+    return !FolderOf(parent) && QIdentityProxyModel::hasChildren(parent);
+  }
+  bool canFetchMore(const QModelIndex& parent) const override {
+    return !FolderOf(parent) && QIdentityProxyModel::canFetchMore(parent);
+  }
+  void fetchMore(const QModelIndex& parent) override {
+    if (!FolderOf(parent)) QIdentityProxyModel::fetchMore(parent);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (FolderOf(index)) return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return QIdentityProxyModel::flags(index);
+  }
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
+    if (!FolderOf(index)) return QIdentityProxyModel::data(index, role);
+    const UnlistedFile* file = Unlisted(index);
+    if (!file) return {};
+    if (role == QFileSystemModel::FilePathRole) return FolderOf(index)->path + QLatin1Char('/') + file->name;
+    if (role == QFileSystemModel::FileNameRole) return file->name;
+    if (role == Qt::DecorationRole && index.column() == 0)
+      return QFileIconProvider().icon(QAbstractFileIconProvider::File);
+    if (role == Qt::TextAlignmentRole && index.column() == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) return {};
+    switch (index.column()) {
+      case 0:
+        return file->name;
+      case 1:
+        return QLocale::system().formattedDataSize(file->size);
+      case 2:
+        return file->type;
+      default:
+        return QLocale::system().toString(file->modified, QLocale::ShortFormat);
+    }
+  }
+
+ private:
+  struct Folder {
+    QPersistentModelIndex source;  // the folder in Qt's listing
+    QString path;                  // as Qt's listing names it
+    std::vector<UnlistedFile> files;
+  };
+
+  const Folder* FolderOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return nullptr;
+    for (const Folder& folder : folders_)
+      if (index.internalPointer() == &folder) return &folder;
+    return nullptr;
+  }
+
+  // The files Qt's listing leaves out in the folder at `parent`, read the first time it is asked for.
+  const Folder* ListedFolder(const QModelIndex& parent) const {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    const QModelIndex source = QIdentityProxyModel::mapToSource(parent);
+    if (!files || !source.isValid() || !files->isDir(source)) return nullptr;
+    for (const Folder& folder : folders_)
+      if (folder.source == source) return &folder;
+    const QString path = files->filePath(source);
+    folders_.push_back({QPersistentModelIndex(source), path,
+                        UnlistedFiles(QFile::encodeName(path).toStdString(), files->nameFilters(),
+                                      files->filter().testFlag(QDir::Hidden))});
+    return &folders_.back();
+  }
+
+  mutable std::deque<Folder> folders_;  // addresses stay: rows point at their folder
+};
 
 // "description (*.ext) |*.ext": Qt reads the patterns from the description's parentheses.
 QString QtFilter(const std::string& filter) {
@@ -58,6 +260,27 @@ class ProgramFileDialog : public QFileDialog {
     setAcceptMode(save ? AcceptSave : AcceptOpen);
     setFileMode(save ? AnyFile : ExistingFile);
     setOption(DontConfirmOverwrite);  // the File commands ask themselves
+    setOption(DontUseNativeDialog);   // the dialog's own list shows every file (CompleteListing)
+    listing_ = new CompleteListing(this);
+    setProxyModel(listing_);
+    for (auto* view : findChildren<QAbstractItemView*>()) {
+      if (view->model() != listing_) continue;
+      view->installEventFilter(this);
+      view->viewport()->installEventFilter(this);
+      connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, view] {
+        // Qt puts the names of its own files in the name field; these it leaves out.
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        if (rows.size() == 1 && listing_->Unlisted(rows.constFirst()) && NameField() &&
+            !NameField()->hasFocus())
+          NameField()->setText(listing_->Unlisted(rows.constFirst())->name);
+        EnableAcceptForUnlistedFile();
+      });
+      connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+              [this] { EnableAcceptForUnlistedFile(); });
+    }
+    if (QLineEdit* name = NameField())
+      connect(name, &QLineEdit::textChanged, this, [this] { EnableAcceptForUnlistedFile(); });
+    if (QPushButton* button = AcceptButton()) button->installEventFilter(this);
     if (!request.proposedName.empty()) selectFile(DialogText(request.proposedName));
   }
 
@@ -67,18 +290,64 @@ class ProgramFileDialog : public QFileDialog {
   void accept() override {
     const QStringList files = selectedFiles();
     if (files.size() == 1 && !QFileInfo(files.constFirst()).isDir()) {
-      std::optional<std::string> path = ChosenPathBytes(files.constFirst(), given_);
+      const UnlistedFile* unlisted = listing_->UnlistedAt(files.constFirst());
+      std::optional<std::string> path =
+          unlisted ? unlisted->path : ChosenPathBytes(files.constFirst(), given_);
       if (acceptMode() == AcceptSave) path = SaveFilePath(*path, extension_);
       if (!path) return;  // no name: the dialog stays open, as for an empty one
       chosen_ = std::move(*path);
+      // Qt does not know the file, and an open dialog would refuse it.
+      if (unlisted) return QDialog::accept();
     }
     QFileDialog::accept();
   }
 
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == AcceptButton() && event->type() == QEvent::EnabledChange) {
+      EnableAcceptForUnlistedFile();
+      return false;
+    }
+    // A file Qt's listing leaves out is taken, as Qt takes its own, on a double click or Enter; Qt
+    // itself would take its row for the computer's top.
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view) view = qobject_cast<QAbstractItemView*>(watched->parent());
+    if (!view) return false;
+    const bool activated =
+        event->type() == QEvent::MouseButtonDblClick ||
+        (event->type() == QEvent::MouseButtonRelease &&
+         view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view)) ||
+        (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+    if (!activated || !listing_->Unlisted(view->currentIndex())) return false;
+    NameField()->setText(listing_->Unlisted(view->currentIndex())->name);
+    accept();
+    return true;
+  }
+
  private:
+  QLineEdit* NameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+  QPushButton* AcceptButton() const {
+    const auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!buttons) return nullptr;
+    for (QAbstractButton* button : buttons->buttons())
+      if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+        return qobject_cast<QPushButton*>(button);
+    return nullptr;
+  }
+  // Qt disables the accept button for a name it cannot find in its own listing.
+  void EnableAcceptForUnlistedFile() {
+    QPushButton* button = AcceptButton();
+    if (button && !button->isEnabled() && NamesUnlistedFile()) button->setEnabled(true);
+  }
+  bool NamesUnlistedFile() const {
+    return NameField() && listing_->UnlistedAt(directory().absolutePath() + QLatin1Char('/') +
+                                               NameField()->text()) != nullptr;
+  }
+
   std::vector<std::string> given_;
   std::string extension_;
   std::string chosen_;
+  CompleteListing* listing_ = nullptr;
 };
 
 }  // namespace
@@ -90,7 +359,10 @@ std::optional<std::string> SaveFilePath(const std::string& chosen, const std::st
   while (path.size() > nameStart && path.back() == '.') path.pop_back();
   const std::string name = path.substr(nameStart);
   if (DialogText(name).trimmed().isEmpty()) return std::nullopt;
-  if (name.find('.') == std::string::npos && !extension.empty()) path += "." + extension;
+  // Any other ending is part of the name ("Golf 1.6 TDI", "v2.1"): only the extension itself makes
+  // it a file the open dialog lists.
+  const QString ending = QStringLiteral(".") + DialogText(extension);
+  if (!extension.empty() && !DialogText(name).endsWith(ending, Qt::CaseInsensitive)) path += "." + extension;
   return path;
 }
 
@@ -100,9 +372,16 @@ std::string ChosenPathBytes(const QString& chosen, const std::vector<std::string
   for (const std::string& path : given) {
     const std::vector<std::string> parts = PathParts(path);
     std::size_t same = 0;
+    std::string prefix;
     while (same < parts.size() && same < std::size_t(chosenParts.size()) &&
-           DialogText(parts[same]) == chosenParts[qsizetype(same)])
+           DialogText(parts[same]) == chosenParts[qsizetype(same)]) {
+      // A name in UTF-8 that reads the same and is there is the one chosen: the dialog can show it.
+      const std::string typed = prefix + "/" + chosenParts[qsizetype(same)].toStdString();
+      std::error_code error;
+      if (!IsUtf8(parts[same]) && std::filesystem::exists(typed, error)) break;
+      prefix += "/" + parts[same];
       ++same;
+    }
     if (same > best.size()) best.assign(parts.begin(), parts.begin() + std::ptrdiff_t(same));
   }
   std::string bytes;
@@ -115,4 +394,25 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
   ProgramFileDialog dialog(parent, request, save);
   if (dialog.exec() != QDialog::Accepted || dialog.chosen().empty()) return std::nullopt;
   return dialog.chosen();
+}
+
+QString ReadableText(const std::string& bytes) {
+  QString text;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
+    if (length > 0 && i + length <= bytes.size() && IsUtf8(bytes.substr(i, length))) {
+      text += QString::fromStdString(bytes.substr(i, length));
+      i += length;
+      continue;
+    }
+    // Most likely a name from an older system in Latin-1: its letters read as such.
+    text += lead >= 0xA0 ? QChar(lead) : QChar(QChar::ReplacementCharacter);
+    ++i;
+  }
+  return text;
 }

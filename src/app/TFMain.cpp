@@ -101,7 +101,7 @@ void TFMain::FormCreate() {
   languages_.BuildMenu();
   languages_.LoadWindowTexts();
   plat::TranslateComponent(this);
-  Options.TellWriteFailuresTo(*this);
+  Options.TellProblemsTo(*this);
   LoadPanelImages();
   StartLink();
   StartMainTimer();
@@ -153,11 +153,12 @@ void TFMain::FitStatusPanels() {
 
 void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {
   QLabel* shown = statusPanels_[static_cast<std::size_t>(panel)];
-  shown->setText(QString::fromStdString(text));
+  // A file's name reads as the file dialogs show it, also when it is not UTF-8.
+  shown->setText(ReadableText(text));
   // A file's name is shown with the file being loaded or saved as the current path (a reference
   // configuration's too, before it is let go): its whole path is the name's tooltip.
   if (panel == StatusPanel::SPNombreArchivo)
-    shown->setToolTip(text.empty() ? QString() : QString::fromStdString(Session.CurrentFilePath));
+    shown->setToolTip(text.empty() ? QString() : ReadableText(Session.CurrentFilePath));
 }
 
 std::string TFMain::WindowTitleText() const {

@@ -17,9 +17,14 @@ class SettingsStore {
   enum class OpenResult { Opened, Created, Failed };
 
   virtual ~SettingsStore() = default;
-  // Opens the store, creating it when it does not exist yet (Created). Failed: it can be neither read
-  // nor written.
+  // Opens the store for reading: Opened when it holds the values, Created when it does not exist yet
+  // (the values are written with the first write). Failed: it cannot be read at all. Whether it may
+  // be written shows only when a write fails.
   virtual OpenResult Open() = 0;
+  // Where the store is, and why the last Open failed (an error of platform/RegularFile.h, or 0), for
+  // telling the user.
+  virtual std::string Location() const { return {}; }
+  virtual int OpenError() const { return 0; }
   // The stored text of a value, or nothing when it is missing or the store cannot be read.
   virtual std::optional<std::string> Value(const std::string& name) = 0;
   // Writes the values in this order and makes them durable at once; false when that failed.

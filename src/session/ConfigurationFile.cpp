@@ -1,6 +1,7 @@
 #include "session/ConfigurationFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <span>
@@ -144,8 +145,11 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
 
 // A file just written or read counts as saved; the panels are redrawn even when it was saved already.
 // The file holds the working copy from now on, and a notice of what replaced earlier work is over.
-void EndSaved(EcuSession& session) {
+void EndSaved(EcuSession& session, const std::string& path) {
   session.NamedFileContent = session.ContentForFile();
+  const auto stamp = plat::StampOfFile(path, kMaxConfigurationFileBytes);
+  session.LastFileOnDisk.reset();
+  if (stamp) session.LastFileOnDisk = EcuSession::FileOnDisk{path, *stamp};
   session.mainWindow().ShowNotice("");
   session.ConfigUnsaved = true;
   session.MarkSaved();
@@ -153,24 +157,27 @@ void EndSaved(EcuSession& session) {
 
 }  // namespace
 
-int SaveConfigurationFile(EcuSession& session, const std::string& path) {
-  if (!plat::WriteFileAtomically(path, ConfigurationText(session))) return kFileCannotOpen;
+int SaveConfigurationFile(EcuSession& session, const std::string& path, int* error) {
+  if (!plat::WriteFileAtomically(path, ConfigurationText(session), error)) return kFileCannotOpen;
   session.ClearModifiedFlags();
-  EndSaved(session);
+  EndSaved(session, path);
   return kFileOk;
 }
 
-int LoadConfigurationFile(EcuSession& session, const std::string& path) {
+int LoadConfigurationFile(EcuSession& session, const std::string& path, int* error) {
   ConfigurationCopy copy;
   {
     const TextFileReadLock lock;
-    if (!lock.owns()) return kFileCannotOpen;
+    if (!lock.owns()) {
+      if (error) *error = EBUSY;  // another reader kept the files' lock
+      return kFileCannotOpen;
+    }
     std::string text;
-    if (!plat::ReadRegularFile(path, kMaxConfigurationFileBytes, text)) return kFileCannotOpen;
+    if (!plat::ReadRegularFile(path, kMaxConfigurationFileBytes, text, error)) return kFileCannotOpen;
     const int result = ReadConfigurationText(text, copy);
     if (result != kFileOk) return result;
   }
   Apply(session, copy);
-  EndSaved(session);
+  EndSaved(session, path);
   return kFileOk;
 }

@@ -17,13 +17,14 @@ constexpr std::size_t kMaxConfigurationFileBytes = 4 * 1024 * 1024;
 constexpr int kFileHoldsNoConfiguration = -11;  // apart from -10, a check value that did not match
 
 // Writes CNF, CNF2 and map page 0 to path, replacing the file only once all of it is written. On
-// success clears the modified flags, ends in the saved state and returns kFileOk; otherwise returns
-// kFileCannotOpen and changes nothing, in the session or on disk.
-int SaveConfigurationFile(EcuSession& session, const std::string& path);
+// success clears the modified flags, ends in the saved state, remembers the file as it now is on disk
+// (EcuSession::LastFileOnDisk) and returns kFileOk; otherwise returns kFileCannotOpen, sets `error`
+// (when given) to why (platform/RegularFile.h) and changes nothing, in the session or on disk.
+int SaveConfigurationFile(EcuSession& session, const std::string& path, int* error = nullptr);
 
 // Reads path and, only when the whole file read without fault and held at least one of the
 // configuration's sections, replaces what it holds: CNF (then sanitised and scheduled for sending),
-// CNF2, map pages (each scheduled). Ends in the saved state. kFileOk, kFileCannotOpen,
-// kFileHoldsNoConfiguration, or the header or token code at which reading stopped; on failure the
-// session is untouched.
-int LoadConfigurationFile(EcuSession& session, const std::string& path);
+// CNF2, map pages (each scheduled). Ends in the saved state and remembers the file as it is on disk.
+// kFileOk, kFileCannotOpen (with `error`, when given, set to why), kFileHoldsNoConfiguration, or the
+// header or token code at which reading stopped; on failure the session is untouched.
+int LoadConfigurationFile(EcuSession& session, const std::string& path, int* error = nullptr);

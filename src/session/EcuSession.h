@@ -14,6 +14,7 @@
 
 #include "link/LinkTypes.h"
 #include "link/usb/UsbRequests.h"
+#include "platform/RegularFile.h"
 #include "session/ConfigChanges.h"
 #include "session/MainWindowServices.h"
 
@@ -128,6 +129,13 @@ class EcuSession {
   // What the file named in the status bar (the current file, or a reference) holds: the working
   // copy as it was when last loaded from or saved to it. None while no file is named.
   std::optional<FileContent> NamedFileContent;
+  // The file last loaded or saved, as it was on disk right after, so that Save can tell whether
+  // something else has written it since.
+  struct FileOnDisk {
+    std::string path;
+    plat::FileStamp stamp;
+  };
+  std::optional<FileOnDisk> LastFileOnDisk;
   // The ECU's configuration replaced `replaced`, the working copy before the read. A read that
   // changed nothing leaves the file current, with its unsaved mark. Otherwise a file that does not
   // hold what was read is named no more, so that Save asks for a name instead of writing the ECU's

@@ -6,6 +6,7 @@
 #include "platform/MessageText.h"
 #include "platform/RegularFile.h"
 #include "session/ConfigurationFile.h"
+#include "session/TextFileAccess.h"
 #include "session/Tokenizer.h"
 
 namespace {
@@ -13,6 +14,22 @@ namespace {
 // A current path this short counts as none.
 bool HasCurrentFile(const EcuSession& session) {
   return session.CurrentFilePath.size() >= 2;
+}
+
+// A refusal's text followed by its cause: a file that read but holds no configuration, or why the
+// file itself could not be read or written.
+std::string WithCause(const std::string& text, int result, int error) {
+  const std::string cause = result == kFileCannotOpen ? FileProblemText(error) : LoadMessageText(1050);
+  return cause.empty() ? text : text + " (" + cause + ")";
+}
+
+// Whether something else wrote the file since this session loaded or saved it last. A file that is
+// not there any more loses nothing when it is written; one this session never read or wrote (a save
+// that failed after the user chose to replace it) has nothing to compare with.
+bool ChangedOnDisk(const EcuSession& session, const std::string& path) {
+  if (!session.LastFileOnDisk || session.LastFileOnDisk->path != path) return false;
+  const auto now = plat::StampOfFile(path, kMaxConfigurationFileBytes);
+  return now && *now != session.LastFileOnDisk->stamp;
 }
 
 }  // namespace
@@ -36,11 +53,23 @@ bool FileCommands::MayReplace(const std::string& path) {
   return Ask(LoadMessageText(1041), MbYes | MbNo) == MrYes;
 }
 
-bool FileCommands::LoadAsCurrentFile(const std::string& path) {
+std::optional<std::string> FileCommands::LoadAsCurrentFile(const std::string& path,
+                                                           const std::string& refusal) {
   const std::string previous = session_.CurrentFilePath;
   session_.CurrentFilePath = path;  // set first: the load redraws the panels with it
-  if (LoadConfigurationFile(session_, path) == kFileOk) return true;
+  int error = 0;
+  const int result = LoadConfigurationFile(session_, path, &error);
+  if (result == kFileOk) return std::nullopt;
   session_.CurrentFilePath = previous;  // the file on screen and on disk is still the previous one
+  return WithCause(refusal, result, error);
+}
+
+bool FileCommands::SaveAsCurrentFile(const std::string& path) {
+  session_.CurrentFilePath = path;
+  int error = 0;
+  const int result = SaveConfigurationFile(session_, path, &error);
+  if (result == kFileOk) return true;
+  Tell(WithCause(LoadMessageText(1036), result, error));
   return false;
 }
 
@@ -49,18 +78,18 @@ void FileCommands::Open() {
       {LoadMessageText(1034), options_.PathEntrada(), std::string(), kOpenConfigurationFilter});
   if (!chosen) return;
   options_.SetPathEntrada(FolderOfPath(*chosen));
-  if (LoadAsCurrentFile(*chosen))
-    session_.ShowFileName(session_.CurrentFilePath);
+  if (const auto refused = LoadAsCurrentFile(*chosen, LoadMessageText(1035)))
+    Tell(*refused);
   else
-    Tell(LoadMessageText(1035));
+    session_.ShowFileName(session_.CurrentFilePath);
 }
 
 void FileCommands::OpenReference() {
   const auto chosen = session_.mainWindow().OpenFileDialog(
       {LoadMessageText(1044), options_.PathConfs(), std::string(), kOpenConfigurationFilter});
   if (!chosen) return;
-  if (!LoadAsCurrentFile(*chosen)) {
-    Tell(LoadMessageText(1035));
+  if (const auto refused = LoadAsCurrentFile(*chosen, LoadMessageText(1035))) {
+    Tell(*refused);
     return;
   }
   session_.mainWindow().SetStatusPanelText(StatusPanel::SPNombreArchivo, "Ref-" + FileNameOfPath(*chosen));
@@ -72,7 +101,11 @@ void FileCommands::Save() {
     SaveAs();
     return;
   }
-  if (SaveConfigurationFile(session_, session_.CurrentFilePath) != kFileOk) Tell(LoadMessageText(1036));
+  // Another program, or a colleague on a share, may have saved this file since: ask before their
+  // work is written over.
+  if (ChangedOnDisk(session_, session_.CurrentFilePath) && Ask(LoadMessageText(1065), MbYes | MbNo) != MrYes)
+    return;
+  SaveAsCurrentFile(session_.CurrentFilePath);
 }
 
 void FileCommands::SaveAs() {
@@ -85,11 +118,7 @@ void FileCommands::SaveAs() {
   if (!chosen) return;
   options_.SetPathEntrada(FolderOfPath(*chosen));
   if (!MayReplace(*chosen)) return;
-  session_.CurrentFilePath = *chosen;
-  if (SaveConfigurationFile(session_, session_.CurrentFilePath) == kFileOk)
-    session_.ShowFileName(session_.CurrentFilePath);
-  else
-    Tell(LoadMessageText(1036));
+  if (SaveAsCurrentFile(*chosen)) session_.ShowFileName(session_.CurrentFilePath);
 }
 
 bool FileCommands::CloseQuery() {
@@ -101,12 +130,8 @@ bool FileCommands::CloseQuery() {
   const auto chosen = session_.mainWindow().SaveFileDialog(
       {std::string(), options_.PathEntrada(), session_.CurrentFilePath, kSaveConfigurationFilter});
   if (!chosen || !MayReplace(*chosen)) return false;
-  session_.CurrentFilePath = *chosen;
-  if (SaveConfigurationFile(session_, session_.CurrentFilePath) != kFileOk) {
-    // The user asked to keep the changes: closing now would lose them.
-    Tell(LoadMessageText(1036));
-    return false;
-  }
+  // The user asked to keep the changes: when the save fails, closing now would lose them.
+  if (!SaveAsCurrentFile(*chosen)) return false;
   options_.SetPathEntrada(FolderOfPath(*chosen));
   return true;
 }
@@ -117,8 +142,8 @@ void FileCommands::OpenCommandLineFile(const std::string& argument) {
   // The current file by its whole path: the save dialog proposes it in a folder of its own choice.
   std::error_code error;
   const std::string current = path.empty() ? path : std::filesystem::absolute(path, error).string();
-  if (LoadAsCurrentFile(current))
-    session_.ShowFileName(session_.CurrentFilePath);
+  if (const auto refused = LoadAsCurrentFile(current, LoadMessageText(1035) + " " + path))
+    Tell(*refused);
   else
-    Tell(LoadMessageText(1035) + " " + path);
+    session_.ShowFileName(session_.CurrentFilePath);
 }

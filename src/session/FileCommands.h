@@ -3,6 +3,7 @@
 // file, and the question on closing with unsaved changes. They reach the user only through the main
 // window's services (dialogs, message boxes, status panels).
 
+#include <optional>
 #include <string>
 
 #include "session/EcuSession.h"
@@ -24,7 +25,8 @@ class FileCommands {
   void Open();
   // Loads a file from PathConfs. It is shown as "Ref-<name>" and never becomes the current file.
   void OpenReference();
-  // Saves to the current file, or asks for one (as SaveAs) when there is none.
+  // Saves to the current file, or asks for one (as SaveAs) when there is none. When something else
+  // wrote the file since it was loaded or saved here, asks first.
   void Save();
   // Asks for a file, confirming before it replaces an existing one, and saves it as the current file.
   void SaveAs();
@@ -35,8 +37,11 @@ class FileCommands {
   void OpenCommandLineFile(const std::string& argument);
 
  private:
-  // Loads path as the current file; on failure the previous current file stays.
-  bool LoadAsCurrentFile(const std::string& path);
+  // Loads path as the current file; on failure the previous current file stays, and the result is
+  // `refusal` with the cause added, for telling the user.
+  std::optional<std::string> LoadAsCurrentFile(const std::string& path, const std::string& refusal);
+  // Saves to path as the current file; a save that fails is told with its cause.
+  bool SaveAsCurrentFile(const std::string& path);
   // Asks before an existing file is replaced; true when it may be written.
   bool MayReplace(const std::string& path);
   int Ask(const std::string& text, int buttons);

@@ -6,6 +6,7 @@
 
 #include "UpdateServer.h"
 #include "platform/MessageText.h"
+#include "session/TextFileAccess.h"
 
 namespace {
 
@@ -43,10 +44,15 @@ void TOpcionesAvanzadas::Load() {
   langCode_.clear();
   insUrl_ = DefaultUpdateUrl();
 
+  readFailure_.reset();
+  unwritten_.clear();
   switch (store_.Open()) {
     case plat::SettingsStore::OpenResult::Failed:
+      // Told once the main window can say it in the user's language (TellProblemsTo).
+      readFailure_ = store_.OpenError();
       return;
     case plat::SettingsStore::OpenResult::Created:
+      for (const auto& [name, field] : Fields()) unwritten_.insert(field);
       Save();
       return;
     case plat::SettingsStore::OpenResult::Opened:
@@ -64,16 +70,28 @@ void TOpcionesAvanzadas::Load() {
     stored->resize(std::min(stored->size(), stored->find('\0')));  // the text ends at a terminator
     if (CharacterCount(*stored) <= kMaxTextLength) *field = std::move(*stored);
   }
-  if (IsForeignUpdateUrl()) Save();
+  if (IsForeignUpdateUrl()) {
+    // Written back as read, as the options always were after a load that found another address.
+    for (const auto& [name, field] : Fields()) unwritten_.insert(field);
+    Save();
+  }
+}
+
+std::vector<std::pair<const char*, std::string*>> TOpcionesAvanzadas::Fields() {
+  return {{"PathEntrada", &pathEntrada_},
+          {"PathFirmware", &pathFirmware_},
+          {"PathConfs", &pathConfs_},
+          {"LangCode", &langCode_},
+          {"InsUrl", &insUrl_}};
 }
 
 int TOpcionesAvanzadas::Save() {
-  const bool written = store_.WriteValues({{"PathEntrada", pathEntrada_},
-                                           {"PathFirmware", pathFirmware_},
-                                           {"PathConfs", pathConfs_},
-                                           {"LangCode", langCode_},
-                                           {"InsUrl", insUrl_}});
-  if (written) {
+  std::vector<std::pair<std::string, std::string>> changed;
+  for (const auto& [name, field] : Fields())
+    if (unwritten_.count(field)) changed.emplace_back(name, *field);
+  if (changed.empty()) return 0;
+  if (store_.WriteValues(changed)) {
+    unwritten_.clear();
     writeFailureTold_ = false;
     return 0;
   }
@@ -83,9 +101,21 @@ int TOpcionesAvanzadas::Save() {
   return -1;
 }
 
+void TOpcionesAvanzadas::TellProblemsTo(MainWindowServices& mainWindow) {
+  mainWindow_ = &mainWindow;
+  const auto failure = std::exchange(readFailure_, std::nullopt);
+  if (!failure) return;
+  std::string where = store_.Location();
+  const std::string why = FileProblemText(*failure);
+  if (!why.empty()) where += (where.empty() ? "(" : " (") + why + ")";
+  mainWindow.MessageDialog(LoadMessageText(1066) + (where.empty() ? "" : "\n" + where),
+                           mainWindow.WindowTitleText(), MessageKind::Warning, MbOk);
+}
+
 int TOpcionesAvanzadas::SetOption(std::string& field, const std::string& text) {
   if (CharacterCount(text) > kMaxTextLength) return -1;
   field = text;
+  unwritten_.insert(&field);
   return Save();
 }
 

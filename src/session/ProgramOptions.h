@@ -1,11 +1,15 @@
 #pragma once
 // The program options: folders of configuration files, firmware packages and reference
 // configurations, the language code and the address of the update information file. Kept per user in
-// the settings store, one text value per option named like the option; every setter writes all five
-// back at once.
+// the settings store, one text value per option named like the option. A setter writes the options
+// that changed, over the store as it is then, so that a value edited by hand meanwhile stays.
 
 #include <cstddef>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/SettingsStore.h"
 #include "session/MainWindowServices.h"
@@ -29,19 +33,21 @@ class TOpcionesAvanzadas {
   TOpcionesAvanzadas(plat::SettingsStore& store, std::string startupFolder);
 
   // Gives every option its default, then takes each stored value that can be read (one that is
-  // missing or too long keeps its default; the others are read all the same). On first start the
-  // store is created with the defaults.
+  // missing or too long keeps its default; the others are read all the same). A store that may not
+  // be written is read all the same. On first start the store is created with the defaults.
   void Load();
-  // Writes all five values. 0 on success, -1 when the store cannot be written (it keeps what the last
-  // good write left).
+  // Writes the options changed since the last write that succeeded, and only those. 0 on success, -1
+  // when the store cannot be written (it keeps what the last good write left, and the changes are
+  // written with the next write that succeeds).
   int Save();
-  // From now on the user hears of a write that failed, through the main window's message box: once,
-  // and again only after a write succeeded in between. (The load's own writes lose nothing the user
-  // chose, so they come before this.)
-  void TellWriteFailuresTo(MainWindowServices& mainWindow) { mainWindow_ = &mainWindow; }
+  // From now on the user hears, through the main window's message box, that the options could not be
+  // read when they were loaded (at once, once), and of a write that failed: once, and again only after
+  // a write succeeded in between. (The load's own writes lose nothing the user chose, so they come
+  // before this.)
+  void TellProblemsTo(MainWindowServices& mainWindow);
 
-  // Each changes its own option and writes all five. A text longer than kMaxTextLength is refused:
-  // nothing changes and the result is -1.
+  // Each changes its own option and writes it. A text longer than kMaxTextLength is refused: nothing
+  // changes and the result is -1.
   int SetPathEntrada(const std::string& text);
   int SetPathFirmware(const std::string& text);
   int SetLangCode(const std::string& text);
@@ -57,6 +63,8 @@ class TOpcionesAvanzadas {
 
  private:
   int SetOption(std::string& field, const std::string& text);
+  // The options by name, in the order they are written.
+  std::vector<std::pair<const char*, std::string*>> Fields();
 
   plat::SettingsStore& store_;
   std::string startupFolder_;
@@ -67,4 +75,6 @@ class TOpcionesAvanzadas {
   std::string insUrl_;
   MainWindowServices* mainWindow_ = nullptr;
   bool writeFailureTold_ = false;
+  std::set<std::string*> unwritten_;  // fields changed since the last write that succeeded
+  std::optional<int> readFailure_;    // why the store could not be read, until that is told
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The lock that the readers of the program's text files share (the files themselves are read and
-// written through platform/RegularFile.h).
+// written through platform/RegularFile.h), and how a file's failure is told to the user.
 
 #include <chrono>
+#include <string>
 
 #include "platform/NamedMutex.h"
 
@@ -24,3 +25,7 @@ class TextFileReadLock {
   plat::NamedMutex& mutex_;
   bool owns_ = false;
 };
+
+// Why a file could not be read or written (an error of platform/RegularFile.h), as the user reads it
+// in the current language: the system's reason, or the program's own.
+std::string FileProblemText(int error);

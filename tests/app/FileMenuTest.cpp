@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "app/TFMain.h"
 #include "session/ConfigSend.h"
 #include "support/FileDialogAnswer.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -85,7 +88,7 @@ TEST_F(FileMenu, AFileThatHoldsNoConfigurationIsRefusedAndTheEditsStayUnsaved) {
     for (const std::string& chosen : {empty, readme}) {
       SCOPED_TRACE(std::string(entry) + " " + chosen);
       EXPECT_EQ(Answering(chosen, [&] { window.Entry(entry)->trigger(); }),
-                std::vector<std::string>{"Can not open selected file!!"});
+                std::vector<std::string>{"Can not open selected file!! (not a configuration file)"});
       EXPECT_TRUE(window.Session.ConfigUnsaved);
       EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
       EXPECT_EQ(window.Session.CurrentFilePath, current);
@@ -100,8 +103,9 @@ TEST_F(FileMenu, AnEmptyFileNamedOnTheCommandLineIsRefused) {
   ASSERT_TRUE(WriteFile(QString::fromStdString(empty), ""));
   CmdLineFile = empty;
   std::unique_ptr<TFMain> window;
-  EXPECT_EQ(Answering({}, [&] { window = std::make_unique<TFMain>(); }),
-            std::vector<std::string>{"Can not open selected file!! " + empty});
+  EXPECT_EQ(
+      Answering({}, [&] { window = std::make_unique<TFMain>(); }),
+      std::vector<std::string>{"Can not open selected file!! " + empty + " (not a configuration file)"});
   EXPECT_EQ(window->Session.CurrentFilePath, "");
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "");
 }
@@ -113,10 +117,10 @@ TEST_F(FileMenu, SaveAsGivesANameTypedWithoutAnExtensionTheConfigurationFilesOne
     std::string typed;
     std::string written;
   } cases[] = {
-      {"day1", "day1.qzp"},      {"day2.qzp", "day2.qzp"},
-      {"day3.txt", "day3.txt"},  // an extension of the user's own is kept
-      {"day4.", "day4.qzp"},     // dots that end the name stand for no extension
-      {"day5.qzp.", "day5.qzp"},
+      {"day1", "day1.qzp"},         {"day2.qzp", "day2.qzp"},
+      {"day3.txt", "day3.txt.qzp"},  // only the configuration files' own ending makes one
+      {"day4.", "day4.qzp"},         // dots that end the name stand for no extension
+      {"day5.qzp.", "day5.qzp"},    {"DAY6.QZP", "DAY6.QZP"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -138,6 +142,38 @@ TEST_F(FileMenu, SaveAsGivesANameTypedWithoutAnExtensionTheConfigurationFilesOne
   EXPECT_FALSE(window.Session.ConfigUnsaved);
 }
 
+TEST_F(FileMenu, ANameWithADotIsSavedAsAConfigurationFileThatOpenLists) {
+  TFMain window;
+  window.show();
+  const std::vector<std::string> names = {"Golf 1.6 TDI", "Juan 15.12.2026", "v2.1"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Edit(window);
+    EXPECT_TRUE(Answering(InTemp(name), [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
+    EXPECT_EQ(window.Session.CurrentFilePath, InTemp(name + ".qzp"));
+    EXPECT_FALSE(std::filesystem::exists(InTemp(name)));
+    EXPECT_FALSE(window.Session.ConfigUnsaved);
+  }
+  // The next day: File > Open lists every one of them, and opens the one picked.
+  QStringList listed;
+  const auto messages = AnsweringWith(
+      [&](QFileDialog& dialog) {
+        EXPECT_TRUE(WaitUntil([&] {
+          const QStringList shown = testsupport::ListedNames(dialog);
+          return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            return shown.contains(QString::fromStdString(name + ".qzp"));
+          });
+        }));
+        listed = testsupport::ListedNames(dialog);
+        testsupport::PickFromList(dialog, "Juan 15.12.2026.qzp");
+      },
+      [&] { window.Entry("Abrir1")->trigger(); });
+  EXPECT_TRUE(messages.empty());
+  for (const std::string& name : names)
+    EXPECT_TRUE(listed.contains(QString::fromStdString(name + ".qzp"))) << name;
+  EXPECT_EQ(window.Session.CurrentFilePath, InTemp("Juan 15.12.2026.qzp"));
+}
+
 TEST_F(FileMenu, AFileNamedOnTheCommandLineOpensByTheBytesOfItsName) {
   // A Latin-1 name, not valid UTF-8.
   const std::string latin1 = InTemp("caf\xE9.qzp");
@@ -147,6 +183,52 @@ TEST_F(FileMenu, AFileNamedOnTheCommandLineOpensByTheBytesOfItsName) {
   EXPECT_EQ(Answering({}, [&] { window = std::make_unique<TFMain>(); }), std::vector<std::string>{});
   EXPECT_EQ(window->Session.CurrentFilePath, latin1);
   EXPECT_FALSE(window->Session.ConfigUnsaved);
+  std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
+
+TEST_F(FileMenu, BothDialogsListAFileWhoseNameIsNotUtf8AndPickingItTakesThatVeryFile) {
+  // A Latin-1 name, from an old stick or an archive.
+  const std::string latin1 = InTemp("caf\xE9.qzp");
+  std::filesystem::copy_file(Fixture(), latin1);
+  const std::string other = InTemp("other.qzp");
+  std::filesystem::copy_file(Fixture(), other);
+  TFMain window;
+  window.show();
+  ASSERT_EQ(window.Options.SetPathEntrada(temp_.path().toStdString()), 0);
+  const auto picking = [](const QString& shown) {
+    return [shown](QFileDialog& dialog) { EXPECT_TRUE(testsupport::PickFromList(dialog, shown)); };
+  };
+  const QString cafe = QString::fromUtf8("caf\xC3\xA9.qzp");
+
+  const auto lookThenPick = [&](QFileDialog& dialog) {
+    // The dialog's detail view, for a person to look at (test-artifacts/open-dialog-latin1-name.png).
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ListedNames(dialog).contains(cafe); }));
+    dialog.setViewMode(QFileDialog::Detail);
+    const QString artifacts = QStringLiteral(MERVANE_TEST_ARTIFACTS);
+    EXPECT_TRUE(QDir().mkpath(artifacts));
+    EXPECT_TRUE(dialog.grab().toImage().save(artifacts + "/open-dialog-latin1-name.png"));
+    dialog.setViewMode(QFileDialog::List);
+    picking(cafe)(dialog);
+  };
+  EXPECT_TRUE(AnsweringWith(lookThenPick, [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), cafe.toStdString());
+
+  // Save As of another file onto it: the question first, then that very file is replaced.
+  ASSERT_TRUE(Answering(other, [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  Edit(window);
+  EXPECT_EQ(AnsweringWith(picking(cafe), [&] { window.Entry("GuardarComo2")->trigger(); }),
+            std::vector<std::string>{"Selected file already exist, replace?"});
+  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(InTemp(cafe.toStdString())));
+
+  // Beside a file whose UTF-8 name reads the same, it shows its bytes.
+  std::filesystem::copy_file(Fixture(), InTemp(cafe.toStdString()));
+  EXPECT_TRUE(AnsweringWith(picking(cafe), [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, InTemp(cafe.toStdString()));
+  EXPECT_TRUE(AnsweringWith(picking("caf\\xe9.qzp"), [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
   std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
 }
 
@@ -173,9 +255,9 @@ TEST_F(FileMenu, SaveAsRefusesANameOfBlanksAndKeepsItsDialogOpen) {
 }
 
 TEST_F(FileMenu, SaveAsAndTheClosingSaveWriteTheOpenedFileByTheBytesOfItsName) {
-  // A Latin-1 name, not valid UTF-8: the dialog shows it with a replacement character.
+  // A Latin-1 name, not valid UTF-8: the dialog shows it as it reads.
   const std::string latin1 = InTemp("caf\xE9.qzp");
-  const std::string lookAlike = InTemp("caf\xEF\xBF\xBD.qzp");
+  const std::string lookAlike = InTemp("caf\xC3\xA9.qzp");  // how its name reads
   std::filesystem::copy_file(Fixture(), latin1);
   RecordStartupValues(folder_, temp_.path(), {"mervane", latin1});
   std::unique_ptr<TFMain> window;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "TextFileTestSupport.h"
 #include "session/ConfigSend.h"
 #include "session/ConfigurationFile.h"
 #include "session/FileCommands.h"
+#include "support/AnotherUser.h"
 #include "support/FakeMainWindow.h"
+#include "support/FileSizeLimit.h"
 
 using texttest::ReadBytes;
 using texttest::WriteBytes;
@@ -61,7 +65,7 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAsTheCurrentOne) {
   mainWindow.scriptedOpenPaths = {bad};
   files.Open();
   ASSERT_EQ(mainWindow.messages.size(), 1u);
-  EXPECT_EQ(LastMessage().text, "Can not open selected file!!");
+  EXPECT_EQ(LastMessage().text, "Can not open selected file!! (not a configuration file)");
   EXPECT_EQ(LastMessage().title, mainWindow.windowTitle);
   EXPECT_EQ(session.CurrentFilePath, good);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
@@ -101,7 +105,7 @@ TEST_F(FileCommandsTest, AReferenceConfigurationNeverBecomesTheCurrentFile) {
   session.CurrentFilePath = good;
   mainWindow.scriptedOpenPaths = {bad};
   files.OpenReference();
-  EXPECT_EQ(LastMessage().text, "Can not open selected file!!");
+  EXPECT_EQ(LastMessage().text, "Can not open selected file!! (not a configuration file)");
   EXPECT_EQ(session.CurrentFilePath, good);
 }
 
@@ -137,7 +141,7 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAFile) {
   Change();
   session.CurrentFilePath = folder.File("gone/car.qzp");
   files.Save();
-  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !! (no such file or folder)");
   EXPECT_TRUE(session.ConfigUnsaved);
 }
 
@@ -149,7 +153,7 @@ TEST_F(FileCommandsTest, SavingOverAWriteProtectedFileIsRefused) {
   Change();
   session.CurrentFilePath = locked;
   files.Save();
-  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !! (permission denied)");
   EXPECT_EQ(ReadBytes(locked), "keep me");
   EXPECT_TRUE(session.ConfigUnsaved);
 
@@ -157,7 +161,7 @@ TEST_F(FileCommandsTest, SavingOverAWriteProtectedFileIsRefused) {
   mainWindow.scriptedSavePaths = {locked};
   mainWindow.scriptedAnswers = {MrYes};
   files.SaveAs();
-  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !! (permission denied)");
   EXPECT_EQ(ReadBytes(locked), "keep me");
   EXPECT_TRUE(session.ConfigUnsaved);
   EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
@@ -172,7 +176,7 @@ TEST_F(FileCommandsTest, SaveAsOntoAPipeIsRefusedEvenAfterTheUserAgreedToReplace
   files.SaveAs();
   ASSERT_EQ(mainWindow.messages.size(), 2u);
   EXPECT_EQ(mainWindow.messages[0].text, "Selected file already exist, replace?");
-  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !! (not a regular file)");
   EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
   EXPECT_TRUE(session.ConfigUnsaved);
 }
@@ -188,7 +192,7 @@ TEST_F(FileCommandsTest, SaveAsOntoALinkThatCannotBeFollowedAsksAndThenSaysItCan
   files.SaveAs();
   ASSERT_EQ(mainWindow.messages.size(), 2u);
   EXPECT_EQ(mainWindow.messages[0].text, "Selected file already exist, replace?");
-  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !! (the link cannot be followed)");
   EXPECT_TRUE(std::filesystem::is_symlink(a));
   EXPECT_TRUE(session.ConfigUnsaved);
 }
@@ -221,7 +225,7 @@ TEST_F(FileCommandsTest, ClosingWithUnsavedChanges) {
   mainWindow.scriptedAnswers = {MrYes};
   mainWindow.scriptedSavePaths = {folder.File("gone/car.qzp")};
   EXPECT_FALSE(files.CloseQuery());  // the save failed: closing would lose the changes
-  EXPECT_EQ(LastMessage().text, "Can not save selected file !!");
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !! (no such file or folder)");
   EXPECT_TRUE(session.ConfigUnsaved);
 
   const std::string goodBytes = ReadBytes(good);
@@ -253,6 +257,113 @@ TEST_F(FileCommandsTest, TheCommandLineFileOpensWithoutADialog) {
   EXPECT_EQ(options.PathEntrada(), "/start");
 
   files.OpenCommandLineFile(bad);
-  EXPECT_EQ(LastMessage().text, "Can not open selected file!! " + bad);
+  EXPECT_EQ(LastMessage().text, "Can not open selected file!! " + bad + " (not a configuration file)");
   EXPECT_EQ(session.CurrentFilePath, good);
+}
+
+TEST_F(FileCommandsTest, EveryRefusalKeepsItsTextAndSaysWhy) {
+  Change();
+  const std::string folderChosen = folder.File("a folder.qzp");
+  std::filesystem::create_directory(folderChosen);
+  const std::string huge = folder.File("huge.qzp");
+  WriteBytes(huge, ReadBytes(good) + std::string(kMaxConfigurationFileBytes, ' '));
+  const std::string readme = folder.File("README.qzp");
+  WriteBytes(readme, "Mervane\n=======\n\nHow to build and run it.\n");
+  const struct {
+    std::string chosen;
+    std::string told;
+  } opens[] = {
+      {folder.File("missing.qzp"), "Can not open selected file!! (no such file or folder)"},
+      {folderChosen, "Can not open selected file!! (it is a folder)"},
+      {huge, "Can not open selected file!! (larger than 4 MiB)"},
+      {readme, "Can not open selected file!! (not a configuration file)"},
+  };
+  for (const auto& open : opens) {
+    mainWindow.scriptedOpenPaths = {open.chosen};
+    files.Open();
+    EXPECT_EQ(LastMessage().text, open.told);
+  }
+
+  // As on a full disk: the file may not grow to what it must hold.
+  session.CurrentFilePath = good;
+  {
+    const FileSizeLimit limit(10);
+    ASSERT_TRUE(limit.set());
+    files.Save();
+  }
+  EXPECT_EQ(LastMessage().text, "Can not save selected file !! (file too large)");
+  EXPECT_TRUE(session.ConfigUnsaved);
+
+  // A file the user may not read, and a folder the user may not write into.
+  const std::string secret = folder.Write("secret.qzp", ReadBytes(good));
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  const std::string asUser = AsAnotherUser([&] {
+    std::string found;
+    mainWindow.scriptedOpenPaths = {secret};
+    files.Open();
+    if (LastMessage().text != "Can not open selected file!! (permission denied)")
+      found += "open told: " + LastMessage().text + "\n";
+    mainWindow.scriptedSavePaths = {folder.File("new.qzp")};
+    files.SaveAs();
+    if (LastMessage().text != "Can not save selected file !! (permission denied)")
+      found += "save told: " + LastMessage().text + "\n";
+    return found;
+  });
+  EXPECT_EQ(asUser, "");
+}
+
+TEST_F(FileCommandsTest, SaveAsksBeforeWritingOverAFileThatChangedOnDiskSinceItWasOpened) {
+  mainWindow.scriptedOpenPaths = {good};
+  files.Open();
+  ASSERT_EQ(session.CurrentFilePath, good);
+  const std::string theirs = ReadBytes(good);
+  std::string sameSize = theirs;
+  sameSize[sameSize.find('7')] = '8';
+  const auto modified = std::filesystem::last_write_time(good);
+  // A colleague's save: other content and size; the same size with the time put back; the same
+  // content with a new time.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string left;
+  } cases[] = {
+      {"another size", [&] { WriteBytes(good, theirs + "; theirs\n"); }, theirs + "; theirs\n"},
+      {"the same size and time",
+       [&] {
+         WriteBytes(good, sameSize);
+         std::filesystem::last_write_time(good, modified);
+       },
+       sameSize},
+      {"a new time", [&] { std::filesystem::last_write_time(good, modified + std::chrono::seconds(5)); },
+       theirs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(good, theirs);
+    std::filesystem::last_write_time(good, modified);
+    mainWindow.scriptedOpenPaths = {good};
+    files.Open();
+    Change();
+    c.change();
+    const std::size_t before = mainWindow.messages.size();
+    mainWindow.scriptedAnswers = {MrNo};
+    files.Save();
+    ASSERT_EQ(mainWindow.messages.size(), before + 1);
+    EXPECT_EQ(LastMessage().text,
+              "The file was changed on disk since it was opened or saved here. Write over it?");
+    EXPECT_EQ(LastMessage().buttons, MbYes | MbNo);
+    EXPECT_EQ(ReadBytes(good), c.left);
+    EXPECT_TRUE(session.ConfigUnsaved);
+
+    mainWindow.scriptedAnswers = {MrYes};
+    files.Save();
+    EXPECT_FALSE(session.ConfigUnsaved);
+    EXPECT_NE(ReadBytes(good).find("\t99\t; CNF2_ITEM_01"), std::string::npos);
+    // Saved here: the next save asks nothing.
+    Change();
+    const std::size_t asked = mainWindow.messages.size();
+    files.Save();
+    EXPECT_EQ(mainWindow.messages.size(), asked);
+  }
 }

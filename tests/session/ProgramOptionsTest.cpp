@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "TextFileTestSupport.h"
+#include "platform/MessageText.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "session/ProgramOptions.h"
+#include "support/AnotherUser.h"
 #include "support/FakeMainWindow.h"
 #include "support/FileSizeLimit.h"
 
@@ -62,15 +67,15 @@ TEST(ProgramOptions, AValueThatCannotBeReadKeepsOnlyItsOwnDefault) {
     expected[missing] = defaults[missing];
     EXPECT_EQ(AllFive(options), expected) << stored[missing].first;
 
-    // A later change writes the stored values back, not defaults.
+    // A later change writes its own value only: the stored ones stay, and so does the missing one.
     ASSERT_EQ(options.SetLangCode("de"), 0);
-    expected[3].second = "de";
     ASSERT_FALSE(store.writes.empty());
-    EXPECT_EQ(store.writes.back(), expected) << stored[missing].first;
+    EXPECT_EQ(store.writes.back(), (Values{{"LangCode", "de"}})) << stored[missing].first;
+    EXPECT_EQ(store.values.count(stored[missing].first), missing == 3 ? 1u : 0u) << stored[missing].first;
   }
 }
 
-TEST(ProgramOptions, SettersChangeTheirOwnOptionAndWriteAllFive) {
+TEST(ProgramOptions, SettersChangeTheirOwnOptionAndWriteOnlyIt) {
   plat::MemorySettingsStore store;
   TOpcionesAvanzadas options(store, "/start");
   EXPECT_EQ(options.SetPathEntrada("/confs/"), 0);
@@ -82,8 +87,9 @@ TEST(ProgramOptions, SettersChangeTheirOwnOptionAndWriteAllFive) {
                            {"LangCode", "pt"},
                            {"InsUrl", DefaultUpdateUrl()}};
   ASSERT_EQ(store.writes.size(), 4u);
-  EXPECT_EQ(store.writes.back(), expected);
+  EXPECT_EQ(store.writes.back(), (Values{{"LangCode", "pt"}}));
   EXPECT_EQ(AllFive(options), expected);
+  EXPECT_EQ(TOpcionesAvanzadas(store, "/elsewhere").PathEntrada(), "/confs/");
 
   // Texts up to 511 characters are kept whole; longer ones are refused, also when stored.
   const std::string longest(TOpcionesAvanzadas::kMaxTextLength, 'x');
@@ -206,7 +212,7 @@ TEST(ProgramOptions, HandEditedValuesAreReadAsWrittenAndARewriteKeepsThemAndTheR
     EXPECT_EQ(options.PathConfs(), "/home/u/Reference, 2023");
     EXPECT_EQ(options.PathEntrada(), "/home/u/a;b");
     EXPECT_EQ(options.InsUrl(), url);
-    ASSERT_EQ(options.SetLangCode("es"), 0);  // writes all five back
+    ASSERT_EQ(options.SetLangCode("es"), 0);
   }
   const std::string rewritten = texttest::ReadBytes(file);
   for (const std::string& line :
@@ -221,7 +227,7 @@ TEST(ProgramOptions, HandEditedValuesAreReadAsWrittenAndARewriteKeepsThemAndTheR
   EXPECT_EQ(again.PathEntrada(), "/home/u/a;b");
   EXPECT_EQ(again.InsUrl(), url);
   EXPECT_EQ(again.LangCode(), "es");
-  EXPECT_EQ(again.PathFirmware(), "/start/Firmware");
+  EXPECT_EQ(again.PathFirmware(), "/elsewhere/Firmware");  // never stored: still the default
 }
 
 TEST(ProgramOptions, EveryValueReadsBackAsItWasWritten) {
@@ -256,7 +262,7 @@ TEST(ProgramOptions, AWriteThatFailsKeepsTheFileAsItWasAndTheUserIsToldOnce) {
   auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
   FakeMainWindow mainWindow;
   TOpcionesAvanzadas options(*store, "/start");
-  options.TellWriteFailuresTo(mainWindow);
+  options.TellProblemsTo(mainWindow);
   {
     // As on a full disk: the file may not grow to what it holds now.
     const FileSizeLimit limit(handEdited.size() / 2);
@@ -309,4 +315,100 @@ TEST(ProgramOptions, AFileThatBeginsWithAByteOrderMarkIsReadAsWrittenAndKeepsIt)
   TOpcionesAvanzadas again(*reread, "/elsewhere");
   EXPECT_EQ(again.PathFirmware(), "/home/u/fw");
   EXPECT_EQ(again.LangCode(), "es");
+}
+
+TEST(ProgramOptions, AnOptionsFileTheUserMayNotWriteIsReadAndOnlyItsWritesFail) {
+  TempFolder folder;
+  const std::string file = folder.File("options.ini");
+  const std::string handSet =
+      "[OpcionesAvanzadasW]\nPathEntrada=/home/u/cars\nPathConfs=/srv/Reference\n"
+      "LangCode=es\nInsUrl=" +
+      UpdateServerPrefix() + "Corvana.txt\n";
+  texttest::WriteBytes(file, handSet);
+  // Write-protected by hand, in a folder (a home) owned by another user.
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const std::string failures = AsAnotherUser([&] {
+    std::string found;
+    auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+    FakeMainWindow mainWindow;
+    TOpcionesAvanzadas options(*store, "/start");
+    options.TellProblemsTo(mainWindow);
+    if (options.PathConfs() != "/srv/Reference" || options.PathEntrada() != "/home/u/cars" ||
+        options.LangCode() != "es")
+      found += "the stored values were not read: " + options.PathEntrada() + ", " + options.PathConfs() +
+               ", " + options.LangCode() + "\n";
+    if (!mainWindow.messages.empty()) found += "a readable file was told of at start\n";
+    if (options.SetLangCode("de") != -1) found += "a write into a protected file succeeded\n";
+    if (mainWindow.messages.size() != 1 || mainWindow.messages[0].text != LoadMessageText(1049))
+      found += "the failed write was not told once\n";
+    if (options.LangCode() != "de") found += "the choice does not hold for this run\n";
+    if (texttest::ReadBytes(file) != handSet) found += "the protected file changed\n";
+    return found;
+  });
+  EXPECT_EQ(failures, "");
+}
+
+TEST(ProgramOptions, AnOptionsFileThatCannotBeReadIsToldOnceAtStartInTheUsersLanguage) {
+  TempFolder folder;
+  const std::string asFolder = folder.File("folder.ini");
+  std::filesystem::create_directory(asFolder);
+  const std::string huge = folder.File("huge.ini");
+  texttest::WriteBytes(huge,
+                       "[OpcionesAvanzadasW]\nLangCode=es\n; " + std::string(4 * 1024 * 1024, 'x') + "\n");
+  const std::string unreadable = folder.File("unreadable.ini");
+  texttest::WriteBytes(unreadable, "[OpcionesAvanzadasW]\nLangCode=es\n");
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
+
+  // The main window sets up the user's language once the options are loaded.
+  const auto toldAtStart = [](const std::string& file) {
+    auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+    plat::setMessageTranslator(nullptr);
+    TOpcionesAvanzadas options(*store, "/start");
+    plat::setMessageTranslator([](std::string_view english) { return "[es] " + std::string(english); });
+    FakeMainWindow mainWindow;
+    options.TellProblemsTo(mainWindow);
+    options.TellProblemsTo(mainWindow);  // once only
+    std::string told;
+    for (const ShownMessage& message : mainWindow.messages) told += message.text + "|";
+    return told +
+           (options.LangCode().empty() && options.PathEntrada() == "/start" ? "defaults" : "stored values");
+  };
+  const std::string start = "[es] " + std::string(plat::englishMessageText(1066)) + "\n";
+  EXPECT_EQ(toldAtStart(asFolder), start + asFolder + " ([es] it is a folder)|defaults");
+  EXPECT_EQ(toldAtStart(huge), start + huge + " ([es] larger than 4 MiB)|defaults");
+  const std::string asUser = AsAnotherUser([&] {
+    const std::string told = toldAtStart(unreadable);
+    const std::string wanted = start + unreadable + " ([es] permission denied)|defaults";
+    return told == wanted ? std::string() : "told \"" + told + "\", not \"" + wanted + "\"";
+  });
+  EXPECT_EQ(asUser, "");
+  plat::setMessageTranslator(nullptr);
+}
+
+TEST(ProgramOptions, AHandEditMadeWhileTheProgramRunsIsNotUndoneByTheNextChange) {
+  TempFolder folder;
+  const std::string file = folder.File("options.ini");
+  texttest::WriteBytes(file, "[OpcionesAvanzadasW]\nPathEntrada=/home/u/cars\nPathConfs=/srv/Reference\n");
+  auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  TOpcionesAvanzadas options(*store, "/start");
+  ASSERT_EQ(options.PathConfs(), "/srv/Reference");
+
+  // The installer points the program at another update address and reference folder by hand.
+  const std::string url = UpdateServerPrefix() + "beta.txt";
+  texttest::WriteBytes(file,
+                       "[OpcionesAvanzadasW]\nPathEntrada=/home/u/cars\nPathConfs=/srv/Shared Reference\n"
+                       "InsUrl=" +
+                           url + "\n");
+  ASSERT_EQ(options.SetLangCode("es"), 0);
+  ASSERT_EQ(options.SetPathEntrada("/home/u/today/"), 0);
+
+  auto reread = plat::MakeIniSettingsStore(file, kOptionsGroup);
+  TOpcionesAvanzadas next(*reread, "/elsewhere");
+  EXPECT_EQ(next.PathConfs(), "/srv/Shared Reference");
+  EXPECT_EQ(next.InsUrl(), url);
+  EXPECT_EQ(next.LangCode(), "es");
+  EXPECT_EQ(next.PathEntrada(), "/home/u/today/");
+  EXPECT_EQ(next.PathFirmware(), "/elsewhere/Firmware") << "a value never set is not written";
 }

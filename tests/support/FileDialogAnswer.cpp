@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
+
+#include "support/WaitUntil.h"
 
 namespace testsupport {
 namespace {
@@ -40,6 +44,40 @@ void AnswerFileDialog(QFileDialog& dialog, const std::string& path) {
   if (dialog.acceptMode() == QFileDialog::AcceptOpen && !QFileInfo::exists(QString::fromStdString(path)))
     return CloseWithFailure(dialog, "there is no file " + path + " to open");
   if (!OfferToFileDialog(dialog, path)) CloseWithFailure(dialog, "still open after taking " + path);
+}
+
+QStringList ListedNames(const QFileDialog& dialog) {
+  QStringList names;
+  const auto* list = dialog.findChild<QAbstractItemView*>("listView");
+  if (!list || !list->model()) return names;
+  const QModelIndex folder = list->rootIndex();
+  for (int row = 0; row < list->model()->rowCount(folder); ++row)
+    names << list->model()->index(row, 0, folder).data().toString();
+  return names;
+}
+
+bool PickFromList(QFileDialog& dialog, const QString& shown) {
+  auto* list = dialog.findChild<QAbstractItemView*>("listView");
+  if (!list || !WaitUntil([&] { return ListedNames(dialog).contains(shown); })) {
+    CloseWithFailure(dialog, "its list does not show " + shown.toStdString() +
+                                 "; it shows: " + ListedNames(dialog).join(", ").toStdString());
+    return false;
+  }
+  const QModelIndex row = list->model()->index(int(ListedNames(dialog).indexOf(shown)), 0, list->rootIndex());
+  list->setFocus();
+  list->selectionModel()->setCurrentIndex(row,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+  QPushButton* accept = buttons ? qobject_cast<QPushButton*>(buttons->buttons().value(0)) : nullptr;
+  for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>())
+    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+      accept = qobject_cast<QPushButton*>(button);
+  if (!accept || !accept->isEnabled()) {
+    CloseWithFailure(dialog, "its accept button is not enabled for " + shown.toStdString());
+    return false;
+  }
+  accept->click();
+  return !dialog.isVisible();
 }
 
 void AcceptFileDialogAsProposed(QFileDialog& dialog) {

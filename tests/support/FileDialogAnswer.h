@@ -5,6 +5,7 @@
 // dialog is closed all the same, so that no test can wait on it for ever.
 
 #include <QFileDialog>
+#include <QStringList>
 #include <string>
 
 namespace testsupport {
@@ -16,5 +17,12 @@ void AcceptFileDialogAsProposed(QFileDialog& dialog);
 // Types `path` and presses Enter; returns whether the dialog took it. A dialog that refused it stays
 // open, for the test to look at and end.
 bool OfferToFileDialog(QFileDialog& dialog, const std::string& path);
+
+// The names the dialog's list shows for its folder now (it fills in while the folder is read).
+QStringList ListedNames(const QFileDialog& dialog);
+// Waits until the dialog's list shows `shown`, clicks its row and presses the dialog's accept button,
+// as a user picks a file from the list; returns whether the dialog took it. A name that never shows
+// fails the test, and the dialog is closed.
+bool PickFromList(QFileDialog& dialog, const QString& shown);
 
 }  // namespace testsupport

@@ -125,10 +125,11 @@ struct IniFile {
   bool byteOrderMark = false;      // kept when the file is written again
 };
 
-// The file, or nothing when it cannot be read. A file that is not there has no lines.
-std::optional<IniFile> ReadIniFile(const std::string& path) {
+// The file, or nothing when it cannot be read (with why in `error`). A file that is not there has
+// no lines.
+std::optional<IniFile> ReadIniFile(const std::string& path, int* error = nullptr) {
   std::string bytes;
-  if (!ReadRegularFile(path, kMaxFileBytes, bytes)) {  // never a pipe, a device or a huge file
+  if (!ReadRegularFile(path, kMaxFileBytes, bytes, error)) {  // never a pipe, a device or a huge file
     if (NoFileAt(path)) return IniFile();
     return std::nullopt;
   }
@@ -155,10 +156,14 @@ class IniSettingsStore : public SettingsStore {
       : path_(std::move(filePath)), group_(group) {}
 
   OpenResult Open() override {
-    const auto file = ReadIniFile(path_);
-    if (!file || !MayWrite()) return OpenResult::Failed;
+    openError_ = 0;
+    const auto file = ReadIniFile(path_, &openError_);
+    if (!file) return OpenResult::Failed;
+    openError_ = 0;
     return FindGroup(file->lines).found ? OpenResult::Opened : OpenResult::Created;
   }
+  std::string Location() const override { return path_; }
+  int OpenError() const override { return openError_; }
 
   std::optional<std::string> Value(const std::string& name) override {
     const auto file = ReadIniFile(path_);
@@ -223,14 +228,6 @@ class IniSettingsStore : public SettingsStore {
     return group;
   }
 
-  // Whether the file can be written, or made where it is not there yet.
-  bool MayWrite() const {
-    const QFileInfo info(QtPath());
-    if (info.exists()) return info.isWritable();
-    const QString folder = info.absolutePath();
-    return QDir().mkpath(folder) && QFileInfo(folder).isWritable();
-  }
-
   // Replaces the file as the program's other files are replaced: a failed write keeps it as it was.
   bool WriteIniFile(const IniFile& file) const {
     if (!QDir().mkpath(QFileInfo(QtPath()).absolutePath())) return false;
@@ -243,6 +240,7 @@ class IniSettingsStore : public SettingsStore {
 
   std::string path_;  // as the file system spells it
   std::string group_;
+  int openError_ = 0;
 };
 
 }  // namespace
