@@ -1,11 +1,13 @@
-// Any file read as a message catalogue. A catalogue is taken only when its tables and every string
+// Any file loaded as a message catalogue. A catalogue is taken only when its tables and every string
 // they name lie inside the file and its strings hold no more than the cap together (entries may share
-// their bytes, so a small file could otherwise ask for any amount of memory).
+// their bytes, so a small file could otherwise ask for any amount of memory). The loader reads what
+// the file holds: it gives the catalogue that the file's bytes give, with the same entries.
 //
 // Input: one byte, then the file. A first byte 0xFF appends 2 MiB of zero bytes to the file, so that a
 // small input can name strings long enough to reach the cap (such a run copies up to the cap, so it
 // is kept to one value of the byte: the others run fast).
 
+#include <QString>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -80,8 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy(data + 1, data + size, file.begin());
   const QByteArray bytes = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
 
-  const std::optional<plat::MoCatalog> catalogue = plat::MoCatalog::parse(bytes);
+  const std::string path = fuzz::WriteFile("input.mo", std::string_view(file.data(), file.size()));
+  const std::optional<plat::MoCatalog> catalogue = plat::MoCatalog::load(QString::fromStdString(path));
+  const std::optional<plat::MoCatalog> fromBytes = plat::MoCatalog::parse(bytes);
+  fuzz::Require(catalogue.has_value() == fromBytes.has_value(),
+                "the loader takes a catalogue exactly when the file's bytes are one");
   if (!catalogue) return 0;
+  fuzz::Require(catalogue->size() == fromBytes->size() && catalogue->header() == fromBytes->header(),
+                "the loaded catalogue holds the entries of the file's bytes");
   const auto declared = DeclaredTextBytes(bytes);
   fuzz::Require(declared.has_value(), "a catalogue is taken only when all it names lies inside the file");
   fuzz::Require(*declared <= static_cast<std::uint64_t>(plat::MoCatalog::kMaxTextBytes),

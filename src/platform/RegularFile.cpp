@@ -117,25 +117,25 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
   if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > maxBytes)
     return Fail(error, kFileTooLarge);
 
-  std::string data;
-  data.resize(static_cast<std::size_t>(status.st_size));
+  std::string data(static_cast<std::size_t>(status.st_size), '\0');
   std::size_t filled = 0;
+  char more[4096];  // the file may have grown since fstat: what follows is read here, up to the cap
   for (;;) {
-    if (filled == data.size()) {
-      // The file may have grown since fstat: keep reading up to the cap.
-      if (data.size() > maxBytes) return Fail(error, kFileTooLarge);
-      data.resize(std::min(maxBytes + 1, data.size() + 4096));
-    }
-    const ssize_t got = ::read(file.get(), data.data() + filled, data.size() - filled);
+    const bool grown = filled == data.size();
+    const ssize_t got = grown ? ::read(file.get(), more, sizeof more)
+                              : ::read(file.get(), data.data() + filled, data.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return Fail(error, errno);
     }
     if (got == 0) break;
+    if (grown) {
+      if (data.size() + static_cast<std::size_t>(got) > maxBytes) return Fail(error, kFileTooLarge);
+      data.append(more, static_cast<std::size_t>(got));
+    }
     filled += static_cast<std::size_t>(got);
   }
-  if (filled > maxBytes) return Fail(error, kFileTooLarge);
-  data.resize(filled);
+  data.resize(filled);  // a file that shrank since fstat
   contents = std::move(data);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -134,7 +135,8 @@ void CurlHttpClient::Close() {
   buffer_.clear();
   bufferStart_ = 0;
   received_ = 0;
-  paused_ = responseBegun_ = redirecting_ = tooLarge_ = done_ = false;
+  paused_ = responseBegun_ = tooLarge_ = done_ = false;
+  head_ = ResponseHead();
   result_ = CURLE_OK;
   errorText_[0] = '\0';
 }
@@ -147,7 +149,9 @@ void CurlHttpClient::Pump() {
     if (message->msg != CURLMSG_DONE || message->easy_handle != easy_) continue;
     done_ = true;
     result_ = message->data.result;
-    if (result_ != CURLE_OK) lastError_ = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
+    // A failure the client noted itself keeps its own description.
+    if (result_ != CURLE_OK && lastError_.empty())
+      lastError_ = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
   }
   if (!done_ && !paused_) curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
 }
@@ -171,15 +175,18 @@ size_t CurlHttpClient::OnBody(char* data, size_t size, size_t count, void* self)
 size_t CurlHttpClient::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto& client = *static_cast<CurlHttpClient*>(self);
   const std::size_t bytes = size * count;
-  const std::string_view line(data, bytes);
-  if (StartsWithNoCase(line, "http/")) client.redirecting_ = false;  // a new response begins
-  if (StartsWithNoCase(line, "location:")) client.redirecting_ = true;
-  if (line != "\r\n" && line != "\n") return bytes;
-  // The end of one response's headers: the body follows unless it is an interim answer or a
-  // redirect that is being followed.
   long status = 0;
   curl_easy_getinfo(client.easy_, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status >= 400 || (status >= 300 && client.redirecting_)) return bytes;
+  switch (client.head_.Take(std::string_view(data, bytes), status)) {
+    case ResponseHead::End::Body:
+      break;
+    case ResponseHead::End::NoAddress:
+      // Its body is not what was asked for, whatever it holds.
+      client.lastError_ = "a redirect (status " + std::to_string(status) + ") that names no address";
+      return 0;  // ends the transfer with an error
+    default:
+      return bytes;
+  }
   client.responseBegun_ = true;
   curl_off_t length = -1;
   curl_easy_getinfo(client.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -1,7 +1,8 @@
 #pragma once
 // HttpClient on libcurl's multi interface: https only (also for every redirect, at most 5),
-// certificate and host name verified, statuses of 400 and above counted as failures, no cached
-// answers, bounded connect and stall times, a cancel that also acts inside a read and a body limit.
+// certificate and host name verified, statuses of 400 and above and a redirect that names no address
+// counted as failures, no cached answers, bounded connect and stall times, a cancel that also acts
+// inside a read and a body limit.
 // The body is buffered up to a high-water mark and the transfer paused there, so that a reader
 // pulling one chunk per tick holds at most that much in memory.
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "upgrade/HttpClient.h"
+#include "upgrade/ResponseHead.h"
 
 class CurlHttpClient : public HttpClient {
  public:
@@ -42,7 +44,7 @@ class CurlHttpClient : public HttpClient {
   std::uint64_t received_ = 0;
   bool paused_ = false;
   bool responseBegun_ = false;
-  bool redirecting_ = false;  // the response being read names another address
+  ResponseHead head_;  // of the response being read
   bool tooLarge_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;

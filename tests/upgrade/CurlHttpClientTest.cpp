@@ -58,6 +58,7 @@ TEST_F(CurlHttpClientTest, RefusesWhatCannotBeTrustedOrFound) {
       {"untrusted certificate", server.Url("/files/info.txt"), false},
       {"missing file", server.Url("/files/none.txt"), true},
       {"redirect to http", server.Url("/redirect-http/files/info.txt"), true},
+      {"redirect that names no address", server.Url("/moved-nowhere/files/info.txt"), true},
       {"plain http", "http://127.0.0.1:" + std::to_string(server.Port()) + "/files/info.txt", true},
       {"another scheme", "ftp://127.0.0.1/files/info.txt", true},
       {"not an address", "https://[::1", true},

@@ -1,11 +1,13 @@
 #include "platform/qt/MoCatalog.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace plat {
 namespace {
@@ -64,14 +66,12 @@ QByteArray firstForm(const QByteArray& bytes) {
 }  // namespace
 
 std::optional<MoCatalog> MoCatalog::load(const QString& path) {
-  const QFileInfo info(path);
-  // Only a regular file: a pipe or a device would block or never end.
-  if (!info.isFile() || info.size() > kMaxFileSize) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.read(kMaxFileSize + 1);
-  if (bytes.size() > kMaxFileSize) return std::nullopt;
-  return parse(bytes);
+  // Only a regular file, read for what it holds: a pipe or a device would block or never end.
+  std::string bytes;
+  if (!ReadRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(kMaxFileSize), bytes))
+    return std::nullopt;
+  // parse keeps no reference to the bytes: its catalogue holds decoded copies.
+  return parse(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::optional<MoCatalog> MoCatalog::parse(const QByteArray& bytes) {

@@ -8,6 +8,7 @@
 // Routes besides plain files (each answer closes the connection):
 //   /redirect/<path>       302 to https://127.0.0.1:<port>/<path>
 //   /redirect-http/<path>  302 to http://127.0.0.1:<port>/<path>
+//   /moved-nowhere/<path>  302 without Location, the file as its body
 //   /slow/<path>           the file, 512 bytes every 100 ms
 //   /short/<path>          the file, announced 1000 bytes longer than it is
 //   /endless               a body without end
@@ -117,6 +118,8 @@ void Answer(SSL* ssl, const std::string& path) {
     SendAll(ssl, Head("302 Found", 0, "Location: http://" + origin + "/" + path.substr(15) + "\r\n"));
   } else if (path.rfind("/redirect/", 0) == 0) {
     SendAll(ssl, Head("302 Found", 0, "Location: https://" + origin + "/" + path.substr(10) + "\r\n"));
+  } else if (path.rfind("/moved-nowhere/", 0) == 0 && ReadFile(path.substr(14), content)) {
+    SendAll(ssl, Head("302 Found", static_cast<long long>(content.size())) + content);
   } else if (path.rfind("/slow/", 0) == 0 && ReadFile(path.substr(5), content)) {
     if (!SendAll(ssl, Head("200 OK", static_cast<long long>(content.size())))) return;
     for (std::size_t at = 0; at < content.size(); at += 512) {
