@@ -240,15 +240,21 @@ void TFAutocalibracion::ShowRunning() {
   ShowBanner(StepProgressPercent(progress) != 0 ? CalibrationBanner::Green : CalibrationBanner::Amber);
   SGAutoProgress->setValue(OverallProgressPercent(progress));
   EnableButtons(false, true);
-  // The re-read lets the main timer renew the status word: the step is read again.
+  // The re-read lets the main timer renew the status word: the step is read again. One that has
+  // ended meanwhile keeps the last instruction until the next tick shows the outcome.
   const int step = FMain ? CalibrationStep(FMain->Session.Unit1.StatusWord) : 0;
-  if (const std::optional<int> id = CalibrationStepTextId(step))
-    LTextStatus->setText(plat::Text(plat::MessageId::runtime(*id)));
+  if (IsCalibrationRunning(step))
+    LTextStatus->setText(plat::Text(plat::MessageId::runtime(*CalibrationStepTextId(step))));
   UpdateRangeLights();
 }
 
 void TFAutocalibracion::ShowIdle() {
+  ShowOutcome();
+  // The outcome shows while the configuration is read again.
   reread_.IdleTick();
+}
+
+void TFAutocalibracion::ShowOutcome() {
   EnableButtons(true, false);
   const auto status = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidCalibrationStatus));
   const CalibrationOutcomeView outcome = CalibrationOutcome(CalibrationResult(status));
