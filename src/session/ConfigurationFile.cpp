@@ -146,7 +146,7 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
 // The file holds the working copy from now on, and a notice of what replaced earlier work is over.
 void EndSaved(EcuSession& session) {
   session.NamedFileContent = session.ContentForFile();
-  session.mainWindow().ShowNotice("");
+  session.mainWindow().ShowNotice({});
   session.ConfigUnsaved = true;
   session.MarkSaved();
 }
