@@ -211,6 +211,7 @@ void TFDiagnosisAutoCalib::BuildGrid() {
   SGAssist->SetDefaultColWidth(67);
   SGAssist->SetDefaultRowHeight(20);
   SGAssist->SetEditable(true);
+  SGAssist->setAccessibleName(N_("Assist Values"));  // no caption of its own: the eye reads its values
   SGAssist->move(kGridLeft, 10);
   plat::ExcludeFromTranslation(SGAssist);
 }
