@@ -11,6 +11,7 @@
 #include "components/ImageControl.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
+#include "platform/qt/ReaderInterfaces.h"
 #include "platform/qt/Translation.h"
 #include "session/EcuSession.h"
 
@@ -157,12 +158,16 @@ void Dashboard::BuildInstruments() {
   iLedGas->setCursor(Qt::PointingHandCursor);
   iLedGas->OnClick = [this](plat::TObject*) { ToggleFuel(); };
   iLedGas->raise();
+  plat::ReadAsButton(iLedGas);
+  iLedGas->setAccessibleName(N_("Fuel Lamp"));
   iLedError = new ShadowLabel(client);
   iLedError->setObjectName("iLedError");
   iLedError->setGeometry(811, 133, 91, 36);
   iLedError->SetCaption(N_("ERROR"));
   iLedError->setCursor(Qt::PointingHandCursor);
   iLedError->raise();
+  plat::ReadAsButton(iLedError);
+  iLedError->setAccessibleName(N_("ERROR"));
 }
 
 void Dashboard::ApplySkinColours(const SkinColours& skin) {

@@ -80,6 +80,10 @@ void ApplyBarColours(ThermometerBar* bar, const InstrumentColours& colours) {
   bar->SetTickColor(colours.text);
 }
 
+void Describe(QWidget* control, const QString& description) {
+  if (control->accessibleDescription() != description) control->setAccessibleDescription(description);
+}
+
 void SetPointSize(TspSkinGEdit* readout, int points) {
   QFont font = readout->font();
   if (font.pointSize() == points) return;

@@ -49,6 +49,9 @@ struct InstrumentColours {
 InstrumentColours InstrumentColoursOf(const SkinColours& colours);
 void ApplyBarColours(ThermometerBar* bar, const InstrumentColours& colours);
 void SetPointSize(TspSkinGEdit* readout, int points);
+// What a screen reader says of a control's state after its name; set only when it changes, so that
+// a reader hears of a change once. The text is in the current language.
+void Describe(QWidget* control, const QString& description);
 
 inline void ShowReal(TspSkinGEdit* readout, double value) {
   readout->SetVariable(value);

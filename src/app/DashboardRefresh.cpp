@@ -45,6 +45,7 @@ void Dashboard::RefreshDashboard() {
   SetShown(host_.images[PanelImage::imLedGasRojo], !onGas);
   SetShown(host_.images[PanelImage::imLedGasRojoOff], false);
   iLedGas->SetCaption(MessageText(onGas));
+  Describe(iLedGas, MessageText(onGas));
 
   injectors_->Refresh();
 
@@ -120,6 +121,9 @@ void Dashboard::RefreshDashboard() {
   SetShown(iLedError, active || stored);
   SetShown(host_.images[PanelImage::imLedErrorRojo], active);
   SetShown(host_.images[PanelImage::imLedErrorAmarillo], !active && stored);
+  Describe(iLedError, active   ? plat::Translate(N_("Active errors"))
+                      : stored ? plat::Translate(N_("Stored errors"))
+                               : QString());
 
   ShowSwitchPicture(fuelMode);
   ShowGasPressureLimits();
@@ -231,11 +235,13 @@ void Dashboard::ClearDashboard() {
   injectors_->Clear();
 
   iLedGas->SetCaption(QString());
+  Describe(iLedGas, plat::Translate(N_("Off")));
   SetShown(host_.images[PanelImage::imLedGasVerde], false);
   SetShown(host_.images[PanelImage::imLedGasRojo], false);
   SetShown(host_.images[PanelImage::imLedGasRojoOff], true);
 
   SetShown(iLedError, false);
+  Describe(iLedError, QString());
   SetShown(host_.images[PanelImage::imLedErrorAmarillo], false);
   SetShown(host_.images[PanelImage::imLedErrorRojo], false);
 

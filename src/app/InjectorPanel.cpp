@@ -6,6 +6,7 @@
 #include "app/DashboardControls.h"
 #include "components/ThermometerBar.h"
 #include "link/LiveWords.h"
+#include "platform/qt/ReaderInterfaces.h"
 #include "platform/qt/Translation.h"
 #include "session/EcuSession.h"
 
@@ -34,6 +35,15 @@ InjectorPanel::InjectorPanel(QWidget* client, EcuSession& session) : QObject(cli
       N_("Cylinder 1 Gas I.T. [mS]"), N_("Cylinder 2 Gas I.T. [mS]"), N_("Cylinder 3 Gas I.T. [mS]"),
       N_("Cylinder 4 Gas I.T. [mS]"), N_("Cylinder 5 Gas I.T. [mS]"), N_("Cylinder 6 Gas I.T. [mS]"),
       N_("Cylinder 7 Gas I.T. [mS]"), N_("Cylinder 8 Gas I.T. [mS]")};
+  // Its bars are clicked: each is a button of its own for a screen reader.
+  static constexpr const char* kPetrolBarNames[kCylinderRows] = {
+      N_("Cylinder 1 Petrol Injector"), N_("Cylinder 2 Petrol Injector"), N_("Cylinder 3 Petrol Injector"),
+      N_("Cylinder 4 Petrol Injector"), N_("Cylinder 5 Petrol Injector"), N_("Cylinder 6 Petrol Injector"),
+      N_("Cylinder 7 Petrol Injector"), N_("Cylinder 8 Petrol Injector")};
+  static constexpr const char* kGasBarNames[kCylinderRows] = {
+      N_("Cylinder 1 Gas Injector"), N_("Cylinder 2 Gas Injector"), N_("Cylinder 3 Gas Injector"),
+      N_("Cylinder 4 Gas Injector"), N_("Cylinder 5 Gas Injector"), N_("Cylinder 6 Gas Injector"),
+      N_("Cylinder 7 Gas Injector"), N_("Cylinder 8 Gas Injector")};
   for (int i = 0; i < kCylinderRows; ++i) {
     const int row = i + 1, y = 37 + 27 * i;
     const bool last = row == kCylinderRows;
@@ -49,12 +59,16 @@ InjectorPanel::InjectorPanel(QWidget* client, EcuSession& session) : QObject(cli
     SGTINn[i]->setToolTip(
         N_("Click here to change from petrol to gas and from gas to petrol in this cylinder"));
     SGTINn[i]->OnClick = [this, row](plat::TObject*) { PetrolBarClick(row); };
+    plat::ReadAsButton(SGTINn[i]);
+    SGTINn[i]->setAccessibleName(QString::fromUtf8(kPetrolBarNames[i]));
     SGTIGn[i] =
         NewBar(spSkinPanel4, ("SGTIG" + n).constData(), {324, y - 2, 200, last ? 46 : 24}, false, 30, last);
     SGTIGn[i]->SetIndicatorColor(kGreen);
     SGTIGn[i]->setCursor(Qt::PointingHandCursor);
     SGTIGn[i]->setToolTip(N_("Click here to enable/disable Gas injection in this cylinder"));
     SGTIGn[i]->OnClick = [this, row](plat::TObject*) { GasBarClick(row); };
+    plat::ReadAsButton(SGTIGn[i]);
+    SGTIGn[i]->setAccessibleName(QString::fromUtf8(kGasBarNames[i]));
     GETIGn[i] = NewReadout(spSkinPanel4, ("GETIG" + n).constData(), {525, y, 55, 22}, Qt::AlignRight);
     NameAs(GETIGn[i], kGasNames[i]);
   }
@@ -97,12 +111,31 @@ void InjectorPanel::Refresh() {
         PetrolBarColor(GETIGn[i]->Variable.GetReal(), PetrolInjectorOn[i], fuelMode, GasInjectorCut[i]);
     SGTINn[i]->SetIndicatorColor(colour);  // repaints only when it differs
   }
+  DescribeCylinders(fuelMode);
+}
+
+// What each cylinder runs on, as the ECU reports it, said after the names of both its bars; nothing
+// for a row without a cylinder or while no ECU is on line.
+void InjectorPanel::DescribeCylinders(std::optional<int> fuelMode) {
+  for (int row = 1; row <= kCylinderRows; ++row) {
+    const std::size_t i = std::size_t(row - 1);
+    QString state;
+    if (fuelMode &&
+        CylinderRowSource(row, CylinderCount(session_.Unit1.StatusWord), session_.TotalCylinders).unit) {
+      state = *fuelMode != kFuelModeGas || PetrolInjectorOn[i] ? plat::Translate(N_("On petrol"))
+              : GasInjectorCut[i]                              ? plat::Translate(N_("Gas injector cut"))
+                                                               : plat::Translate(N_("On gas"));
+    }
+    Describe(SGTINn[i], state);
+    Describe(SGTIGn[i], state);
+  }
 }
 
 void InjectorPanel::Clear() {
   for (int row = 1; row <= kCylinderRows; ++row) BlankCylinder(row);
   GasInjectorCut.fill(false);
   PetrolInjectorOn.fill(false);
+  DescribeCylinders(std::nullopt);
 }
 
 void InjectorPanel::ApplySkinColours(const InstrumentColours& colours) {

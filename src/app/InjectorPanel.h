@@ -6,6 +6,7 @@
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "app/DashboardLogic.h"
 #include "link/LinkView.h"
@@ -53,6 +54,8 @@ class InjectorPanel : public QObject {
 
  private:
   void BlankCylinder(int row);
+  // fuelMode: unit 1's, none while no ECU is on line.
+  void DescribeCylinders(std::optional<int> fuelMode);
 
   EcuSession& session_;
   LinkView* link_ = &NoLink();  // never null

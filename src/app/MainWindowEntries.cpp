@@ -95,7 +95,7 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .keys = {CtrlKey(FunctionKey(7), true)}},
       {.name = "ModifieColdSettings1",
        .caption = N_("Modifie &Cold Settings"),
-       .label = "Ctrl+F8",
+       .label = "F8",
        .place = "MConfiguracion",
        .window = "FAjustesEnFrio",
        .keys = {PlainKey(FunctionKey(8))}},

@@ -50,19 +50,24 @@ void MainWindowLanguages::MILanguageSelect(QAction* item) {
   QMenu* languageMenu = window_.Menu("SMLanguage");
   for (QAction* other : languageMenu->actions()) other->setChecked(false);
   const QString code = item->data().toString();
-  CanvasHold hold(window_.Canvas);
-  window_.Upgrades().ShowInterfaceEntryAgain();
-  item->setChecked(true);
+  {
+    CanvasHold hold(window_.Canvas);
+    window_.Upgrades().ShowInterfaceEntryAgain();
+    item->setChecked(true);
+    plat::UseLanguage(code);
+    plat::RetranslateComponent(&window_);
+    for (QWidget* window : windows_.RetranslationOrder()) plat::RetranslateComponent(window);
+    windows_.RefillLists();
+    windows_.RenameShownControls();
+    // The lambda captions, the unsaved-state text and the notice were set at run time: show them
+    // again.
+    window_.ResetLambdaLayout();
+    LoadWindowTexts();
+    window_.FitStatusPanels();
+    if (window_.Session.ConfigUnsaved)
+      window_.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, WindowTexts[10].toStdString());
+    window_.ShowNoticeAgain();
+  }
+  // Kept once the windows speak the new language, so that a failure to keep it is told in it too.
   window_.Options.SetLangCode(code.toStdString());
-  plat::UseLanguage(code);
-  plat::RetranslateComponent(&window_);
-  for (QWidget* window : windows_.RetranslationOrder()) plat::RetranslateComponent(window);
-  windows_.RefillLists();
-  windows_.RenameShownControls();
-  // The lambda captions and the unsaved-state text were set at run time: show them again.
-  window_.ResetLambdaLayout();
-  LoadWindowTexts();
-  window_.FitStatusPanels();
-  if (window_.Session.ConfigUnsaved)
-    window_.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, WindowTexts[10].toStdString());
 }

@@ -225,8 +225,9 @@ std::string TFMain::StatusPanelText(StatusPanel panel) const {
   return statusPanels_[static_cast<std::size_t>(panel)]->text().toStdString();
 }
 
-void TFMain::ShowNotice(const std::string& text) {
-  noticeLine_->Show(QString::fromStdString(text));
+void TFMain::ShowNotice(const Notice& notice) {
+  notice_ = notice;
+  noticeLine_->Show(QString::fromStdString(::NoticeText(notice)));
 }
 
 std::string TFMain::NoticeText() const {

@@ -104,9 +104,11 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   int MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
                     int buttons) override;
   std::string StatusPanelText(StatusPanel panel) const override;
-  void ShowNotice(const std::string& text) override;
+  void ShowNotice(const Notice& notice) override;
   // The notice line's text; empty while it is hidden.
   std::string NoticeText() const;
+  // Says the notice again, in the language in use now.
+  void ShowNoticeAgain() { ShowNotice(notice_); }
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
 
@@ -180,6 +182,8 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   void CreateWindowControls();
   void CreateEntries();
   void CreatePictures(QWidget* client);
+  // What a screen reader hears of each picture.
+  void NamePictures();
   void CreateDashboard();  // after CreateWindowControls, before FormCreate
   // What a click on the entry of that row does: show its window or run its command.
   void RunEntry(const MainWindowEntry& entry);
@@ -202,6 +206,7 @@ class TFMain : public QMainWindow, public MainWindowAccess {
 
   std::array<QLabel*, 5> statusPanels_{};
   NoticeLine* noticeLine_ = nullptr;
+  Notice notice_;                              // what the notice line says
   std::unique_ptr<usb::Backend> linkBackend_;  // until FormCreate starts the link with it
   LinkView* link_ = &NoLink();
   std::unique_ptr<MainWindowUpgrades> upgrades_;

@@ -7,6 +7,64 @@
 #include "app/TFMain.h"
 #include "components/ImageControl.h"
 #include "components/ShadowLabel.h"
+#include "platform/qt/ReaderInterfaces.h"
+#include "platform/qt/Translation.h"
+
+namespace {
+
+// What a screen reader hears of the dashboard's pictures: the one shown of each stack says what the
+// eye sees in it. A picture that is clicked is read as a button; the lamps' pictures are read through
+// the captions over them.
+enum class Reading { Picture, Button, UnderCaption };
+struct PictureReading {
+  PanelImage picture;
+  Reading reading;
+  const char* name;         // marked N_: translated with the window
+  const char* description;  // marked N_; none: its hint says it
+};
+
+constexpr PictureReading kPictureReadings[] = {
+    {PanelImage::imFrenteApagado, Reading::Button, N_("Fuel Switch"), N_("No ECU on line")},
+    {PanelImage::imFrenteNafta, Reading::Button, N_("Fuel Switch"), N_("Petrol")},
+    {PanelImage::imFrenteNaftaReserva, Reading::Button, N_("Fuel Switch"), N_("Petrol, gas level: reserve")},
+    {PanelImage::imFrenteNafta14, Reading::Button, N_("Fuel Switch"), N_("Petrol, gas level: 1/4")},
+    {PanelImage::imFrenteNafta24, Reading::Button, N_("Fuel Switch"), N_("Petrol, gas level: 2/4")},
+    {PanelImage::imFrenteNafta34, Reading::Button, N_("Fuel Switch"), N_("Petrol, gas level: 3/4")},
+    {PanelImage::imFrenteNafta44, Reading::Button, N_("Fuel Switch"), N_("Petrol, gas level: 4/4")},
+    {PanelImage::imFrenteReserva, Reading::Button, N_("Fuel Switch"), N_("Gas, gas level: reserve")},
+    {PanelImage::imFrente14, Reading::Button, N_("Fuel Switch"), N_("Gas, gas level: 1/4")},
+    {PanelImage::imFrente24, Reading::Button, N_("Fuel Switch"), N_("Gas, gas level: 2/4")},
+    {PanelImage::imFrente34, Reading::Button, N_("Fuel Switch"), N_("Gas, gas level: 3/4")},
+    {PanelImage::imFrente44, Reading::Button, N_("Fuel Switch"), N_("Gas, gas level: 4/4")},
+    {PanelImage::imLedGasVerde, Reading::UnderCaption, nullptr, nullptr},
+    {PanelImage::imLedGasRojo, Reading::UnderCaption, nullptr, nullptr},
+    {PanelImage::imLedGasRojoOff, Reading::UnderCaption, nullptr, nullptr},
+    {PanelImage::imLedErrorRojo, Reading::UnderCaption, nullptr, nullptr},
+    {PanelImage::imLedErrorAmarillo, Reading::UnderCaption, nullptr, nullptr},
+    {PanelImage::imMWSmall, Reading::Picture, "Mervane", nullptr},  // the program's own name
+    {PanelImage::imNoOBD2, Reading::Button, N_("OBD-II Connection"), nullptr},
+    {PanelImage::imCAN, Reading::Button, N_("OBD-II Connection"), nullptr},
+    {PanelImage::imISO, Reading::Button, N_("OBD-II Connection"), nullptr},
+    {PanelImage::imCHECK, Reading::Button, N_("Check Engine"), nullptr},
+    {PanelImage::imNOCHECK, Reading::Button, N_("Check Engine"), nullptr},
+    {PanelImage::imNoLA, Reading::Picture, N_("OBD-II Loop"), N_("No loop information")},
+    {PanelImage::imLA, Reading::Picture, N_("OBD-II Loop"), N_("Open loop")},
+    {PanelImage::imLC, Reading::Picture, N_("OBD-II Loop"), N_("Closed loop")},
+};
+static_assert(std::size(kPictureReadings) == std::size(kPanelImageTable));
+
+}  // namespace
+
+void TFMain::NamePictures() {
+  for (const PictureReading& row : kPictureReadings) {
+    ImageControl* picture = pictures_[row.picture];
+    if (!picture) continue;
+    if (row.reading == Reading::Button) plat::ReadAsButton(picture);
+    if (row.reading == Reading::UnderCaption) plat::ReadAsPartOf(picture);
+    if (row.name) picture->setAccessibleName(QString::fromUtf8(row.name));
+    if (row.description) picture->setAccessibleDescription(QString::fromUtf8(row.description));
+  }
+}
 
 void TFMain::CreateDashboard() {
   DashboardHost host;

@@ -148,6 +148,7 @@ void TFMain::CreatePictures(QWidget* client) {
     image->setVisible(row.shownAtStart);
     pictures_[row.id] = image;
   }
+  NamePictures();
 }
 
 void TFMain::LoadPanelImages() {

@@ -22,6 +22,7 @@ TFPresentacion::TFPresentacion(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   Image1->setObjectName("Image1");
   Image1->setGeometry(0, 0, 365, 186);
   Image1->setPixmap(QPixmap::fromImage(DrawPanelPicture("IAbout")));
+  Image1->setAccessibleName("Mervane");  // the program's picture
 
   SBAceptar = new QPushButton("Ok", this);
   SBAceptar->setObjectName("SBAceptar");

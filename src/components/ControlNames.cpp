@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/qt/TSortGrid.h"
 #include "platform/qt/Translation.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool Reached(const QWidget* widget) {
   return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
          qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
          qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget) ||
-         qobject_cast<const QAbstractItemView*>(widget);
+         qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const plat::TSortGrid*>(widget);
 }
 
 // A caption as it is read: without its Alt-key marks, on one line.

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kNotInProgressFirstId = 4608;  // steps 0 to 9, one id each
-
 // Steps 10 to 23; 22 and 23 repeat the instructions of 15 and 18.
 constexpr std::array<int, 14> kRunningStepTextIds = {4618, 4620, 4621, 4622, 4619, 4625, 4768,
                                                      4624, 4626, 4627, 4628, 4629, 4625, 4626};
@@ -15,7 +13,6 @@ constexpr int kFirstOutcomeId = 4544;
 }  // namespace
 
 std::optional<int> CalibrationStepTextId(int step) {
-  if (step >= 0 && step < kFirstRunningStep) return kNotInProgressFirstId + step;
   if (IsCalibrationRunning(step))
     return kRunningStepTextIds[static_cast<std::size_t>(step - kFirstRunningStep)];
   return std::nullopt;

@@ -30,7 +30,8 @@ constexpr int StepProgressPercent(std::uint16_t calibrationProgress) {
   return ((calibrationProgress >> 5) & 0x1F) * 100 / 31;
 }
 
-// The string-table id of a step's instruction; none for steps 24 to 31 (the text stays as it is).
+// The string-table id of a running step's instruction (10 to 23); none for any other step: no
+// calibration runs then, and the windows show the outcome instead.
 std::optional<int> CalibrationStepTextId(int step);
 
 enum class CalibrationBanner { Green, Amber, Red, Dark };

@@ -13,6 +13,7 @@
 #include "link/LiveWords.h"
 #include "platform/EventLoop.h"
 #include "platform/qt/QtMessageText.h"
+#include "platform/qt/ReaderInterfaces.h"
 #include "platform/qt/Translation.h"
 #include "session/EcuCommands.h"
 #include "session/MainWindowAccess.h"
@@ -79,6 +80,7 @@ void TFAutocalibracion::BuildBanner() {
   const QRect place(kBannerLeft, kBannerTop, kBannerWidth, kBannerHeight);
   banner = {NewPicture("imAutoVerde", place, this), NewPicture("imAutoAmarillo", place, this),
             NewPicture("imAutoRojo", place, this), NewPicture("imAutoRojoOff", place, this)};
+  for (ImageControl* picture : banner) plat::ReadAsPartOf(picture);  // the text over it speaks
   LTextStatus = new QLabel(this);
   LTextStatus->setObjectName("LTextStatus");
   LTextStatus->setGeometry(place.adjusted(8, 4, -8, -4));
@@ -102,12 +104,17 @@ void TFAutocalibracion::BuildLights() {
                                   {kMap, "imMAPRange", N_("MAP in Range")},
                                   {kPetrolTime, "imTINRange", N_("Petrol Injection Time in Range")}};
   static constexpr const char* kColours[] = {"Green", "Yellow", "Red", "RedOff"};
+  // A screen reader hears the caption of the light shown, and its colour.
+  static constexpr const char* kColourNames[] = {N_("Green"), N_("Yellow"), N_("Red"), N_("Off")};
   int top = 110;
   for (const Row& row : kRows) {
     const QRect place(200, top, kLightSize, kLightSize);
     for (std::size_t colour = 0; colour < 4; ++colour) {
       const QByteArray name = QByteArray(row.prefix) + kColours[colour];
-      lights_[row.index].images[colour] = NewPicture(name.constData(), place, this);
+      ImageControl* light = NewPicture(name.constData(), place, this);
+      light->setAccessibleName(QString::fromUtf8(row.caption));
+      light->setAccessibleDescription(QString::fromUtf8(kColourNames[colour]));
+      lights_[row.index].images[colour] = light;
     }
     NewLabel(row.caption, QRect(242, top, 340, kLightSize), this);
     ShowLight(lights_[row.index], RangeLight::Dark);
@@ -240,15 +247,21 @@ void TFAutocalibracion::ShowRunning() {
   ShowBanner(StepProgressPercent(progress) != 0 ? CalibrationBanner::Green : CalibrationBanner::Amber);
   SGAutoProgress->setValue(OverallProgressPercent(progress));
   EnableButtons(false, true);
-  // The re-read lets the main timer renew the status word: the step is read again.
+  // The re-read lets the main timer renew the status word: the step is read again. One that has
+  // ended meanwhile keeps the last instruction until the next tick shows the outcome.
   const int step = FMain ? CalibrationStep(FMain->Session.Unit1.StatusWord) : 0;
-  if (const std::optional<int> id = CalibrationStepTextId(step))
-    LTextStatus->setText(plat::Text(plat::MessageId::runtime(*id)));
+  if (IsCalibrationRunning(step))
+    LTextStatus->setText(plat::Text(plat::MessageId::runtime(*CalibrationStepTextId(step))));
   UpdateRangeLights();
 }
 
 void TFAutocalibracion::ShowIdle() {
+  ShowOutcome();
+  // The outcome shows while the configuration is read again.
   reread_.IdleTick();
+}
+
+void TFAutocalibracion::ShowOutcome() {
   EnableButtons(true, false);
   const auto status = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidCalibrationStatus));
   const CalibrationOutcomeView outcome = CalibrationOutcome(CalibrationResult(status));

@@ -69,6 +69,7 @@ class TFAutocalibracion : public CalibrationWindowFrame {
   void UpdateCorrectionGauge();
   void ShowRunning();
   void ShowIdle();
+  void ShowOutcome();
   void UpdateRangeLights();
   void ShowBanner(CalibrationBanner which);
   void ShowLight(Light& light, RangeLight which);

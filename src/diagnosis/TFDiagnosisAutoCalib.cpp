@@ -211,6 +211,7 @@ void TFDiagnosisAutoCalib::BuildGrid() {
   SGAssist->SetDefaultColWidth(67);
   SGAssist->SetDefaultRowHeight(20);
   SGAssist->SetEditable(true);
+  SGAssist->setAccessibleName(N_("Assist Values"));  // no caption of its own: the eye reads its values
   SGAssist->move(kGridLeft, 10);
   plat::ExcludeFromTranslation(SGAssist);
 }
@@ -240,12 +241,12 @@ void TFDiagnosisAutoCalib::RefreshMonitor() {
   if (IsCalibrationRunning(step)) {
     reread_.RunningTick();
     SBClearLogs->setEnabled(false);
-    // The re-read lets the main timer renew the status word: the step is read again.
+    // The re-read lets the main timer renew the status word: the step is read again. One that has
+    // ended meanwhile keeps the last instruction until the next tick shows the outcome.
     const int stepNow = session ? CalibrationStep(session->Unit1.StatusWord) : 0;
-    if (const std::optional<int> id = CalibrationStepTextId(stepNow))
-      status = plat::Text(plat::MessageId::runtime(*id));
-    else
-      status = GEAssistStatus->text();  // steps 24 to 31 leave the text as it is
+    status = IsCalibrationRunning(stepNow)
+                 ? plat::Text(plat::MessageId::runtime(*CalibrationStepTextId(stepNow)))
+                 : GEAssistStatus->text();
   } else {
     reread_.IdleTick();
     SBClearLogs->setEnabled(true);

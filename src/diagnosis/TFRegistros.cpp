@@ -80,6 +80,7 @@ TFRegistros::TFRegistros(QWidget* parent) : QDialog(parent) {
   SGMapeo->SetDimensions(kMapAxisPoints + 1, kMapAxisPoints + 1);
   SGMapeo->SetDefaultColWidth(kCellWidth);
   SGMapeo->SetDefaultRowHeight(kRowHeight);
+  NameCaptionless(SGMapeo, N_("Registros"));  // the window's title says what the grid holds
   layout->addWidget(SGMapeo, 0, Qt::AlignTop);
 
   auto* side = new QVBoxLayout;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "components/ControlNames.h"
 #include "components/SelectionColours.h"
 #include "editors/InjectionTimeAxis.h"
 #include "editors/MapAnalysisView.h"
@@ -120,6 +121,7 @@ void TFMapeo::BuildMapTab() {
   SGMapeo->SetDimensions(kMapSide + 1, kMapSide + 1);
   SGMapeo->SetDefaultColWidth(kCellWidth);
   SGMapeo->SetDefaultRowHeight(kMapRowHeight);
+  NameCaptionless(SGMapeo, N_("Correcting Map"));  // the map its tab names
   tab->addWidget(SGMapeo, 0, Qt::AlignHCenter);
   connect(SGMapeo, &plat::TSortGrid::MousePressed, this, [this](const plat::TGridMouse&) {
     mapDragging_ = true;

@@ -150,7 +150,7 @@ void EndSaved(EcuSession& session, const std::string& path) {
   const auto stamp = plat::StampOfFile(path, kMaxConfigurationFileBytes);
   session.LastFileOnDisk.reset();
   if (stamp) session.LastFileOnDisk = EcuSession::FileOnDisk{path, *stamp};
-  session.mainWindow().ShowNotice("");
+  session.mainWindow().ShowNotice({});
   session.ConfigUnsaved = true;
   session.MarkSaved();
 }

@@ -105,9 +105,9 @@ void EcuSession::ForgetFileNotHoldingWorkingCopy(const FileContent& replaced) {
   if (fileDropped) {
     CurrentFilePath.clear();
     ShowFileName(CurrentFilePath);
-    mainWindow_.ShowNotice(LoadMessageText(1048) + " " + fileName);
+    mainWindow_.ShowNotice({.message = plat::MessageId(1048), .fileName = fileName});
   } else if (ConfigUnsaved) {
-    mainWindow_.ShowNotice(LoadMessageText(1047));
+    mainWindow_.ShowNotice({.message = plat::MessageId(1047)});
   }
 }
 
@@ -117,6 +117,13 @@ void EcuSession::ShowFileName(const std::string& path) {
 
 int EcuSession::ShowMessageBox(const std::string& title, const std::string& text) {
   return mainWindow_.MessageDialog(text, title, MessageKind::Warning, MbOk);
+}
+
+std::string NoticeText(const Notice& notice) {
+  if (!notice.message) return {};
+  std::string text = LoadMessageText(*notice.message);
+  if (!notice.fileName.empty()) text += " " + notice.fileName;
+  return text;
 }
 
 std::string FileNameOfPath(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/MessageText.h"
+
 // The panels of the main window's status bar, left to right.
 enum class StatusPanel {
   StatusComm,                 // link state and connect-sequence texts
@@ -15,6 +17,15 @@ enum class StatusPanel {
 };
 
 enum class MessageKind { Warning, Error, Information, Confirmation };
+
+// What the notice line says: a message of the string table and, after it, the name of the file it
+// concerns. Kept so rather than as a text, the line says it again in a language chosen later.
+struct Notice {
+  std::optional<plat::MessageId> message{};  // none: no notice, the line hides
+  std::string fileName{};
+};
+// The notice in the current language; empty for none.
+std::string NoticeText(const Notice& notice);
 
 // Buttons of a message dialog, combinable.
 enum MessageButtons : int { MbOk = 1, MbYes = 2, MbNo = 4, MbCancel = 8 };
@@ -53,9 +64,9 @@ class MainWindowServices {
   // The main window's modal message dialog; returns a ModalResult.
   virtual int MessageDialog(const std::string& text, const std::string& title, MessageKind kind,
                             int buttons) = 0;
-  // A line under the window's other controls that tells without interrupting; empty hides it. It
-  // stays until the next notice or the next file loaded or saved.
-  virtual void ShowNotice(const std::string& text) = 0;
+  // A line under the window's other controls that tells without interrupting; no message hides it.
+  // It stays until the next notice or the next file loaded or saved, and follows a language switch.
+  virtual void ShowNotice(const Notice& notice) = 0;
   // The text a status panel shows now.
   virtual std::string StatusPanelText(StatusPanel panel) const = 0;
   // The file dialogs: the chosen path, or nothing when the user cancelled. The save dialog does not

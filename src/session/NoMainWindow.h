@@ -16,7 +16,7 @@ class NoMainWindow : public MainWindowServices {
   std::string WindowTitleText() const override { return {}; }
   int MessageDialog(const std::string&, const std::string&, MessageKind, int) override { return MrNone; }
   std::string StatusPanelText(StatusPanel) const override { return {}; }
-  void ShowNotice(const std::string&) override {}
+  void ShowNotice(const Notice&) override {}
   std::optional<std::string> OpenFileDialog(const FileDialogRequest&) override { return std::nullopt; }
   std::optional<std::string> SaveFileDialog(const FileDialogRequest&) override { return std::nullopt; }
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -282,6 +283,40 @@ TEST_F(MainWindowKeys, EveryCommandShowsItsWindowModelessAndTheSameWindowAgain) 
       EXPECT_EQ(QApplication::activeWindow(), window->Window(c.shows));
     }
   }
+}
+
+// What a menu shows after an entry is the key that runs it, in every language: the entry is enabled
+// first, as an ECU that has its window leaves it.
+TEST_F(MainWindowKeys, EveryShortcutAMenuShowsRunsItsEntryInBothLanguages) {
+  AddCatalogue("en", {});
+  AddCatalogue("es", {{"Modifie &Cold Settings", "Modificar Ajustes en &Frío"}});
+  AddLanguageNames({{"en", "English"}, {"es", "Español"}});
+  window = std::make_unique<TFMain>(nullptr, nullptr, TableWithStandIns());
+  window->SessionTimer()->stop();
+  window->NoticesTimer()->stop();
+  window->SetLink(&link);
+  window->show();
+  for (const char* language : {"en", "es"}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(ChooseLanguage(*window, language));
+    int labelled = 0;
+    for (const MainWindowEntry& entry : ProgramTable().entries) {
+      QAction* action = window->Entry(entry.name);
+      if (entry.kind != EntryKind::Action || !action || !action->isVisible()) continue;
+      const QString label = action->text().section('\t', 1);
+      if (label.isEmpty()) continue;
+      ++labelled;
+      SCOPED_TRACE(action->text().toStdString());
+      const QKeySequence sequence(label);
+      ASSERT_EQ(sequence.count(), 1);
+      HideWindows(*window);
+      action->setEnabled(true);
+      EXPECT_TRUE(Press(window->centralWidget(), sequence[0].key(), sequence[0].keyboardModifiers()));
+      EXPECT_EQ(ShownWindows(*window), entry.window);
+    }
+    EXPECT_EQ(labelled, 7) << "Ctrl+F5, Ctrl+F7 to Ctrl+F10, F3 and F9";
+  }
+  EXPECT_EQ(window->Entry("ModifieColdSettings1")->text(), "Modificar Ajustes en &Frío\tF8");
 }
 
 TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheirWindow) {

@@ -23,6 +23,7 @@
 #include "app/TFMain.h"
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
+#include "support/FileSizeLimit.h"
 #include "support/LanguageMenu.h"
 #include "support/UnderXServer.h"
 #include "support/WaitUntil.h"
@@ -164,6 +165,34 @@ TEST_F(MainWindowShell, LanguageMenuSwitchesTextsAndRemembersTheChoice) {
   LanguageItem(restarted, "en")->trigger();
   EXPECT_EQ(restarted.windowTitle(), "Dolvex Tunning Tool Version 1.6.58.0");
   EXPECT_EQ(restarted.Menu("MAyuda")->title(), "&Help");
+}
+
+// The options cannot be kept (a full disk): the user is told so in the language just chosen.
+TEST_F(MainWindowShell, ALanguageThatCannotBeKeptIsToldInThatLanguage) {
+  const char* const notKept =
+      "The program options could not be saved: the folders and the language chosen now last only until the "
+      "program closes.";
+  AddCatalogue("en", {});
+  AddCatalogue("xx", Bracketed({"Dolvex Tunning Tool Version", notKept}));
+  AddLanguageNames({{"en", "English"}, {"xx", "Pseudo"}});
+  TFMain window;
+  QString shownText, shownTitle;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shownText = box->text();
+      shownTitle = box->windowTitle();
+      box->accept();
+    }
+  });
+  {
+    const FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.set());
+    ASSERT_TRUE(ChooseLanguage(window, "xx"));
+  }
+  EXPECT_EQ(shownText, QString("[") + notKept + "]");
+  EXPECT_EQ(shownTitle, "[Dolvex Tunning Tool Version] 1.6.58.0");
+  EXPECT_EQ(window.Options.LangCode(), "xx") << "the choice lasts until the program closes";
+  EXPECT_EQ(window.Canvas.depth(), 0);
 }
 
 TEST_F(MainWindowShell, LanguageSwitchRefillsListsInTheirOrderOnceEveryWindowIsRetranslated) {

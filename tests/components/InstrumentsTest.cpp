@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QWidget>
 #include <cmath>
 #include <numbers>
@@ -13,6 +15,7 @@
 #include "components/LinearGauge.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
+#include "support/UnderLaptopScreen.h"
 
 using namespace plat;
 
@@ -405,4 +408,51 @@ TEST(Instruments, KeptFaceFollowsEverySettingDrawnInIt) {
   linear.SetSections({{50, clYellow}});
   linear.Paint();
   EXPECT_EQ(PixelAt(linear, linear.Band().Left + 10, y), clYellow);
+}
+
+// On a screen scaled by 1.25 a logical pixel covers one or two of the screen's: a bar whose fill
+// moves leaves none of its colour beside the new edge on the screen, wherever it stands.
+TEST(Instruments, AMovingBarLeavesNoStaleColourOnAScaledScreen) {
+  if (!EnterLaptopScreen(1.25)) return;
+  QWidget window;
+  window.resize(260, 260);
+  std::vector<ThermometerBar*> bars;
+  for (int i = 0; i < 8; ++i) {
+    auto* bar = new ThermometerBar(&window);
+    bar->setGeometry(10 + i % 4, 5 + 31 * i, 200 + i, i < 4 ? 24 : 30);  // odd places, as the dashboard's
+    bar->SetRange(0, 30);
+    bar->SetIndicatorColor(clLime);
+    bar->SetShowScale(i >= 4);
+    bars.push_back(bar);
+  }
+  window.show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  const double ratio = window.devicePixelRatioF();
+  const QRgb green = QColor(Qt::green).rgb();
+  int checked = 0;
+  // Small steps both ways, as an engine's injection times move.
+  std::vector<double> positions;
+  for (double position = 24; position > 2; position -= 0.77) positions.push_back(position);
+  for (double position = 2; position < 29; position += 0.93) positions.push_back(position);
+  for (double position : positions) {
+    for (ThermometerBar* bar : bars) bar->SetPosition(position);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // What the screen shows: the window's backing store, in the screen's pixels.
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(screen.isNull());
+    for (ThermometerBar* bar : bars) {
+      const int edge = int(std::ceil((bar->x() + bar->FillEnd()) * ratio));
+      const int right = int((bar->x() + bar->Channel().Right - 1) * ratio);
+      const int top = int(std::ceil((bar->y() + bar->Channel().Top + 1) * ratio));
+      const int bottom = int((bar->y() + bar->Channel().Bottom - 1) * ratio);
+      for (int y = top; y < bottom && y < screen.height(); ++y)
+        for (int x = edge + 1; x < right && x < screen.width(); ++x, ++checked)
+          if (screen.pixel(x, y) == green) {
+            ADD_FAILURE() << "green at " << x << "," << y << " beyond the edge at " << edge << " (position "
+                          << position << ", bar at " << bar->x() << "," << bar->y() << ")";
+            return;
+          }
+    }
+  }
+  EXPECT_GT(checked, 10000);
 }

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "CalibrationFixture.h"
 #include "components/ImageControl.h"
@@ -199,6 +202,49 @@ TEST_F(WizardTest, ATickInsideItsOwnRereadCountsDownButStartsNoSecondRead) {
   EXPECT_EQ(main.configurationReads, 1);
   EXPECT_EQ(wizard.ConfigRereadCountdown(), 20);
   EXPECT_EQ(Text(), Message(4620));  // the step as read after the re-read
+}
+
+// The ECU ends the calibration while a window reads the configuration again: the window keeps the
+// last instruction, then shows the outcome, also while the reads after the end go on. Never "not in
+// progress", in either window.
+TEST_F(WizardTest, TheEndOfACalibrationIsNeverShownAsNoneInProgress) {
+  TFDiagnosisAutoCalib monitor;
+  monitor.show();
+  monitor.FormActivate();
+  Open();
+  const struct {
+    const char* window;
+    std::function<void()> tick;
+    std::function<QString()> text;
+  } windows[] = {
+      {"wizard", [&] { wizard.RefreshWizard(); }, [&] { return Text(); }},
+      {"monitor", [&] { monitor.RefreshMonitor(); }, [&] { return monitor.GEAssistStatus->text(); }}};
+  const QString notInProgress = Message(4608);
+  for (const auto& window : windows) {
+    SCOPED_TRACE(window.window);
+    SetStep(19);
+    SetOutcome(2);
+    link.vid[kVidCalibrationProgress] = 31;
+    window.tick();  // the first running tick reads at once
+    ASSERT_EQ(window.text(), Message(4627));
+    std::vector<QString> seen;
+    main.duringConfigurationRead = [&] {
+      seen.push_back(window.text());
+      SetStep(0);  // the main timer, inside the read's waits, renews the status word: done
+      SetOutcome(0);
+    };
+    const int readsBefore = main.configurationReads;
+    for (int tick = 0; tick < 60 && main.configurationReads < readsBefore + 3; ++tick) {
+      window.tick();
+      seen.push_back(window.text());
+    }
+    main.duringConfigurationRead = nullptr;
+    ASSERT_GE(main.configurationReads, readsBefore + 3);
+    EXPECT_EQ(std::ranges::count(seen, notInProgress), 0);
+    EXPECT_EQ(seen.back(), Message(4544));
+    EXPECT_EQ(seen.front(), Message(4627));
+  }
+  EXPECT_EQ(wizard.SGAutoProgress->value(), 100);
 }
 
 TEST_F(WizardTest, StartButtonsClearTheLogsThenStartAtLeast100MsLater) {

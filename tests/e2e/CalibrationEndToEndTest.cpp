@@ -158,8 +158,8 @@ TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
   // The steps in their order. The configuration re-reads hold the loop up for a while, so a short
   // step may pass unseen; every text is the window's own table's (tested step by step elsewhere).
   std::vector<int> steps;
-  // The tick that sees the step leave the running ones shows the text of steps 0 to 9 once.
-  std::erase(shown, Message(*CalibrationStepTextId(0)));
+  // The end of the calibration is never shown as none in progress.
+  EXPECT_EQ(std::ranges::find(shown, Message(4608)), shown.end());
   for (const QString& text : shown)
     for (int step = 10; step <= 19; ++step)
       if (text == Message(*CalibrationStepTextId(step))) steps.push_back(step);

@@ -1,6 +1,6 @@
 // The ECU's configuration replaces the user's work when it comes on line (a file opened, changes not
-// saved), as it must; a line under the window says so, naming the file, in the language in use, and
-// a file loaded afterwards ends the notice.
+// saved), as it must; a line under the window says so, naming the file, in the language in use (also
+// after the user chooses another), and a file loaded afterwards ends the notice.
 
 #include <QTemporaryDir>
 #include <string>
@@ -16,6 +16,8 @@ struct ReplacedCase {
   UserWork work;
   const char* language;
   const char* notice;  // what the line says, before any file name
+  const char* otherLanguage;
+  const char* noticeInOther;
 };
 
 class EcuReplacesUserWork : public UserStepsRig, public testing::WithParamInterface<ReplacedCase> {};
@@ -55,6 +57,14 @@ TEST_P(EcuReplacesUserWork, OneLineSaysSo) {
   Picture(param.work == UserWork::OpenedFile ? "MainWindowNoticeFileReplaced.png"
                                              : "MainWindowNoticeChangesReplaced.png");
 
+  // Help > Language: the line says the same in the language chosen, and in the first one again.
+  ASSERT_TRUE(ChooseLanguage(param.otherLanguage));
+  std::string inOther = param.noticeInOther;
+  if (param.work == UserWork::OpenedFile) inOther += " car.qzp";
+  EXPECT_EQ(window->NoticeText(), inOther);
+  ASSERT_TRUE(ChooseLanguage(param.language));
+  EXPECT_EQ(window->NoticeText(), expected);
+
   window->Entry("Abrir1")->trigger();  // a file loaded: the notice is over
   EXPECT_EQ(window->NoticeText(), "");
   plat::ResetTranslations();
@@ -63,9 +73,11 @@ TEST_P(EcuReplacesUserWork, OneLineSaysSo) {
 INSTANTIATE_TEST_SUITE_P(
     FileOrChange, EcuReplacesUserWork,
     testing::Values(ReplacedCase{UserWork::OpenedFile, "en",
-                                 "The ECU's configuration replaced the settings of the file"},
+                                 "The ECU's configuration replaced the settings of the file", "es",
+                                 "La configuración de la ECU reemplazó la configuración del archivo"},
                     ReplacedCase{UserWork::UnsavedChange, "es",
-                                 "La configuración de la ECU reemplazó los cambios no guardados."}),
+                                 "La configuración de la ECU reemplazó los cambios no guardados.", "en",
+                                 "The ECU's configuration replaced the unsaved changes."}),
     [](const testing::TestParamInfo<ReplacedCase>& info) {
       return std::string(info.param.work == UserWork::OpenedFile ? "AnOpenedFileInEnglish"
                                                                  : "UnsavedChangesInSpanish");

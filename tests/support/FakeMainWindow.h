@@ -50,7 +50,7 @@ class RecordingMainWindow : public Services {
   }
 
   std::string StatusPanelText(StatusPanel panel) const override { return this->panel(panel); }
-  void ShowNotice(const std::string& text) override { notices.push_back(text); }
+  void ShowNotice(const Notice& notice) override { notices.push_back(NoticeText(notice)); }
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override {
     openDialogs.push_back(request);
     if (whileFileDialogOpen) whileFileDialogOpen();

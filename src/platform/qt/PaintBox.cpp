@@ -91,7 +91,9 @@ void TPaintBox::paintEvent(QPaintEvent* event) {
   const QImage& image = surface_.Image();
   if (image.isNull()) return;
   QPainter painter(this);
-  const QRect part = event->rect() & image.rect();
+  // On a scaled screen the screen's pixels at the edge of the region to paint may belong to the
+  // picture's pixels just outside it: those are drawn too, the region clipping the rest.
+  const QRect part = event->rect().adjusted(-1, -1, 1, 1) & image.rect();
   painter.drawImage(part.topLeft(), image, part);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/qt/TSortGrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,6 +9,8 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <algorithm>
+
+#include "platform/qt/ReaderInterfaces.h"
 
 namespace plat {
 
@@ -48,6 +51,7 @@ TSortGrid::TSortGrid(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   fixedColour_ = palette().color(QPalette::Button);
+  InstallReaderInterfaces();  // read as a table of its cells
 }
 
 TSortGrid::~TSortGrid() = default;
@@ -150,6 +154,7 @@ void TSortGrid::SetCell(int col, int row, const QString& text) {
   if (cell == text) return;
   cell = text;
   UpdateCell(col, row);
+  TellReader(QAccessible::NameChanged, col, row);
 }
 
 QString TSortGrid::Cell(int col, int row) const {
@@ -183,6 +188,15 @@ void TSortGrid::MoveSelection(QPoint anchor, QPoint current) {
   current_ = current;
   RefreshFormats();
   emit SelectionChanged();
+  if (current_.x() >= 0 && hasFocus()) TellReader(QAccessible::Focus, current_.x(), current_.y());
+  TellReader(QAccessible::SelectionWithin, -1, -1);
+}
+
+void TSortGrid::TellReader(QAccessible::Event what, int col, int row) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent event(this, what);
+  if (col >= 0 && row >= 0) event.setChild(Index(col, row));
+  QAccessible::updateAccessibility(&event);
 }
 
 void TSortGrid::SetFixedColor(const QColor& colour) {
@@ -238,6 +252,10 @@ void TSortGrid::Relayout() {
   setFixedSize(sizeHint());
   RefreshFormats();
   update();
+  if (QAccessible::isActive()) {
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 QSize TSortGrid::sizeHint() const {
@@ -375,7 +393,9 @@ void TSortGrid::keyPressEvent(QKeyEvent* event) {
 
 void TSortGrid::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
-  if (current_.x() >= 0) UpdateCell(current_.x(), current_.y());
+  if (current_.x() < 0) return;
+  UpdateCell(current_.x(), current_.y());
+  TellReader(QAccessible::Focus, current_.x(), current_.y());  // the reader goes on to the cell
 }
 
 void TSortGrid::focusOutEvent(QFocusEvent* event) {

@@ -12,6 +12,7 @@
 // collapses to it), Shift+arrows extend the selection; an editable grid edits the focused cell on
 // F2, a typed character or a double click (Enter keeps the text, Esc drops it).
 
+#include <QAccessible>
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -152,6 +153,8 @@ class TSortGrid : public QWidget {
   void MoveSelection(QPoint anchor, QPoint current);
   void Relayout();
   void UpdateCell(int col, int row);
+  // Tells a screen reader, when one listens, of a change of the grid or of one cell (col, row >= 0).
+  void TellReader(QAccessible::Event what, int col, int row);
   void StartEditing(const QString& initialText);
   void FinishEditing(bool keep);
 

@@ -197,7 +197,7 @@ void translateTree(QObject* object, const QString& domain) {
       translateProperty(object, property, domain);
   } else {
     for (const char* property : {"text", "title", "windowTitle", "toolTip", "statusTip", "whatsThis",
-                                 "placeholderText", "accessibleName"})
+                                 "placeholderText", "accessibleName", "accessibleDescription"})
       translateProperty(object, property, domain);
   }
   if (auto* combo = qobject_cast<QComboBox*>(object))
