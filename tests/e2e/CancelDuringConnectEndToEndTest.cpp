@@ -3,7 +3,9 @@
 // Esc and the plug drops again. The connect cut short puts back the working copy as the user left it:
 // with the choice cancelled, so that Save never writes it.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -51,6 +53,15 @@ class CancelDuringConnect : public SerialRig, public testing::WithParamInterface
     else
       device.detachEcu(0);
   }
+  // Answers OK to the program's message boxes: closing off line tells that a change was not sent.
+  void AnswerMessageBoxes() {
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->done(QMessageBox::Ok);
+    });
+    poll->start(5);
+  }
   void Plug() {
     if (Serial())
       serial_->cableOn();
@@ -66,6 +77,7 @@ class CancelDuringConnect : public SerialRig, public testing::WithParamInterface
 
 TEST_P(CancelDuringConnect, EscWhileTheConfigurationIsReadStaysACancelWhenTheConnectIsCutShort) {
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  AnswerMessageBoxes();
   EcuSession& session = window->Session;
   ASSERT_EQ(session.CNF[kCnfGasInjectorType], kCustomInjector);
   Unplug();

@@ -17,6 +17,7 @@
 #include "link/LiveWords.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ class ConfigPageTest : public PageFixture {
   }
 
   CnfBlock cnfBefore() const { return session.CNF; }
+
+  // The window system makes `window` the active one, as a click on it does.
+  static testing::AssertionResult Activate(QWidget* window) {
+    window->activateWindow();
+    return WaitUntil([window] { return window->isActiveWindow(); });
+  }
 };
 
 constexpr int kRail = 1;
@@ -126,7 +133,13 @@ TEST_F(ConfigPageTest, CancelGivesBackEverythingSinceThePageOpenedWhateverWindow
     std::function<void()> take;
   };
   const Row rows[] = {
-      {"the page is active again", [&] { basic->FormReturn(); }},
+      {"another window active, then the page",
+       [&] {
+         QWidget other;
+         other.show();
+         ASSERT_TRUE(Activate(&other));
+         ASSERT_TRUE(Activate(basic.get()));
+       }},
       {"the injector sub-page's Cancel",
        [&] {
          basic->SBConfiguracionInyectorClick();  // its button shows: the injector type is custom
@@ -154,6 +167,7 @@ TEST_F(ConfigPageTest, CancelGivesBackEverythingSinceThePageOpenedWhateverWindow
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.detour);
+    session.CNF[kCnfLambda1Type] = 1;
     Open(*basic);
     const CnfBlock atOpening = session.CNF;
     Choose(basic->SGTipoSonda1, 4);
