@@ -1,10 +1,8 @@
-// Any file read as a firmware package, by the upgrade dialog's reader and by the upgrade threads'.
-// Every platform's region is cut to one, two or three records, so that whole sections fit an input
-// (and a one-record section, whose check value covers no word, is easy to complete). The readers end
-// only in their documented results; an image comes only for a platform a package may program and
+// Any file read as a firmware package. Every platform's region is cut to one, two or three records,
+// so that whole sections fit an input (and a one-record section, whose check value covers no word,
+// is easy to complete). The reader ends only in its documented results; an image comes only for a platform a package may program and
 // holds that platform's full record count; a package that fails leaves the table as it was, and one
-// that succeeds gives the dialog's table exactly the package's images and the threads' table the
-// package's images over the ones it had.
+// that succeeds leaves the table exactly the package's images.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,24 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string path = fuzz::WriteFile("input.upd", text);
-  PlatformEntries dialogTable = kTable;
-  fuzz::Require(LoadFirmwarePackage(path, dialogTable) == contents.result,
+  PlatformEntries table = kTable;
+  fuzz::Require(LoadFirmwarePackage(path, table) == contents.result,
                 "the file gives the result its text gives");
-  PlatformEntries threadTable = kTable;
-  fuzz::Require(LoadPackage(path, threadTable) == (contents.result == kFileOk),
-                "the threads' reader succeeds where the dialog's does");
   for (std::size_t entry = 0; entry < kTable.size(); ++entry) {
-    const FirmwareWords& image = contents.images[entry];
-    const FirmwareWords& before = kTable[entry].FirmwareImage;
     if (contents.result != kFileOk) {
-      fuzz::Require(dialogTable[entry].FirmwareImage == before && threadTable[entry].FirmwareImage == before,
+      fuzz::Require(table[entry].FirmwareImage == kTable[entry].FirmwareImage,
                     "a package that fails leaves the table as it was");
       continue;
     }
-    fuzz::Require(SameWords(dialogTable[entry].FirmwareImage, image),
-                  "the dialog's table holds exactly the package's images");
-    fuzz::Require(SameWords(threadTable[entry].FirmwareImage, image ? image : before),
-                  "the threads' table holds the package's images over its own");
+    fuzz::Require(SameWords(table[entry].FirmwareImage, contents.images[entry]),
+                  "the table holds exactly the package's images");
   }
   return 0;
 }

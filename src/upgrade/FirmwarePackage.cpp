@@ -20,17 +20,6 @@ int ReadPackageFile(const std::string& path, std::chrono::milliseconds slice, st
   return plat::ReadRegularFile(path, kMaxPackageBytes, text) ? kFileOk : kFileCannotOpen;
 }
 
-int Load(const std::string& path, PlatformEntries& table, std::chrono::milliseconds slice, bool replaceAll) {
-  std::string text;
-  if (ReadPackageFile(path, slice, text) != kFileOk) return kFileCannotOpen;
-  PackageContents contents = ReadPackageText(text, table);
-  if (contents.result != kFileOk) return contents.result;
-  std::lock_guard lock(FirmwareImageMutex());
-  for (std::size_t entry = 0; entry < table.size(); ++entry)
-    if (contents.images[entry] || replaceAll) table[entry].FirmwareImage = std::move(contents.images[entry]);
-  return kFileOk;
-}
-
 }  // namespace
 
 int PackageKeywordEntry(std::string_view keyword) {
@@ -96,13 +85,12 @@ FirmwareWords TakeFirmwareImage(const PlatformEntries& table, int entry) {
 }
 
 int LoadFirmwarePackage(const std::string& path, PlatformEntries& table) {
-  return Load(path, table, std::chrono::milliseconds(100), true);
-}
-
-int AddFirmwarePackage(const std::string& path, PlatformEntries& table) {
-  return Load(path, table, std::chrono::milliseconds(50), false);
-}
-
-bool LoadPackage(const std::string& path, PlatformEntries& table) {
-  return AddFirmwarePackage(path, table) == kFileOk;
+  std::string text;
+  if (ReadPackageFile(path, std::chrono::milliseconds(100), text) != kFileOk) return kFileCannotOpen;
+  PackageContents contents = ReadPackageText(text, table);
+  if (contents.result != kFileOk) return contents.result;
+  std::lock_guard lock(FirmwareImageMutex());
+  for (std::size_t entry = 0; entry < table.size(); ++entry)
+    table[entry].FirmwareImage = std::move(contents.images[entry]);
+  return kFileOk;
 }

@@ -50,11 +50,6 @@ std::shared_ptr<PlatformEntries> CopyPlatformEntries(const PlatformEntries& tabl
 // package read does to the table.
 FirmwareWords TakeFirmwareImage(const PlatformEntries& table, int entry);
 
-// The upgrade dialog's reader: on success the table holds exactly the package's images. 200, -1,
-// -10, -7, -11 or 102 (see above).
+// Reads a package into `table`: on success the table holds exactly the package's images, so that an
+// upgrade never finds an image of an earlier package. 200, -1, -10, -7, -11 or 102 (see above).
 int LoadFirmwarePackage(const std::string& path, PlatformEntries& table = PlatformTable);
-// The upgrade threads' reader: on success the package's images replace those of its platforms and
-// the others stay. The results are LoadFirmwarePackage's.
-int AddFirmwarePackage(const std::string& path, PlatformEntries& table = PlatformTable);
-// The same, true only for a package read whole.
-bool LoadPackage(const std::string& path, PlatformEntries& table = PlatformTable);

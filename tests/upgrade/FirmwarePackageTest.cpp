@@ -68,11 +68,8 @@ TEST(FirmwarePackage, TinyPackageCasesGiveTheirResults) {
     const std::string path = folder.Write("p.upd", c.text);
     auto table = TinyTable();
     EXPECT_EQ(LoadFirmwarePackage(path, *table), c.result) << c.name;
-    auto threadTable = TinyTable();
-    EXPECT_EQ(LoadPackage(path, *threadTable), c.result == kFileOk) << c.name;
     const bool loaded = c.result == kFileOk && c.text.find('{') != std::string::npos;
     ASSERT_EQ((*table)[kTinyEntry].FirmwareImage != nullptr, loaded) << c.name;
-    EXPECT_EQ((*threadTable)[kTinyEntry].FirmwareImage != nullptr, loaded) << c.name;
     if (std::string(c.name) == "whole" || std::string(c.name) == "fublock") {
       EXPECT_EQ(*(*table)[kTinyEntry].FirmwareImage, TinyWords()) << c.name;
     }
@@ -80,7 +77,6 @@ TEST(FirmwarePackage, TinyPackageCasesGiveTheirResults) {
   }
   auto table = TinyTable();
   EXPECT_EQ(LoadFirmwarePackage(folder.File("missing.upd"), *table), kFileCannotOpen);
-  EXPECT_FALSE(LoadPackage(folder.File("missing.upd"), *table));
   EXPECT_EQ(LoadFirmwarePackage(folder.Path(), *table), kFileCannotOpen);  // a folder is no package
   EXPECT_TRUE(TextFileLockIsFree());
 }
@@ -96,8 +92,7 @@ TEST(FirmwarePackage, RealSizePackagesLoadTheGeneratorsWords) {
   ASSERT_EQ(LoadFirmwarePackage(folder.Write("seven.upd", sim::PackageText({plain})), *table), kFileOk);
   EXPECT_EQ(*(*table)[7].FirmwareImage, counting);
 
-  // Two platforms in the simulator's record encoding; the second read keeps images of other
-  // platforms only in the thread's reader.
+  // Two platforms in the simulator's record encoding; a later read keeps only its own package.
   const sim::PackageSection ecu = sim::MakeSection(7, sim::SampleImageData);
   const sim::PackageSection panel = sim::MakeSection(43, sim::SampleImageData);
   const std::string both = folder.Write("both.upd", sim::PackageText({ecu, panel}));
@@ -105,19 +100,15 @@ TEST(FirmwarePackage, RealSizePackagesLoadTheGeneratorsWords) {
   EXPECT_EQ(*(*table)[7].FirmwareImage, ecu.words);
   EXPECT_EQ(*(*table)[43].FirmwareImage, panel.words);
 
-  auto threadTable = std::make_shared<PlatformEntries>(PlatformTable);
-  ASSERT_TRUE(LoadPackage(folder.Write("panel.upd", sim::PackageText({panel})), *threadTable));
-  ASSERT_TRUE(LoadPackage(folder.Write("ecu.upd", sim::PackageText({ecu})), *threadTable));
-  EXPECT_NE((*threadTable)[43].FirmwareImage, nullptr);
-  ASSERT_EQ(LoadFirmwarePackage(folder.File("ecu.upd"), *table), kFileOk);
-  EXPECT_EQ((*table)[43].FirmwareImage, nullptr);  // the dialog's reader keeps only its package
+  ASSERT_EQ(LoadFirmwarePackage(folder.Write("ecu.upd", sim::PackageText({ecu})), *table), kFileOk);
+  EXPECT_EQ((*table)[43].FirmwareImage, nullptr);
 }
 
 TEST(FirmwarePackage, DamagedPackagesChangeNothingAndAJobsImageOutlivesAReload) {
   TempFolder folder;
   const sim::PackageSection ecu = sim::MakeSection(7, sim::SampleImageData);
   auto table = std::make_shared<PlatformEntries>(PlatformTable);
-  ASSERT_TRUE(LoadPackage(folder.Write("good.upd", sim::PackageText({ecu})), *table));
+  ASSERT_EQ(LoadFirmwarePackage(folder.Write("good.upd", sim::PackageText({ecu})), *table), kFileOk);
   const FirmwareWords taken = TakeFirmwareImage(*table, 7);
 
   const struct {
@@ -137,7 +128,7 @@ TEST(FirmwarePackage, DamagedPackagesChangeNothingAndAJobsImageOutlivesAReload) 
     const std::string path = folder.Write("damaged.upd", sim::PackageText({other, damaged}));
     auto copy = std::make_shared<PlatformEntries>(*table);
     EXPECT_EQ(LoadFirmwarePackage(path, *copy), c.accepted ? kFileOk : kPackageSectionBad);
-    EXPECT_EQ(LoadPackage(path, *table), c.accepted);
+    EXPECT_EQ(LoadFirmwarePackage(path, *table) == kFileOk, c.accepted);
     if (!c.accepted) {
       EXPECT_EQ((*table)[7].FirmwareImage, taken);
       EXPECT_EQ((*table)[8].FirmwareImage, nullptr);

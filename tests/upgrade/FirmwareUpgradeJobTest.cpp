@@ -195,7 +195,7 @@ TEST(FirmwareUpgradeJob, OneJobPerLink) {
 TEST(FirmwareUpgradeJob, TheThreadDropsTicksThatQueuedBehindALongStep) {
   UpgradeRig u;
   ASSERT_NO_FATAL_FAILURE(u.OnLine(0x300));
-  ASSERT_TRUE(LoadPackage(u.folder.Write("p.upd", sim::PackageText({u.section})), *u.table));
+  ASSERT_EQ(LoadFirmwarePackage(u.folder.Write("p.upd", sim::PackageText({u.section})), *u.table), kFileOk);
   // Made on a thread without a loop, so that only the ticks posted here reach it; the link's polls
   // still come from the test's loop, whose virtual time goes on only as fast as the thread follows.
   std::unique_ptr<TFirmwareUpgrade> upgrader;
