@@ -19,6 +19,7 @@
 
 #include "ProgramFolderFixture.h"
 #include "app/TFMain.h"
+#include "platform/MessageText.h"
 #include "session/ConfigSend.h"
 #include "support/FileDialogAnswer.h"
 #include "support/WaitUntil.h"
@@ -172,6 +173,18 @@ TEST_F(FileMenu, ANameWithADotIsSavedAsAConfigurationFileThatOpenLists) {
   for (const std::string& name : names)
     EXPECT_TRUE(listed.contains(QString::fromStdString(name + ".qzp"))) << name;
   EXPECT_EQ(window.Session.CurrentFilePath, InTemp("Juan 15.12.2026.qzp"));
+}
+
+TEST_F(FileMenu, AnOptionsFileThatCannotBeReadIsToldOnceAtStartInTheUsersLanguage) {
+  ASSERT_TRUE(QDir().mkpath(settingsFile()));  // a folder where the options file belongs
+  AddCatalogue("es", {{plat::englishMessageText(1066), "No se pudieron leer las opciones. El archivo:"},
+                      {plat::englishMessageText(1054), "es una carpeta"}});
+  plat::UseLanguage("es");  // the system's language: the options hold none
+  std::unique_ptr<TFMain> window;
+  EXPECT_EQ(Answering({}, [&] { window = std::make_unique<TFMain>(); }),
+            std::vector<std::string>{"No se pudieron leer las opciones. El archivo:\n" +
+                                     settingsFile().toStdString() + " (es una carpeta)"});
+  EXPECT_EQ(window->Options.PathEntrada(), std::filesystem::current_path().string());
 }
 
 TEST_F(FileMenu, AFileNamedOnTheCommandLineOpensByTheBytesOfItsName) {
