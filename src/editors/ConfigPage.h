@@ -155,6 +155,10 @@ class ConfigPage : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // After the program gave the shown page a new size: placed again, wholly on the screen.
+  void PlaceAfterResize();
+  // Before a hidden page is measured again: its layouts forget what they measured.
+  void RemeasureLayouts();
 
  public:
   void done(int result) override;  // every close ends here
@@ -178,6 +182,7 @@ class ConfigPage : public QDialog {
   bool HandleKey(int key, KeyShift shift);
   void StartTimer();
   void StopTimer();
+  void FitPage();
 
   PageSettings settings_;
   std::vector<ComboBinding> combos_;
@@ -187,7 +192,8 @@ class ConfigPage : public QDialog {
   bool loading_ = false;
   bool refilling_ = false;
   ScrollingBody* body_ = nullptr;
-  plat::FirstShowCentring centring_;
+  plat::WindowPlacement placement_;
+  QSize fitted_;  // what the page's contents asked for when it was last fitted
 
  protected:
   // What the page edited since its last load, and what those words held before.
