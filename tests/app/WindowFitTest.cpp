@@ -201,6 +201,18 @@ TEST_P(WindowFitAt, NoTextIsCutAndMnemonicsAreDistinctInBothLanguages) {
 INSTANTIATE_TEST_SUITE_P(Desktop, WindowFitAt, ::testing::ValuesIn(kDesktopSettings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On a scaled laptop screen the map editor, opened as the program starts, widens its limit rows once it
+// has loaded them: it is placed again, wholly on the screen.
+TEST_F(WindowFit, TheMapEditorOpensWhollyOnAScaledScreen) {
+  constexpr DesktopSetting kScaled{"Scaled125", 0, 1.25};
+  if (!Start(kScaled)) return;
+  QWidget* editor = Open("FMapeo");
+  if (!editor) return;
+  for (const QString& fault : fit::PlaceFaults(editor) + fit::SizeFaults(editor, Room()))
+    ADD_FAILURE() << fault.toStdString();
+  PictureOnScreen(editor, QStringLiteral("FMapeo-opened-at-start"));
+}
+
 // Pages opened and closed in English, then Help > Language > Español: each opens again as large as
 // its Spanish texts need, within the screen, as a fresh start in Spanish opens it: nothing scrolls
 // where the screen has room, nothing is cut.
