@@ -27,6 +27,7 @@
 #include "app/TFPresentacion.h"
 #include "components/ImageControl.h"
 #include "components/PanelPictures.h"
+#include "components/ScrollingBody.h"
 #include "components/TextFit.h"
 #include "link/usb/LibusbBackend.h"
 #include "platform/MessageText.h"
@@ -142,8 +143,10 @@ void TFMain::StartLink() {
 }
 
 void TFMain::ShowAtStart() {
-  // Taller than designed where a large desktop font makes the status bar taller.
-  plat::SizeWithinScreen(*this, size().expandedTo(sizeHint()));
+  // Taller than designed where a large desktop font makes the status bar taller; on a screen too
+  // small for that, the dashboard scrolls up and down, with its scroll bar beside it.
+  const auto* body = static_cast<const ScrollingBody*>(centralWidget());
+  plat::SizeWithinScreen(*this, body->WindowSizeFor(size().expandedTo(sizeHint())));
   show();
 }
 

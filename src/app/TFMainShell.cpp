@@ -53,7 +53,6 @@ void TFMain::CreateWindowControls() {
   KeepDesignFontSize(*client_);  // the dashboard's controls stand where its design put them
   // On a screen too small for the design (a scaled laptop screen) the dashboard scrolls.
   auto* body = new ScrollingBody(this);
-  body->setFocusPolicy(Qt::NoFocus);
   body->Contents()->addWidget(client_);
   setCentralWidget(body);
 

@@ -19,6 +19,6 @@ void CalibrationWindowFrame::changeEvent(QEvent* event) {
 }
 
 void CalibrationWindowFrame::showEvent(QShowEvent* event) {
-  centring_.Apply(*this);
+  placement_.Shown(*this);
   QWidget::showEvent(event);
 }

@@ -21,5 +21,5 @@ class CalibrationWindowFrame : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  plat::FirstShowCentring centring_;
+  plat::WindowPlacement placement_;
 };

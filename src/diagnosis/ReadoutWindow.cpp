@@ -59,7 +59,7 @@ void ReadoutWindow::changeEvent(QEvent* event) {
 }
 
 void ReadoutWindow::showEvent(QShowEvent* event) {
-  centring_.Apply(*this, [this] {
+  placement_.Shown(*this, [this] {
     adjustSize();
     setFixedSize(size());
   });

@@ -47,5 +47,5 @@ class ReadoutWindow : public QWidget {
 
  private:
   bool forwardsKeys_;
-  plat::FirstShowCentring centring_;
+  plat::WindowPlacement placement_;
 };

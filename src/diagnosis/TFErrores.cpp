@@ -108,7 +108,7 @@ bool TFErrores::FormKeyDown(int key) {
 }
 
 void TFErrores::showEvent(QShowEvent* event) {
-  centring_.Apply(*this);
+  placement_.Shown(*this);
   QDialog::showEvent(event);
   FormActivate();
 }

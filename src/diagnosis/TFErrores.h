@@ -41,5 +41,5 @@ class TFErrores : public QDialog {
 
  private:
   QPlainTextEdit* AddPage(const char* pageName, const char* caption, const char* memoName, QWidget*& page);
-  plat::FirstShowCentring centring_;
+  plat::WindowPlacement placement_;
 };

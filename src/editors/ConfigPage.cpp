@@ -509,13 +509,47 @@ void ConfigPage::hideEvent(QHideEvent* event) {
 }
 
 void ConfigPage::showEvent(QShowEvent* event) {
-  centring_.Apply(*this, [this] {
+  placement_.Shown(*this, [this] { FitPage(); });
+  plat::FocusFirstControl(*this);  // each time it opens
+  QDialog::showEvent(event);
+  // Laid out at its new size, a page's contents may ask for more than they did before: a second look
+  // once the show is done.
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible()) return;
+    const QSize before = size();
+    FitPage();
+    if (size() != before) PlaceAfterResize();
+  });
+}
+
+// A page with a scrolling body asks for the whole of its contents, within the screen. Shown again, a
+// page grows where its contents have grown since (another language, a larger font), as a fresh start
+// would have opened it; otherwise it keeps the size the user gave it.
+void ConfigPage::FitPage() {
+  RemeasureLayouts();
+  const QSize wanted = body_ ? body_->WindowSizeFor(sizeHint()) : sizeHint();
+  if (!fitted_.isValid()) {
     if (body_)
-      plat::SizeWithinScreen(*this, sizeHint());
+      plat::SizeWithinScreen(*this, wanted);
     else
       adjustSize();
-  });
-  QDialog::showEvent(event);
+  } else if (wanted.width() > fitted_.width() || wanted.height() > fitted_.height()) {
+    plat::SizeWithinScreen(*this, size().expandedTo(wanted));
+  }
+  fitted_ = fitted_.expandedTo(wanted);
+}
+
+// A hidden page's layouts, and the parts that hold them, keep what they measured before its texts or
+// its font changed: they measure again.
+void ConfigPage::RemeasureLayouts() {
+  for (QLayout* layout : findChildren<QLayout*>()) layout->invalidate();
+  for (QWidget* part : findChildren<QWidget*>())
+    if (part->layout()) part->updateGeometry();
+  if (body_) body_->updateGeometry();
+}
+
+void ConfigPage::PlaceAfterResize() {
+  placement_.Resized(*this);
 }
 
 bool ConfigPage::HandleKey(int key, KeyShift shift) {

@@ -180,6 +180,10 @@ class ConfigPage : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // After the program gave the shown page a new size: placed again, wholly on the screen.
+  void PlaceAfterResize();
+  // Before a hidden page is measured again: its layouts forget what they measured.
+  void RemeasureLayouts();
 
  public:
   void done(int result) override;  // every close ends here
@@ -205,6 +209,7 @@ class ConfigPage : public QDialog {
   bool ClickFocusedButton(const QKeyEvent& event);
   void StartTimer();
   void StopTimer();
+  void FitPage();
 
   PageSettings settings_;
   std::vector<ComboBinding> combos_;
@@ -216,7 +221,8 @@ class ConfigPage : public QDialog {
   bool opened_ = false;  // FormActivate ran since the page was last hidden
   int openings_ = 0;
   ScrollingBody* body_ = nullptr;
-  plat::FirstShowCentring centring_;
+  plat::WindowPlacement placement_;
+  QSize fitted_;  // what the page's contents asked for when it was last fitted
 
  protected:
   // What the page edited since it opened, and what those words held before.

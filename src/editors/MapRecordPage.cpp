@@ -67,7 +67,8 @@ void MapRecordPage::keyPressEvent(QKeyEvent* event) {
 }
 
 void MapRecordPage::showEvent(QShowEvent* event) {
-  centring_.Apply(*this);
+  placement_.Shown(*this);
+  plat::FocusFirstControl(*this);  // each time it opens
   QDialog::showEvent(event);
 }
 

@@ -48,5 +48,5 @@ class MapRecordPage : public QDialog {
   void done(int result) override;
 
  private:
-  plat::FirstShowCentring centring_;
+  plat::WindowPlacement placement_;
 };

@@ -90,10 +90,10 @@ TFMapeo::TFMapeo(QWidget* parent) : ConfigPage("FMapeo", N_("Maps Configuration"
 }
 
 void TFMapeo::FitToContents() {
-  // Before the window is first shown its controls tell no layout of a new size: every layout forgets
-  // what it measured.
-  for (QLayout* layout : findChildren<QLayout*>()) layout->invalidate();
+  // Before the window is first shown its controls tell no layout of a new size.
+  RemeasureLayouts();
   setFixedSize(kClientSize.expandedTo(minimumSizeHint()));
+  PlaceAfterResize();
 }
 
 TFMapeo::~TFMapeo() {

@@ -59,11 +59,12 @@ TFMapeoCurva::TFMapeoCurva(QWidget* parent) : MapRecordPage("FMapeoCurva", "Ajus
   layout->addLayout(body, 1);
   auto* panels = new QVBoxLayout;
   body->addLayout(panels, 1);
-  // The engine-speed panel is built first, as the form has it; the MAP panel goes on top.
-  BuildChart(Rpm, "SK_VS_RPM", "GC_RPM", "SE_VS_RPM", "BT_INTERPOLATE_RPM", "UD_RPM_PREV_NEXT",
-             "[%] Sustitución de Combustible vs RPM");
+  // The MAP panel on top, the engine-speed panel under it; built in that order, so that Tab goes
+  // through them as they are read.
   BuildChart(Map, "SK_VS_MAP", "GC_MAP", "SE_VS_MAP", "BT_INTERPOLATE_MAP", "UD_MAP_PREV_NEXT",
              "[%] Sustitución de Combustible vs MAP");
+  BuildChart(Rpm, "SK_VS_RPM", "GC_RPM", "SE_VS_RPM", "BT_INTERPOLATE_RPM", "UD_RPM_PREV_NEXT",
+             "[%] Sustitución de Combustible vs RPM");
   panels->addWidget(Map.panel);
   panels->addWidget(Rpm.panel);
   Rpm.chart->SetTitulo(1, "RPM x 1000");

@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -107,6 +109,48 @@ inline QStringList SizeFaults(QWidget* window, QSize room = kLargestClientArea) 
                     .arg(Where(part))
                     .arg(need.width())
                     .arg(need.height());
+  }
+  return faults;
+}
+
+// The window with its frame against the working area of its screen: wholly inside it.
+inline QStringList PlaceFaults(const QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (!screen) return {QStringLiteral("is on no screen")};
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  if (area.contains(frame)) return {};
+  return {QStringLiteral("lies at %1,%2 to %3,%4, beyond the screen's %5,%6 to %7,%8")
+              .arg(frame.left())
+              .arg(frame.top())
+              .arg(frame.right())
+              .arg(frame.bottom())
+              .arg(area.left())
+              .arg(area.top())
+              .arg(area.right())
+              .arg(area.bottom())};
+}
+
+// A window's scrolling parts against the room the screen gives it: they scroll only in a direction in
+// which the window has taken all of that room.
+inline QStringList ScrollFaults(QWidget* window) {
+  QStringList faults;
+  if (!window->screen()) return {QStringLiteral("is on no screen")};
+  // The largest window the screen's working area holds inside a title bar and frame.
+  const QSize largest =
+      window->screen()->availableGeometry().size() - QSize(kFrameSides, kTitleBar + kFrameSides);
+  for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+    if (!Showing(area) || area->window() != window) continue;
+    if (area->horizontalScrollBar()->isVisible() && window->width() < largest.width())
+      faults << QStringLiteral("%1 scrolls sideways in a window %2 px wide, where the screen gives %3")
+                    .arg(Where(area))
+                    .arg(window->width())
+                    .arg(largest.width());
+    if (area->verticalScrollBar()->isVisible() && window->height() < largest.height())
+      faults << QStringLiteral("%1 scrolls up and down in a window %2 px high, where the screen gives %3")
+                    .arg(Where(area))
+                    .arg(window->height())
+                    .arg(largest.height());
   }
   return faults;
 }

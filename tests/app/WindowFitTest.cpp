@@ -1,8 +1,9 @@
 // Every window of the program, in English and in Spanish, as the program's catalogues and style show
 // it, at the desktop settings a laptop's user is likely to have: its smallest size fits a 1366 x 768
-// screen, it and each of its parts are as large as their contents need, its title and every caption,
-// list item or read-out text show whole, and no two controls of a window or entries of a menu answer
-// to one Alt key.
+// screen, it opens wholly on the screen, it and each of its parts are as large as their contents need
+// (also when shown again after a language switch), it scrolls only where the screen has no more room,
+// its title and every caption, list item or read-out text show whole, no two controls of a window or
+// entries of a menu answer to one Alt key, and the keyboard's way through it is the way it is read.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,21 +14,27 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
+#include "KeyboardWay.h"
 #include "ProgramFolderFixture.h"
 #include "WidgetFit.h"
 #include "app/MainWindowEntries.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
 #include "components/TextFit.h"
+#include "editors/ConfigPage.h"
+#include "editors/MapRecordPage.h"
 #include "editors/TFConfigKeyInput.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
+#include "platform/qt/TSortGrid.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
 #include "support/FakeLink.h"
@@ -120,6 +127,7 @@ class WindowFit : public ProgramCataloguesTest {
       PumpFor(150ms);
       for (const QString& fault : check(shown)) ADD_FAILURE() << row.name << ": " << fault.toStdString();
       Picture(shown, QString::fromStdString(row.name));
+      if (setting_.scale != 1) PictureOnScreen(shown, QString::fromStdString(row.name));
       shown->hide();
       QApplication::processEvents();
     }
@@ -137,6 +145,30 @@ class WindowFit : public ProgramCataloguesTest {
     EXPECT_TRUE(shown->grab().toImage().save(file)) << file.toStdString();
   }
 
+  // Where the window stands on the screen's working area, which is drawn grey:
+  // test-artifacts/screen-<setting>-<language>-<window>.png.
+  void PictureOnScreen(QWidget* shown, const QString& name) const {
+    const QRect area = shown->screen()->availableGeometry();
+    QImage screen(area.size(), QImage::Format_RGB32);
+    screen.fill(Qt::darkGray);
+    QPainter painter(&screen);
+    painter.drawPixmap(shown->geometry().topLeft() - area.topLeft(), shown->grab());
+    painter.end();
+    const QString file = QStringLiteral(MERVANE_TEST_ARTIFACTS) + "/screen-" + setting_.name + "-" +
+                         plat::GetCurrentLanguage() + "-" + name + ".png";
+    EXPECT_TRUE(screen.save(file)) << file.toStdString();
+  }
+
+  // The window opened as the user opens it, given a few of its ticks.
+  QWidget* Open(const std::string& name) {
+    QWidget* shown = window_->Window(name);
+    EXPECT_NE(shown, nullptr) << name;
+    if (!shown) return nullptr;
+    shown->show();
+    PumpFor(150ms);
+    return shown;
+  }
+
   static constexpr const char* kLanguages[] = {"en", "es"};
   ProgramLook look_;
   const QFont font_ = QApplication::font();
@@ -152,7 +184,9 @@ TEST_P(WindowFitAt, EveryWindowFitsTheScreenAndItsContentsInBothLanguages) {
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     Choose(language);
-    ForEveryWindow([this](QWidget* shown) { return fit::SizeFaults(shown, Room()); });
+    ForEveryWindow([this](QWidget* shown) {
+      return fit::SizeFaults(shown, Room()) + fit::PlaceFaults(shown) + fit::ScrollFaults(shown);
+    });
   }
 }
 
@@ -209,6 +243,77 @@ TEST_P(WindowFitAt, EveryFirmwareUpgradeEndingShowsWholeInBothLanguages) {
 
 INSTANTIATE_TEST_SUITE_P(Desktop, WindowFitAt, ::testing::ValuesIn(kDesktopSettings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On a scaled laptop screen the map editor, opened as the program starts, widens its limit rows once it
+// has loaded them: it is placed again, wholly on the screen.
+TEST_F(WindowFit, TheMapEditorOpensWhollyOnAScaledScreen) {
+  constexpr DesktopSetting kScaled{"Scaled125", 0, 1.25};
+  if (!Start(kScaled)) return;
+  QWidget* editor = Open("FMapeo");
+  if (!editor) return;
+  for (const QString& fault : fit::PlaceFaults(editor) + fit::SizeFaults(editor, Room()))
+    ADD_FAILURE() << fault.toStdString();
+  PictureOnScreen(editor, QStringLiteral("FMapeo-opened-at-start"));
+}
+
+// Pages opened and closed in English, then Help > Language > Español: each opens again as large as
+// its Spanish texts need, within the screen, as a fresh start in Spanish opens it: nothing scrolls
+// where the screen has room, nothing is cut.
+TEST_F(WindowFit, PagesShownAgainAfterALanguageSwitchFitTheirNewTexts) {
+  if (!Start()) return;
+  const std::string pages[] = {"FConfiguracion", "FConfiguracionAvanzada", "FAdvancedIDSettings"};
+  for (const std::string& page : pages) {
+    if (QWidget* shown = Open(page)) shown->hide();
+  }
+  Choose("es");
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    QWidget* shown = Open(page);
+    if (!shown) return;
+    for (const QString& fault : fit::ScrollFaults(shown) + fit::PlaceFaults(shown) + fit::CutTexts(shown))
+      ADD_FAILURE() << fault.toStdString();
+    Picture(shown, QString::fromStdString("after-switch-" + page));
+    shown->hide();
+  }
+}
+
+// The keyboard's way through every window: Tab stops only at what the user sees and a screen reader
+// can name, and every configuration page opens on its first control, each time it opens, and takes
+// Tab through its controls in the order they are read.
+TEST_F(WindowFit, TabStopsOnlyAtNamedShownControlsAndPagesFollowTheirReadingOrder) {
+  using namespace keyboard;
+  if (!Start()) return;
+  for (const WindowRow& row : ProgramTable().windows) {
+    SCOPED_TRACE(row.name);
+    QWidget* shown = Open(row.name);
+    if (!shown) continue;
+    const QList<QWidget*> chain = TabChain(shown);
+    for (QWidget* stop : chain) {
+      // A grid is named by its table interface, which the screen-reader test covers.
+      if (!Named(stop) && !qobject_cast<plat::TSortGrid*>(stop))
+        ADD_FAILURE() << "Tab stops at " << Name(stop).toStdString() << ", which has no name";
+      if (!stop->isVisibleTo(shown) || stop->width() <= 0 || stop->height() <= 0)
+        ADD_FAILURE() << "Tab stops at " << Name(stop).toStdString() << ", which is not shown";
+    }
+    if (dynamic_cast<ConfigPage*>(shown) || dynamic_cast<MapRecordPage*>(shown)) {
+      const QList<QWidget*> reading = ReadingOrder(shown).stops;
+      ASSERT_FALSE(reading.isEmpty());
+      EXPECT_EQ(shown->focusWidget(), reading.first())
+          << "opens on " << (shown->focusWidget() ? Name(shown->focusWidget()).toStdString() : "nothing");
+      EXPECT_EQ(Names(chain), Names(reading));
+      // Opened again after the user left the focus on its last control: on the first one again.
+      reading.last()->setFocus();
+      shown->hide();
+      Open(row.name);
+      EXPECT_EQ(shown->focusWidget(), reading.first()) << "opened again";
+    }
+    shown->hide();
+    QApplication::processEvents();
+  }
+  for (QWidget* stop : TabChain(window_.get()))
+    if (!Named(stop))
+      ADD_FAILURE() << "FMain: Tab stops at " << Name(stop).toStdString() << ", which has no name";
+}
 
 TEST_F(WindowFit, EveryMenuGivesEachAltKeyToOneEntryInBothLanguages) {
   if (!Start()) return;
