@@ -29,10 +29,11 @@ plat::Ms MapReadPause(std::int32_t platformNumber);
 // read, and the blocks read before it go back to what they were, as they do when `acceptable` (asked
 // once every block is read) says no. On success every modified flag is clear, and the opened file
 // stays current only while it holds the working copy (EcuSession::ForgetFileNotHoldingWorkingCopy).
-// Within a window's re-read (session/ConfigReread.h) a block is not taken while a change waits for
-// its send: the read fails. Otherwise (the connect sequence) every block is taken, and a map step
-// still to be sent is dropped: it was made on the previous connection's map. A file opened or the
-// defaults applied while the read waits make it fail, so that it comes again whole; so does a new
+// Within a window's re-read (session/ConfigReread.h) or a send, each block takes every word of the
+// ECU's except those the working copy owes it (EcuSession::TakeEcuCnf): the user's words the ECU has
+// not taken stay, and their flags with them. Otherwise (the connect sequence) every block is taken,
+// and a map step still to be sent is dropped: it was made on the previous connection's map. A file opened or
+// the defaults applied while the read waits make it fail, so that it comes again whole; so does a new
 // connection of the link, whose ECU the read was not for.
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm,
                               const std::function<bool()>& acceptable = {});
