@@ -254,9 +254,11 @@ class CalibrationBesideAWaitingChange : public LockedEcuEndToEnd,
       words.emplace_back(word, value);
     return words;
   }
-  bool SessionHolds(const std::vector<std::pair<int, int>>& words) {
-    return std::ranges::all_of(words,
-                               [&](const auto& word) { return Session().CNF[word.first] == word.second; });
+  // The calibrated words as `cnf` holds them.
+  std::vector<std::pair<int, int>> CalibratedWordsOf(const CnfBlock& cnf) const {
+    std::vector<std::pair<int, int>> words = Calibrated();
+    for (auto& word : words) word.second = cnf[static_cast<std::size_t>(word.first)];
+    return words;
   }
 };
 
@@ -292,7 +294,8 @@ TEST_P(CalibrationBesideAWaitingChange, TheCalibrationIsTakenAndTheChangeGoesOut
   const std::int16_t wanted = Session().CNF[kCnfCorrection];
 
   ASSERT_NO_FATAL_FAILURE(RunTheWizard());
-  EXPECT_TRUE(SessionHolds(Calibrated())) << "the working copy holds what the ECU calibrated";
+  EXPECT_EQ(CalibratedWordsOf(Session().CNF), Calibrated())
+      << "the working copy holds what the ECU calibrated";
   EXPECT_EQ(Session().CNF[kCnfCorrection], wanted) << "and still the user's change";
 
   const int writesBefore = CnfWrites();
@@ -306,7 +309,8 @@ TEST_P(CalibrationBesideAWaitingChange, TheCalibrationIsTakenAndTheChangeGoesOut
   const std::int16_t sent = Session().CNF[kCnfCorrection];
   ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfCorrection, sent}}); }));
   Settle();
-  EXPECT_TRUE(EcuHolds(Calibrated())) << "the change went out over the calibration, not under it";
+  EXPECT_EQ(CalibratedWordsOf(EcuCnf()), Calibrated())
+      << "the change went out over the calibration, not under it";
   EXPECT_EQ(EcuCnf(), Session().CNF);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");
   if (GetParam() == Waiting::RefusedThenCancelled) {
