@@ -30,8 +30,8 @@ void CalibrationConfigReread::IdleTick() {
 void CalibrationConfigReread::ReadIfDue() {
   if (!due_ || !FMain) return;
   const RereadResult result = RereadConfiguration(FMain->Session, [] { return FMain->ReadConfiguration(); });
-  // Only a send or a connect is waited for. Inside another read's waits it gives up, as it does
-  // inside its own: that read brings the configuration for both, and waiting would chain the two
-  // windows' reads without a pause.
+  // Only a send due or running, or a connect, is waited for. Inside another read's waits it gives up,
+  // as it does inside its own: that read brings the configuration for both, and waiting would chain
+  // the two windows' reads without a pause.
   if (result != RereadResult::PutOff) due_ = false;
 }

@@ -37,8 +37,8 @@ TFAjusteMotorEnV::TFAjusteMotorEnV(QWidget* parent)
   for (int k = 0; k < 8; ++k) {
     auto* box = new QCheckBox(QString("Injector %1").arg(k + 1), PanelCorreccionAdicional);
     box->setObjectName(QString("RBIG%1").arg(k + 1));
-    connect(box, &QCheckBox::clicked, this, [this] {
-      if (!Loading()) SyncInjectorWords();
+    connect(box, &QCheckBox::clicked, this, [this, k] {
+      if (!Loading()) SyncInjectorWords(k);
     });
     boxes->addWidget(box, k % 4, k / 4);  // injectors 1-4 on the left bank, 5-8 on the right
     InjectorBoxes[k] = box;
@@ -98,12 +98,24 @@ void TFAjusteMotorEnV::LoadControls() {
   ShowCommonValue(common.value_or(0));
 }
 
-void TFAjusteMotorEnV::SyncInjectorWords() {
+bool TFAjusteMotorEnV::DropsClick() {
+  if (!Session().ConnectInProgress) return false;
+  ReloadControls();
+  return true;
+}
+
+void TFAjusteMotorEnV::SyncInjectorWords(int clicked) {
+  if (DropsClick()) return;
+  // The box clicked says what the user chose for its injector; the others are chosen as the session
+  // holds them, whatever their boxes show.
+  const auto chosen = [&](int k) {
+    return k == clicked ? InjectorBoxes[k]->isChecked() : InjectorWord(k) != 0;
+  };
   ConfigEdit edit(*this);
   std::optional<int> common;
   for (int k = 0; k < 8; ++k) {
     const WordRef word = CnfWord(kCnfVEngineInjector1 + k);
-    if (InjectorBoxes[k]->isChecked()) {
+    if (chosen(k)) {
       if (InjectorWord(k) == 0) edit.Set(word, 1);  // a newly chosen injector starts at 1
       common = std::max(common.value_or(InjectorWord(k)), InjectorWord(k));
     } else if (InjectorWord(k) != 0) {
@@ -112,7 +124,7 @@ void TFAjusteMotorEnV::SyncInjectorWords() {
   }
   if (!common) return;
   for (int k = 0; k < 8; ++k)
-    if (InjectorBoxes[k]->isChecked()) edit.Set(CnfWord(kCnfVEngineInjector1 + k), *common);
+    if (InjectorWord(k) != 0) edit.Set(CnfWord(kCnfVEngineInjector1 + k), *common);
 }
 
 void TFAjusteMotorEnV::RaiseCorrection() {
@@ -123,15 +135,14 @@ void TFAjusteMotorEnV::LowerCorrection() {
   StepCorrection(-kStepMicroseconds);
 }
 
+// The chosen injectors are those whose words the session holds non-zero: a step never writes what a
+// box shows of another configuration.
 void TFAjusteMotorEnV::StepCorrection(int step) {
+  if (DropsClick()) return;
   ConfigEdit edit(*this);
   std::optional<int> common;
-  for (int k = 0; k < 8; ++k) {
-    if (InjectorBoxes[k]->isChecked())
-      common = std::max(common.value_or(InjectorWord(k)), InjectorWord(k));
-    else if (InjectorWord(k) != 0)
-      edit.Set(CnfWord(kCnfVEngineInjector1 + k), 0);
-  }
+  for (int k = 0; k < 8; ++k)
+    if (InjectorWord(k) != 0) common = std::max(common.value_or(InjectorWord(k)), InjectorWord(k));
   if (!common) {
     ShowCommonValue(0);
     return;
@@ -141,5 +152,5 @@ void TFAjusteMotorEnV::StepCorrection(int step) {
   if (step < 0 && value > -kHighestBeforeStep) value += step;
   ShowCommonValue(value);
   for (int k = 0; k < 8; ++k)
-    if (InjectorBoxes[k]->isChecked()) edit.Set(CnfWord(kCnfVEngineInjector1 + k), value);
+    if (InjectorWord(k) != 0) edit.Set(CnfWord(kCnfVEngineInjector1 + k), value);
 }

@@ -2,8 +2,8 @@
 // The V-engine page: an additional injection time for chosen injectors of a V engine (CNF 37-44,
 // one word per injector; 0 = not chosen). All chosen injectors carry one common value. Modeless,
 // from the main window or the basic page's engine type; never translated. It has no timer and no key
-// handler; it reloads when the whole working configuration is replaced, so that a click never writes
-// a stale view over the ECU's words.
+// handler; it reloads when the whole working configuration is replaced. What a click writes follows
+// from the session's words, never from what the boxes show, and no click writes during a connect.
 
 #include <array>
 
@@ -19,9 +19,9 @@ class TFAjusteMotorEnV : public ConfigPage {
   explicit TFAjusteMotorEnV(QWidget* parent = nullptr);
   ~TFAjusteMotorEnV() override;
 
-  void SyncInjectorWords();  // any box clicked
-  void RaiseCorrection();    // "+ 0.1 mS"
-  void LowerCorrection();    // "- 0.1 mS"
+  void SyncInjectorWords(int clicked);  // box `clicked` (0-7) clicked
+  void RaiseCorrection();               // "+ 0.1 mS"
+  void LowerCorrection();               // "- 0.1 mS"
 
   QGroupBox* PanelCorreccionAdicional;
   std::array<QCheckBox*, 8> InjectorBoxes{};  // RBIG1 to RBIG8
@@ -34,6 +34,9 @@ class TFAjusteMotorEnV : public ConfigPage {
 
  private:
   void StepCorrection(int step);
+  // During a connect the working copy becomes the next ECU's, and may be it already: a click writes
+  // nothing then, and the controls show the session's words again. True when it was dropped.
+  bool DropsClick();
   void ShowCommonValue(int microseconds);
   int InjectorWord(int k) const;
 };

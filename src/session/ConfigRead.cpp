@@ -7,7 +7,6 @@
 #include <span>
 
 #include "platform/EventLoop.h"
-#include "session/ConfigReread.h"
 #include "session/PlatformPredicates.h"
 #include "session/SessionConnection.h"
 
@@ -25,15 +24,12 @@ constexpr std::uint8_t kSendMapCode = 0x01;
 constexpr std::int16_t kWordSeed = static_cast<std::int16_t>(0xAAAA);
 constexpr std::uint8_t kByteSeed = 0xAA;
 
-// A re-read leaves a block alone while a change waits for its send: the block would put the ECU's
-// old words over it. The connect sequence's read takes the ECU's configuration whatever came before:
-// a change made meanwhile was made on the previous connection's configuration.
-bool LeavesBlocksToSends(const EcuSession& session) {
-  return session.RereadInProgress;
-}
-
-bool MayTakeBlock(const EcuSession& session) {
-  return !LeavesBlocksToSends(session) || !ConfigSendPending(session);
+// A window's re-read, or a send reading its block again before it writes, takes every word of the
+// ECU's except those the working copy owes it: the user's words the ECU has not taken stay over it.
+// The connect sequence's read takes the ECU's configuration whatever came before: a change made
+// meanwhile was made on the previous connection's configuration.
+bool KeepsOwedWords(const EcuSession& session) {
+  return session.RereadInProgress || session.SendInProgress;
 }
 
 constexpr std::int32_t kNoSendAwaited = 0;
@@ -84,7 +80,6 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
       }
     }
     if (n >= kFirstAcceptedRead && differing == 0) {
-      if (!MayTakeBlock(session)) return false;
       accept(current);
       return true;
     }
@@ -150,6 +145,7 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   EcuSession::WorkingCopyAtRead start{session.CNF, session.CNF_MODIFICADO, session.CNF2,
                                       session.CNF2_MODIFICADO, session.MapPages};
   const ReadUnderWay underWay(session, start);
+  const EcuSession::EcuBlocks ecuBefore = session.EcuContent();
   TakenBlock<std::int16_t, kCnfWords> cnf;
   TakenBlock<std::int16_t, kCnf2Words> cnf2;
   std::array<TakenBlock<std::uint8_t, kMapPageBytes>, kMapPages> maps;
@@ -175,9 +171,10 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
                   [&](std::size_t i) { session.CNF2_MODIFICADO[i] = start.cnf2Modified[i]; });
     for (std::size_t page = 0; page < maps.size(); ++page)
       maps[page].GiveBack(session.MapPages[page], start.maps[page], [](std::size_t) {});
+    session.RestoreEcuContent(ecuBefore);
     return false;
   }
-  session.ClearModifiedFlags();
+  // Each block taken left the modified flags on the words still owed to the ECU, and on no other.
   session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
                         ConfigBlock::MapPage2});
   session.ForgetFileNotHoldingWorkingCopy(replaced);
@@ -187,11 +184,11 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
 namespace {
 
 // A block of configuration words: `request` asks the ECU for it, `copy` takes it from the link's
-// mirror; the agreed block goes into `block` with its modified flags cleared.
+// mirror; `take` puts the agreed block under the working copy.
 template <std::size_t N>
 bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*request)(ConnectionNumber),
                      void (TQzComm::*copy)(std::span<std::int16_t, N>) const,
-                     std::array<std::int16_t, N>& block, std::array<bool, N>& modified) {
+                     void (EcuSession::*take)(const std::array<std::int16_t, N>&, bool)) {
   if (!OnSessionConnection(session, comm)) return false;
   return StableRead<std::int16_t, N>(
       session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
@@ -200,22 +197,19 @@ bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*r
         if (outcome == BlockRead::Fresh) (comm.*copy)(words);
         return outcome;
       },
-      [&](const std::array<std::int16_t, N>& words) {
-        block = words;
-        modified.fill(false);
-      });
+      [&](const std::array<std::int16_t, N>& words) { (session.*take)(words, KeepsOwedWords(session)); });
 }
 
 }  // namespace
 
 bool ReadCnfStable(EcuSession& session, TQzComm& comm) {
-  return ReadWordsStable<kCnfWords>(session, comm, &TQzComm::ReadCnf, &TQzComm::CopyCnf, session.CNF,
-                                    session.CNF_MODIFICADO);
+  return ReadWordsStable<kCnfWords>(session, comm, &TQzComm::ReadCnf, &TQzComm::CopyCnf,
+                                    &EcuSession::TakeEcuCnf);
 }
 
 bool ReadCnf2Stable(EcuSession& session, TQzComm& comm) {
-  return ReadWordsStable<kCnf2Words>(session, comm, &TQzComm::ReadCnf2, &TQzComm::CopyCnf2, session.CNF2,
-                                     session.CNF2_MODIFICADO);
+  return ReadWordsStable<kCnf2Words>(session, comm, &TQzComm::ReadCnf2, &TQzComm::CopyCnf2,
+                                     &EcuSession::TakeEcuCnf2);
 }
 
 bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
@@ -225,7 +219,7 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
     return true;
   }
   std::int32_t& pageCountdown = session.MapSendCountdown[page];
-  const bool takesOverSends = !LeavesBlocksToSends(session);
+  const bool takesOverSends = !KeepsOwedWords(session);
   const std::int32_t& awaitedCountdown = takesOverSends ? kNoSendAwaited : pageCountdown;
   return StableRead<std::uint8_t, kMapPageBytes>(
       session, comm, kByteSeed, MapReadPause(session.PlatformNumber),
@@ -244,7 +238,7 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
         return BlockRead::Failed;
       },
       [&](const MapPage& bytes) {
-        session.MapPages[static_cast<std::size_t>(page)] = bytes;
+        session.TakeEcuMapPage(page, bytes, !takesOverSends);
         // The step it replaced is dropped: sending the page now would only give the ECU its own.
         if (takesOverSends) pageCountdown = 0;
       });

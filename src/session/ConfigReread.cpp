@@ -2,30 +2,28 @@
 
 #include <algorithm>
 
-#include "link/LiveWords.h"
 #include "session/ConfigRead.h"
 #include "session/ConfigSend.h"
 
-bool ConfigSendPending(const EcuSession& session) {
+bool SendDueOrRunning(const EcuSession& session) {
   if (session.SendInProgress || session.ConfigSendCountdown != 0) return true;
-  if (session.RefusedByLock.Any() || session.SendsGaveUp.Any()) return true;
   // Only the pages exchanged with the ECU are ever sent; a change of another page waits for nothing.
   return std::any_of(session.MapSendCountdown, session.MapSendCountdown + ExchangedMapPages(session),
                      [](std::int32_t countdown) { return countdown != 0; });
 }
 
+bool ConfigSendPending(const EcuSession& session) {
+  return SendDueOrRunning(session) || session.RefusedByLock.Any() || session.SendsGaveUp.Any();
+}
+
 RereadResult RereadConfiguration(EcuSession& session, const std::function<bool()>& read) {
   if (session.RereadInProgress) return RereadResult::Busy;
-  if (session.ConnectInProgress) return RereadResult::PutOff;
-  // A change the ECU has not taken goes out once more first, if the ECU takes changes now; the read
-  // waits for it as for any send.
-  if (!(session.Unit1.LockWord & kLockConfigurationLocked)) MakeChangesNotTakenDue(session);
-  if (ConfigSendPending(session)) return RereadResult::PutOff;
+  if (session.ConnectInProgress || SendDueOrRunning(session)) return RereadResult::PutOff;
   session.RereadInProgress = true;
   const bool done = read();
   session.RereadInProgress = false;
   // A change made while it ran stayed in the session; it goes out first, and the read comes again.
-  if (ConfigSendPending(session)) return RereadResult::PutOff;
+  if (SendDueOrRunning(session)) return RereadResult::PutOff;
   return done ? RereadResult::Read : RereadResult::Failed;
 }
 

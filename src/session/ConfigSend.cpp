@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -42,16 +43,24 @@ void SendWait(const EcuSession& session, Ms step) {
 
 // Claims the send for this block, or says why not. A locked ECU gets nothing; the user hears of it
 // once until the main timer re-arms the notice, and the status bar says that the ECU does not hold
-// the working copy. The refused change is noted in `refused`, to go out once the ECU takes changes.
-bool BeginSend(EcuSession& session, bool& refused) {
+// the working copy. The refused change is noted in `refused`, to go out once the ECU takes changes,
+// and the block in `readBefore`, to be read again first then. A block that owes the ECU nothing (the
+// user put its words back) is no refused change: the locked ECU already holds it.
+bool BeginSend(EcuSession& session, bool owed, bool& refused, bool& readBefore) {
   if (session.SendInProgress) return false;
   session.SendInProgress = true;
   if (session.Unit1.LockWord & kLockConfigurationLocked) {
+    if (!owed) {
+      refused = false;
+      session.SendInProgress = false;
+      return false;
+    }
     if (session.LockNoticeArmed) {
       session.LockNoticeArmed = false;
       session.ShowMessageBox(session.mainWindow().WindowTitleText(), kLockedConfigurationText);
     }
     refused = true;
+    readBefore = true;
     session.SendFailed = true;
     ++session.SendsNotHeld;
     session.SendInProgress = false;
@@ -66,14 +75,20 @@ void MakeDue(bool& refused, std::int32_t& countdown) {
 }
 
 // `superseded`: a newer change of the block stopped the send and is due in its turn. A block the ECU
-// did not take after all attempts is noted in `gaveUpFor`, one it holds is no longer.
-void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded, bool& gaveUpFor) {
+// did not take after all attempts is noted in `gaveUpFor`, to be read again first (`readBefore`) and
+// to go again on its own after a pause while `retry` has tries left; one it holds is no longer.
+void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded, bool& gaveUpFor, bool& readBefore,
+             EcuSession::GaveUpRetry& retry) {
   if (gaveUp) {
     session.SendFailed = true;
     gaveUpFor = true;
+    readBefore = true;
+    retry.ticks = retry.left > 0 ? kGaveUpRetryPauseTicks : 0;
+    if (retry.left > 0) --retry.left;
   } else if (held) {
-    session.SendFailed = false;
     gaveUpFor = false;
+    retry.ticks = 0;
+    session.SendFailed = session.RefusedByLock.Any() || session.SendsGaveUp.Any();
   }
   if (!held && !superseded) ++session.SendsNotHeld;
   session.SendInProgress = false;
@@ -106,10 +121,45 @@ SendEnd SendBlock(EcuSession& session, const TQzComm& comm, const Block& wanted,
 
 }  // namespace
 
+namespace {
+
+// The user acted: every change whose send gave up goes again with this one, with its tries on its own
+// renewed.
+void RenewGaveUpRetries(EcuSession& session) {
+  for (auto& retry : session.GaveUpRetries) retry = {kGaveUpRetries, 0};
+  MakeGaveUpChangesDue(session);
+}
+
+// A block the ECU may have changed since the session last read it (`readBefore`: a change of the
+// user's waited for it) is read again before anything is written to it, so that the send puts the
+// user's owed words over what the ECU holds now and never older words over what it changed. Nothing
+// when the read went; otherwise how the send ends: stopped (the ECU is gone, or a newer change is
+// due) or given up (the ECU did not answer in agreement).
+std::optional<SendEnd> ReadAgainFirst(EcuSession& session, const TQzComm& comm, const bool& readBefore,
+                                      const std::function<bool()>& read) {
+  if (!readBefore) return std::nullopt;
+  const EcuSession::FileContent replaced = session.ContentForFile();
+  const EcuSession::EcuBlocks ecuBefore = session.EcuContent();
+  EcuSession::ConfigOperation operation(session);
+  if (!read()) {
+    session.RestoreEcuContent(ecuBefore);
+    const bool stopped = !OnSessionConnection(session, comm) || session.ConfigSendCountdown != 0;
+    return stopped ? SendEnd::Stopped : SendEnd::GaveUp;
+  }
+  if (session.ContentForFile() != replaced) {
+    session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0});
+    session.ForgetFileNotHoldingWorkingCopy(replaced);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void MarkConfigChanged(EcuSession& session) {
   EcuSession::ConfigOperation operation(session);
   session.MarkUnsaved();
   if (!EcuOnLine(session)) return;
+  RenewGaveUpRetries(session);
   session.ConfigSendCountdown = kSendDelayTicks;
   if (session.MainTimerEnabled && !session.MainTimerEnabled() && session.MainTimerHandler)
     session.MainTimerHandler();
@@ -118,7 +168,9 @@ void MarkConfigChanged(EcuSession& session) {
 void MarkMapChanged(EcuSession& session, int page) {
   if (page >= 0 && page < kMapPages) session.NoteBlockChanged(MapPageBlock(page));
   session.MarkUnsaved();
-  if (EcuOnLine(session) && page >= 0 && page < kMapPages) session.MapSendCountdown[page] = kSendDelayTicks;
+  if (!EcuOnLine(session) || page < 0 || page >= kMapPages) return;
+  RenewGaveUpRetries(session);
+  session.MapSendCountdown[page] = kSendDelayTicks;
 }
 
 namespace {
@@ -149,9 +201,25 @@ void MakeRefusedChangesDue(EcuSession& session) {
   MakeDue(session.RefusedByLock, session);
 }
 
+void MakeGaveUpChangesDue(EcuSession& session) {
+  MakeDue(session.SendsGaveUp, session);
+}
+
 void MakeChangesNotTakenDue(EcuSession& session) {
   MakeDue(session.RefusedByLock, session);
   MakeDue(session.SendsGaveUp, session);
+}
+
+void CountDownGaveUpRetries(EcuSession& session) {
+  if (session.SendInProgress || session.RereadInProgress) return;
+  auto& config = session.GaveUpRetries[0];
+  if (config.ticks > 0 && --config.ticks == 0)
+    MakeDue(session.SendsGaveUp.config, session.ConfigSendCountdown);
+  for (int page = 0; page < kMapPages; ++page) {
+    auto& retry = session.GaveUpRetries[static_cast<std::size_t>(1 + page)];
+    if (retry.ticks > 0 && --retry.ticks == 0)
+      MakeDue(session.SendsGaveUp.maps[static_cast<std::size_t>(page)], session.MapSendCountdown[page]);
+  }
 }
 
 bool IsConfigSendDue(EcuSession& session) {
@@ -170,7 +238,17 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   }
   // A new connection is connected to first: its configuration replaces this one.
   if (ConnectionChanged(session, comm)) return false;
-  if (!BeginSend(session, session.RefusedByLock.config)) return false;
+  if (!BeginSend(session, session.OwesConfiguration(), session.RefusedByLock.config,
+                 session.ReadBeforeSend.config))
+    return false;
+  auto& retry = session.GaveUpRetries[0];
+  if (const std::optional<SendEnd> end = ReadAgainFirst(session, comm, session.ReadBeforeSend.config, [&] {
+        return ReadCnfStable(session, comm) && ReadCnf2Stable(session, comm);
+      })) {
+    EndSend(session, *end == SendEnd::GaveUp, false, session.ConfigSendCountdown != 0,
+            session.SendsGaveUp.config, session.ReadBeforeSend.config, retry);
+    return false;
+  }
 
   const ConnectionNumber connection = session.Connection;
   const CnfBlock cnf = session.CNF;
@@ -188,11 +266,16 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
         session, comm, cnf2, false, [&] { return comm.ReadCnf2(connection); },
         [&](auto& block) { comm.CopyCnf2(block); },
         [&](const auto& block) { comm.WriteCnf2(block, connection); });
+    if (cnf2End == SendEnd::Held) session.EcuHoldsCnf2(cnf2);
+  } else if (cnfEnd == SendEnd::Held) {
+    session.EcuHoldsCnf2(session.CNF2);  // firmware without it: nothing of it is owed
   }
 
+  if (cnfEnd == SendEnd::Held) session.EcuHoldsCnf(cnf);
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
   const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
-  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0, session.SendsGaveUp.config);
+  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0, session.SendsGaveUp.config,
+          session.ReadBeforeSend.config, retry);
   return held;
 }
 
@@ -210,11 +293,22 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     return false;
   }
   if (ConnectionChanged(session, comm)) return false;
-  if (!BeginSend(session, session.RefusedByLock.maps[static_cast<std::size_t>(page)])) return false;
+  const auto p = static_cast<std::size_t>(page);
+  if (!BeginSend(session, session.OwesMapPage(page), session.RefusedByLock.maps[p],
+                 session.ReadBeforeSend.maps[p]))
+    return false;
+  auto& retry = session.GaveUpRetries[1 + p];
+  std::int32_t& pageCountdown = session.MapSendCountdown[page];
+  if (const std::optional<SendEnd> end = ReadAgainFirst(session, comm, session.ReadBeforeSend.maps[p], [&] {
+        return ReadMapPageStable(session, comm, page);
+      })) {
+    EndSend(session, *end == SendEnd::GaveUp, false, pageCountdown != 0, session.SendsGaveUp.maps[p],
+            session.ReadBeforeSend.maps[p], retry);
+    return false;
+  }
 
   const ConnectionNumber connection = session.Connection;
-  const MapPage wanted = session.MapPages[static_cast<std::size_t>(page)];
-  std::int32_t& pageCountdown = session.MapSendCountdown[page];
+  const MapPage wanted = session.MapPages[p];
   SendEnd end = SendEnd::Stopped;
   for (int attempt = 0; pageCountdown == 0 && OnSessionConnection(session, comm);) {
     if (!SelectEcuMapPage(session, comm, page)) break;
@@ -238,7 +332,8 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
       break;
     }
   }
+  if (end == SendEnd::Held) session.EcuHoldsMapPage(page, wanted);
   EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0,
-          session.SendsGaveUp.maps[static_cast<std::size_t>(page)]);
+          session.SendsGaveUp.maps[p], session.ReadBeforeSend.maps[p], retry);
   return end == SendEnd::Held;
 }

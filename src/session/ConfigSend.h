@@ -35,10 +35,20 @@ void MarkMapChanged(EcuSession& session, int page);
 // The map pages the ECU exchanges, from page 0: 1, or 3 on platforms with three pages.
 int ExchangedMapPages(const EcuSession& session);
 
+// A send that gave up goes again on its own this many times, this many main-timer ticks after the
+// last gave up (2 s); then only at the user's next change, at the close, or never once a connect
+// replaced it. An ECU that never takes a block is thus not written without end.
+constexpr int kGaveUpRetries = 2;
+constexpr int kGaveUpRetryPauseTicks = 2000 / kMainTimerIntervalMs;
+
 // Makes the changes a locked ECU refused due again: the next tick sends them.
 void MakeRefusedChangesDue(EcuSession& session);
-// The same for every change the ECU has not taken, also those whose send gave up.
+// The same for the changes whose send gave up.
+void MakeGaveUpChangesDue(EcuSession& session);
+// The same for every change the ECU has not taken.
 void MakeChangesNotTakenDue(EcuSession& session);
+// One main-timer tick of the pauses before a send that gave up goes again on its own.
+void CountDownGaveUpRetries(EcuSession& session);
 
 // Counts the wait down by one tick while no send and no re-read runs; true when it ran out now.
 bool IsConfigSendDue(EcuSession& session);

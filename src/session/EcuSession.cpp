@@ -92,6 +92,65 @@ EcuSession::FileContent EcuSession::ContentForFile() const {
   return {CNF, CNF2, MapPages[0]};
 }
 
+namespace {
+
+// `working` over `base` (what the ECU held) takes `read` (what it holds now) wherever the user owes it
+// nothing; `owed(i)` is told which words stay owed.
+template <typename Block, typename Owed>
+void TakeUnder(Block& working, Block& base, const Block& read, bool keepOwed, Owed owed) {
+  for (std::size_t i = 0; i < working.size(); ++i) {
+    if (!keepOwed || working[i] == base[i]) working[i] = read[i];
+    owed(i, working[i] != read[i]);
+  }
+  base = read;
+}
+
+}  // namespace
+
+void EcuSession::TakeEcuCnf(const CnfBlock& read, bool keepOwed) {
+  TakeUnder(CNF, EcuCnf, read, keepOwed, [this](std::size_t i, bool owed) { CNF_MODIFICADO[i] = owed; });
+}
+
+// Read after the first block, always: with it, the configuration is known as the ECU holds it now.
+void EcuSession::TakeEcuCnf2(const Cnf2Block& read, bool keepOwed) {
+  TakeUnder(CNF2, EcuCnf2, read, keepOwed, [this](std::size_t i, bool owed) { CNF2_MODIFICADO[i] = owed; });
+  ReadBeforeSend.config = false;
+}
+
+void EcuSession::TakeEcuMapPage(int page, const MapPage& read, bool keepOwed) {
+  const auto p = static_cast<std::size_t>(page);
+  TakeUnder(MapPages[p], EcuMapPages[p], read, keepOwed, [](std::size_t, bool) {});
+  ReadBeforeSend.maps[p] = false;
+}
+
+EcuSession::EcuBlocks EcuSession::EcuContent() const {
+  return {EcuCnf, EcuCnf2, EcuMapPages, ReadBeforeSend};
+}
+
+void EcuSession::RestoreEcuContent(const EcuBlocks& blocks) {
+  EcuCnf = blocks.cnf;
+  EcuCnf2 = blocks.cnf2;
+  EcuMapPages = blocks.maps;
+  ReadBeforeSend = blocks.readBeforeSend;
+}
+
+void EcuSession::ForgetChangesNoLongerOwed(int exchangedPages) {
+  const auto forget = [](ChangesNotTaken& changes, bool configOwed,
+                         const std::array<bool, kMapPages>& mapsOwed) {
+    changes.config = changes.config && configOwed;
+    for (std::size_t p = 0; p < changes.maps.size(); ++p) changes.maps[p] = changes.maps[p] && mapsOwed[p];
+  };
+  std::array<bool, kMapPages> mapsOwed{};
+  for (int page = 0; page < exchangedPages && page < kMapPages; ++page)
+    mapsOwed[static_cast<std::size_t>(page)] = OwesMapPage(page);
+  const bool configOwed = OwesConfiguration();
+  forget(RefusedByLock, configOwed, mapsOwed);
+  forget(SendsGaveUp, configOwed, mapsOwed);
+  forget(ReadBeforeSend, configOwed, mapsOwed);
+  const bool anyOwed = configOwed || std::find(mapsOwed.begin(), mapsOwed.end(), true) != mapsOwed.end();
+  if (!anyOwed) SendFailed = false;
+}
+
 bool EcuSession::ChangesNotTaken::Any() const {
   return config || std::find(maps.begin(), maps.end(), true) != maps.end();
 }

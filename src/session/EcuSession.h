@@ -168,8 +168,40 @@ class EcuSession {
   std::function<bool()> MainTimerEnabled;
   std::function<void()> MainTimerHandler;
 
-  // The last send gave up without the ECU holding the block; the status bar says so until a later
-  // send gets through or the next connect starts.
+  // The ECU's configuration as the session last knew it held it: read from it, or held by it after a
+  // send. The working copy is that with the user's words the ECU has not taken over it: a word that
+  // differs from it is owed to the ECU.
+  CnfBlock EcuCnf{};
+  Cnf2Block EcuCnf2{};
+  std::array<MapPage, kMapPages> EcuMapPages{};
+  struct ChangesNotTaken;
+  // What the session knows of the ECU's blocks, kept so that a read that fails can give it back.
+  struct EcuBlocks;
+  EcuBlocks EcuContent() const;
+  void RestoreEcuContent(const EcuBlocks& blocks);
+  // The ECU's block as read now goes under the working copy. `keepOwed`: every word the working copy
+  // owes the ECU keeps the user's value, the others take the ECU's (a re-read); otherwise the ECU's
+  // block replaces the working one (the connect). The modified flags then mark the words owed.
+  void TakeEcuCnf(const CnfBlock& read, bool keepOwed);
+  void TakeEcuCnf2(const Cnf2Block& read, bool keepOwed);
+  void TakeEcuMapPage(int page, const MapPage& read, bool keepOwed);
+  // The ECU holds the block as sent.
+  void EcuHoldsCnf(const CnfBlock& sent) { EcuCnf = sent; }
+  void EcuHoldsCnf2(const Cnf2Block& sent) { EcuCnf2 = sent; }
+  void EcuHoldsMapPage(int page, const MapPage& sent) { EcuMapPages[static_cast<std::size_t>(page)] = sent; }
+  // The working configuration (CNF and CNF2), or a map page, holds words the ECU does not.
+  bool OwesConfiguration() const { return CNF != EcuCnf || CNF2 != EcuCnf2; }
+  bool OwesMapPage(int page) const {
+    return MapPages[static_cast<std::size_t>(page)] != EcuMapPages[static_cast<std::size_t>(page)];
+  }
+  // A block that owes the ECU nothing leaves the changes not taken, however it came to that (the
+  // user put its words back, the ECU took them, a read brought them); once none is owed any more, the
+  // status bar no longer says that a send failed. Only the first `exchangedPages` map pages are ever
+  // sent; the others owe nothing.
+  void ForgetChangesNoLongerOwed(int exchangedPages);
+
+  // A send gave up or was refused, and the ECU has not taken the block since; the status bar says so,
+  // steadily, until a send gets through, nothing is owed any more, or the next connect starts.
   bool SendFailed = false;
   // How many sends ended without the ECU holding their block (gave up, refused, or the link
   // dropped), not counting those that stopped for a newer change of the block, which goes out in its
@@ -183,11 +215,27 @@ class EcuSession {
     std::array<bool, kMapPages> maps{};
     bool Any() const;
   };
+  struct EcuBlocks {
+    CnfBlock cnf{};
+    Cnf2Block cnf2{};
+    std::array<MapPage, kMapPages> maps{};
+    ChangesNotTaken readBeforeSend;
+  };
   // Refused by a locked ECU: due again as soon as it is unlocked.
   ChangesNotTaken RefusedByLock;
-  // Their send gave up without the ECU holding the block: due again before the next re-read and at
-  // the close.
+  // Their send gave up without the ECU holding the block: due again a few times on their own
+  // (GaveUpRetry), then at the user's next change, at the close, or never once a connect replaced them.
   ChangesNotTaken SendsGaveUp;
+  // Blocks the ECU may have changed since the session last read them (a change waited for them): a
+  // send reads such a block again first, and sends the user's owed words over what the ECU holds now.
+  ChangesNotTaken ReadBeforeSend;
+  // How a block whose send gave up goes again on its own: `left` more times, each `ticks` main-timer
+  // ticks after the last gave up. Index 0 is the configuration, 1 + p map page p.
+  struct GaveUpRetry {
+    int left = 0;
+    int ticks = 0;
+  };
+  std::array<GaveUpRetry, 1 + kMapPages> GaveUpRetries{};
 
  private:
   void EndConfigOperation();

@@ -124,6 +124,8 @@ void MainTimer::Timer1Timer() {
 
 bool MainTimer::SendDueChanges() {
   // A change the ECU has not taken is due as well: it goes now, or the user hears that it did not.
+  // A block that owes the ECU nothing any more is no such change.
+  if (session_.SessionLinkState == 2) session_.ForgetChangesNoLongerOwed(ExchangedMapPages(session_));
   MakeChangesNotTakenDue(session_);
   if (!ConfigSendPending(session_)) return true;
   // A send running below this call, or a connect, cannot be finished from here.
@@ -223,18 +225,23 @@ void MainTimer::HandleOnLine() {
   if (interfaceVersion != 0 && interfaceVersion != shownInterfaceVersion_)
     ShowInterfaceVersion(interfaceVersion);
   CopyLiveWords(session_, comm_);
-  // Changes a locked ECU refused go out once it takes changes again (the configuration key).
+  // A block whose words equal the ECU's owes it nothing, whatever made it so.
+  session_.ForgetChangesNoLongerOwed(ExchangedMapPages(session_));
+  // Changes a locked ECU refused go out once it takes changes again (the configuration key); those
+  // whose send gave up go again after a pause, a few times.
   if (!(session_.Unit1.LockWord & kLockConfigurationLocked)) MakeRefusedChangesDue(session_);
+  CountDownGaveUpRetries(session_);
   window.RefreshDashboard();
   window.RefreshConfigurationControls();
-  // A due configuration send goes first; the map's turn comes on a later tick.
+  // A due configuration send goes first; the map's turn comes on a later tick. While the ECU has not
+  // taken a change the status bar keeps saying so, through the sends that try it again.
   if (IsConfigSendDue(session_)) {
-    ShowStatus(kSendingConfiguration);
+    if (!session_.SendFailed) ShowStatus(kSendingConfiguration);
     SendConfiguration(session_, comm_);
   } else {
     for (int page = 0; page < ExchangedMapPages(session_); ++page) {
       if (!IsMapSendDue(session_, page)) continue;
-      ShowStatus(MapSendingText(page));
+      if (!session_.SendFailed) ShowStatus(MapSendingText(page));
       SendMapPage(session_, comm_, page);
     }
   }
@@ -254,6 +261,8 @@ bool MainTimer::RunConnectSequence() {
   for (auto& countdown : session_.MapSendCountdown) countdown = 0;
   session_.RefusedByLock = {};
   session_.SendsGaveUp = {};
+  session_.ReadBeforeSend = {};
+  session_.GaveUpRetries = {};
   session_.SendInProgress = false;
   session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
 

@@ -216,6 +216,47 @@ TEST_F(ClosingEndToEnd, AChangeThatCannotBeSentIsToldBeforeTheWindowCloses) {
   EXPECT_FALSE(window->isVisible());
 }
 
+// An ECU that answers but never takes the block, with a page open (whose re-read comes on its ticks):
+// the change is tried a few times at a bounded pace and then no more until the user acts; from the
+// first failure on the status bar says so without a flicker, and the close names it.
+TEST_F(ClosingEndToEnd, AChangeTheEcuNeverTakesIsTriedAFewTimesAndToldSteadily) {
+  StartOnLine();
+  window->show();
+  window->ShowWindow("FConfiguracion");
+  AnswerBoxes();
+  device.setIgnoreWrites(true);
+  device.clearLog();
+  std::string shown;
+  int changesAfterTheFailure = 0;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const std::string now = window->StatusPanelText(StatusPanel::StatusComm);
+    if (shown == kSendFailedText && now != shown) ++changesAfterTheFailure;
+    if (shown != kSendFailedText) shown = now;
+  });
+  sampler.start(1);
+  ConfirmChange();
+
+  const auto writes = [this] { return device.count(usb::kRequestWriteCnf); };
+  const int tries = 1 + kGaveUpRetries;
+  ASSERT_TRUE(WaitUntil([&] { return writes() >= tries * kSendAttempts && !Session().SendInProgress; }, 120s))
+      << "writes: " << writes();
+  PumpFor(plat::Ms(3 * kGaveUpRetryPauseTicks * kMainTimerIntervalMs));  // past the pause, more than once
+  EXPECT_EQ(writes(), tries * kSendAttempts) << "a few tries, then nothing more";
+  sampler.stop();
+  EXPECT_EQ(shown, kSendFailedText);
+  EXPECT_EQ(changesAfterTheFailure, 0) << "the status bar flickered";
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), kSendFailedText);
+  Picture("main-window-change-not-taken.png");
+
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(writes(), (tries + 1) * kSendAttempts) << "the close tries it once more";
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, kSavePrompt);
+  EXPECT_EQ(boxes[1].text, kSendFailedText);
+  EXPECT_TRUE(boxes[1].windowShown) << "told before the window closed";
+}
+
 // The program's loop ends with its main window, whatever other windows are open, and they go with
 // it: the read-out windows a user opens by key (Esc does not close them), then every other window.
 TEST_F(ClosingEndToEnd, ClosingTheMainWindowEndsTheProgramAndEveryWindowGoesWithIt) {

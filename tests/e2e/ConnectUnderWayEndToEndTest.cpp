@@ -2,6 +2,7 @@
 // File > Open. The connect takes the ECU's configuration over either without starting again, and
 // the opened file is not claimed afterwards, so Save asks for a name instead of writing over it.
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -9,8 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "components/spSkinGEdit.h"
 #include "e2e/UserStepsRig.h"
+#include "editors/TFAjusteMotorEnV.h"
 #include "editors/TFMapeo.h"
+#include "session/ConfigItems.h"
 
 namespace {
 
@@ -19,15 +23,16 @@ const char* const kReadFailed = "Error Leyendo Configuración";
 
 class ConnectUnderWay : public UserStepsRig {
  protected:
-  // From now on: runs `act` the first time the status bar shows the configuration being read, and
-  // notes whether the read error is ever shown.
-  void WhenReading(std::function<void()> act) {
+  // From now on: runs `act` the first time the status bar shows the configuration being read (and
+  // `also` holds), and notes whether the read error is ever shown.
+  void WhenReading(
+      std::function<void()> act, std::function<bool()> also = [] { return true; }) {
     act_ = std::move(act);
     auto* poll = new QTimer(window.get());
-    QObject::connect(poll, &QTimer::timeout, poll, [this] {
+    QObject::connect(poll, &QTimer::timeout, poll, [this, also] {
       const std::string status = window->StatusPanelText(StatusPanel::StatusComm);
       if (status == kReadFailed) readErrorShown = true;
-      if (act_ && status == kReading) std::exchange(act_, nullptr)();
+      if (act_ && status == kReading && also()) std::exchange(act_, nullptr)();
     });
     poll->start(1);
   }
@@ -110,4 +115,45 @@ TEST_F(ConnectUnderWay, AFileOpenedWhileTheConfigurationIsReadIsNotClaimed) {
   EXPECT_EQ(saveDialogs, 1) << "Save asks for a name";
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_TRUE(written.readAll() == before) << "the file was written over";
+}
+
+// The V-engine page open on one car; the cable moved to the next, whose injector words differ. A step
+// clicked while the program reads the next car's configuration, once its first block is taken, writes
+// nothing: the next car keeps its words, the page shows them, and the next step starts from them.
+TEST_F(ConnectUnderWay, AVEngineStepDuringTheNextCarsConnectWritesNothingOfThePreviousCar) {
+  const auto injectors = [](const std::array<std::int16_t, kCnfWords>& cnf) {
+    std::array<int, 8> words{};
+    for (int k = 0; k < 8; ++k) words[std::size_t(k)] = cnf[std::size_t(kCnfVEngineInjector1 + k)];
+    return words;
+  };
+  ecu.cnf[kCnfEngineType] = 1;  // a V engine
+  for (int k = 0; k < 8; ++k) ecu.cnf[std::size_t(kCnfVEngineInjector1 + k)] = k < 4 ? 500 : 0;
+  StartOnLine();
+  window->ShowWindow("FAjusteMotorEnV");
+  auto* page = PageNamed<TFAjusteMotorEnV>("FAjusteMotorEnV");
+  ASSERT_TRUE(Activated(page));
+  ASSERT_TRUE(page->InjectorBoxes[0]->isChecked());
+
+  sim::SimEcu next = ecu;
+  for (int k = 0; k < 8; ++k) next.cnf[std::size_t(kCnfVEngineInjector1 + k)] = k < 4 ? 0 : 700;
+  const std::array<int, 8> nextWords = injectors(next.cnf);
+  bool clicked = false;
+  WhenReading(
+      [&] {
+        page->spSkinButton8->click();  // "+ 0.1 mS"
+        clicked = true;
+      },
+      [&] { return injectors(Session().CNF) == nextWords; });  // the next car's first block is taken
+  ASSERT_TRUE(ReconnectWith(next));
+  ASSERT_TRUE(clicked);
+  Settle();
+  EXPECT_EQ(injectors(EcuCnf()), nextWords) << "the next car keeps its words";
+  EXPECT_EQ(injectors(Session().CNF), nextWords);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(page->InjectorBoxes[std::size_t(k)]->isChecked(), k >= 4) << k;
+  EXPECT_EQ(page->GEADICIONAL->text(), "0.70");
+
+  page->spSkinButton8->click();
+  ASSERT_TRUE(
+      WaitUntil([&] { return injectors(EcuCnf()) == std::array<int, 8>{0, 0, 0, 0, 800, 800, 800, 800}; }));
+  EXPECT_EQ(page->GEADICIONAL->text(), "0.80");
 }

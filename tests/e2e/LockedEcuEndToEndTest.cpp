@@ -1,11 +1,13 @@
 // A change made while the ECU's configuration is locked: the ECU gets nothing and the user is told
 // once; the change stays due, the status bar says the ECU does not hold it, and it goes out with
 // read-back as soon as the configuration key unlocks the ECU, unless the user cancelled it meanwhile. The
-// same rule holds for a change whose send gave up: no page's re-read takes either back, and Save never writes
-// the ECU's configuration into the opened file.
+// same rule holds for a change whose send gave up: no page's re-read takes either back, and Save never
+// writes the ECU's configuration into the opened file. And when the ECU calibrates itself meanwhile, the
+// working copy takes what it calibrated and the waiting change goes out over it.
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "app/AdjustmentPanel.h"
 #include "app/Dashboard.h"
 #include "components/spSkinGEdit.h"
+#include "diagnosis/TFAutocalibracion.h"
 #include "e2e/UserStepsRig.h"
 #include "editors/TFConfigKeyInput.h"
 #include "editors/TFConfiguracion.h"
@@ -141,10 +144,14 @@ TEST_P(ChangesTheEcuHasNotTaken, StayTheUsersThroughAPagesRereadAndGoOutOnceTheE
     EXPECT_EQ(window->Board()->Adjustments().GECORRECCION->Text(), "11");
   }
 
-  if (param.locked)
+  if (param.locked) {
     EnterTheKey();
-  else
+  } else {
+    // After a few tries on its own a change whose send gave up goes again at the user's next act.
     device.setIgnoreWrites(false);
+    EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // + 1 %
+    EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Minus, Qt::NoModifier, "-"));  // - 1 %
+  }
   ASSERT_TRUE(WaitUntil([&] { return HoldsTheChange(EcuContent()); }))
       << "it goes out once the ECU takes changes";
   EXPECT_TRUE(HoldsTheChange(Session().ContentForFile()));
@@ -236,3 +243,122 @@ TEST_F(LockedEcuEndToEnd, EscAfterTheRefusalsMessageGivesTheChangeBackAndTheKeyS
   EXPECT_TRUE(EcuHolds({{kCnfMinimumEngineTemperature, 50}})) << "the ECU got the cancelled value";
   EXPECT_EQ(Session().CNF[kCnfMinimumEngineTemperature], 50);
 }
+
+namespace {
+
+// What waits for the ECU when it calibrates itself.
+enum class Waiting {
+  RefusedByTheLock,      // a step the locked ECU refused
+  SendGaveUp,            // a step whose send gave up: the ECU took no write
+  RefusedThenCancelled,  // changes the locked ECU refused, which the user then took back
+};
+
+class CalibrationBesideAWaitingChange : public LockedEcuEndToEnd,
+                                        public testing::WithParamInterface<Waiting> {
+ protected:
+  CalibrationBesideAWaitingChange() {
+    ecu.setLocked(GetParam() != Waiting::SendGaveUp);
+    ecu.cnf[kCnfWaterTemperatureSensor] = 1;
+    ecu.cnf[kCnfChangeOverSpeed] = 1500;  // as the basic page shows it: its load repairs nothing
+    ecu.autoCalibration.phaseTime = plat::Ms(700);
+  }
+
+  TFAutocalibracion* Wizard() { return PageNamed<TFAutocalibracion>("FAutocalibracion"); }
+
+  // F6, Start Wizard, and the wizard followed until its re-reads after the end are over.
+  void RunTheWizard() {
+    ASSERT_TRUE(Press(window.get(), Qt::Key_F6));
+    ASSERT_TRUE(WaitUntil([&] { return Wizard()->SBStartWizard->isEnabled(); }));
+    Wizard()->SBStartWizard->click();
+    ASSERT_TRUE(WaitUntil([&] { return Wizard()->SBEndWizard->isEnabled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Wizard()->SBStartWizard->isEnabled(); }, 120s));
+    EXPECT_EQ(Wizard()->LTextStatus->text(), QStringLiteral("Auto Calibration Successfully Completed"));
+    ASSERT_TRUE(WaitUntil([&] { return Wizard()->ConfigRereadCountdown() == 0; }, 120s));
+    Settle();
+  }
+
+  // The words the ECU settled on, as the session holds them and as the ECU does.
+  std::vector<std::pair<int, int>> Calibrated() const {
+    std::vector<std::pair<int, int>> words;
+    for (const auto& [word, value] : ecu.autoCalibration.configurationChanges)
+      words.emplace_back(word, value);
+    return words;
+  }
+  // The calibrated words as `cnf` holds them.
+  std::vector<std::pair<int, int>> CalibratedWordsOf(const CnfBlock& cnf) const {
+    std::vector<std::pair<int, int>> words = Calibrated();
+    for (auto& word : words) word.second = cnf[static_cast<std::size_t>(word.first)];
+    return words;
+  }
+};
+
+}  // namespace
+
+TEST_P(CalibrationBesideAWaitingChange, TheCalibrationIsTakenAndTheChangeGoesOutOverIt) {
+  StartOnLine();
+  window->show();
+  AnswerBoxes();
+  for (const auto& [word, value] : Calibrated()) ASSERT_NE(EcuCnf()[word], value);
+  if (GetParam() == Waiting::SendGaveUp) device.setIgnoreWrites(true);
+
+  EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // + 1 %
+  ASSERT_TRUE(WaitUntil([&] { return window->StatusPanelText(StatusPanel::StatusComm) == kSendFailedText; }));
+  if (GetParam() == Waiting::RefusedThenCancelled) {
+    // The step put back by hand, then a change on the basic page (refused without a word: the user
+    // heard of the lock once) taken back with Esc.
+    EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Minus, Qt::NoModifier, "-"));  // - 1 %
+    ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
+    auto* page = PageNamed<TFConfiguracion>("FConfiguracion");
+    ASSERT_TRUE(Activated(page));
+    Settle();
+    emit page->SGSensorTemperaturaAgua->activated(2);
+    ASSERT_EQ(Session().CNF[kCnfWaterTemperatureSensor], 2);
+    PumpFor(800ms);
+    EXPECT_TRUE(Press(page, Qt::Key_Escape));
+    EXPECT_FALSE(page->isVisible());
+    Settle();
+    EXPECT_EQ(Session().CNF, EcuCnf()) << "the working copy is the ECU's again";
+    EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line") << "nothing is owed to the ECU";
+    EXPECT_FALSE(Session().RefusedByLock.Any());
+  }
+  const std::int16_t wanted = Session().CNF[kCnfCorrection];
+
+  ASSERT_NO_FATAL_FAILURE(RunTheWizard());
+  EXPECT_EQ(CalibratedWordsOf(Session().CNF), Calibrated())
+      << "the working copy holds what the ECU calibrated";
+  EXPECT_EQ(Session().CNF[kCnfCorrection], wanted) << "and still the user's change";
+
+  const int writesBefore = CnfWrites();
+  if (GetParam() == Waiting::SendGaveUp) {
+    device.setIgnoreWrites(false);
+    EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // the user's next act
+  } else {
+    EnterTheKey();
+    ASSERT_TRUE(WaitUntil([&] { return !EcuLocked(); }));
+  }
+  const std::int16_t sent = Session().CNF[kCnfCorrection];
+  ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfCorrection, sent}}); }));
+  Settle();
+  EXPECT_EQ(CalibratedWordsOf(EcuCnf()), Calibrated())
+      << "the change went out over the calibration, not under it";
+  EXPECT_EQ(EcuCnf(), Session().CNF);
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");
+  if (GetParam() == Waiting::RefusedThenCancelled) {
+    EXPECT_EQ(CnfWrites(), writesBefore) << "nothing was owed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CalibrationBesideAWaitingChange,
+                         testing::Values(Waiting::RefusedByTheLock, Waiting::SendGaveUp,
+                                         Waiting::RefusedThenCancelled),
+                         [](const testing::TestParamInfo<Waiting>& info) {
+                           switch (info.param) {
+                             case Waiting::RefusedByTheLock:
+                               return std::string("RefusedByTheLock");
+                             case Waiting::SendGaveUp:
+                               return std::string("SendGaveUp");
+                             case Waiting::RefusedThenCancelled:
+                               return std::string("RefusedThenCancelledByEsc");
+                           }
+                           return std::string();
+                         });

@@ -83,3 +83,52 @@ TEST(ConfigReread, AChangeMadeWhileItRunsIsKeptAndSentAndReadBackAfterwards) {
   EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
   EXPECT_EQ(rig.session.CNF[5], 321);
 }
+
+// A change the ECU has not taken (its send gave up, or a locked ECU refused it) does not hold a
+// re-read off: the read takes every word the ECU changed by itself and keeps the user's change, still
+// flagged; the change then goes out over the ECU's words as they are, and a change the user took back
+// owes the ECU nothing.
+TEST(ConfigReread, TakesWhatTheEcuChangedAndKeepsAChangeItHasNotTaken) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "refused by the lock" : "the send gave up");
+    SessionRig rig;
+    sim::SimEcu ecu = SaneEcu();
+    ecu.setLocked(locked);
+    rig.device.attachEcu(0, ecu);
+    ASSERT_TRUE(rig.startOnLine());
+    rig.device.setIgnoreWrites(!locked);
+    const std::int16_t before = rig.session.CNF[5];
+    rig.session.WriteWord(ConfigBlock::Cnf, 5, 321);
+    MarkConfigChanged(rig.session);
+    ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SendFailed; }, Ms(5000)));
+    ASSERT_FALSE(rig.session.SendInProgress);
+    rig.device.withEcu(0, [](sim::SimEcu& e) { e.cnf[6] = 4321; });
+
+    EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
+    EXPECT_EQ(rig.session.CNF[6], 4321) << "what the ECU changed";
+    EXPECT_FALSE(rig.session.CNF_MODIFICADO[6]);
+    EXPECT_EQ(rig.session.CNF[5], 321) << "the user's change";
+    EXPECT_TRUE(rig.session.CNF_MODIFICADO[5]);
+
+    if (locked) {
+      // Taken back by the user: nothing is owed, and the status bar no longer says a send failed.
+      rig.session.WriteWord(ConfigBlock::Cnf, 5, before);
+      MarkConfigChanged(rig.session);
+      rig.loop.advance(Ms(1000));
+      EXPECT_FALSE(rig.session.RefusedByLock.Any());
+      EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
+      rig.device.withEcu(0, [](sim::SimEcu& e) { e.setLocked(false); });
+      rig.loop.advance(Ms(3000));
+      EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0) << "nothing was owed";
+    } else {
+      rig.device.setIgnoreWrites(false);
+      rig.session.WriteWord(ConfigBlock::Cnf, 7, 77);  // the user's next change
+      MarkConfigChanged(rig.session);
+      ASSERT_TRUE(rig.loop.advanceUntil([&] { return !rig.session.SendFailed; }, Ms(10000)));
+    }
+    std::array<std::int16_t, kCnfWords> atEcu{};
+    rig.device.withEcu(0, [&](sim::SimEcu& e) { atEcu = e.cnf; });
+    EXPECT_EQ(atEcu[6], 4321) << "not written over with the words from before the read";
+    EXPECT_EQ(atEcu, rig.session.CNF);
+  }
+}

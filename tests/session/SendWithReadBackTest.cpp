@@ -197,8 +197,11 @@ TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterARec
     } else {
       EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
       EXPECT_EQ(EcuMap(rig.device)[17], 40);
-      EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), rig.device.count(usb::kRequestWriteCnf) + 1)
-          << "read back";
+      // The block is read again (a stable read agrees at its fourth read) before the first write,
+      // as the ECU may have changed it while the change waited, and read back after the last.
+      EXPECT_EQ(rig.device.count(usb::kRequestReadCnf),
+                kFirstAcceptedRead + 1 + rig.device.count(usb::kRequestWriteCnf) + 1)
+          << "read first and read back";
     }
     EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
     EXPECT_EQ(rig.window.messages.size(), 1u);
