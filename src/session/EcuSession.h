@@ -77,6 +77,11 @@ class EcuSession {
   // connect sequence began on. Everything that waits for, reads from or writes to the ECU stops once
   // the link has another (session/SessionConnection.h).
   ConnectionNumber Connection = kNoConnection;
+  // The connection whose ECU the live words the session copies (errors, status) came from: the one
+  // it is connected to; kNoConnection while it is not (a connect under way included).
+  ConnectionNumber DataConnection() const {
+    return SessionLinkState == 2 && !ConnectInProgress ? Connection : kNoConnection;
+  }
 
   // Revisions of the working configuration and its listeners. Changes are told once per operation
   // (see ConfigOperation), never while one runs.
