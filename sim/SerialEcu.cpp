@@ -168,6 +168,24 @@ void SerialEcu::garbleNextIdentity(int byte, std::uint8_t value) {
   identityHeld_ = false;
 }
 
+void SerialEcu::garbleNextItem(int item, std::array<std::uint8_t, 4> bytes) {
+  std::lock_guard lock(mutex_);
+  itemGarbles_[std::clamp(item, 0, 13)] = bytes;
+}
+
+void SerialEcu::holdSecondHalf(bool held) {
+  std::lock_guard lock(mutex_);
+  secondHalf_ = held ? SecondHalf::HeldAfterNext : SecondHalf::Sent;
+}
+
+void SerialEcu::replaceEcu(const SimEcu& next) {
+  std::lock_guard lock(mutex_);
+  ecu_ = next;
+  answers_.clear();
+  lostAnswerPacket_.reset();
+  received_.clear();
+}
+
 SerialEcu::Options SerialEcu::options() const {
   std::lock_guard lock(mutex_);
   return options_;
@@ -452,9 +470,18 @@ SerialEcu::Output SerialEcu::nextOutput(plat::Ms now) {
   }
   if (options_.streaming && streamDue) {
     nextStreamAt_ = now + options_.streamPeriod;
+    if (secondHalf_ == SecondHalf::Held) nextStreamB_ = false;
     const int first = nextStreamB_ ? 7 : 0;
+    if (first == 7 && secondHalf_ == SecondHalf::HeldAfterNext) secondHalf_ = SecondHalf::Held;
     nextStreamB_ = !nextStreamB_;
     std::vector<std::uint8_t> payload = StreamPayload(ecu_, first, 7);
+    for (int item = first; item < first + 7; ++item) {
+      const auto garbled = itemGarbles_.find(item);
+      if (garbled == itemGarbles_.end()) continue;
+      std::copy(garbled->second.begin(), garbled->second.end(),
+                payload.begin() + 2 + 4 * static_cast<std::ptrdiff_t>(item - first));
+      itemGarbles_.erase(garbled);
+    }
     if (first == 0) {
       constexpr std::size_t kIdentityAt = 2;  // item 0 follows the two header bytes
       if (identityHeld_) std::fill_n(payload.begin() + kIdentityAt, 4, std::uint8_t{0});

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -98,6 +99,18 @@ class SerialEcu {
   // changed. It also ends a hold, so that a test can put the change where the host waits for it.
   void garbleNextIdentity(int byte, std::uint8_t value);
 
+  // The next stream frame that carries `item` (0-13) has `bytes` in its place: one frame the line
+  // changed. Several items of one frame can be changed so.
+  void garbleNextItem(int item, std::array<std::uint8_t, 4> bytes);
+  // Held: after the next frame of items 7-13, no more of them are sent (those of items 0-6 still
+  // are), so that the host keeps that one as the latest. Released: they are sent again.
+  void holdSecondHalf(bool held);
+
+  // Another ECU takes this one's place behind the line with no gap in the stream, as when a relay or
+  // a quick hand moves the cable: the stream goes on from `next`, answers owed by the one before are
+  // forgotten, and so are the packets it received.
+  void replaceEcu(const SimEcu& next);
+
   // The cable comes off as the host's next write (CNF, CNF2 or map) begins: from that packet on the
   // ECU neither takes nor sends anything, and answers it owed are forgotten, until cableOn().
   void cableOffAtNextWrite();
@@ -167,6 +180,9 @@ class SerialEcu {
   bool cutAtNextWrite_ = false;
   bool cableOff_ = false;
   std::optional<std::pair<int, std::uint8_t>> identityGarble_;  // byte and value
+  std::map<int, std::array<std::uint8_t, 4>> itemGarbles_;      // item and its bytes
+  enum class SecondHalf { Sent, HeldAfterNext, Held };
+  SecondHalf secondHalf_ = SecondHalf::Sent;
 
   // Host frame decoding, on the device thread only.
   std::vector<std::uint8_t> inFrame_;

@@ -8,6 +8,7 @@
 #include "app/TFMain.h"
 #include "diagnosis/TFErrores.h"
 #include "editors/TFConfigKeyInput.h"
+#include "platform/MessageText.h"
 #include "session/ConfigRead.h"
 #include "session/EcuCommands.h"
 #include "session/FactoryDefaults.h"
@@ -39,8 +40,21 @@ void TFMain::RestablecerConfiguracindeFbrica1Click() {
 }
 
 void TFMain::EnterKeytoEnableConfig1Click() {
-  if (auto* dialog = windows_.Find<TFConfigKeyInput>("FConfigKeyInput"))
-    RunConfigKeyEntry(*dialog, LinkSender(*this), *this);
+  auto* dialog = windows_.Find<TFConfigKeyInput>("FConfigKeyInput");
+  if (!dialog) return;
+  // The key is for the ECU on line as the dialog opens: never for one that came while it was open.
+  const ConnectionNumber shown = Session.DataConnection();
+  bool refused = false;
+  RunConfigKeyEntry(
+      *dialog,
+      [this, shown, &refused](int channel, const EcuCommandFrame& frame) {
+        if (shown == Session.DataConnection() && StillAnswers(Link(), shown))
+          Link().SendEcuFrameFor({kNoConnection, shown}, channel, frame);
+        else
+          refused = true;
+      },
+      *this);
+  if (refused) MessageDialog(LoadMessageText(1069), WindowTitleText(), MessageKind::Warning, MbOk);
 }
 
 void TFMain::SBEndWizardClick() {
@@ -79,11 +93,19 @@ void TFMain::iLedErrorClick() {
   if (!errors) return;
   constexpr int kModalOk = 1;
   constexpr std::uint8_t kClearErrorsCode = 0x02;
-  if (errors->exec() != kModalOk) return;
   EcuCommandFrame clearErrors{};
   clearErrors[0] = kClearErrorsCode;
-  const EcuFrameSender send = LinkSender(*this);
-  send(0, clearErrors);
+  // The clear goes to the ECU whose errors the list showed. When another one answers by then, the
+  // list comes again with that one's errors, so the user sees what a clear would wipe.
+  while (errors->exec() == kModalOk) {
+    const ConnectionNumber shown = errors->ShownConnection;
+    if (shown == Session.DataConnection() && StillAnswers(Link(), shown)) {
+      Link().SendEcuFrameFor({kNoConnection, shown}, 0, clearErrors);
+      return;
+    }
+    MessageDialog(LoadMessageText(1067), WindowTitleText(), MessageKind::Warning, MbOk);
+    if (Session.DataConnection() == kNoConnection) return;
+  }
 }
 
 void TFMain::SBSyncTimeClick() {

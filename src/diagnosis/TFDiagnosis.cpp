@@ -11,6 +11,7 @@
 #include "components/spSkinGEdit.h"
 #include "diagnosis/DiagnosisReadings.h"
 #include "link/LiveWords.h"
+#include "platform/MessageText.h"
 #include "platform/qt/Translation.h"
 
 TFDiagnosis* FDiagnosis = nullptr;
@@ -179,8 +180,10 @@ void TFDiagnosis::Timer1Timer() {
       BlankReadouts();
       ReadoutsLive = false;
     }
+    shownConnection_ = kNoConnection;
   } else if (state == 2) {
     ReadoutsLive = true;
+    shownConnection_ = WindowLink().GetTie().ecu;
     RefreshReadouts();
   }
 }
@@ -249,5 +252,10 @@ void TFDiagnosis::RefreshReadouts() {
 void TFDiagnosis::spSkinButton1Click() {
   EcuCommandFrame frame{};
   frame[0] = kDiagnosisResetCode;
-  WindowLink().SendEcuFrame(0, frame);
+  // The reset is for the ECU whose readings the window shows; the next refresh shows another's.
+  if (StillAnswers(WindowLink(), shownConnection_)) {
+    WindowLink().SendEcuFrameFor({kNoConnection, shownConnection_}, 0, frame);
+  } else if (FMain) {
+    FMain->MessageDialog(LoadMessageText(1069), FMain->WindowTitleText(), MessageKind::Warning, MbOk);
+  }
 }

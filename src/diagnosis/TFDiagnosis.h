@@ -50,6 +50,11 @@ class TFDiagnosis : public ReadoutWindow {
 
   // Every read-out, the injector table included.
   std::array<TspSkinGEdit*, 42> Readouts() const;
+
+ private:
+  // The ECU connection whose readings the read-outs show; kNoConnection while none. "Reset" goes to
+  // that ECU only.
+  ConnectionNumber shownConnection_ = kNoConnection;
 };
 
 extern TFDiagnosis* FDiagnosis;

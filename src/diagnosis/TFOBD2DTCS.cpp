@@ -9,6 +9,7 @@
 
 #include "components/ControlNames.h"
 #include "platform/EventLoop.h"
+#include "platform/MessageText.h"
 #include "platform/qt/QtMessageText.h"
 #include "platform/qt/Translation.h"
 #include "session/ObdStatus.h"
@@ -51,6 +52,7 @@ void TFOBD2DTCS::FormActivate() {
 
 void TFOBD2DTCS::ListDTCs() {
   QStringList lines;
+  listedTie_ = WindowLink().GetTie();
   if (FMain) {
     const obd::Record& record = FMain->ObdStatus();
     if (obd::ProtocolCode(record) != 0)
@@ -65,9 +67,21 @@ void TFOBD2DTCS::ListDTCs() {
 }
 
 void TFOBD2DTCS::SBClearDTCsClick() {
-  for (int i = 0; i < kClearRequests; ++i) {
-    WindowLink().ClearDtcs();
-    plat::pumpingSleep(plat::Ms(0));
+  // The codes are cleared in the vehicle whose codes the list showed. Through another link or with
+  // another ECU the list comes again with what the interface reports now, so the user sees what a
+  // clear would wipe. Without a link nothing can be cleared.
+  if (listedTie_ != WindowLink().GetTie()) {
+    if (FMain)
+      FMain->MessageDialog(LoadMessageText(1068), FMain->WindowTitleText(), MessageKind::Warning, MbOk);
+    ListDTCs();
+    return;
+  }
+  if (listedTie_.link != kNoConnection) {
+    const LinkTie tie = listedTie_;
+    for (int i = 0; i < kClearRequests; ++i) {
+      WindowLink().ClearDtcsFor(tie);
+      plat::pumpingSleep(plat::Ms(0));
+    }
   }
   close();
 }

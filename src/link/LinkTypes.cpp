@@ -15,14 +15,36 @@ ConnectionNumber NextConnectionNumber() {
   return ++last;
 }
 
-void AgreedIdentity::note(std::int16_t framePlatform, std::uint16_t frameFirmware) {
-  if (seen && framePlatform == lastPlatform && frameFirmware == lastFirmware) {
-    platform = framePlatform;
-    firmware = frameFirmware;
-  }
-  lastPlatform = framePlatform;
-  lastFirmware = frameFirmware;
+namespace {
+
+// `agreed` takes `frame` when the frame before gave the same non-zero value. True when that
+// replaced another agreed value.
+template <typename T>
+bool Agree(T& agreed, T& last, bool& seen, T frame) {
+  const bool agrees = seen && frame == last && frame != 0;
+  last = frame;
   seen = true;
+  if (!agrees || frame == agreed) return false;
+  const bool replaced = agreed != 0;
+  agreed = frame;
+  return replaced;
+}
+
+}  // namespace
+
+bool AgreedIdentity::note(std::int16_t framePlatform, std::uint16_t frameFirmware) {
+  bool platformSeen = seen;  // both come in the same frame
+  const bool platformChanged = Agree(platform, lastPlatform, platformSeen, framePlatform);
+  const bool firmwareChanged = Agree(firmware, lastFirmware, seen, frameFirmware);
+  return platformChanged || firmwareChanged;
+}
+
+bool AgreedIdentity::noteSerial(std::uint32_t frameSerial) {
+  return Agree(serial, lastSerial, seenSerial, frameSerial);
+}
+
+void AgreedIdentity::noteStatusWord(std::uint16_t frameStatusWord) {
+  Agree(statusWord, lastStatusWord, seenStatusWord, frameStatusWord);
 }
 
 int GetPortInUse() {

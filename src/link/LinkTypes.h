@@ -79,19 +79,33 @@ using ConnectionNumber = std::uint64_t;
 inline constexpr ConnectionNumber kNoConnection = 0;  // none open; as a request's tie: any connection
 ConnectionNumber NextConnectionNumber();
 
-// The ECU's platform number and firmware version, taken only when two successive identity frames
-// gave them alike: a frame carries no check, and one changed byte in it must never decide how a
-// configuration is sanitised. Zeros until two frames agreed; afterwards it changes only when two
-// successive frames agree on something else.
+// The ECU's identity: its serial number, platform number and firmware version, each taken only when
+// two successive frames that carry it gave it alike. A frame carries no check, and one changed byte
+// in it must never decide how a configuration is sanitised nor which ECU the program takes it for.
+// A value is 0 until two frames agreed on it; a zero in a frame is a value not reported (an ECU
+// still starting up) and is never agreed on. Once agreed, a value changes only when two successive
+// frames agree on another one, and that is another ECU: the link then starts a new connection.
+// The status word (fuel mode, cylinder count) is agreed on the same way, but is no part of the
+// identity: it changes while the same ECU runs.
 struct AgreedIdentity {
   std::int16_t platform = 0;
   std::uint16_t firmware = 0;
-  // The frame before, and whether there was one.
+  std::uint32_t serial = 0;
+  std::uint16_t statusWord = 0;
+
+  // Each takes one frame's values; true when an agreed part of the identity gave way to another.
+  bool note(std::int16_t framePlatform, std::uint16_t frameFirmware);
+  bool noteSerial(std::uint32_t frameSerial);
+  void noteStatusWord(std::uint16_t frameStatusWord);
+
+  // The frames before, and whether there was one.
   std::int16_t lastPlatform = 0;
   std::uint16_t lastFirmware = 0;
+  std::uint32_t lastSerial = 0;
+  std::uint16_t lastStatusWord = 0;
   bool seen = false;
-
-  void note(std::int16_t framePlatform, std::uint16_t frameFirmware);
+  bool seenSerial = false;
+  bool seenStatusWord = false;
 };
 
 // The first ECU's agreed identity as the link reads it, with the connection it belongs to.
@@ -99,6 +113,17 @@ struct EcuIdentity {
   ConnectionNumber connection = kNoConnection;
   std::int16_t platform = 0;
   std::uint16_t firmware = 0;
+  std::uint32_t serial = 0;
+  std::uint16_t statusWord = 0;
+};
+
+// Where the data a window shows came from: the link (the interface device opened over USB, or the
+// serial link's ECU) and the first ECU's connection on it. A command that acts on what the window
+// showed is tied to it and goes nowhere else; kNoConnection in a part stands for any.
+struct LinkTie {
+  ConnectionNumber link = kNoConnection;
+  ConnectionNumber ecu = kNoConnection;
+  bool operator==(const LinkTie&) const = default;
 };
 
 // One 8-byte command to an ECU: byte 0 is the command code, the rest its arguments; unused bytes 0.

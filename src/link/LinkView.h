@@ -38,6 +38,12 @@ class LinkView {
   virtual void SendEcuFrame(int channel, const EcuCommandFrame& frame) = 0;
   // Has the interface clear the vehicle's OBD-II trouble codes; returns at once.
   virtual void ClearDtcs() = 0;
+  // Where the data the link gives now comes from (LinkTie in link/LinkTypes.h).
+  virtual LinkTie GetTie() const = 0;
+  // As the two above, for a command that acts on what a window showed: it goes only to the link and
+  // ECU connection of `tie`, and is dropped once either has ended.
+  virtual void SendEcuFrameFor(const LinkTie& tie, int channel, const EcuCommandFrame& frame) = 0;
+  virtual void ClearDtcsFor(const LinkTie& tie) = 0;
   // Asks unit 1 for its analysis block and waits for it, letting the caller's loop run; true only
   // with the block, `destination` untouched otherwise.
   virtual bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) = 0;
@@ -49,6 +55,11 @@ class LinkView {
   LinkView(const LinkView&) = default;
   LinkView& operator=(const LinkView&) = default;
 };
+
+// The first ECU whose data a window showed, on connection `ecu`, is still the one that answers.
+inline bool StillAnswers(const LinkView& link, ConnectionNumber ecu) {
+  return ecu != kNoConnection && link.GetTie().ecu == ecu;
+}
 
 // No link: every word reads 0, no record comes and frames go nowhere.
 class NoLinkView final : public LinkView {
@@ -70,6 +81,9 @@ class NoLinkView final : public LinkView {
   std::uint16_t GetEcuTableWord(int, int) const override { return 0; }
   void SendEcuFrame(int, const EcuCommandFrame&) override {}
   void ClearDtcs() override {}
+  LinkTie GetTie() const override { return {}; }
+  void SendEcuFrameFor(const LinkTie&, int, const EcuCommandFrame&) override {}
+  void ClearDtcsFor(const LinkTie&) override {}
   bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize>) override { return false; }
   void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize>) override {}
 };

@@ -93,6 +93,7 @@ void TQzComm::Core::Dispatch(const Command& command) {
   dropReported_ = false;
   // A request for an ECU connection that has ended goes nowhere: not to the ECU that came next.
   if (!StillOn(command.connection)) return;
+  if (command.link != kNoConnection && CurrentLink() != command.link) return;
   switch (linkKind_.load()) {
     case LinkKind::NoLink:
       Connect(command);
@@ -175,6 +176,7 @@ void TQzComm::Core::Connect(const Command& command) {
     if (worker_.StopRequested()) device_->abortTransfers();
   }
   DiscardStale("on opening the device");
+  usbLink_ = NextConnectionNumber();
   linkKind_ = LinkKind::UsbInterface;
   {
     std::lock_guard lock(lock_);
@@ -205,6 +207,7 @@ void TQzComm::Core::CloseLink() {
   dropReported_ = false;
   CloseUsb();
   CompareAndSetPortInUse(kPortUsb, kPortNobody);
+  usbLink_ = kNoConnection;
   linkKind_ = LinkKind::NoLink;
   SetTimeout(kCloseDelayMs);
   std::lock_guard lock(lock_);

@@ -78,6 +78,8 @@ class TQzComm final : public LinkView {
     // The ECU connection the command is for: it is dropped once that connection has ended.
     // kNoConnection: whatever connection is open.
     ConnectionNumber connection = kNoConnection;
+    // The link the command is for (LinkTie::link); kNoConnection: whatever link is open.
+    ConnectionNumber link = kNoConnection;
   };
 
   // The state that the poll cycle shares with the boot-loader exchanges, under the link's lock.
@@ -191,7 +193,7 @@ class TQzComm final : public LinkView {
   // while none. It changes with every new connection, also one that followed a drop between two
   // looks at the link state.
   ConnectionNumber GetConnection() const;
-  // The first ECU's platform and firmware as two successive identity frames agreed on them, with the
+  // The first ECU's identity and status word as two successive frames agreed on them, with the
   // connection they came on.
   EcuIdentity GetEcuIdentity() const;
   int GetInterfaceState() const;
@@ -238,6 +240,11 @@ class TQzComm final : public LinkView {
                  ConnectionNumber connection = kNoConnection);
   void SendEcuFrame(int channel, const EcuCommandFrame& frame) override;
   void ClearDtcs() override;
+  // The link: a number given each time the interface device is opened over USB; over the serial link
+  // the serial ECU's connection. kNoConnection while no link is open.
+  LinkTie GetTie() const override;
+  void SendEcuFrameFor(const LinkTie& tie, int channel, const EcuCommandFrame& frame) override;
+  void ClearDtcsFor(const LinkTie& tie) override;
   void SelectMapPage(int channel, int page);
   void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block) override;
 

@@ -48,6 +48,7 @@ class TQzComm::Core {
   LinkKind GetLinkKind() const { return linkKind_.load(); }
   ConnectionNumber GetConnection() const;
   EcuIdentity GetEcuIdentity() const;
+  LinkTie GetTie() const;
   int GetInterfaceState() const { return interfaceState_.load(); }
   int GetCurrentChannel() const { return currentChannel_.load(); }
   bool IsPollDone() const { return pollDone_.load(); }
@@ -85,8 +86,8 @@ class TQzComm::Core {
   void SyncTime(std::uint32_t seconds);
   void WriteCnf(std::span<const std::int16_t, usb::kCnfWords> words, ConnectionNumber connection);
   void WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> words, ConnectionNumber connection);
-  void SendEcuFrame(int channel, const EcuCommandFrame& frame);
-  void ClearDtcs();
+  void SendEcuFrame(int channel, const EcuCommandFrame& frame, const LinkTie& tie = {});
+  void ClearDtcs(const LinkTie& tie = {});
   void SelectMapPage(int channel, int page);
   void WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnalysisBlockSize> block);
 
@@ -154,6 +155,8 @@ class TQzComm::Core {
   void PollEcu(const Command& command);
   void InterfaceStep();
   void ChannelStep(int channel);
+  void NextChannel(int channel);
+  bool NoteEcuIdentity(int channel);
   bool ReadLiveFrame(int channel);
   bool ReadVid2Frame(int channel);
 
@@ -197,6 +200,8 @@ class TQzComm::Core {
   LinkResult ReadRequest(ThreadCommand code, ConnectionNumber connection);
   // `connection` is kNoConnection or the connection open now.
   bool StillOn(ConnectionNumber connection) const;
+  // The link open now (LinkTie::link).
+  ConnectionNumber CurrentLink() const;
   bool AwaitInterfaceState(int state);
   bool PostFrameBlock(int target, std::span<const std::uint8_t> frames,
                       std::shared_ptr<Completion> completion);
@@ -235,6 +240,7 @@ class TQzComm::Core {
   bool dropReported_ = false;    // failure_ has had its line
 
   std::atomic<LinkKind> linkKind_{LinkKind::NoLink};
+  std::atomic<ConnectionNumber> usbLink_{kNoConnection};  // the number of the USB link open now
   std::atomic<int> interfaceState_{0};
   std::atomic<int> currentChannel_{kNoChannel};
   std::atomic<bool> pollDone_{false};

@@ -181,6 +181,18 @@ void TQzComm::ClearDtcs() {
   core_->ClearDtcs();
 }
 
+LinkTie TQzComm::GetTie() const {
+  return core_->GetTie();
+}
+
+void TQzComm::SendEcuFrameFor(const LinkTie& tie, int channel, const EcuCommandFrame& frame) {
+  core_->SendEcuFrame(channel, frame, tie);
+}
+
+void TQzComm::ClearDtcsFor(const LinkTie& tie) {
+  core_->ClearDtcs(tie);
+}
+
 void TQzComm::SelectMapPage(int channel, int page) {
   core_->SelectMapPage(channel, page);
 }

@@ -7,6 +7,7 @@
 #include "link/LiveWords.h"
 #include "link/TQzCommCore.h"
 #include "link/usb/ByteOrder.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -136,12 +137,19 @@ void TQzComm::Core::ChannelStep(int channel) {
   }
   interfaceState_ = 2;
 
-  std::lock_guard lock(lock_);
-  if (!identity) {
-    EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
-    record.identity.note(record.VID2[kVid2PlatformNumber],
-                         static_cast<std::uint16_t>(record.VID[kVidFirmwareVersion]));
+  bool another = false;
+  {
+    std::lock_guard lock(lock_);
+    another = !identity && NoteEcuIdentity(channel);
+    NextChannel(channel);
   }
+  if (another)
+    plat::Log(plat::kLogLink, plat::LogLevel::Info,
+              "Another ECU answers on channel " + std::to_string(channel) + ": a new connection.");
+}
+
+// Under the lock: the channel the next poll reads.
+void TQzComm::Core::NextChannel(int channel) {
   // While a boot-loader exchange waits on its target in boot mode, the cycle stays on that channel.
   const int target = boot_.BootTarget;
   if (boot_.pollTargetPending && IsEcuChannel(target) &&
@@ -154,6 +162,23 @@ void TQzComm::Core::ChannelStep(int channel) {
   while (next < kEcuChannels && records_[static_cast<std::size_t>(next)].connected != 1) ++next;
   currentChannel_ = next;
   linkKind_ = next < kEcuChannels ? LinkKind::UsbChannel : LinkKind::UsbInterface;
+}
+
+// Under the lock. Another ECU can take the channel's place between two looks at the interface's
+// status, its presence never dropping: what its frames agree on tells it apart, and it is a new
+// connection exactly as after a drop. True when that happened.
+bool TQzComm::Core::NoteEcuIdentity(int channel) {
+  EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
+  AgreedIdentity& identity = record.identity;
+  const auto word = [](std::int16_t value) { return static_cast<std::uint16_t>(value); };
+  bool another = identity.note(record.VID2[kVid2PlatformNumber], word(record.VID[kVidFirmwareVersion]));
+  another = identity.noteSerial(word(record.VID2[kVid2SerialLow]) |
+                                (std::uint32_t{word(record.VID2[kVid2SerialHigh])} << 16)) ||
+            another;
+  identity.noteStatusWord(word(record.VID[kVidStatusWord]));
+  if (!another || record.connected != 1) return false;
+  record.connection = NextConnectionNumber();
+  return true;
 }
 
 bool TQzComm::Core::ReadLiveFrame(int channel) {

@@ -153,8 +153,18 @@ ConnectionNumber TQzComm::Core::GetConnection() const {
 EcuIdentity TQzComm::Core::GetEcuIdentity() const {
   std::lock_guard lock(lock_);
   const EcuNodeRecord& record = records_[0];
-  return {record.connected == 1 ? record.connection : kNoConnection, record.identity.platform,
-          record.identity.firmware};
+  const AgreedIdentity& agreed = record.identity;
+  return {record.connected == 1 ? record.connection : kNoConnection, agreed.platform, agreed.firmware,
+          agreed.serial, agreed.statusWord};
+}
+
+ConnectionNumber TQzComm::Core::CurrentLink() const {
+  if (linkKind_ == LinkKind::Serial) return serial_ ? serial_->Connection() : kNoConnection;
+  return usbLink_.load();
+}
+
+LinkTie TQzComm::Core::GetTie() const {
+  return {CurrentLink(), GetConnection()};
 }
 
 bool TQzComm::Core::StillOn(ConnectionNumber connection) const {
@@ -247,16 +257,20 @@ void TQzComm::Core::WriteCnf2(std::span<const std::int16_t, usb::kCnf2Words> wor
   Post(std::move(command));
 }
 
-void TQzComm::Core::SendEcuFrame(int channel, const EcuCommandFrame& frame) {
+void TQzComm::Core::SendEcuFrame(int channel, const EcuCommandFrame& frame, const LinkTie& tie) {
   Command command(ThreadCommand::SendEcuFrame);
   command.channel = channel;
   command.frame = frame;
+  command.connection = tie.ecu;
+  command.link = tie.link;
   Post(std::move(command));
 }
 
-void TQzComm::Core::ClearDtcs() {
+void TQzComm::Core::ClearDtcs(const LinkTie& tie) {
   Command command(ThreadCommand::ClearDtcs);
   command.frame = EcuCommandFrame{kClearDtcsCode};
+  command.connection = tie.ecu;
+  command.link = tie.link;
   Post(std::move(command));
 }
 

@@ -77,7 +77,8 @@ void TQzComm::Core::ExecuteSerialCommand(const Command& command) {
                             command.connection);
       break;
     case ThreadCommand::SendEcuFrame:
-      done = serial_->SendCommand8(command.frame);  // one ECU: the channel does not matter
+      // One ECU: the channel does not matter, the connection does.
+      done = serial_->SendCommand8(command.frame, command.connection);
       break;
     case ThreadCommand::ReadCnf:
       done = read(SerialBlock::Cnf);

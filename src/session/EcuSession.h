@@ -91,6 +91,11 @@ class EcuSession {
     std::array<MapPage, kMapPages> maps{};
   };
   std::vector<WorkingCopyAtRead*> ReadsUnderWay;
+  // The connection whose ECU the live words the session copies (errors, status) came from: the one
+  // it is connected to; kNoConnection while it is not (a connect under way included).
+  ConnectionNumber DataConnection() const {
+    return SessionLinkState == 2 && !ConnectInProgress ? Connection : kNoConnection;
+  }
 
   // Revisions of the working configuration and its listeners. Changes are told once per operation
   // (see ConfigOperation), never while one runs.

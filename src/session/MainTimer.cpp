@@ -31,6 +31,7 @@ constexpr std::uint32_t kFirstInterfaceVersion = 27;
 constexpr std::uint32_t kFirstOldInterfaceVersion = 0x1B;
 constexpr std::uint32_t kLastOldInterfaceVersion = 0x251;
 constexpr std::uint32_t kSerialNumberBase = 4000000;
+constexpr std::uint16_t kStatusCylinderBits = 0xF << 5;  // all the model name looks at
 // The sensor items that slow platforms may report blank.
 constexpr int kSlowPlatformFilledItems[] = {kCnfGasPressureSensorScale, kCnfGasTemperatureSensor,
                                             kCnfWaterTemperatureSensor};
@@ -166,6 +167,7 @@ void MainTimer::HandleOffLine() {
   window.SetStatusPanelText(StatusPanel::TrellikVersion, "");
   shownInterfaceVersion_ = 0;
   window.SetStatusPanelText(StatusPanel::DolvexVersion, "");
+  shownEcuPanel_.reset();
   window.ClearDashboard();
   window.RefreshConfigurationControls();
   window.ResetObdPanel();
@@ -183,6 +185,7 @@ void MainTimer::HandleInterfaceOnly() {
   window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(version));
   shownInterfaceVersion_ = version;
   window.SetStatusPanelText(StatusPanel::DolvexVersion, "");
+  shownEcuPanel_.reset();
   window.ClearDashboard();
   window.RefreshConfigurationControls();
   window.UpdateObdPanel(true);
@@ -205,6 +208,7 @@ void MainTimer::HandleBootMode() {
     window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(version));
     shownInterfaceVersion_ = version;
     window.SetStatusPanelText(StatusPanel::DolvexVersion, kNoEcuFirmware);
+    shownEcuPanel_.reset();
     window.ClearDashboard();
     window.RefreshConfigurationControls();
   }
@@ -219,6 +223,7 @@ void MainTimer::HandleOnLine() {
   // Another connection, after a drop however short: nothing is written to its ECU before it is read.
   if (ConnectionChanged(session_, comm_)) session_.SessionLinkState = 0;
   if (session_.SessionLinkState != 2 && !RunConnectSequence()) return;
+  ShowEcuPanel();
   // An interface that came back with new firmware while the ECU stayed on line (its upgrade runs
   // with this timer stopped) shows its new version.
   const std::uint32_t interfaceVersion = comm_.GetInterfaceVersion();
@@ -248,6 +253,19 @@ void MainTimer::HandleOnLine() {
   if (!session_.SendInProgress) ShowStatus(OnLineText());
   window.UpdateObdPanel(true);
   session_.SessionLinkState = 2;
+}
+
+void MainTimer::ShowEcuPanel() {
+  const EcuIdentity identity = SessionIdentity(session_, comm_);
+  const EcuPanelShown shown{session_.PlatformNumber, session_.FirmwareVersion,
+                            static_cast<std::uint16_t>(identity.statusWord & kStatusCylinderBits),
+                            identity.serial};
+  if (shownEcuPanel_ == shown) return;
+  shownEcuPanel_ = shown;
+  session_.mainWindow().SetStatusPanelText(
+      StatusPanel::DolvexVersion,
+      EcuPanelText(EcuModelText(shown.platform, shown.cylinders), FirmwareVersionText(shown.firmware),
+                   SerialNumberText(shown.serial)));
 }
 
 bool MainTimer::RunConnectSequence() {
@@ -323,11 +341,14 @@ bool MainTimer::RunConnectSequence() {
   }
   if (!OnSessionConnection(session_, comm_)) return false;
 
-  session_.Unit1.StatusWord = static_cast<std::uint16_t>(comm_.GetVidWord(kVidStatusWord));
-  window.SetStatusPanelText(StatusPanel::DolvexVersion,
-                            EcuPanelText(EcuModelText(session_.PlatformNumber, session_.Unit1.StatusWord),
-                                         FirmwareVersionText(session_.FirmwareVersion),
-                                         SerialNumberText(comm_.GetSerialNumber(0))));
+  // The model (by the cylinder count of the status word) and the serial number come from what two
+  // successive frames agree on, as the platform and firmware do: one changed frame at the end of the
+  // connect must not name another ECU for the whole session.
+  const std::uint16_t statusWord = SessionIdentity(session_, comm_).statusWord;
+  session_.Unit1.StatusWord =
+      statusWord != 0 ? statusWord : static_cast<std::uint16_t>(comm_.GetVidWord(kVidStatusWord));
+  shownEcuPanel_.reset();  // written afresh by every connect, whatever the panel shows meanwhile
+  ShowEcuPanel();
 
   if (SanitizeConfiguration2(session_)) MarkConfigChanged(session_);
   if (SanitizeConfiguration(session_)) MarkConfigChanged(session_);

@@ -9,6 +9,7 @@
 // comes meanwhile finds the session's TimerBusy set and does nothing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,4 +63,14 @@ class MainTimer {
   EcuSession& session_;
   TQzComm& comm_;
   std::uint32_t shownInterfaceVersion_ = 0;  // 0: none shown
+  // The ECU panel names the ECU as two successive frames agree on it, and follows what they agree on.
+  void ShowEcuPanel();
+  struct EcuPanelShown {
+    std::int32_t platform = 0;
+    std::uint32_t firmware = 0;
+    std::uint16_t cylinders = 0;
+    std::uint32_t serial = 0;
+    bool operator==(const EcuPanelShown&) const = default;
+  };
+  std::optional<EcuPanelShown> shownEcuPanel_;  // nothing: the panel shows no ECU
 };

@@ -5,7 +5,10 @@ bool OnSessionConnection(const EcuSession& session, const TQzComm& comm) {
 }
 
 bool ConnectionChanged(const EcuSession& session, const TQzComm& comm) {
-  return comm.GetConnection() != session.Connection;
+  if (comm.GetConnection() != session.Connection) return true;
+  // Once connected, the ECU is the one whose identity the session took. The link starts a new
+  // connection when another ECU answers; this holds whatever link reports to the session.
+  return session.SessionLinkState == 2 && !session.ConnectInProgress && !IdentityHolds(session, comm);
 }
 
 EcuIdentity SessionIdentity(const EcuSession& session, const TQzComm& comm) {

@@ -12,10 +12,11 @@
 // Channel 0 is on line and still on the session's connection.
 bool OnSessionConnection(const EcuSession& session, const TQzComm& comm);
 
-// The link has a connection the session has not connected to (a new one, or none).
+// The link has a connection the session has not connected to (a new one, or none), or, once the
+// session is connected, its ECU's agreed identity is no longer the one the session took.
 bool ConnectionChanged(const EcuSession& session, const TQzComm& comm);
 
-// The ECU's platform and firmware as two successive identity frames agreed on them, on the session's
+// The ECU's identity and status word as two successive frames agreed on them, on the session's
 // connection; zeros while the link has another.
 EcuIdentity SessionIdentity(const EcuSession& session, const TQzComm& comm);
 

@@ -116,8 +116,20 @@ class PageRig : public ProgramRig {
   bool ChooseLanguage(const QString& code) { return ::ChooseLanguage(*window, code); }
 
   // The ECU reports `firmware` from now on; waits until the link and the main timer's copy have it.
+  // Other firmware is another ECU to the link, a new connection; the session takes it as a connect
+  // would, also firmware that never completes a connect (0x101 to 0x225), so that the gates read it.
   void SetLiveFirmware(std::uint16_t firmware) {
+    const EcuIdentity before = window->Comm->GetEcuIdentity();
+    Session().TimerBusy = true;  // no tick connects meanwhile
     Ecu(0, [firmware](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
+    const bool taken = before.firmware == firmware || WaitUntil([&] {
+                         const EcuIdentity now = window->Comm->GetEcuIdentity();
+                         return now.firmware == firmware && now.connection != before.connection;
+                       });
+    Session().Connection = window->Comm->GetConnection();
+    Session().FirmwareVersion = firmware;
+    Session().TimerBusy = false;
+    ASSERT_TRUE(taken);
     ASSERT_TRUE(WaitUntil([&] {
       return window->Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware) &&
              Session().Unit1.LiveFirmwareVersion == firmware;

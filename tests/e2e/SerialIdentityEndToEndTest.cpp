@@ -1,9 +1,11 @@
 // The whole program against the simulated ECU on a COM port, in real time: identity frames carry no
 // check, and one whose platform or firmware byte the line changed arrives just as the connect waits
 // for the ECU's identity. The program must sanitise for the ECU that is there, and write nothing into
-// an ECU whose configuration needs no sanitising.
+// an ECU whose configuration needs no sanitising. Nor does a changed status-word and serial-number
+// frame as the connect ends name another ECU in the status bar.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <chrono>
 
 #include "e2e/SerialRig.h"
@@ -66,4 +68,50 @@ TEST_F(SerialIdentityEndToEnd, AChangedPlatformByteNeverDecidesTheSanitising) {
 
 TEST_F(SerialIdentityEndToEnd, AChangedFirmwareByteNeverDecidesTheSanitising) {
   Connect(0x35, 0x450, 3, 0x44);
+}
+
+TEST_F(SerialIdentityEndToEnd, AChangedStatusAndSerialFrameAtTheConnectsEndNamesNoOtherEcu) {
+  sim::SerialEcu& serialEcu = AddSerialEcu(21, {.chatter = {}}, [&](sim::SimEcu& e) {
+    std::copy(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), e.cnf.begin());
+    std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), e.cnf2.begin());
+    e.setSerialNumber(4000123);
+    e.setPlatform(7);  // a model named by its cylinder count
+  });
+  const sim::SimEcu ecu = serialEcu.withEcu([](sim::SimEcu& e) { return e; });
+  // The same frame with six cylinders and serial number 122: one byte of each item changed.
+  sim::SimEcu changed = ecu;
+  changed.vid[kVidStatusWord] = static_cast<std::int16_t>((ecu.vid[kVidStatusWord] & ~(0xF << 5)) | (6 << 5));
+  changed.setSerialNumber(4000122);
+  // As the connect reads the configuration, the last status-word and serial-number frame the program
+  // gets before the connect ends is the changed one. The connect runs inside one tick of the main
+  // timer, so a timer of the loop that tick runs watches for it.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!window || window->StatusPanelText(StatusPanel::StatusComm) != "Obteniendo Configuración") return;
+    serialEcu.garbleNextItem(7, sim::SerialEcu::StreamItem(changed, 7));
+    serialEcu.garbleNextItem(8, sim::SerialEcu::StreamItem(changed, 8));
+    serialEcu.holdSecondHalf(true);
+    watch.stop();
+  });
+  watch.start(5);
+  StartWithoutInterface();
+  ASSERT_TRUE(WaitUntil([&] { return Settled(serialEcu); }, kWait));
+
+  const auto status = static_cast<std::uint16_t>(ecu.vid[kVidStatusWord]);
+  const std::string named =
+      EcuPanelText(EcuModelText(ecu.vid2[kVid2PlatformNumber], status), FirmwareVersionText(0x379), " #123");
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::DolvexVersion), named);
+  serialEcu.holdSecondHalf(false);
+  PumpFor(1s);
+  EXPECT_EQ(window->StatusPanelText(StatusPanel::DolvexVersion), named);
+
+  // The panel follows what the frames agree on: the ECU now reports six cylinders.
+  serialEcu.withEcu([&](sim::SimEcu& e) { e.vid[kVidStatusWord] = changed.vid[kVidStatusWord]; });
+  const std::string sixCylinders = EcuPanelText(
+      EcuModelText(ecu.vid2[kVid2PlatformNumber], static_cast<std::uint16_t>(changed.vid[kVidStatusWord])),
+      FirmwareVersionText(0x379), " #123");
+  EXPECT_TRUE(
+      WaitUntil([&] { return window->StatusPanelText(StatusPanel::DolvexVersion) == sixCylinders; }, kWait))
+      << window->StatusPanelText(StatusPanel::DolvexVersion);
+  Picture("main-window-serial-ecu-named.png");
 }

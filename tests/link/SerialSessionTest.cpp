@@ -205,6 +205,86 @@ TEST(SerialSession, TheIdentityIsWhatTwoSuccessiveFramesAgreeOn) {
   }
 }
 
+// The serial number (item 8) is part of the identity as the platform and firmware are, and so is
+// what tells another ECU behind the line from this one: an agreed value giving way to another that
+// two successive frames agree on. One changed frame, a value first agreed on, or a zero (an ECU
+// still starting up) is no other ECU. The status word (item 7) is agreed on alike, but a new one is
+// the same ECU.
+TEST(SerialSession, AnotherIdentityThatTwoFramesAgreeOnIsAnotherEcu) {
+  constexpr const char* kIdentity = "88 00 00 24 03 79";
+  constexpr const char* kSerial111 = "88 08 00 3D 09 6F";  // 4,000,111
+  constexpr const char* kSerial456 = "88 08 00 3D 0A C8";  // 4,000,456
+  constexpr const char* kSerial122 = "88 08 00 3D 09 7A";  // 4,000,122: one changed byte
+  struct Case {
+    const char* name;
+    std::vector<const char*> frames;
+    bool anotherAtTheLast;  // the last frame told of another ECU
+    bool anotherBefore;     // an earlier frame did
+    std::uint32_t serial;
+    int platform;
+    std::uint16_t statusWord;
+  };
+  const Case cases[] = {
+      {"a serial number is taken from two frames",
+       {kIdentity, kIdentity, kSerial111, kSerial111},
+       false,
+       false,
+       4000111,
+       0x24,
+       0},
+      {"one changed serial frame",
+       {kIdentity, kIdentity, kSerial111, kSerial111, kSerial122, kSerial111},
+       false,
+       false,
+       4000111,
+       0x24,
+       0},
+      {"another serial number in two frames",
+       {kIdentity, kIdentity, kSerial111, kSerial111, kSerial456, kSerial456},
+       true,
+       false,
+       4000456,
+       0x24,
+       0},
+      {"another platform in two frames",
+       {kIdentity, kIdentity, "88 00 00 35 03 79", "88 00 00 35 03 79"},
+       true,
+       false,
+       0,
+       0x35,
+       0},
+      {"a silent identity comes back the same",
+       {kIdentity, kIdentity, "88 00 00 00 00 00", "88 00 00 00 00 00", kIdentity, kIdentity},
+       false,
+       false,
+       0,
+       0x24,
+       0},
+      {"a status word is taken from two frames, and follows",
+       {kIdentity, kIdentity, "88 07 00 20 04 00", "88 07 00 20 04 00", "88 07 00 20 06 00",
+        "88 07 00 20 06 00"},
+       false,
+       false,
+       0,
+       0x24,
+       (6 << 5) | (2 << 1)},
+  };
+  for (const Case& c : cases) {
+    Record record = Record::Connected();
+    bool anotherBefore = false;
+    bool anotherAtTheLast = false;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      const bool another = ConnectlsParse(record.view(), Frame(c.frames[i])).identityChanged;
+      (i + 1 == c.frames.size() ? anotherAtTheLast : anotherBefore) |= another;
+    }
+    EXPECT_EQ(anotherAtTheLast, c.anotherAtTheLast) << c.name;
+    EXPECT_EQ(anotherBefore, c.anotherBefore) << c.name;
+    EXPECT_EQ(record.identity.serial, c.serial) << c.name;
+    EXPECT_EQ(record.identity.platform, c.platform) << c.name;
+    EXPECT_EQ(record.identity.statusWord, c.statusWord) << c.name;
+  }
+}
+
 TEST(SerialSession, AnswersFillTheReceivedBlocks) {
   Record record = Record::Connected();
   SerialParsed parsed = ConnectlsParse(record.view(), Frame("15 00 05 00 01 FF FE 12 34"));  // length 9

@@ -1,7 +1,9 @@
 // A link that drops and comes back is a new connection, however short the drop: the interface is
 // replugged with another ECU between two of the session's looks at the link state (inside one pass
-// of the loop), during a send, a re-read and the connect's read. The session must read the new ECU
-// before anything is written to it, and never write the old one's configuration into it.
+// of the loop), during a send, a re-read and the connect's read. And so is another ECU that takes
+// the channel's place with no drop at all, between two of the link's looks at the channel. The
+// session must read the new ECU before anything is written to it, and never write the old one's
+// configuration into it.
 
 #include <gtest/gtest.h>
 
@@ -66,8 +68,17 @@ class NewConnection : public testing::Test {
     swapped = true;
   }
 
+  // Another ECU takes the channel's place with no gap: the interface never reports it absent.
+  void SwapWithoutAGap(const sim::SimEcu& next) {
+    rig.device.attachEcu(0, next);
+    rig.device.clearLog();
+    swapped = true;
+  }
+
   // Runs until the session has connected to the second ECU.
-  void ExpectConnectedToSecond() {
+  void ExpectConnectedToSecond() { ExpectConnectedTo(second, 0x24, "#222"); }
+
+  void ExpectConnectedTo(const sim::SimEcu& next, int platform, const char* serial) {
     ASSERT_TRUE(rig.loop.advanceUntil([&] { return swapped.load(); }, Ms(20000), Ms(10)));
     ASSERT_TRUE(rig.loop.advanceUntil(
         [&] {
@@ -76,13 +87,13 @@ class NewConnection : public testing::Test {
         },
         Ms(20000), Ms(10)));
     rig.loop.advance(Ms(2000));  // any send the connect left due has had its turn
-    EXPECT_EQ(rig.session.PlatformNumber, 0x24);
-    EXPECT_EQ(rig.session.CNF, second.cnf);
-    EXPECT_NE(rig.window.panel(StatusPanel::DolvexVersion).find("#222"), std::string::npos)
+    EXPECT_EQ(rig.session.PlatformNumber, platform);
+    EXPECT_EQ(rig.session.CNF, next.cnf);
+    EXPECT_NE(rig.window.panel(StatusPanel::DolvexVersion).find(serial), std::string::npos)
         << rig.window.panel(StatusPanel::DolvexVersion);
     rig.device.withEcu(0, [&](sim::SimEcu& ecu) {
-      EXPECT_EQ(ecu.cnf, second.cnf) << "the first ECU's configuration was written into the second";
-      EXPECT_EQ(ecu.cnf2, second.cnf2);
+      EXPECT_EQ(ecu.cnf, next.cnf) << "the first ECU's configuration was written into the second";
+      EXPECT_EQ(ecu.cnf2, next.cnf2);
     });
     EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
     EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf2), 0);
@@ -114,5 +125,31 @@ TEST_F(NewConnection, DuringAReread) {
 TEST_F(NewConnection, DuringTheConnectsRead) {
   SwapAtRead(2);
   rig.start();
+  ExpectConnectedToSecond();
+}
+
+// The change due as the other ECU takes the place is not sent to it: the session connects to it and
+// reads it first. Another ECU of the same model tells itself apart by its serial number only.
+TEST_F(NewConnection, AnotherEcuOfTheSameModelWithoutAGap) {
+  ASSERT_TRUE(rig.startOnLine());
+  rig.loop.advance(Ms(3000));
+  // As the first ECU is now, sanitised, so that connecting to it sends nothing.
+  sim::SimEcu sameModel;
+  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { sameModel = ecu; });
+  sameModel.setSerialNumber(4000456);
+  sameModel.cnf[30] = 77;
+  sameModel.cnf[50] = 123;
+  rig.session.CNF[30] = 99;
+  MarkConfigChanged(rig.session);
+  SwapWithoutAGap(sameModel);
+  ExpectConnectedTo(sameModel, 0x35, "#456");
+}
+
+TEST_F(NewConnection, AnotherModelWithoutAGap) {
+  ASSERT_TRUE(rig.startOnLine());
+  rig.loop.advance(Ms(3000));
+  rig.session.CNF[30] = 99;
+  MarkConfigChanged(rig.session);
+  SwapWithoutAGap(second);
   ExpectConnectedToSecond();
 }

@@ -65,14 +65,18 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
     SessionRig rig;
     rig.device.attachEcu(0, SaneEcu());
     ASSERT_TRUE(rig.startOnLine());
-    // Firmware this old never completes a connect; the second block goes by the firmware word the
-    // ECU reports live, so the ECU is switched after connecting.
+    // Firmware this old never completes a connect, so the ECU is switched after connecting. To the
+    // link that is another ECU; the session takes its connection as a connect would.
+    rig.timer1->setEnabled(false);
     rig.device.withEcu(0, [&](sim::SimEcu& ecu) {
       ecu.setFirmwareVersion(c.firmware);
       ecu.hasCnf2 = c.firmware > 0x187;
     });
     rig.loop.advance(Ms(1000));
-    ASSERT_EQ(rig.comm->GetVidWord(6), c.firmware);
+    ASSERT_EQ(rig.comm->GetEcuIdentity().firmware, c.firmware);
+    rig.session.Connection = rig.comm->GetConnection();
+    rig.session.FirmwareVersion = c.firmware;
+    rig.timer1->setEnabled(true);
     ASSERT_EQ(rig.device.count(usb::kRequestWriteCnf), 0) << "a sane configuration is not sent back";
     rig.device.clearLog();
     rig.window.panelWrites.clear();

@@ -55,6 +55,17 @@ class FakeLink : public LinkView {
   std::int16_t GetCnf2Word(int index) const override { return Word(cnf2, index); }
   std::uint16_t GetEcuTableWord(int, int) const override { return 0; }
   void ClearDtcs() override { ++dtcClears; }
+  LinkTie GetTie() const override { return tie; }
+  void SendEcuFrameFor(const LinkTie& to, int channel, const EcuCommandFrame& frame) override {
+    tiedTo.push_back(to);
+    SendEcuFrame(channel, frame);
+  }
+  void ClearDtcsFor(const LinkTie& to) override {
+    tiedTo.push_back(to);
+    ClearDtcs();
+  }
+  LinkTie tie;                  // what GetTie gives
+  std::vector<LinkTie> tiedTo;  // the tie of each tied command, in order
   // Gives `analysisBlock` when it holds one.
   bool ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) override {
     if (!analysisBlock) return false;

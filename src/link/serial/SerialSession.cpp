@@ -28,15 +28,15 @@ std::int16_t Scaled(std::uint8_t byte, int factor) {
   return static_cast<std::int16_t>(byte * factor);
 }
 
-void ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) {
+// True when the item made an agreed part of the identity give way to another.
+bool ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) {
   auto& vid = record.vid;
   auto& vid2 = record.vid2;
   switch (item) {
     case 0:
       vid2[kVid2PlatformNumber] = b[1];
       vid[kVidFirmwareVersion] = Word(b[2], b[3]);
-      record.identity.note(b[1], static_cast<std::uint16_t>(Word(b[2], b[3])));
-      break;
+      return record.identity.note(b[1], static_cast<std::uint16_t>(Word(b[2], b[3])));
     case 1:
       vid[kVidCoreTemperature] = static_cast<std::int8_t>(b[0]);
       vid[kVidGasTemperature] = static_cast<std::int8_t>(b[1]);
@@ -68,6 +68,7 @@ void ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) 
       vid[kVidStatusWord] = static_cast<std::int16_t>((((b[1] >> 4) & 0x07) << 1) | ((b[3] & 0x01) << 4) |
                                                       ((b[2] & 0x0F) << 5) | ((b[0] & 0x1F) << 9) |
                                                       (((b[2] >> 4) & 0x03) << 14));
+      record.identity.noteStatusWord(static_cast<std::uint16_t>(vid[kVidStatusWord]));
       break;
     case 8: {
       // The identity is taken only once the platform and firmware are known.
@@ -82,7 +83,9 @@ void ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) 
       }
       const auto serial = static_cast<std::uint16_t>(vid2[kVid2SerialHigh] | vid2[kVid2SerialLow]);
       vid2[kVid2LockWord] = (serial == 0 || serial == 0xFFFF) ? 1 : 0;
-      break;
+      if (platform == 0 || vid[kVidFirmwareVersion] == 0) break;
+      return record.identity.noteSerial((std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                        (std::uint32_t{b[2]} << 8) | b[3]);
     }
     case 9:
       vid[kVidCalibrationStatus] = vid2[kVid2AssistConditionFlags] = Word(b[0], b[1]);
@@ -113,6 +116,7 @@ void ApplyStreamItem(SerialRecordView& record, int item, const std::uint8_t* b) 
     default:
       break;  // items the program does not know
   }
+  return false;
 }
 
 // The range of an answer that lies inside a block of `size` elements: the start comes from the
@@ -234,7 +238,7 @@ SerialParsed ConnectlsParse(SerialRecordView record, const SerialPacket& packet)
   const int firstItem = header & 0x07FF;
   // Items the packet announces but does not carry are not applied.
   for (int i = 0; i < count && 2 + 4 * (i + 1) <= packet.length; ++i)
-    ApplyStreamItem(record, firstItem + i, &packet.payload[2 + 4 * i]);
+    if (ApplyStreamItem(record, firstItem + i, &packet.payload[2 + 4 * i])) parsed.identityChanged = true;
   return parsed;
 }
 

@@ -46,7 +46,7 @@ struct SerialRecordView {
   std::span<const std::int16_t, kSerialCnfWords> cnfOut;
   std::span<const std::int16_t, kSerialCnf2Words> cnf2Out;
   std::span<const std::uint8_t, kSerialMapBytes> mapOut;
-  AgreedIdentity& identity;  // from the identity items (item 0) of the stream
+  AgreedIdentity& identity;  // from the identity items (0 and 8) and the status item (7) of the stream
 };
 
 enum class SerialBlock { Cnf, Cnf2, Map };
@@ -57,6 +57,8 @@ struct SerialParsed {
   What what = What::Ignored;
   // A stream frame found the record not connected: the caller starts the connection's double read.
   bool newConnection = false;
+  // A stream frame made an agreed part of the ECU's identity give way to another: another ECU talks.
+  bool identityChanged = false;
   // Answers: the block, and the words (bytes for the map) stored into it; parts of an answer that
   // fall outside the block are not stored.
   SerialBlock block = SerialBlock::Cnf;

@@ -45,7 +45,7 @@ class TQzSerialComm::Core {
   bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words, ConnectionNumber connection);
   bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words, ConnectionNumber connection);
   bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map, ConnectionNumber connection);
-  bool SendCommand8(const EcuCommandFrame& frame);
+  bool SendCommand8(const EcuCommandFrame& frame, ConnectionNumber connection);
   bool RefreshConfig(ConnectionNumber connection);
   SerialReadResult ReadBlock(SerialBlock block, ConnectionNumber connection);
   bool WaitIdle(plat::Ms limit) { return worker_.WaitIdle(limit); }
@@ -207,19 +207,29 @@ void TQzSerialComm::Core::PumpPackets(ThreadCommand command) {
   if (!codec_.SerialPackIsReady()) return ClosePort("writing to the port failed");
   SerialPacket packet;
   while (codec_.SerialPackPop(packet)) {
-    std::lock_guard lock(recordMutex_);
-    const SerialParsed parsed = ConnectlsParse(View(record_), packet);
-    // Every stream frame that finds the record not connected begins a connection of its own.
-    if (parsed.newConnection) record_.connection = NextConnectionNumber();
-    if (!record_.connected) record_.connection = kNoConnection;
-    answers_.note(parsed, plat::SystemClock::instance().now());  // the clock ReadBlock waits on
-    if (parsed.newConnection) connectReads_.start(Now());
-    // Only the session's own packets keep the port: other traffic does not hold the scan.
-    if (SessionPacket(parsed)) {
-      // Never over a claim the USB link made since the look above: the next poll then lets go.
-      CompareAndSetPortInUse(kPortNobody, portIndex_);
-      SetWatchdog(kNextPacketMs);
+    bool another = false;
+    {
+      std::lock_guard lock(recordMutex_);
+      const SerialParsed parsed = ConnectlsParse(View(record_), packet);
+      // Every stream frame that finds the record not connected begins a connection of its own, and
+      // so does another ECU behind the port (its frames agree on another identity), however short the
+      // silence between the two was: it is read afresh, and no answer of the one before counts for it.
+      another = parsed.identityChanged && record_.connected;
+      if (another) answers_.clear();
+      if (parsed.newConnection || another) record_.connection = NextConnectionNumber();
+      if (!record_.connected) record_.connection = kNoConnection;
+      answers_.note(parsed, plat::SystemClock::instance().now());  // the clock ReadBlock waits on
+      if (parsed.newConnection || another) connectReads_.start(Now());
+      // Only the session's own packets keep the port: other traffic does not hold the scan.
+      if (SessionPacket(parsed)) {
+        // Never over a claim the USB link made since the look above: the next poll then lets go.
+        CompareAndSetPortInUse(kPortNobody, portIndex_);
+        SetWatchdog(kNextPacketMs);
+      }
     }
+    if (another)
+      plat::Log(plat::kLogLink, plat::LogLevel::Info,
+                "Another ECU answers on COM" + std::to_string(portIndex_.load()) + ": a new connection.");
   }
   if (connectReads_.pending()) {
     EcuNodeRecord sending = RecordCopy();
@@ -316,8 +326,14 @@ bool TQzSerialComm::Core::WriteMap(std::span<const std::uint8_t, kSerialMapBytes
       ConnectlsWriteMap);
 }
 
-bool TQzSerialComm::Core::SendCommand8(const EcuCommandFrame& frame) {
-  EcuNodeRecord sending = RecordCopy();
+bool TQzSerialComm::Core::SendCommand8(const EcuCommandFrame& frame, ConnectionNumber connection) {
+  std::lock_guard sendingLock(sendMutex_);
+  EcuNodeRecord sending;
+  {
+    std::lock_guard lock(recordMutex_);
+    if (!OnConnection(connection)) return false;
+    sending = record_;
+  }
   return ConnectlsSendCommand8(codec_, View(sending), frame);
 }
 
@@ -409,8 +425,8 @@ bool TQzSerialComm::WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map,
   return core_->WriteMap(map, connection);
 }
 
-bool TQzSerialComm::SendCommand8(const EcuCommandFrame& frame) {
-  return core_->SendCommand8(frame);
+bool TQzSerialComm::SendCommand8(const EcuCommandFrame& frame, ConnectionNumber connection) {
+  return core_->SendCommand8(frame, connection);
 }
 
 bool TQzSerialComm::RefreshConfig(ConnectionNumber connection) {

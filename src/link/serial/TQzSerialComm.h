@@ -66,7 +66,8 @@ class TQzSerialComm {
   bool WriteCnf(std::span<const std::int16_t, kSerialCnfWords> words, ConnectionNumber connection);
   bool WriteCnf2(std::span<const std::int16_t, kSerialCnf2Words> words, ConnectionNumber connection);
   bool WriteMap(std::span<const std::uint8_t, kSerialMapBytes> map, ConnectionNumber connection);
-  bool SendCommand8(const EcuCommandFrame& frame);
+  // Nothing when the record is no longer on `connection` (kNoConnection: any).
+  bool SendCommand8(const EcuCommandFrame& frame, ConnectionNumber connection = kNoConnection);
   // Asks for CNF, CNF2 and the map block twice, and returns without waiting for the answers.
   bool RefreshConfig(ConnectionNumber connection);
   // Asks for one block and waits until the ECU's whole answer to it has come into the record (see

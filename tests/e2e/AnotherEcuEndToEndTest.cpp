@@ -1,0 +1,336 @@
+// The whole program against simulated ECUs, in real time, when another ECU takes the place of the one
+// on line with no gap the link could see: a relay, or a quick hand, moves the serial cable to
+// another car, or another ECU answers on the interface's channel between two of the link's looks
+// at it. That is another connection: the change due as it happens is not written into the new ECU,
+// which is read first, and what acts on a window that showed the first ECU's data (its error list,
+// the vehicle's trouble codes) does not reach the second one: the window says why and shows what the
+// second one reports.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+
+#include "diagnosis/TFDiagnosis.h"
+#include "diagnosis/TFErrores.h"
+#include "diagnosis/TFOBD2DTCS.h"
+#include "e2e/SerialRig.h"
+#include "editors/TFConfigKeyInput.h"
+#include "link/LiveWords.h"
+#include "session/ConfigSend.h"
+#include "session/FactoryDefaults.h"
+#include "session/MainTimer.h"
+
+namespace {
+
+constexpr std::chrono::seconds kWait{240};  // a margin for a loaded machine
+
+enum class Line { Usb, Serial };
+
+// An ECU of the simulator's model (platform 0x16, firmware 3.79, four cylinders) whose configuration
+// needs no sanitising, with its own serial number and words 30 and 50.
+sim::SimEcu SaneEcu(std::uint32_t serial, std::int16_t word30, std::int16_t word50) {
+  sim::SimEcu e;
+  std::copy(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), e.cnf.begin());
+  std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), e.cnf2.begin());
+  e.cnf[30] = word30;
+  e.cnf[50] = word50;
+  e.setSerialNumber(serial);
+  return e;
+}
+
+// Another model (platform 0x24), sane for it as well.
+sim::SimEcu AnotherModel(std::uint32_t serial) {
+  sim::SimEcu e = SaneEcu(serial, 77, 123);
+  e.setPlatform(0x24);
+  e.cnf[70] = 5;
+  e.cnf2[26] = 1;
+  e.cnf2[27] = 2;
+  e.cnf2[36] = 3;
+  e.cnf2[38] = 4;
+  return e;
+}
+
+class AnotherEcuEndToEnd : public SerialRig {
+ protected:
+  // Starts the program with `first` over `line` and waits until it is on line with nothing to send.
+  void StartWith(Line on, const sim::SimEcu& first) {
+    line = on;
+    if (line == Line::Usb) {
+      device.attachEcu(0, first);
+      Start();
+    } else {
+      serialEcu = &AddSerialEcu(21, {.chatter = {}}, [&](sim::SimEcu& e) { e = first; });
+      StartWithoutInterface();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Settled(); }, kWait));
+  }
+
+  // Runs `f` on the ECU behind the line.
+  void OnEcu(const std::function<void(sim::SimEcu&)>& f) {
+    if (line == Line::Usb)
+      device.withEcu(0, f);
+    else
+      serialEcu->withEcu(f);
+  }
+
+  // `next` takes the first ECU's place, with no gap.
+  void Swap(const sim::SimEcu& next) {
+    if (line == Line::Usb)
+      device.attachEcu(0, next);
+    else
+      serialEcu->replaceEcu(next);
+  }
+
+  // The connection the session is connected to; kNoConnection while it is not.
+  ConnectionNumber Connected() {
+    const EcuSession& session = window->Session;
+    return session.SessionLinkState == 2 && !session.ConnectInProgress ? session.Connection : kNoConnection;
+  }
+
+  // On line, with nothing left to send, and the ECU holding the session's configuration.
+  bool Settled() {
+    const EcuSession& session = window->Session;
+    if (Connected() == kNoConnection || session.SendInProgress || session.ConfigSendCountdown != 0)
+      return false;
+    bool holds = false;
+    OnEcu([&](sim::SimEcu& e) { holds = e.cnf == session.CNF && e.readCnf2() == session.CNF2; });
+    return holds;
+  }
+
+  // Connected and settled on a connection other than `before`.
+  bool SettledAfter(ConnectionNumber before) {
+    return WaitUntil([&] { return Connected() != before && Settled(); }, kWait);
+  }
+
+  std::vector<sim::Frame> EcuFrames() {
+    std::vector<sim::Frame> frames;
+    OnEcu([&](sim::SimEcu& e) { frames = e.frames; });
+    return frames;
+  }
+
+  // Answers every message box with OK, counting them; `afterOne` runs on each poll once one came.
+  void AnswerMessages(const std::function<void()>& afterOne = {}) {
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [this, afterOne] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ++messages;
+        box->done(QMessageBox::Ok);
+      } else if (messages > 0 && afterOne) {
+        afterOne();
+      }
+    });
+    poll->start(5);
+  }
+
+  std::string Panel() { return window->StatusPanelText(StatusPanel::DolvexVersion); }
+
+  // Changes a word, and the next ECU takes the place as the change is due; the second ECU answers
+  // no read until the link has told it from the first, so that whatever the program would write to
+  // it first comes after a read.
+  void SwapWhileAChangeIsDue(const sim::SimEcu& next, int platform, const char* serial) {
+    ASSERT_NO_FATAL_FAILURE(StartWith(Line::Serial, SaneEcu(4000111, 100, 0)));
+    const ConnectionNumber before = window->Session.Connection;
+    sim::SerialEcu::Options options = serialEcu->options();
+    options.answering = false;
+    serialEcu->setOptions(options);
+    Swap(next);
+    window->Session.CNF[30] = 555;
+    MarkConfigChanged(window->Session);
+    EXPECT_TRUE(WaitUntil([&] { return window->Comm->GetConnection() != before; }, kWait))
+        << "the link took the second ECU for the first";
+    options.answering = true;
+    serialEcu->setOptions(options);
+
+    ASSERT_TRUE(SettledAfter(before))
+        << "status \"" << window->StatusPanelText(StatusPanel::StatusComm) << "\"";
+    PumpFor(3s);  // a send still running would write now
+    serialEcu->withEcu([&](sim::SimEcu& e) {
+      EXPECT_EQ(e.cnf, next.cnf) << "the first ECU's configuration went into the second";
+      EXPECT_EQ(e.readCnf2(), next.readCnf2());
+    });
+    EXPECT_EQ(Received(*serialEcu, kWriteCnfCode), 0);
+    EXPECT_EQ(Received(*serialEcu, kWriteCnf2Code), 0);
+    EXPECT_EQ(window->Session.CNF, next.cnf);
+    EXPECT_EQ(window->Session.PlatformNumber, platform);
+    EXPECT_NE(Panel().find(serial), std::string::npos) << Panel();
+  }
+
+  // The error list shows the first ECU's errors; the second takes its place and the program connects
+  // to it behind the list; then the user clears.
+  void ClearErrorsOfAnotherEcu(Line on) {
+    sim::SimEcu first = SaneEcu(4000111, 100, 0);
+    first.vid[kVidActiveErrorsLow] = 0x0001;  // gas injector 1 not connected
+    sim::SimEcu next = SaneEcu(4000456, 77, 123);
+    next.vid[kVidActiveErrorsHigh] = 0x0001;  // bit 16: gas pressure below its minimum
+    next.vid[kVidStoredErrorsLow] = 0x0004;
+    ASSERT_NO_FATAL_FAILURE(StartWith(on, first));
+    ASSERT_TRUE(WaitUntil([&] { return window->Session.Unit1.ActiveErrors == 0x1; }, kWait));
+    auto* errors = qobject_cast<TFErrores*>(window->Window("FErrores"));
+    ASSERT_TRUE(errors);
+
+    QString listedAgain;
+    AnswerMessages([&] {
+      if (errors->isVisible() && listedAgain.isEmpty()) {
+        listedAgain = errors->MErrores->toPlainText();
+        Picture(errors,
+                on == Line::Usb ? "error-list-another-ecu-usb.png" : "error-list-another-ecu-serial.png");
+        errors->reject();
+      }
+    });
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(WaitUntil([&] { return errors->isVisible(); }, kWait));
+      EXPECT_EQ(errors->MErrores->toPlainText(), "Gas 1 injector is not connected (CRITICAL)");
+      const ConnectionNumber before = window->Session.Connection;
+      Swap(next);
+      ASSERT_TRUE(SettledAfter(before));
+      ASSERT_TRUE(WaitUntil([&] { return window->Session.Unit1.ActiveErrors == 0x10000; }, kWait));
+      errors->SBAceptar->click();
+    });
+    window->iLedErrorClick();
+
+    EXPECT_EQ(messages, 1) << "the list did not say why nothing was cleared";
+    EXPECT_EQ(listedAgain, "Gas pressure is below minimum programmed (Non-Critical)");
+    PumpFor(1s);
+    for (const sim::Frame& frame : EcuFrames())
+      EXPECT_NE(frame[0], sim::kFrameClearErrors) << "the second ECU's errors were cleared unseen";
+    OnEcu([](sim::SimEcu& e) { EXPECT_EQ(e.vid[kVidStoredErrorsLow], 0x0004); });
+  }
+
+  // The trouble codes of the first car are listed; the interface, or the serial line, goes to
+  // another car whose ECU the program connects to; then the user clears.
+  void ClearTroubleCodesOfAnotherCar(Line on) {
+    SetTroubleCodes({0x0301});
+    ASSERT_NO_FATAL_FAILURE(StartWith(on, SaneEcu(4000111, 100, 0)));
+    auto* codes = qobject_cast<TFOBD2DTCS*>(window->Window("FOBD2DTCS"));
+    ASSERT_TRUE(codes);
+    const char* const firstList = on == Line::Usb ? "P0301" : "(Non DTCs Detected)";
+    const char* const secondList = on == Line::Usb ? "P0420" : "(Non DTCs Detected)";
+    if (on == Line::Usb) {
+      ASSERT_TRUE(WaitUntil([&] { return obd::TroubleCodes(window->ObdStatus())[0] == 0x0301; }, kWait));
+    }
+    window->ShowWindow("FOBD2DTCS");
+    ASSERT_TRUE(WaitUntil([&] { return codes->isVisible() && codes->MDTCs->toPlainText() == firstList; }));
+
+    const ConnectionNumber before = window->Session.Connection;
+    SetTroubleCodes({0x0420});
+    Swap(SaneEcu(4000456, 77, 123));
+    ASSERT_TRUE(SettledAfter(before));
+    const int clearsBefore = device.count(usb::kRequestClearDtcs);
+    AnswerMessages();
+    codes->SBClearDTCs->click();
+
+    EXPECT_EQ(messages, 1) << "the list did not say why nothing was cleared";
+    EXPECT_TRUE(codes->isVisible());
+    EXPECT_EQ(codes->MDTCs->toPlainText(), secondList);
+    Picture(codes,
+            on == Line::Usb ? "trouble-codes-another-car-usb.png" : "trouble-codes-another-car-serial.png");
+    PumpFor(1s);
+    EXPECT_EQ(device.count(usb::kRequestClearDtcs), clearsBefore)
+        << "another car's codes were cleared unseen";
+    codes->close();
+  }
+
+  // The key dialog opens while the first ECU is on line; the second takes its place and the program
+  // connects to it before the user enters the key.
+  void EnterKeyWhileAnotherEcuCame(Line on) {
+    ASSERT_NO_FATAL_FAILURE(StartWith(on, SaneEcu(4000111, 100, 0)));
+    auto* dialog = qobject_cast<TFConfigKeyInput*>(window->Window("FConfigKeyInput"));
+    ASSERT_TRUE(dialog);
+    AnswerMessages();
+    QTimer::singleShot(0, dialog, [&] {
+      ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, kWait));
+      const ConnectionNumber before = window->Session.Connection;
+      Swap(SaneEcu(4000456, 77, 123));
+      ASSERT_TRUE(SettledAfter(before));
+      dialog->Edit1->setText("1234");
+      dialog->SBAceptar->click();
+    });
+    EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(messages, 1) << "the program did not say why the key was not sent";
+    PumpFor(1s);
+    for (const sim::Frame& frame : EcuFrames()) EXPECT_NE(frame[0], 0x15) << "the key went to another ECU";
+  }
+
+  void SetTroubleCodes(const std::vector<std::uint16_t>& codes) {
+    std::array<std::uint8_t, usb::kObdStatusSize> record{};
+    record[0] = 5;  // a protocol
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      record[20 + 2 * i] = std::uint8_t(codes[i] & 0xFF);
+      record[21 + 2 * i] = std::uint8_t(codes[i] >> 8);
+    }
+    device.setObdStatus(record);
+  }
+
+  Line line = Line::Serial;
+  sim::SerialEcu* serialEcu = nullptr;
+  int messages = 0;
+};
+
+}  // namespace
+
+TEST_F(AnotherEcuEndToEnd, SameModelAnotherSerialNumberBehindTheSerialLine) {
+  SwapWhileAChangeIsDue(SaneEcu(4000456, 77, 123), 0x16, "#456");
+}
+
+TEST_F(AnotherEcuEndToEnd, AnotherModelBehindTheSerialLine) {
+  SwapWhileAChangeIsDue(AnotherModel(4000456), 0x24, "#456");
+}
+
+TEST_F(AnotherEcuEndToEnd, ErrorListClearsOnlyTheEcuItShowedOverUsb) {
+  ClearErrorsOfAnotherEcu(Line::Usb);
+}
+
+TEST_F(AnotherEcuEndToEnd, ErrorListClearsOnlyTheEcuItShowedOverTheSerialLine) {
+  ClearErrorsOfAnotherEcu(Line::Serial);
+}
+
+TEST_F(AnotherEcuEndToEnd, TroubleCodesClearOnlyInTheCarTheyCameFromOverUsb) {
+  ClearTroubleCodesOfAnotherCar(Line::Usb);
+}
+
+TEST_F(AnotherEcuEndToEnd, TroubleCodesClearOnlyInTheCarTheyCameFromOverTheSerialLine) {
+  ClearTroubleCodesOfAnotherCar(Line::Serial);
+}
+
+TEST_F(AnotherEcuEndToEnd, TheKeyGoesOnlyToTheEcuOnLineAsItsDialogOpenedOverUsb) {
+  EnterKeyWhileAnotherEcuCame(Line::Usb);
+}
+
+TEST_F(AnotherEcuEndToEnd, TheKeyGoesOnlyToTheEcuOnLineAsItsDialogOpenedOverTheSerialLine) {
+  EnterKeyWhileAnotherEcuCame(Line::Serial);
+}
+
+// The diagnosis window's reset is for the ECU whose readings it shows: here they are the first
+// ECU's still (its refresh held), while the second one answers.
+TEST_F(AnotherEcuEndToEnd, TheDiagnosisResetGoesOnlyToTheEcuWhoseReadingsAreShown) {
+  ASSERT_NO_FATAL_FAILURE(StartWith(Line::Usb, SaneEcu(4000111, 100, 0)));
+  window->ShowWindow("FDiagnosis");
+  auto* diagnosis = qobject_cast<TFDiagnosis*>(window->Window("FDiagnosis"));
+  ASSERT_TRUE(diagnosis);
+  ASSERT_TRUE(WaitUntil([&] { return diagnosis->isVisible() && diagnosis->ReadoutsLive; }));
+  PumpFor(200ms);
+  diagnosis->Timer1->stop();
+  const ConnectionNumber before = window->Session.Connection;
+  Swap(SaneEcu(4000456, 77, 123));
+  ASSERT_TRUE(SettledAfter(before));
+  AnswerMessages();
+  diagnosis->spSkinButton1->click();
+  EXPECT_EQ(messages, 1) << "the window did not say why nothing was reset";
+  PumpFor(1s);
+  for (const sim::Frame& frame : EcuFrames()) EXPECT_NE(frame[0], 0x0B) << "another ECU was reset";
+
+  // Once the window shows the second ECU's readings, the reset is for that one.
+  diagnosis->Timer1->start();
+  PumpFor(300ms);
+  diagnosis->spSkinButton1->click();
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::ranges::any_of(EcuFrames(), [](const sim::Frame& frame) { return frame[0] == 0x0B; });
+  }));
+  EXPECT_EQ(messages, 1);
+  diagnosis->close();
+}
