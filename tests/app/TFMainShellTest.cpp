@@ -303,7 +303,8 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
     }
   });
   TFMain window;
-  EXPECT_EQ(shownText, "Can not open selected file!! " + temp_.path() + "/missing.qzp");
+  EXPECT_EQ(shownText,
+            "Can not open selected file!! " + temp_.path() + "/missing.qzp (no such file or folder)");
   EXPECT_TRUE(window.Session.CurrentFilePath.empty());
   EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "");
 }
