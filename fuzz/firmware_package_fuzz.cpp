@@ -1,8 +1,8 @@
 // Any file read as a firmware package. Every platform's region is cut to one, two or three records,
 // so that whole sections fit an input (and a one-record section, whose check value covers no word,
-// is easy to complete). The reader ends only in its documented results; an image comes only for a platform a package may program and
-// holds that platform's full record count; a package that fails leaves the table as it was, and one
-// that succeeds leaves the table exactly the package's images.
+// is easy to complete). The reader ends only in its documented results; an image comes only for a platform a
+// package may program and holds that platform's full record count; a package that fails leaves the table as
+// it was, and one that succeeds leaves the table exactly the package's images.
 
 #include <cstddef>
 #include <cstdint>
