@@ -81,7 +81,7 @@ std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QString
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     UnlistedFile file{path, ReadableText(name), static_cast<qint64>(status.st_size),
-                      QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec)};
+                      QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec), QString()};
     if (!filters.isEmpty() && !QDir::match(filters, file.name)) continue;
     std::ifstream content(path, std::ios::binary);
     QByteArray head(512, '\0');
