@@ -337,6 +337,13 @@ class TabBarReader : public QAccessibleWidget {
 
   QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
 
+  // The bar is read by the tab it shows, which is what the keyboard acts on when it has the focus.
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && Bar()->currentIndex() >= 0)
+      return WithoutMarks(Bar()->tabText(Bar()->currentIndex()));
+    return QAccessibleWidget::text(t);
+  }
+
   int childCount() const override {
     int shown = 0;
     for (int i = 0; i < Bar()->count(); ++i) shown += Bar()->isTabVisible(i);
