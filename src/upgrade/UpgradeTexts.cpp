@@ -108,8 +108,8 @@ std::vector<std::string> EveryEndingText() {
         texts.push_back(JobEndText(JobEnding{static_cast<JobEnd>(end), target, kWidestFigure, kLastRecord,
                                              kWidestLinkError, fileResult}));
   std::erase(texts, std::string());
-  std::ranges::sort(texts);
-  texts.erase(std::ranges::unique(texts).begin(), texts.end());
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   return texts;
 }
 
