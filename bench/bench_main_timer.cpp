@@ -35,7 +35,7 @@ class QuietMainWindow : public MainWindowServices {
   std::string WindowTitleText() const override { return {}; }
   int MessageDialog(const std::string&, const std::string&, MessageKind, int) override { return MrOk; }
   std::string StatusPanelText(StatusPanel) const override { return shown; }
-  void ShowNotice(const std::string&) override {}
+  void ShowNotice(const Notice&) override {}
   std::optional<std::string> OpenFileDialog(const FileDialogRequest&) override { return std::nullopt; }
   std::optional<std::string> SaveFileDialog(const FileDialogRequest&) override { return std::nullopt; }
 
