@@ -11,6 +11,7 @@
 #include "components/ImageControl.h"
 #include "components/ShadowLabel.h"
 #include "components/ThermometerBar.h"
+#include "platform/qt/KeyboardClick.h"
 #include "platform/qt/ReaderInterfaces.h"
 #include "platform/qt/Translation.h"
 #include "session/EcuSession.h"
@@ -167,6 +168,7 @@ void Dashboard::BuildInstruments() {
   iLedError->setCursor(Qt::PointingHandCursor);
   iLedError->raise();
   plat::ReadAsButton(iLedError);
+  plat::TakeKeyboardClicks(iLedError);
   iLedError->setAccessibleName(N_("ERROR"));
 }
 

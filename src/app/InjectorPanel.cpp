@@ -6,6 +6,7 @@
 #include "app/DashboardControls.h"
 #include "components/ThermometerBar.h"
 #include "link/LiveWords.h"
+#include "platform/qt/KeyboardClick.h"
 #include "platform/qt/ReaderInterfaces.h"
 #include "platform/qt/Translation.h"
 #include "session/EcuSession.h"
@@ -60,6 +61,7 @@ InjectorPanel::InjectorPanel(QWidget* client, EcuSession& session) : QObject(cli
         N_("Click here to change from petrol to gas and from gas to petrol in this cylinder"));
     SGTINn[i]->OnClick = [this, row](plat::TObject*) { PetrolBarClick(row); };
     plat::ReadAsButton(SGTINn[i]);
+    plat::TakeKeyboardClicks(SGTINn[i]);
     SGTINn[i]->setAccessibleName(QString::fromUtf8(kPetrolBarNames[i]));
     SGTIGn[i] =
         NewBar(spSkinPanel4, ("SGTIG" + n).constData(), {324, y - 2, 200, last ? 46 : 24}, false, 30, last);
@@ -68,6 +70,7 @@ InjectorPanel::InjectorPanel(QWidget* client, EcuSession& session) : QObject(cli
     SGTIGn[i]->setToolTip(N_("Click here to enable/disable Gas injection in this cylinder"));
     SGTIGn[i]->OnClick = [this, row](plat::TObject*) { GasBarClick(row); };
     plat::ReadAsButton(SGTIGn[i]);
+    plat::TakeKeyboardClicks(SGTIGn[i]);
     SGTIGn[i]->setAccessibleName(QString::fromUtf8(kGasBarNames[i]));
     GETIGn[i] = NewReadout(spSkinPanel4, ("GETIG" + n).constData(), {525, y, 55, 22}, Qt::AlignRight);
     NameAs(GETIGn[i], kGasNames[i]);

@@ -174,6 +174,9 @@ std::vector<MainWindowEntry> ProgramEntries() {
        .place = "MTools",
        .window = "FDiagnosis",
        .keys = {PlainKey(FunctionKey(9))}},
+      // What the ERROR lamp and the check-engine icon open, also while they do not show.
+      {.name = "MErrors1", .caption = N_("&Errors"), .place = "MTools", .command = &TFMain::iLedErrorClick},
+      {.name = "MDTCs1", .caption = N_("D&TCs"), .place = "MTools", .window = "FOBD2DTCS"},
       {.name = "Angulos1",
        .caption = N_("&Angulos"),
        .label = "F5",

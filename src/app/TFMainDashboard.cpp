@@ -4,9 +4,12 @@
 #include <QToolButton>
 
 #include "app/Dashboard.h"
+#include "app/InjectorPanel.h"
 #include "app/TFMain.h"
 #include "components/ImageControl.h"
 #include "components/ShadowLabel.h"
+#include "components/ThermometerBar.h"
+#include "platform/qt/KeyboardClick.h"
 #include "platform/qt/ReaderInterfaces.h"
 #include "platform/qt/Translation.h"
 
@@ -97,7 +100,24 @@ void TFMain::CreateDashboard() {
     if (!icon) continue;
     connect(icon, &ImageControl::clicked, this, [this] { ShowWindow("FOBD2DTCS"); });
     connect(icon, &ImageControl::doubleClicked, this, [this] { ShowWindow("FOBD2DTCS"); });
+    plat::TakeKeyboardClicks(icon);
   }
+  // Tab goes the way the dashboard is read: after the tool bar the cylinder bars row by row, then
+  // the ERROR lamp and the check-engine icon of the column on the right.
+  QWidget* previous = buttons_.at("MBAutocalibracion");
+  const auto next = [&previous](QWidget* control) {
+    if (!control) return;
+    setTabOrder(previous, control);
+    previous = control;
+  };
+  const InjectorPanel& injectors = board_->Injectors();
+  for (std::size_t i = 0; i < injectors.SGTINn.size(); ++i) {
+    next(injectors.SGTINn[i]);
+    next(injectors.SGTIGn[i]);
+  }
+  next(board_->iLedError);
+  next(pictures_[imCHECK]);
+  next(pictures_[imNOCHECK]);
 }
 
 void TFMain::ClearDashboard() {

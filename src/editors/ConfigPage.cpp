@@ -554,7 +554,6 @@ void ConfigPage::PlaceAfterResize() {
 
 bool ConfigPage::HandleKey(int key, KeyShift shift) {
   const bool enter = key == keys::kEnter || key == keys::kLineFeed;
-  if (settings_.keys == KeyPolicy::None) return enter || key == keys::kEscape;
   if (settings_.keys == KeyPolicy::EscapeCancels) {
     if (key == keys::kEscape) Close(CloseReason::Cancel);
     return enter || key == keys::kEscape;
@@ -567,6 +566,7 @@ bool ConfigPage::HandleKey(int key, KeyShift shift) {
     Close(CloseReason::Cancel);
     return true;
   }
+  if (settings_.keys == KeyPolicy::OkCancel) return false;
   if (settings_.keys == KeyPolicy::ModalSubPage) {
     if (key != keys::kF10) return false;
     FMain->ToggleFuel();

@@ -38,7 +38,7 @@ class ScrollingBody;
 enum class KeyPolicy {
   PassOn,         // Enter = OK, Esc = Cancel, other keys to the main window's shortcuts
   ModalSubPage,   // Enter = OK, Esc = Cancel, F10 toggles the fuel; nothing passed on
-  None,           // Enter and Esc do nothing, nothing passed on
+  OkCancel,       // Enter = OK, Esc = Cancel; nothing passed on
   EscapeCancels,  // Esc = Cancel; Enter does nothing, nothing passed on
 };
 

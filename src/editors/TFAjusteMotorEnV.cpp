@@ -16,7 +16,7 @@ TFAjusteMotorEnV* FAjusteMotorEnV = nullptr;
 
 namespace {
 
-constexpr PageSettings kVEnginePage{.keys = KeyPolicy::None, .translated = false};
+constexpr PageSettings kVEnginePage{.keys = KeyPolicy::OkCancel, .translated = false};
 
 constexpr int kStepMicroseconds = 100;
 constexpr int kHighestBeforeStep = 5000;  // a step is taken only from below this (or above its negative)

@@ -1,9 +1,10 @@
 #pragma once
 // The V-engine page: an additional injection time for chosen injectors of a V engine (CNF 37-44,
 // one word per injector; 0 = not chosen). All chosen injectors carry one common value. Modeless,
-// from the main window or the basic page's engine type; never translated. It has no timer and no key
-// handler; it reloads when the whole working configuration is replaced. What a click writes follows
-// from the session's words, never from what the boxes show, and no click writes during a connect.
+// from the main window or the basic page's engine type; never translated. It has no timer; Enter
+// keeps its edits and Esc cancels them; it reloads when the whole working configuration is replaced. What a
+// click writes follows from the session's words, never from what the boxes show, and no click writes during a
+// connect.
 
 #include <array>
 

@@ -20,11 +20,17 @@
 #include <vector>
 
 #include "DashboardFixture.h"
+#include "KeyboardWay.h"
 #include "ProgramFolderFixture.h"
+#include "app/InjectorPanel.h"
 #include "app/ManualFile.h"
 #include "app/TFMain.h"
+#include "components/ShadowLabel.h"
+#include "components/ThermometerBar.h"
+#include "diagnosis/TFErrores.h"
 #include "editors/TFConfigKeyInput.h"
 #include "session/ConfigItems.h"
+#include "session/LiveState.h"
 #include "support/LanguageMenu.h"
 #include "windowing/KeyCodes.h"
 
@@ -350,6 +356,93 @@ TEST_F(MainWindowKeys, CommandsOfWindowsNotCreatedDoNothingAndTheOthersShowTheir
   Click(plain, "MapadeCorreccin1");
   EXPECT_EQ(shownWindows(), QStringList{"FMapeo"});
   plain.Window("FMapeo")->hide();
+}
+
+// What a click on the main window does, the keyboard does too: Tab reaches the cylinder bars, the
+// ERROR lamp and the check-engine icon in the order they are read, shows where it is, and Space and
+// Enter there act as the click; the error list and the trouble codes have menu entries.
+TEST_F(MainWindowKeys, TabReachesEveryClickedControlInReadingOrderAndSpaceAndEnterClickIt) {
+  window->show();
+  // An ECU on gas with an active error: the ERROR lamp shows.
+  link.vid[kVidFirmwareVersion] = 0x379;
+  link.vid[kVidStatusWord] = FakeLink::Status(2, 8);
+  link.vid[kVidActiveErrorsLow] = 1;
+  CopyLiveWords(window->Session, link);
+  window->RefreshDashboard();
+  window->ResetObdPanel();  // no OBD-II data: the icon without trouble codes shows
+  QApplication::processEvents();
+  InjectorPanel& injectors = window->Board()->Injectors();
+  ShadowLabel* errorLamp = window->Board()->iLedError;
+  ImageControl* checkEngine = window->Picture(PanelImage::imNOCHECK);
+  ASSERT_TRUE(errorLamp->isVisibleTo(window.get()));
+  ASSERT_TRUE(checkEngine->isVisibleTo(window.get()));
+
+  QStringList reading;
+  for (QToolButton* button : window->ToolBar()->findChildren<QToolButton*>())
+    if (keyboard::IsTabStop(button, window.get())) reading << keyboard::Name(button);
+  ASSERT_GE(reading.size(), 5);  // the auto-calibration button is enabled by the platform
+  for (int row = 1; row <= 8; ++row)
+    reading << QStringLiteral("SGTIN%1").arg(row) << QStringLiteral("SGTIG%1").arg(row);
+  reading << "iLedError" << checkEngine->objectName();
+  window->ToolBar()->findChild<QToolButton*>("TBFile")->setFocus();
+  EXPECT_EQ(keyboard::Names(keyboard::TabChain(window.get())), reading);
+
+  // Where the focus is shows: the control looks different while it has it.
+  for (QWidget* control : std::initializer_list<QWidget*>{injectors.SGTIGn[2], errorLamp, checkEngine}) {
+    SCOPED_TRACE(keyboard::Name(control).toStdString());
+    window->ToolBar()->findChild<QToolButton*>("TBFile")->setFocus();
+    const QImage unfocused = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->hasFocus());
+    EXPECT_NE(control->grab().toImage(), unfocused);
+  }
+
+  // Space and Enter on a bar switch its cylinder as a click does.
+  link.sent.clear();
+  injectors.SGTINn[0]->setFocus();
+  EXPECT_TRUE(Press(injectors.SGTINn[0], Qt::Key_Space));
+  injectors.SGTIGn[1]->setFocus();
+  EXPECT_TRUE(Press(injectors.SGTIGn[1], Qt::Key_Return));
+  ASSERT_EQ(link.sent.size(), 2u);
+  EXPECT_EQ(link.sent[0].second, (EcuCommandFrame{0x0D, 0x14}));
+  EXPECT_EQ(link.sent[1].second, (EcuCommandFrame{0x03, 0x15}));
+
+  // On the check-engine icon, the trouble codes.
+  HideWindows(*window);
+  checkEngine->setFocus();
+  EXPECT_TRUE(Press(checkEngine, Qt::Key_Enter));
+  EXPECT_EQ(ShownWindows(*window), "FOBD2DTCS");
+
+  // On the ERROR lamp, and from the menu: the error list, modal; Cancel clears nothing.
+  auto* errors = qobject_cast<TFErrores*>(window->Window("FErrores"));
+  ASSERT_NE(errors, nullptr);
+  int listsShown = 0;
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != errors) return;
+    ++listsShown;
+    errors->reject();
+  });
+  cancel.start(5);
+  link.sent.clear();
+  errorLamp->setFocus();
+  EXPECT_TRUE(Press(errorLamp, Qt::Key_Space));
+  QAction* errorList = window->Entry("MErrors1");
+  ASSERT_NE(errorList, nullptr);
+  EXPECT_TRUE(errorList->isVisible());
+  EXPECT_TRUE(errorList->isEnabled());
+  EXPECT_TRUE(window->Menu("MTools")->actions().contains(errorList));
+  errorList->trigger();
+  EXPECT_EQ(listsShown, 2);
+  EXPECT_TRUE(link.sent.empty());
+
+  HideWindows(*window);
+  QAction* troubleCodes = window->Entry("MDTCs1");
+  ASSERT_NE(troubleCodes, nullptr);
+  EXPECT_TRUE(troubleCodes->isVisible());
+  EXPECT_TRUE(window->Menu("MTools")->actions().contains(troubleCodes));
+  Click(*window, "MDTCs1");
+  EXPECT_EQ(ShownWindows(*window), "FOBD2DTCS");
 }
 
 TEST(ManualFile, SavedCodeThenTheLanguageInUseThenEnglishAndNoPathFromTheSettings) {

@@ -206,13 +206,22 @@ TEST_F(ConfigPageTest, KeysFollowEachPagesPolicy) {
   Press(injector.get(), Qt::Key_Return);  // closes as OK though OK is disabled
   EXPECT_FALSE(injector->isVisible());
 
-  // The V-engine page has no key handler: Enter and Esc do nothing.
-  Open(*vEngine);
-  Press(vEngine.get(), Qt::Key_Return);
-  Press(vEngine.get(), Qt::Key_Escape);
-  Press(vEngine.get(), Qt::Key_F4);
-  EXPECT_TRUE(vEngine->isVisible());
-  EXPECT_TRUE(main.passedKeys.empty());
+  // The V-engine page: Esc cancels its edit, Enter keeps it; nothing is passed on.
+  session.CNF[kCnfEngineType] = 1;
+  for (const bool enter : {false, true}) {
+    SCOPED_TRACE(enter ? "Enter" : "Esc");
+    Open(*vEngine);
+    const CnfBlock atOpening = session.CNF;
+    vEngine->InjectorBoxes[2]->click();
+    vEngine->RaiseCorrection();
+    Press(vEngine.get(), Qt::Key_F4);
+    EXPECT_TRUE(vEngine->isVisible());
+    Press(vEngine.get(), enter ? Qt::Key_Return : Qt::Key_Escape);
+    EXPECT_FALSE(vEngine->isVisible());
+    EXPECT_EQ(vEngine->result(), enter ? 1 : 2);
+    EXPECT_EQ(session.CNF[kCnfVEngineInjector1 + 2], enter ? 101 : atOpening[kCnfVEngineInjector1 + 2]);
+    EXPECT_TRUE(main.passedKeys.empty());
+  }
 }
 
 // A focused button takes Enter as its own click, whether or not the page sees keys before its

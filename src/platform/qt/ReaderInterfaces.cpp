@@ -2,8 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
 #include <QWidget>
@@ -11,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/qt/KeyboardClick.h"
 #include "platform/qt/TSortGrid.h"
 
 namespace plat {
@@ -94,17 +93,7 @@ class ButtonReader : public QAccessibleWidget {
   }
   void doAction(const QString& action) override {
     if (action != pressAction()) return QAccessibleWidget::doAction(action);
-    // As the user clicks it: a press and a release of the left button at its middle.
-    QWidget* control = widget();
-    const QPointF middle = QRectF(control->rect()).center();
-    const QPointF global = control->mapToGlobal(middle);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QPointer<QWidget> alive(control);
-    QCoreApplication::sendEvent(control, &press);
-    if (alive) QCoreApplication::sendEvent(control, &release);
+    ClickAtMiddle(widget());  // as the user clicks it
   }
 };
 
