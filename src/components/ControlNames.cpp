@@ -82,7 +82,18 @@ struct Caption {
   const QWidget* group;
   QString text;
   const QWidget* buddy;  // the control it names, if any
+  const QWidget* label;
 };
+
+// Whether `caption` may name `control`: a caption on a page of a stack that the user is not shown
+// names only the controls of that page.
+bool MayName(const Caption& caption, const QWidget* control, const QWidget& window) {
+  for (const QWidget* at = caption.label; at && at != &window; at = at->parentWidget())
+    if (at->isHidden() && qobject_cast<const QStackedWidget*>(at->parentWidget()) &&
+        !at->isAncestorOf(control))
+      return false;
+  return true;
+}
 
 struct Named {
   QWidget* control;
@@ -119,9 +130,11 @@ bool Within(int value, int low, int high) {
 }
 
 // The nearest caption left of `place` on its row, and the nearest above it in its column.
-const Caption* RowCaption(const QRect& place, const QWidget* group, const std::vector<Caption>& captions) {
+const Caption* RowCaption(const QRect& place, const QWidget* group,
+                          const std::vector<const Caption*>& captions) {
   const Caption* nearest = nullptr;
-  for (const Caption& caption : captions) {
+  for (const Caption* usable : captions) {
+    const Caption& caption = *usable;
     const QRect& at = caption.place;
     if (caption.group != group || at.center().x() >= place.left()) continue;
     if (!Within(at.center().y(), place.top(), place.bottom()) &&
@@ -134,10 +147,12 @@ const Caption* RowCaption(const QRect& place, const QWidget* group, const std::v
 
 // A control between two rows of captions left of it (a slider between the two levels it
 // separates): the nearest caption above and the nearest below.
-QString BetweenCaptions(const QRect& place, const QWidget* group, const std::vector<Caption>& captions) {
+QString BetweenCaptions(const QRect& place, const QWidget* group,
+                        const std::vector<const Caption*>& captions) {
   const Caption* above = nullptr;
   const Caption* below = nullptr;
-  for (const Caption& caption : captions) {
+  for (const Caption* usable : captions) {
+    const Caption& caption = *usable;
     const QRect& at = caption.place;
     if (caption.group != group || at.center().x() >= place.left()) continue;
     if (at.bottom() <= place.center().y() && (!above || at.bottom() > above->place.bottom()))
@@ -147,9 +162,11 @@ QString BetweenCaptions(const QRect& place, const QWidget* group, const std::vec
   return above && below ? above->text + " - " + below->text : QString();
 }
 
-const Caption* ColumnCaption(const QRect& place, const QWidget* group, const std::vector<Caption>& captions) {
+const Caption* ColumnCaption(const QRect& place, const QWidget* group,
+                             const std::vector<const Caption*>& captions) {
   const Caption* nearest = nullptr;
-  for (const Caption& caption : captions) {
+  for (const Caption* usable : captions) {
+    const Caption& caption = *usable;
     const QRect& at = caption.place;
     if (caption.group != group || at.center().y() >= place.top()) continue;
     if (!Within(at.center().x(), place.left(), place.right()) &&
@@ -187,7 +204,7 @@ void NameAfterLabels(QWidget& window) {
   for (const QLabel* label : labels)
     if (label->window() == &window && Met(label, window) && !AsRead(label->text()).isEmpty())
       captions.push_back(
-          {PlaceIn(label, window), GroupOf(label, window), AsRead(label->text()), label->buddy()});
+          {PlaceIn(label, window), GroupOf(label, window), AsRead(label->text()), label->buddy(), label});
 
   // Names the window's own controls answer to, and the controls to be named.
   std::map<QString, int> uses;
@@ -210,10 +227,13 @@ void NameAfterLabels(QWidget& window) {
       named.push_back({control, AsRead((*buddy)->text()), {}, {}, group});
       continue;
     }
+    std::vector<const Caption*> usable;
+    for (const Caption& caption : captions)
+      if (MayName(caption, control, window)) usable.push_back(&caption);
     const QRect place = PlaceIn(control, window);
     const QWidget* box = GroupOf(control, window);
-    const Caption* row = RowCaption(place, box, captions);
-    const Caption* column = ColumnCaption(place, box, captions);
+    const Caption* row = RowCaption(place, box, usable);
+    const Caption* column = ColumnCaption(place, box, usable);
     QString rowText = row ? row->text : QString();
     QString columnText = column ? column->text : QString();
     // A read-out beside (or below) a control that its label names shows that control's value.
@@ -224,7 +244,7 @@ void NameAfterLabels(QWidget& window) {
     }
     if (const QString caption = control->property(kCaption).toString(); !caption.isEmpty())
       columnText = plat::Translate(caption);
-    named.push_back({control, rowText, columnText, BetweenCaptions(place, box, captions), group});
+    named.push_back({control, rowText, columnText, BetweenCaptions(place, box, usable), group});
   }
 
   // Each shared name says more, until it is the control's own or there is nothing more to say.

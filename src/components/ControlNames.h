@@ -8,6 +8,7 @@
 // column's labels name it; where even that is shared, its group's title comes first. A control
 // without a label in its row or column may be given the caption the eye reads from its place
 // (NameCaptionless), taken as its column's: a window text, translated whenever the names are made.
+// A label on a page of a stack (a tab) that the user is not shown names only the controls of its page.
 //
 // The names follow the window's layout and language as they are when they are made: a window made
 // to follow its labels (FollowLabels) is named each time it is shown, and again by NameAfterLabels

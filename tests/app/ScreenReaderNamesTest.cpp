@@ -344,6 +344,29 @@ TEST_F(ScreenReaderNames, TheGridsGiveTheirCellsTheSelectedCellAndItsValue) {
   EXPECT_EQ(assist->tableInterface()->cellAt(0, 0)->role(), QAccessible::ColumnHeader);
 }
 
+// At 11 pt a caption of the map editor's hidden analysis tab lies beside the map: the map is still
+// read by its own caption, in both languages.
+TEST_F(ScreenReaderNames, TheMapIsReadByItsOwnCaptionAtElevenPoints) {
+  const QFont platformFont = QApplication::font();
+  QFont large = platformFont;
+  large.setPointSizeF(11);
+  QApplication::setFont(large);
+  window_->Session.MarkSaved();
+  window_->close();
+  window_ = std::make_unique<TFMain>();
+  window_->show();
+  for (const char* language : {"en", "es"}) {
+    SCOPED_TRACE(language);
+    Choose(language);
+    window_->ShowWindow("FMapeo");
+    PumpFor(50ms);
+    auto* editor = static_cast<TFMapeo*>(window_->Window("FMapeo"));
+    EXPECT_EQ(NameOf(editor->SGMapeo), plat::Translate("Correcting Map").toStdString());
+    editor->hide();
+  }
+  QApplication::setFont(platformFont);
+}
+
 // The map editor's analysis tabs, hidden, are not offered; its map tab is, as the one selected.
 TEST_F(ScreenReaderNames, HiddenTabsAreNotOffered) {
   auto* editor = static_cast<TFMapeo*>(window_->Window("FMapeo"));
