@@ -324,6 +324,28 @@ TEST_F(ScreenReaderNames, TheGridsGiveTheirCellsTheSelectedCellAndItsValue) {
   ASSERT_EQ(place->rowHeaderCells().size(), 1);
   EXPECT_EQ(place->rowHeaderCells()[0]->text(QAccessible::Name), map->Cell(0, 2));
   EXPECT_TRUE(cell->rect().intersects(QRect(map->mapToGlobal(QPoint(0, 0)), map->size())));
+  // A screen reader's bridge asks a column's header of the column's top cell, and a row's header of
+  // the row's first cell: each column's engine speed and each row's pressure.
+  for (int col = 1; col < map->ColCount(); ++col) {
+    SCOPED_TRACE(col);
+    QAccessibleInterface* top = cells->cellAt(0, col);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(top->tableCellInterface(), nullptr);
+    const QList<QAccessibleInterface*> headers = top->tableCellInterface()->columnHeaderCells();
+    ASSERT_FALSE(headers.isEmpty());
+    EXPECT_EQ(headers[0]->text(QAccessible::Name), map->Cell(col, 0));
+    EXPECT_FALSE(map->Cell(col, 0).isEmpty());
+  }
+  for (int row = 1; row < map->RowCount(); ++row) {
+    SCOPED_TRACE(row);
+    QAccessibleInterface* first = cells->cellAt(row, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->tableCellInterface(), nullptr);
+    const QList<QAccessibleInterface*> headers = first->tableCellInterface()->rowHeaderCells();
+    ASSERT_FALSE(headers.isEmpty());
+    EXPECT_EQ(headers[0]->text(QAccessible::Name), map->Cell(0, row));
+    EXPECT_FALSE(map->Cell(0, row).isEmpty());
+  }
 
   // The selection moved: the reader is on the cell it moved to.
   map->SetSelection({4, 5, 4, 5});

@@ -148,16 +148,18 @@ class CellReader : public LeafReader, public QAccessibleTableCellInterface {
 
   // QAccessibleTableCellInterface
   bool isSelected() const override { return isValid() && Grid()->IsCellSelected(col_, row_); }
+  // A cell's headers are the label cells of its column and of its row; a label cell heads itself,
+  // which is where a reader's bridge asks for a column's or a row's header.
   QList<QAccessibleInterface*> columnHeaderCells() const override {
     QList<QAccessibleInterface*> headers;
-    if (!IsData()) return headers;
+    if (!isValid()) return headers;
     QAccessibleTableInterface* table = Table();
     for (int row = 0; table && row < Grid()->FixedRows(); ++row) headers << table->cellAt(row, col_);
     return headers;
   }
   QList<QAccessibleInterface*> rowHeaderCells() const override {
     QList<QAccessibleInterface*> headers;
-    if (!IsData()) return headers;
+    if (!isValid()) return headers;
     QAccessibleTableInterface* table = Table();
     for (int col = 0; table && col < Grid()->FixedCols(); ++col) headers << table->cellAt(row_, col);
     return headers;
