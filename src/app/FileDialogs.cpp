@@ -14,16 +14,21 @@
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QStyle>
+#include <QToolButton>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include "platform/qt/Translation.h"
 
 namespace {
 
@@ -157,12 +162,25 @@ class CompleteListing : public QIdentityProxyModel {
   void fetchMore(const QModelIndex& parent) override {
     if (!FolderOf(parent)) QIdentityProxyModel::fetchMore(parent);
   }
+  // The detail view's column titles, in the program's language.
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
+    static constexpr const char* kColumns[] = {N_("Name"), N_("Size"), N_("Type"), N_("Date Modified")};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+      return plat::Translate(kColumns[section]);
+    return QIdentityProxyModel::headerData(section, orientation, role);
+  }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (FolderOf(index)) return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     return QIdentityProxyModel::flags(index);
   }
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
-    if (!FolderOf(index)) return QIdentityProxyModel::data(index, role);
+    if (!FolderOf(index)) {
+      // Qt names the type of a folder in English.
+      const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+      if (index.column() == 2 && role == Qt::DisplayRole && files && files->isDir(mapToSource(index)))
+        return plat::Translate(N_("Folder"));
+      return QIdentityProxyModel::data(index, role);
+    }
     const UnlistedFile* file = Unlisted(index);
     if (!file) return {};
     if (role == QFileSystemModel::FilePathRole) return FolderOf(index)->path + QLatin1Char('/') + file->name;
@@ -282,6 +300,7 @@ class ProgramFileDialog : public QFileDialog {
       connect(name, &QLineEdit::textChanged, this, [this] { EnableAcceptForUnlistedFile(); });
     if (QPushButton* button = AcceptButton()) button->installEventFilter(this);
     if (!request.proposedName.empty()) selectFile(DialogText(request.proposedName));
+    SpeakProgramLanguage();
   }
 
   const std::string& chosen() const { return chosen_; }
@@ -333,6 +352,44 @@ class ProgramFileDialog : public QFileDialog {
       if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
         return qobject_cast<QPushButton*>(button);
     return nullptr;
+  }
+  // The dialog's texts in the program's language: Qt's own are English.
+  void SpeakProgramLanguage() {
+    setLabelText(LookIn, plat::Translate(N_("Look in:")));
+    setLabelText(FileName, plat::Translate(N_("File &name:")));
+    setLabelText(FileType, plat::Translate(N_("Files of type:")));
+    setLabelText(Accept, AcceptText());
+    setLabelText(Reject, plat::Translate(N_("Cancel")));
+    static constexpr struct {
+      const char* button;
+      const char* text;
+    } kTools[] = {{"backButton", N_("Back")},
+                  {"forwardButton", N_("Forward")},
+                  {"toParentButton", N_("Parent Directory")},
+                  {"newFolderButton", N_("Create New Folder")},
+                  {"listModeButton", N_("List View")},
+                  {"detailModeButton", N_("Detail View")}};
+    for (const auto& tool : kTools)
+      if (auto* button = findChild<QToolButton*>(QLatin1String(tool.button))) {
+        button->setToolTip(plat::Translate(tool.text));
+        button->setAccessibleName(plat::Translate(tool.text));
+      }
+    // The place for the whole file system, in the list of places.
+    const auto* files = qobject_cast<const QFileSystemModel*>(listing_->sourceModel());
+    if (auto* places = findChild<QListView*>(QStringLiteral("sidebar")); places && files)
+      if (auto* items = qobject_cast<QStandardItemModel*>(places->model()))
+        for (int row = 0; row < items->rowCount(); ++row)
+          if (items->item(row)->text() == files->myComputer().toString())
+            items->item(row)->setText(plat::Translate(N_("Computer")));
+    // A save dialog on a folder offers to open it, in Qt's English: after Qt's own update, in ours.
+    if (QLineEdit* name = NameField())
+      connect(name, &QLineEdit::textChanged, this, [this] {
+        QPushButton* button = AcceptButton();
+        if (button && button->text() != AcceptText()) button->setText(plat::Translate(N_("&Open")));
+      });
+  }
+  QString AcceptText() const {
+    return plat::Translate(acceptMode() == AcceptSave ? N_("&Save") : N_("&Open"));
   }
   // Qt disables the accept button for a name it cannot find in its own listing.
   void EnableAcceptForUnlistedFile() {
