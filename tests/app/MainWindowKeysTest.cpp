@@ -396,6 +396,13 @@ TEST_F(MainWindowKeys, TabReachesEveryClickedControlInReadingOrderAndSpaceAndEnt
     ASSERT_TRUE(control->hasFocus());
     EXPECT_NE(control->grab().toImage(), unfocused);
   }
+  // For a person to look at: test-artifacts/main-window-focus-on-<control>.png.
+  const QString artifacts = QStringLiteral(MERVANE_TEST_ARTIFACTS);
+  ASSERT_TRUE(QDir().mkpath(artifacts));
+  for (QWidget* control : std::initializer_list<QWidget*>{injectors.SGTIGn[2], errorLamp}) {
+    control->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(window->grab().save(artifacts + "/main-window-focus-on-" + control->objectName() + ".png"));
+  }
 
   // Space and Enter on a bar switch its cylinder as a click does.
   link.sent.clear();

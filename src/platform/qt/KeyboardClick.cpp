@@ -34,10 +34,13 @@ class KeyboardClicks : public QObject {
         if (!control_->hasFocus()) return false;
         // The control paints itself first; the frame goes over it.
         static_cast<QObject*>(control_)->event(event);
+        // Two lines, so that it shows on a light face and on a picture of any colour alike.
         QPainter painter(control_);
-        painter.setPen(QPen(control_->palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(control_->palette().color(QPalette::Highlight), 2));
         painter.drawRect(QRectF(control_->rect()).adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(control_->palette().color(QPalette::HighlightedText), 1));
+        painter.drawRect(QRectF(control_->rect()).adjusted(2.5, 2.5, -2.5, -2.5));
         return true;
       }
       default:
