@@ -61,6 +61,7 @@ TFMain::TFMain(QWidget* parent, std::unique_ptr<usb::Backend> linkBackend, MainW
       openDocument_([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
       adjustUpdateCheck_(std::move(adjustUpdateCheck)) {
   FMain = this;
+  plat::SetMainWindow(this);  // the other windows first open on its screen
   linkBackend_ = linkBackend ? std::move(linkBackend) : usb::MakeLibusbBackend();
   setObjectName("FMain");
   resize(908, 565);
@@ -143,15 +144,30 @@ void TFMain::StartLink() {
 }
 
 void TFMain::ShowAtStart() {
-  // Taller than designed where a large desktop font makes the status bar taller; on a screen too
-  // small for that, the dashboard scrolls up and down, with its scroll bar beside it.
-  const auto* body = static_cast<const ScrollingBody*>(centralWidget());
-  plat::SizeWithinScreen(*this, body->WindowSizeFor(size().expandedTo(sizeHint())));
+  // Taller than designed where a large desktop font makes the status bar taller, and as wide as the
+  // status bar needs for the ECU's whole name and number; on a screen too small for that, the
+  // dashboard scrolls, with its scroll bar beside it.
+  const QSize wanted =
+      size().expandedTo(sizeHint()).expandedTo(QSize(StatusBarRoom(statusPanels_, *statusBar()), 0));
+  const auto fit = [this, wanted] {
+    const auto* body = static_cast<const ScrollingBody*>(centralWidget());
+    plat::SizeWithinScreen(*this, body->WindowSizeFor(wanted));
+  };
+  fit();
   show();
+  // The frame the window manager draws is known once the window is on the screen: the window is fitted
+  // again within the room the frame leaves.
+  plat::WhenFramed(*this, [this, fit] {
+    fit();
+    plat::KeepOnScreen(*this);
+  });
 }
 
 void TFMain::FitStatusPanels() {
   ::FitStatusPanels(statusPanels_);
+  // Texts of another language may need more room: the window grows where the screen has it.
+  if (const int room = StatusBarRoom(statusPanels_, *statusBar()); isVisible() && width() < room)
+    plat::SizeWithinScreen(*this, QSize(room, height()));
 }
 
 void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {

@@ -24,7 +24,7 @@ QSize ScrollingBody::sizeHint() const {
 }
 
 QSize ScrollingBody::WindowSizeFor(QSize wanted) const {
-  const QSize largest = plat::LargestClientSize();
+  const QSize largest = plat::LargestClientSize(*window());
   if (!largest.isValid()) return wanted;
   const int spacing = style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)
                           ? style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this)

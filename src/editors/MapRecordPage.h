@@ -40,6 +40,9 @@ class MapRecordPage : public QDialog {
   // The window's own buttons at the left, then OK and Cancel at the right, at the end of `into`.
   void AddOkCancel(QBoxLayout* into, std::initializer_list<QPushButton*> ownButtons = {});
 
+  // After the window has taken a new size: placed again, wholly on its screen.
+  void PlaceAfterResize() { placement_.Resized(*this); }
+
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;

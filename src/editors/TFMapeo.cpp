@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "components/ControlNames.h"
 #include "components/SelectionColours.h"
+#include "components/TextFit.h"
 #include "editors/InjectionTimeAxis.h"
 #include "editors/MapAnalysisView.h"
 #include "editors/MapColours.h"
@@ -34,8 +36,11 @@ constexpr int kTimerMs = 50;
 constexpr int kAnalysisTicks = 1000 / kTimerMs;
 constexpr int kNoMapType = 0x10000;  // no 16-bit word equals it
 constexpr QSize kClientSize(826, 540);
+// The designed cell, the smallest the map's cells are; a larger font widens and heightens them.
 constexpr int kCellWidth = 31;
 constexpr int kMapRowHeight = 17;
+constexpr int kCellPadding = 4;  // pixels beside a cell's text, both sides together
+constexpr int kRowPadding = 2;   // pixels above and below a cell's text, together
 constexpr std::uint16_t kFirstFirmwareWithReferencePetrolTime = 0x300;
 
 // The skin's colours, as the application palette holds them.
@@ -47,6 +52,19 @@ SkinPalette Skin() {
   const QPalette palette = QApplication::palette();
   return {palette.color(QPalette::Button), palette.color(QPalette::ButtonText),
           palette.color(QPalette::Shadow), palette.color(QPalette::Base), palette.color(QPalette::Text)};
+}
+
+// A cell as large as the grid's font needs for every engine speed and load of its labels and any
+// percentage a cell can show, measured with the font's widest digit.
+QSize MapCellSize(const plat::TSortGrid& grid) {
+  const QFontMetrics metrics = grid.fontMetrics();
+  QStringList texts;
+  for (const double percent : {kMapCellMinimum, kMapCellMaximum})
+    texts << WithWidestDigits(metrics, QString::number(int(percent)));
+  for (int i = 0; i < grid.ColCount(); ++i) texts << grid.Cell(i, 0);
+  for (int i = 0; i < grid.RowCount(); ++i) texts << grid.Cell(0, i);
+  return {std::max(kCellWidth, WidestTextWidth(metrics, texts) + kCellPadding),
+          std::max(kMapRowHeight, metrics.height() + kRowPadding)};
 }
 
 QPushButton* StepButton(QWidget* parent, const char* name, const char* caption) {
@@ -295,6 +313,15 @@ void TFMapeo::BuildMapGrid() {
   liveColumn_ = 0;
   headerMapType_ = mapType;
   SGMapeo->RefreshFormats();
+  FitMapCells();
+}
+
+void TFMapeo::FitMapCells() {
+  const QSize cell = MapCellSize(*SGMapeo);
+  if (cell == QSize(SGMapeo->ColWidth(0), SGMapeo->RowHeight())) return;
+  SGMapeo->SetDefaultColWidth(cell.width());
+  SGMapeo->SetDefaultRowHeight(cell.height());
+  FitToContents();
 }
 
 void TFMapeo::FillMapGrid() {

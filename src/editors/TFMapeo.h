@@ -73,6 +73,8 @@ class TFMapeo : public ConfigPage {
   // --- the map tab
   void BuildMapTab();
   void BuildMapGrid();
+  // The map's cells as large as their texts need in the grid's font; the editor grows with them.
+  void FitMapCells();
   void FillMapGrid();
   void WorkingMapToBytes();
   void ClearWorkingMap();

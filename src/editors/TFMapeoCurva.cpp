@@ -198,7 +198,9 @@ void TFMapeoCurva::SetupCurveWindow() {
   Rpm.panel->setVisible(true);
   Map.panel->setVisible(true);
   // The design's height, within a small or scaled screen (the charts then give up some of theirs).
+  const QSize before = size();
   plat::SizeWithinScreen(*this, QSize(std::max(width(), sizeHint().width()), kWindowHeight));
+  if (size() != before) PlaceAfterResize();
   Rpm.chart->Serie(0)->SetDigits(0);
   Map.chart->Serie(0)->SetDigits(0);
 }

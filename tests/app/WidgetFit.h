@@ -72,7 +72,16 @@ inline bool Scrolled(const QWidget* widget) {
   return false;
 }
 
-// The window's smallest client area against the screen's `room`, its title against its title bar,
+// The room the window's screen leaves it inside the frame the window manager draws around it; the
+// modelled `room` where the window is on no screen.
+inline QSize RoomOnItsScreen(const QWidget* window, QSize room = kLargestClientArea) {
+  if (!window->screen()) return room;
+  return window->screen()->availableGeometry().size() - (window->frameGeometry().size() - window->size());
+}
+
+// The window's smallest client area against the screen's `room` (a window manager's title bar and
+// frame are allowed for), its size against the room its own screen and frame leave it, its title
+// against its title bar,
 // its OK and Cancel in sight whatever it scrolls, and the window and its parts against what their
 // layouts and contents need.
 inline QStringList SizeFaults(QWidget* window, QSize room = kLargestClientArea) {
@@ -85,7 +94,8 @@ inline QStringList SizeFaults(QWidget* window, QSize room = kLargestClientArea) 
                   .arg(room.width())
                   .arg(room.height());
   const QSize own = window->size();
-  if (own.width() > room.width() || own.height() > room.height())
+  if (const QSize onScreen = RoomOnItsScreen(window, room);
+      own.width() > onScreen.width() || own.height() > onScreen.height())
     faults << QStringLiteral("opens at %1x%2, beyond the screen").arg(own.width()).arg(own.height());
   if (const int need = TitleBarWidthFor(window->windowTitle()); own.width() < need)
     faults << QStringLiteral("cuts its title \"%1\" (needs %2 px)").arg(window->windowTitle()).arg(need);
@@ -136,9 +146,8 @@ inline QStringList PlaceFaults(const QWidget* window) {
 inline QStringList ScrollFaults(QWidget* window) {
   QStringList faults;
   if (!window->screen()) return {QStringLiteral("is on no screen")};
-  // The largest window the screen's working area holds inside a title bar and frame.
-  const QSize largest =
-      window->screen()->availableGeometry().size() - QSize(kFrameSides, kTitleBar + kFrameSides);
+  // The largest window the screen's working area holds inside the frame drawn around it.
+  const QSize largest = RoomOnItsScreen(window);
   for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
     if (!Showing(area) || area->window() != window) continue;
     if (area->horizontalScrollBar()->isVisible() && window->width() < largest.width())

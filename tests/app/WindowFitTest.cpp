@@ -17,7 +17,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +30,7 @@
 #include "app/MainWindowEntries.h"
 #include "app/StartupValues.h"
 #include "app/TFMain.h"
+#include "components/ScrollingBody.h"
 #include "components/TextFit.h"
 #include "editors/ConfigPage.h"
 #include "editors/MapRecordPage.h"
@@ -37,6 +40,8 @@
 #include "platform/qt/TSortGrid.h"
 #include "platform/qt/Translation.h"
 #include "session/ConfigSend.h"
+#include "session/MainTimer.h"
+#include "session/PlatformTable.h"
 #include "support/FakeLink.h"
 #include "support/LanguageMenu.h"
 #include "support/ProgramLook.h"
@@ -53,6 +58,8 @@ struct DesktopSetting {
   const char* name;
   double pointSize;  // 0: the platform's own font
   double scale;
+  int screenWidth = kLaptopScreenWidth;  // the screen, the desktop's panel included
+  int screenHeight = kLaptopScreenHeight;
 };
 
 void PrintTo(const DesktopSetting& setting, std::ostream* out) {
@@ -78,7 +85,9 @@ class WindowFit : public ProgramCataloguesTest {
   // The program started at `setting` on a laptop's screen; false where the test runs in a process of
   // its own (the screen is set when a process starts), which has then reported its result.
   bool Start(const DesktopSetting& setting = kDefaultSetting) {
-    if (!EnterLaptopScreen(setting.scale)) return false;
+    if (!EnterScreens(setting.scale,
+                      {{"Screen", 0, 0, setting.screenWidth, setting.screenHeight - kLaptopDesktopPanel}}))
+      return false;
     setting_ = setting;
     if (setting.pointSize > 0) {
       QFont font = font_;
@@ -148,6 +157,7 @@ class WindowFit : public ProgramCataloguesTest {
   // Where the window stands on the screen's working area, which is drawn grey:
   // test-artifacts/screen-<setting>-<language>-<window>.png.
   void PictureOnScreen(QWidget* shown, const QString& name) const {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(MERVANE_TEST_ARTIFACTS)));
     const QRect area = shown->screen()->availableGeometry();
     QImage screen(area.size(), QImage::Format_RGB32);
     screen.fill(Qt::darkGray);
@@ -255,6 +265,86 @@ TEST_F(WindowFit, TheMapEditorOpensWhollyOnAScaledScreen) {
     ADD_FAILURE() << fault.toStdString();
   PictureOnScreen(editor, QStringLiteral("FMapeo-opened-at-start"));
 }
+
+// The main window as a user of a small or scaled screen starts the program: it opens wholly on the
+// screen with the whole dashboard in sight, no scroll bar beside it, where the screen has room for it
+// and the frame the window manager draws; its place on the screen is pictured:
+// test-artifacts/screen-<setting>-en-FMain-opened.png.
+class DashboardOpensAt : public WindowFit, public ::testing::WithParamInterface<DesktopSetting> {};
+
+TEST_P(DashboardOpensAt, WholeWithinTheScreenAndItsFrame) {
+  if (!Start(GetParam())) return;
+  const auto* body = dynamic_cast<const ScrollingBody*>(window_->centralWidget());
+  ASSERT_NE(body, nullptr);
+  EXPECT_FALSE(body->verticalScrollBar()->isVisible())
+      << "opened " << window_->width() << "x" << window_->height();
+  EXPECT_FALSE(body->horizontalScrollBar()->isVisible())
+      << "opened " << window_->width() << "x" << window_->height();
+  EXPECT_GE(body->viewport()->height(), body->widget()->minimumHeight());
+  for (const QString& fault : fit::PlaceFaults(window_.get())) ADD_FAILURE() << fault.toStdString();
+  PictureOnScreen(window_.get(), QStringLiteral("FMain-opened"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DashboardOpensAt,
+                         ::testing::Values(DesktopSetting{"Scaled125", 0, 1.25},
+                                           DesktopSetting{"Scaled175FullHd", 0, 1.75, 1920, 1080}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The widest text the ECU panel can show: the longest model name, the widest firmware version and the
+// longest serial number.
+std::string WidestEcuText() {
+  std::string model = LoadMessageText(1028);
+  for (const FirmwarePlatform& platform : PlatformTable)
+    for (const int cylinders : {4, 6})
+      if (platform.IsRealPlatform() && std::string(platform.DisplayName(cylinders)).size() > model.size())
+        model = platform.DisplayName(cylinders);
+  return EcuPanelText(model, FirmwareVersionText(0xFFFF), SerialNumberText(0xFFFFFFFE));
+}
+
+// At the larger fonts, on a laptop's screen and on a full-HD screen at 1.5, in either language: the
+// main window opens as wide as its status bar needs, so that the ECU an installer connects shows
+// whole, with room for a few letters of the file name; a window the user makes narrower takes the
+// room from the file name first.
+class StatusBarAt : public WindowFit, public ::testing::WithParamInterface<DesktopSetting> {};
+
+TEST_P(StatusBarAt, TheEcuShowsWholeAndTheFileNameGivesWayFirst) {
+  if (!Start(GetParam())) return;
+  const QSize opened = window_->size();
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Choose(language);
+    window_->SessionTimer()->stop();
+    const std::string ecu = WidestEcuText();
+    window_->SetStatusPanelText(StatusPanel::StatusComm, LoadMessageText(1029));
+    window_->SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(0xFFFF));
+    window_->SetStatusPanelText(StatusPanel::DolvexVersion, ecu);
+    window_->SetStatusPanelText(StatusPanel::SPNombreArchivo, "Palio 1.4 GNC cliente Gómez 2026-12-14.qzp");
+    window_->SetStatusPanelText(StatusPanel::SPConfiguracionModificada, LoadMessageText(1042));
+    QApplication::processEvents();
+    auto* ecuPanel = window_->statusBar()->findChild<QLabel*>("DolvexVersion");
+    auto* filePanel = window_->statusBar()->findChild<QLabel*>("SPNombreArchivo");
+    const int need = ecuPanel->fontMetrics().horizontalAdvance(QString::fromStdString(ecu));
+    EXPECT_LE(need, ecuPanel->contentsRect().width()) << ecu;
+    EXPECT_GE(filePanel->width(), filePanel->fontMetrics().horizontalAdvance(QStringLiteral("Palio")))
+        << "the file name shows no letter in a window " << window_->width() << " px wide, opened "
+        << opened.width();
+    EXPECT_LE(window_->statusBar()->findChild<QLabel*>("SPConfiguracionModificada")->geometry().right(),
+              window_->statusBar()->width());
+    for (const QString& fault : fit::PlaceFaults(window_.get())) ADD_FAILURE() << fault.toStdString();
+    Picture(window_->statusBar(), QStringLiteral("FMain-status-bar"));
+
+    // Narrower by most of the file name's room: the ECU still shows whole.
+    window_->resize(window_->width() - filePanel->width() + 4, window_->height());
+    QApplication::processEvents();
+    EXPECT_LE(need, ecuPanel->contentsRect().width()) << "in a window " << window_->width() << " px wide";
+    window_->resize(opened);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, StatusBarAt,
+                         ::testing::Values(DesktopSetting{"Font11pt", 11, 1},
+                                           DesktopSetting{"Font11ptScaled150FullHd", 11, 1.5, 1920, 1080}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pages opened and closed in English, then Help > Language > Español: each opens again as large as
 // its Spanish texts need, within the screen, as a fresh start in Spanish opens it: nothing scrolls

@@ -630,6 +630,38 @@ TEST_F(MapEditorTest, EveryLimitTheRowsCanShowFitsItsCell) {
   }
 }
 
+// At the larger desktop fonts an installer chooses, every engine speed, pressure and percentage of the
+// map reads whole in its cell, with a little room beside it, and the whole grid shows in the editor.
+TEST_F(MapEditorTest, EveryLabelAndPercentageOfTheMapReadsWholeAtLargerFonts) {
+  constexpr int kPadding = 2;  // beside a cell's text, both sides together
+  const QFont original = QApplication::font();
+  for (const int mapType : {2, 0}) {
+    for (const double points : {10.0, 11.0}) {
+      SCOPED_TRACE("map type " + std::to_string(mapType) + ", " + std::to_string(points) + " pt");
+      QFont font = original;
+      font.setPointSizeF(points);
+      QApplication::setFont(font);
+      session.CNF[kCnfMapType] = static_cast<std::int16_t>(mapType);
+      editor = std::make_unique<TFMapeo>();
+      Byte(0, 0) = 236;  // -20 %, the widest percentages
+      Byte(1, 0) = 200;
+      Byte(2, 0) = 100;
+      Open();
+      const plat::TSortGrid* grid = editor->SGMapeo;
+      const QFontMetrics metrics = grid->fontMetrics();
+      EXPECT_LE(metrics.height(), grid->RowHeight());
+      for (int col = 0; col < grid->ColCount(); ++col)
+        for (int row = 0; row < grid->RowCount(); ++row)
+          EXPECT_LE(metrics.horizontalAdvance(grid->Cell(col, row)) + kPadding, grid->ColWidth(col))
+              << "\"" << grid->Cell(col, row).toStdString() << "\" at " << col << "," << row;
+      if (mapType == 2) EXPECT_EQ(grid->Cell(16, 0), "8500");
+      EXPECT_TRUE(editor->rect().contains(QRect(grid->mapTo(editor.get(), QPoint(0, 0)), grid->size())));
+      editor->hide();
+    }
+  }
+  QApplication::setFont(original);
+}
+
 TEST_F(MapEditorTest, KeysCloseOrToggleTheFuelAndNoneReachesTheMainWindow) {
   Open();
   editor->SGMapeo->setFocus();
