@@ -20,5 +20,6 @@ void CalibrationWindowFrame::changeEvent(QEvent* event) {
 
 void CalibrationWindowFrame::showEvent(QShowEvent* event) {
   placement_.Shown(*this);
+  FormShow();
   QWidget::showEvent(event);
 }

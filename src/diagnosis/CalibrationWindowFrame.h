@@ -14,8 +14,11 @@ class CalibrationWindowFrame : public QWidget {
   CalibrationWindowFrame(const char* objectName, const char* caption, QSize size);
 
  protected:
-  // Each time the window becomes the active one.
+  // Each time the window becomes the active one. What it does there must leave the controls as they
+  // are: the click that brings the window forward is pressed before and released after it.
   virtual void FormActivate() = 0;
+  // Each time the window is shown, before anything in it can be clicked.
+  virtual void FormShow() {}
 
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;

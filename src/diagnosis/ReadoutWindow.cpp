@@ -63,6 +63,7 @@ void ReadoutWindow::showEvent(QShowEvent* event) {
     adjustSize();
     setFixedSize(size());
   });
+  FormShow();
   QWidget::showEvent(event);
 }
 

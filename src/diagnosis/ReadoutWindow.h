@@ -24,8 +24,11 @@ class ReadoutWindow : public QWidget {
   ReadoutWindow(const char* objectName, const char* caption, bool forwardsKeys, QWidget* parent = nullptr);
   ~ReadoutWindow() override;
 
-  // The window became the active one.
+  // The window became the active one. What it does there must leave the controls as they are: the
+  // click that brings the window forward is pressed before and released after it.
   virtual void FormActivate() {}
+  // The window is being shown.
+  virtual void FormShow() {}
   // The window was closed or hidden.
   virtual void FormClose();
   // The key preview of the windows that forward keys; a key acted on becomes keys::kNone.

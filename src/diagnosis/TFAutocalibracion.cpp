@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "components/FittedCaption.h"
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "components/PanelPictures.h"
@@ -81,11 +82,11 @@ void TFAutocalibracion::BuildBanner() {
   banner = {NewPicture("imAutoVerde", place, this), NewPicture("imAutoAmarillo", place, this),
             NewPicture("imAutoRojo", place, this), NewPicture("imAutoRojoOff", place, this)};
   for (ImageControl* picture : banner) plat::ReadAsPartOf(picture);  // the text over it speaks
-  LTextStatus = new QLabel(this);
+  // A long instruction (or its translation) that would need more lines than the banner has is drawn
+  // smaller, so that the whole of it reads.
+  LTextStatus = new FittedCaption(QString(), this);
   LTextStatus->setObjectName("LTextStatus");
   LTextStatus->setGeometry(place.adjusted(8, 4, -8, -4));
-  LTextStatus->setAlignment(Qt::AlignCenter);
-  LTextStatus->setWordWrap(true);
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(19);
   font.setBold(true);
@@ -172,9 +173,16 @@ void TFAutocalibracion::BuildButtons() {
 
 // --- lifecycle
 
-void TFAutocalibracion::FormActivate() {
+// The view starts afresh when the window is shown, not when it becomes active: a click that brings
+// the window forward would otherwise find its button disabled between its press and its release,
+// and the command the user gave would be lost.
+void TFAutocalibracion::FormShow() {
   ResetView();
   Timer1->start();
+}
+
+void TFAutocalibracion::FormActivate() {
+  if (!Timer1->isActive()) Timer1->start();
 }
 
 void TFAutocalibracion::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,7 @@ class TFAutocalibracion : public CalibrationWindowFrame {
   ~TFAutocalibracion() override;
 
   void FormActivate() override;
+  void FormShow() override;
   void Timer1Timer() { RefreshWizard(); }
   void RefreshWizard();
   void ResetView();

@@ -71,7 +71,7 @@ TFDiagnosis::TFDiagnosis(QWidget* parent)
       InjectorReadouts[std::size_t(injector)][std::size_t(column)]->setMinimumWidth(60);
     }
 
-  auto* sensors = RowsGroup(this, "",
+  auto* sensors = RowsGroup(this, N_("Sensor Voltages [V]"),
                             {{N_("GAS Temperature"), GEVTEMP1},
                              {N_("Water Temperature"), GEVTEMP2},
                              {N_("GAS pressure"), GEVMAP1},
@@ -168,9 +168,16 @@ std::array<TspSkinGEdit*, 42> TFDiagnosis::Readouts() const {
 }
 
 void TFDiagnosis::FormActivate() {
-  Timer1->start();
-  ReadoutsLive = false;
+  if (!Timer1->isActive()) Timer1->start();
   setFocus();
+}
+
+// While hidden the window sees no drop: what it showed last may belong to an ECU that has gone. It
+// shows nothing until its first tick on line.
+void TFDiagnosis::FormShow() {
+  BlankReadouts();
+  ReadoutsLive = false;
+  Timer1->start();
 }
 
 void TFDiagnosis::Timer1Timer() {

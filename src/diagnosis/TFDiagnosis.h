@@ -18,6 +18,7 @@ class TFDiagnosis : public ReadoutWindow {
   explicit TFDiagnosis(QWidget* parent = nullptr);
 
   void FormActivate() override;
+  void FormShow() override;
   void Timer1Timer();
   void BlankReadouts();
   void RefreshReadouts();

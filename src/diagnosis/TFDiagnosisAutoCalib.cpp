@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "components/ControlNames.h"
+#include "components/FittedCaption.h"
 #include "components/LinearGauge.h"
 #include "components/SkinColours.h"
 #include "components/spSkinGEdit.h"
@@ -23,6 +24,11 @@ constexpr int kTickMs = 50;
 constexpr int kGridCols = 5;
 constexpr int kGridRows = 14;
 constexpr int kGridLeft = 372;
+// The status holds three lines of the boxes' font: room for the longest instruction in the shipped
+// languages. A longer one is drawn smaller.
+constexpr int kStatusHeight = 52;
+constexpr int kClearLogsTop = 10 + kStatusHeight + 6;
+constexpr int kReadOutsTop = kClearLogsTop + 40;
 
 struct ReadOutRow {
   const char* caption;  // empty: none
@@ -126,21 +132,24 @@ QString AssistCellText(const AssistCell& cell, const LinkView& link) {
 
 TFDiagnosisAutoCalib::TFDiagnosisAutoCalib()
     : CalibrationWindowFrame("FDiagnosisAutoCalib", N_("Diagnosis for Auto Calibration"),
-                             QSize(kGridLeft + 341 + 10, 320)) {
+                             QSize(kGridLeft + 341 + 10, kReadOutsTop + 240)) {
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kTickMs);
   connect(Timer1, &QTimer::timeout, this, &TFDiagnosisAutoCalib::Timer1Timer);
 
-  GEAssistStatus = new TspSkinGEdit(this);
+  GEAssistStatus = new FittedCaption(QString(), this);
   GEAssistStatus->setObjectName("GEAssistStatus");
-  GEAssistStatus->setGeometry(10, 10, 352, 24);
-  GEAssistStatus->setReadOnly(true);
-  GEAssistStatus->setAlignment(Qt::AlignCenter);
-  NameCaptionless(GEAssistStatus, N_("Status"));  // the status line has no caption
+  GEAssistStatus->setGeometry(10, 10, 352, kStatusHeight);
+  GEAssistStatus->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  GEAssistStatus->setBackgroundRole(QPalette::Base);  // a box, as the read-outs are
+  GEAssistStatus->setAutoFillBackground(true);
+  GEAssistStatus->setMargin(2);
+  plat::ExcludeFromTranslation(GEAssistStatus);   // its texts come from the string table
+  NameCaptionless(GEAssistStatus, N_("Status"));  // the status has no caption
   SBClearLogs = new QPushButton(N_("Clear Logs"), this);
   SBClearLogs->setObjectName("SBClearLogs");
-  SBClearLogs->setGeometry(10, 40, 120, 28);
+  SBClearLogs->setGeometry(10, kClearLogsTop, 120, 28);
   SBClearLogs->setAutoDefault(false);
   connect(SBClearLogs, &QPushButton::clicked, this, [] {
     if (FMain) FMain->SBClearLogsClick();
@@ -149,7 +158,7 @@ TFDiagnosisAutoCalib::TFDiagnosisAutoCalib()
   BuildGrid();
 
   // The skin's colours and the boxes' own font, once: the skin never changes while the program runs.
-  QFont boxFont = GEAssistStatus->font();
+  QFont boxFont = readOuts[0]->font();
   boxFont.setPointSize(8);
   GEAssistStatus->setFont(boxFont);
   for (TspSkinGEdit* box : readOuts) box->setFont(boxFont);
@@ -163,7 +172,7 @@ TFDiagnosisAutoCalib::~TFDiagnosisAutoCalib() = default;
 void TFDiagnosisAutoCalib::BuildReadOuts() {
   const SkinColours skin = CurrentSkinColours();
   const plat::TColor face = plat::ColorFromQColor(skin.btnFace);
-  int top = 80;
+  int top = kReadOutsTop;
   for (std::size_t i = 0; i < kReadOuts; ++i) {
     const ReadOutRow& row = kReadOutRows[i];
     if (*row.caption) {
@@ -254,8 +263,7 @@ void TFDiagnosisAutoCalib::RefreshMonitor() {
     const CalibrationOutcomeView outcome = CalibrationOutcome(CalibrationResult(calibrationStatus));
     status = plat::Text(plat::MessageId::runtime(outcome.textId));
   }
-  GEAssistStatus->SetVariable(reinterpret_cast<const char16_t*>(status.utf16()));
-  GEAssistStatus->setCursorPosition(0);  // a long instruction shows its beginning
+  GEAssistStatus->setText(status);
   ShowReadOuts();
   ShowGrid();
   GEAssistStatus->setEnabled(true);
@@ -272,7 +280,7 @@ void TFDiagnosisAutoCalib::ShowOffLine() {
     gauges[i]->setEnabled(false);
     gauges[i]->SetPosition(0);
   }
-  GEAssistStatus->SetVariable(u"");
+  GEAssistStatus->clear();
   GEAssistStatus->setEnabled(false);
 }
 

@@ -10,6 +10,7 @@
 #include "diagnosis/CalibrationConfigReread.h"
 #include "diagnosis/CalibrationWindowFrame.h"
 
+class FittedCaption;
 class LinearGauge;
 class QPushButton;
 class QTimer;
@@ -33,7 +34,8 @@ class TFDiagnosisAutoCalib : public CalibrationWindowFrame {
 
   int ConfigRereadCountdown() const { return reread_.ConfigRereadCountdown(); }
 
-  TspSkinGEdit* GEAssistStatus = nullptr;
+  // The step or outcome text, word-wrapped: every instruction reads whole.
+  FittedCaption* GEAssistStatus = nullptr;
   QPushButton* SBClearLogs = nullptr;
   // From top to bottom: RPM, MAP, petrol time, gas time, short-term fuel, its second read-out.
   std::array<TspSkinGEdit*, kReadOuts> readOuts{};

@@ -128,8 +128,17 @@ void TFOsciloscopio::RetranslateCharts() {
 }
 
 void TFOsciloscopio::FormActivate() {
-  Timer1->start();
+  if (!Timer1->isActive()) Timer1->start();
+}
+
+// While hidden the window sees no drop: the last values may belong to an ECU that has gone, so the
+// value boxes show nothing until the first tick on line. The traces, a recording on their own time
+// axis, stay.
+void TFOsciloscopio::FormShow() {
+  GEPlot1->SetText(QString());
+  GEPlot2->SetText(QString());
   ChartsLive = false;
+  Timer1->start();
 }
 
 void TFOsciloscopio::CBGrafico1Change() {

@@ -22,6 +22,7 @@ class TFOsciloscopio : public ReadoutWindow {
   explicit TFOsciloscopio(QWidget* parent = nullptr);
 
   void FormActivate() override;
+  void FormShow() override;
   void FillChannelCombos();
   void CBGrafico1Change();
   void CBGrafico2Change();

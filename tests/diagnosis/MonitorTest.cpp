@@ -1,6 +1,7 @@
 #include <QPushButton>
 
 #include "CalibrationFixture.h"
+#include "components/FittedCaption.h"
 #include "components/LinearGauge.h"
 #include "components/spSkinGEdit.h"
 #include "diagnosis/TFAutocalibracion.h"

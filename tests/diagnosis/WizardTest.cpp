@@ -1,7 +1,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -12,12 +14,14 @@
 #include <vector>
 
 #include "CalibrationFixture.h"
+#include "components/FittedCaption.h"
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "components/spSkinGEdit.h"
 #include "diagnosis/TFAutocalibracion.h"
 #include "diagnosis/TFDiagnosisAutoCalib.h"
 #include "platform/MessageText.h"
+#include "platform/qt/Translation.h"
 #include "session/EcuCommands.h"
 
 namespace {
@@ -156,7 +160,11 @@ TEST_F(WizardTest, CorrectionGaugeTakesTheFirstValueThenSmoothsWhateverTheLink) 
   link.vid[kVidCorrection] = 0;
   wizard.RefreshWizard();
   EXPECT_DOUBLE_EQ(wizard.LGCorreccion->Position(), 21.0);
+  // Becoming active again changes nothing; shown again, the gauge starts afresh.
   wizard.FormActivate();
+  EXPECT_DOUBLE_EQ(wizard.LGCorreccion->Position(), 21.0);
+  wizard.hide();
+  Open();
   EXPECT_EQ(wizard.LGCorreccion->Position(), 50);
 }
 
@@ -245,6 +253,58 @@ TEST_F(WizardTest, TheEndOfACalibrationIsNeverShownAsNoneInProgress) {
     EXPECT_EQ(seen.front(), Message(4627));
   }
   EXPECT_EQ(wizard.SGAutoProgress->value(), 100);
+}
+
+// Whether `box` shows its text whole: word-wrapped inside a label, on its one line in an edit box. The
+// font is the one the text is drawn in; it is never below `smallestPixels`.
+testing::AssertionResult ShowsWhole(const QWidget* box, int smallestPixels) {
+  const auto* label = qobject_cast<const QLabel*>(box);
+  const auto* edit = qobject_cast<const QLineEdit*>(box);
+  const QString text = label ? label->text() : edit->text();
+  const auto* fitted = dynamic_cast<const FittedCaption*>(box);
+  const QFont font = fitted ? fitted->FittedFont() : box->font();
+  const QRect room = box->contentsRect();
+  const QRect needed =
+      label ? QFontMetrics(font).boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, text)
+            : QRect(room.topLeft(), QSize(QFontMetrics(font).horizontalAdvance(text), room.height()));
+  const int pixels = QFontInfo(font).pixelSize();
+  if (room.contains(needed) && pixels >= smallestPixels) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\"" << text.toStdString() << "\" needs " << needed.width() << "x"
+                                     << needed.height() << " at " << pixels << " px, has " << room.width()
+                                     << "x" << room.height();
+}
+
+// Every instruction and every outcome, in each shipped language, reads whole in the wizard's banner
+// and in the monitor's status, in the windows' own fonts or ones a little smaller.
+TEST_F(WizardTest, EveryInstructionAndOutcomeShowsWholeInBothWindows) {
+  TFDiagnosisAutoCalib monitor;
+  monitor.show();
+  monitor.FormActivate();
+  Open();
+  plat::ResetTranslations();
+  plat::SetLocaleFolder(QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/locale");
+  plat::InstallMessageTranslator();
+  struct Shown {
+    int step;
+    int outcome;
+  };
+  std::vector<Shown> shown;
+  for (int step = 10; step <= 23; ++step) shown.push_back({step, 0});
+  for (int code = 0; code <= 14; ++code) shown.push_back({0, code});
+  for (const char* language : {"en", "es"}) {
+    plat::UseLanguage(language);
+    for (const Shown& s : shown) {
+      SCOPED_TRACE(testing::Message() << language << ", step " << s.step << ", outcome " << s.outcome);
+      SetStep(s.step);
+      SetOutcome(s.outcome);
+      wizard.RefreshWizard();
+      monitor.RefreshMonitor();
+      ASSERT_FALSE(monitor.GEAssistStatus->text().isEmpty());
+      EXPECT_TRUE(ShowsWhole(wizard.LTextStatus, 15)) << "wizard";
+      EXPECT_TRUE(ShowsWhole(monitor.GEAssistStatus, 9)) << "monitor";
+    }
+  }
+  plat::ResetTranslations();
 }
 
 TEST_F(WizardTest, StartButtonsClearTheLogsThenStartAtLeast100MsLater) {

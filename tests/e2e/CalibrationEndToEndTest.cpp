@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <set>
 
+#include "components/FittedCaption.h"
 #include "components/ImageControl.h"
 #include "components/LinearGauge.h"
 #include "components/spSkinGEdit.h"
@@ -223,17 +224,61 @@ TEST_F(CalibrationEndToEnd, MapCalibrationEndedByTheUserAndALostLink) {
   EXPECT_EQ(TimedFrames().size(), sent);
 }
 
+// The installer looks at the dashboard, then clicks a button of the wizard once: the click that
+// brings the wizard forward is the command, whether it starts a calibration or ends one.
+TEST_F(CalibrationEndToEnd, TheClickThatBringsTheWizardForwardGivesTheCommand) {
+  ecu.autoCalibration.phaseTime = plat::Ms(60000);
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  ASSERT_NO_FATAL_FAILURE(OpenWizard());
+  const struct {
+    const char* what;
+    QPushButton* TFAutocalibracion::*button;
+    std::uint8_t command;
+    bool runningAfter;
+  } clicks[] = {{"Start Wizard", &TFAutocalibracion::SBStartWizard, 0x10, true},
+                {"End Wizard", &TFAutocalibracion::SBEndWizard, 0x11, false},
+                {"Start MAP Calibration", &TFAutocalibracion::SBStartMAP, 0x12, true},
+                {"End Wizard", &TFAutocalibracion::SBEndWizard, 0x11, false}};
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.what);
+    window->show();  // the dashboard, looked at in between
+    ASSERT_TRUE(ClickOn(window.get()));
+    ASSERT_TRUE((Wizard()->*click.button)->isEnabled());
+    const std::size_t before = TimedFrames().size();
+    ASSERT_TRUE(ClickBringingForward(Wizard()->*click.button));
+    const bool sent = WaitUntil(
+        [&] {
+          const auto frames = TimedFrames();
+          return std::any_of(frames.begin() + std::ptrdiff_t(before), frames.end(),
+                             [&](const auto& frame) { return frame.second[0] == click.command; });
+        },
+        10s);
+    EXPECT_TRUE(sent);
+    if (!sent) (Wizard()->*click.button)->click();  // the next case starts where this one meant to end
+    ASSERT_TRUE(WaitUntil([&] { return click.runningAfter ? Running() : Idle(); }));
+  }
+}
+
 TEST_F(CalibrationEndToEnd, WizardSpeaksSpanishAfterTheSwitch) {
   UseCataloguesInEnglish();
   ecu.autoCalibration.phaseTime = plat::Ms(60000);
+  // The longest instruction in Spanish.
+  ecu.autoCalibration.generalPhases = {{17, (1 << 8) | (1 << 12), true, 120}};
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   ASSERT_TRUE(ChooseLanguage("es"));
   ASSERT_NO_FATAL_FAILURE(OpenWizard());
   Wizard()->SBStartWizard->click();
   ASSERT_TRUE(WaitUntil([&] { return Running(); }));
-  EXPECT_EQ(Wizard()->LTextStatus->text(), QStringLiteral("Deje el Motor en Ralentí, sin ninguna carga"));
+  const QString step17 = QString::fromUtf8(
+      "Deje el Motor en Ralentí, sin ninguna carga; apague las luces, el aire acondicionado y el "
+      "desempañador trasero; el Sistema está auto-ajustando los parámetros del gas");
+  EXPECT_EQ(Wizard()->LTextStatus->text(), step17);
   EXPECT_EQ(Wizard()->SBEndWizard->text(), QStringLiteral("Terminar Asistente"));
   Picture(Wizard(), "calibration-wizard-spanish.png");
+  ASSERT_TRUE(Press(window.get(), Qt::Key_F7, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(WaitUntil([&] { return Monitor()->GEAssistStatus->text() == step17; }));
+  Picture(Monitor(), "calibration-monitor-spanish.png");
+  Monitor()->close();
   Wizard()->SBEndWizard->click();
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   Wizard()->close();

@@ -3,6 +3,9 @@
 // against its own live word.
 #include <QAction>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -444,6 +447,88 @@ TEST_F(DiagnosisWindowsEndToEnd, OffLineBlanksOnceAndBootModeKeepsTheReadouts) {
   diagnosis->GETMPA->SetVariable(12345);
   PumpFor(200ms);
   EXPECT_EQ(diagnosis->GETMPA->Text(), "12345");
+}
+
+// The internal diagnosis and the oscilloscope looked at with an ECU on line, closed, and opened again
+// once the ECU has gone: nothing of the gone ECU shows as live. The oscilloscope's traces, a
+// recording with its own time axis, stay.
+TEST_F(DiagnosisWindowsEndToEnd, ReadOutsOpenedWithNoEcuOnLineAreBlank) {
+  ecu.vid[kVidInjectorSupplyVoltage] = 13800;
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+  ASSERT_TRUE(Shows(diagnosis->GE12VPOSINY, 13.8));
+  auto* scope = Shown<TFOsciloscopio>("FOsciloscopio");
+  ASSERT_TRUE(scope);
+  Choose(scope->CBGrafico1, kRpmRow);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return scope->Plot1->Trace().HeldSamples() > 0 && !scope->GEPlot1->Text().isEmpty(); }));
+  diagnosis->close();
+  scope->close();
+  device.detachEcu(0);
+  ASSERT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(0) < 2; }));
+
+  diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  scope = Shown<TFOsciloscopio>("FOsciloscopio");
+  ASSERT_TRUE(diagnosis && scope);
+  PumpFor(300ms);
+  int shown = 0;
+  for (TspSkinGEdit* readout : diagnosis->Readouts()) {
+    EXPECT_EQ(readout->Text().toStdString(), "") << readout->objectName().toStdString();
+    shown += !readout->Text().isEmpty();
+  }
+  EXPECT_EQ(shown, 0) << "read-outs of the internal diagnosis that still show a value";
+  EXPECT_EQ(scope->GEPlot1->Text().toStdString(), "");
+  EXPECT_EQ(scope->GEPlot2->Text().toStdString(), "");
+  EXPECT_GT(scope->Plot1->Trace().HeldSamples(), 0);
+}
+
+// The seven sensor read-outs are voltages: their group's title or their own caption says so, in
+// each language.
+TEST_F(DiagnosisWindowsEndToEnd, SensorVoltagesSayTheyAreVoltages) {
+  AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
+  UseCataloguesInEnglish();
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+  const auto saysVolts = [](TspSkinGEdit* readout) {
+    auto* group = qobject_cast<QGroupBox*>(readout->parentWidget());
+    if (!group) return false;
+    if (group->title().contains(QStringLiteral("[V]"))) return true;
+    auto* grid = qobject_cast<QGridLayout*>(group->layout());
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(readout), &row, &column, &rows, &columns);
+    auto* caption = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+    return caption && caption->text().contains(QStringLiteral("[V]"));
+  };
+  for (const char* language : {"en", "es"}) {
+    ASSERT_TRUE(ChooseLanguage(language));
+    for (TspSkinGEdit* readout :
+         {diagnosis->GEVTEMP1, diagnosis->GEVTEMP2, diagnosis->GEVMAP1, diagnosis->GEVLAMBDA1,
+          diagnosis->GEVLAMBDA2, diagnosis->GEVMAP2, diagnosis->GEVMANOMETRO})
+      EXPECT_TRUE(saysVolts(readout)) << language << " " << readout->objectName().toStdString();
+    Picture(diagnosis,
+            language == std::string("en") ? "internal-diagnosis.png" : "internal-diagnosis-spanish.png");
+  }
+  plat::ResetTranslations();
+}
+
+// The installer looks at the dashboard, then clicks "Reset" on the internal diagnosis once: the
+// click that brings the window forward is the command.
+TEST_F(DiagnosisWindowsEndToEnd, TheClickThatBringsTheDiagnosisForwardResets) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLine());
+  auto* diagnosis = Shown<TFDiagnosis>("FDiagnosis");
+  ASSERT_TRUE(diagnosis);
+  ASSERT_TRUE(ShowsInteger(diagnosis->GETMPA, ecu.vid[kVidCoreTemperature]));
+  window->show();  // the dashboard, looked at in between
+  ASSERT_TRUE(ClickOn(window.get()));
+  ASSERT_TRUE(ClickBringingForward(diagnosis->spSkinButton1));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto frames = Frames(0);
+        return std::ranges::find(frames, Bytes({0x0B, 0, 0, 0, 0, 0, 0, 0})) != frames.end();
+      },
+      10s));
 }
 
 TEST_F(DiagnosisWindowsEndToEnd, AnglesFollowTheMirrorWhateverTheLinkState) {

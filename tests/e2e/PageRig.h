@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QTest>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -50,6 +51,18 @@ class PageRig : public ProgramRig {
   static bool ClickOn(QWidget* shown) {
     shown->activateWindow();
     return WaitUntil([shown] { return shown->isActiveWindow(); });
+  }
+  // One click on a control of a window that is not the active one, as the window system delivers
+  // it: the press, the activation the press brings (the window is raised and given the focus), then
+  // the release.
+  static bool ClickBringingForward(QWidget* control) {
+    QWidget* shown = control->window();
+    const QPoint at = control->mapTo(shown, control->rect().center());
+    QTest::mousePress(shown->windowHandle(), Qt::LeftButton, {}, at);
+    shown->activateWindow();
+    const bool activated = WaitUntil([shown] { return shown->isActiveWindow(); });
+    QTest::mouseRelease(shown->windowHandle(), Qt::LeftButton, {}, at);
+    return activated;
   }
 
   int CnfReads() { return device.count(usb::kRequestReadCnf); }
