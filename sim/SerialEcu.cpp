@@ -223,6 +223,16 @@ int SerialEcu::answerSetsSent(Block block) const {
   return answerSets_[static_cast<int>(block)];
 }
 
+std::chrono::nanoseconds SerialEcu::answerLineTime() const {
+  std::lock_guard lock(mutex_);
+  return answerLineTime_;
+}
+
+std::chrono::nanoseconds SerialEcu::streamLineTime() const {
+  std::lock_guard lock(mutex_);
+  return streamLineTime_;
+}
+
 std::size_t SerialEcu::answersOwed() const {
   std::lock_guard lock(mutex_);
   return answers_.size();
@@ -492,7 +502,9 @@ SerialEcu::Output SerialEcu::nextOutput(plat::Ms now) {
     }
     std::vector<std::uint8_t> frame = WireFrame(payload);
     if (options_.strayAckBeforeStream) frame.insert(frame.begin(), 0x06);
-    return onTheLine(std::move(frame));
+    Output output = onTheLine(std::move(frame));
+    streamLineTime_ += output.lineTime;
+    return output;
   }
   if (options_.answering && !answers_.empty()) {
     AnswerSet& set = answers_.front();
@@ -506,6 +518,7 @@ SerialEcu::Output SerialEcu::nextOutput(plat::Ms now) {
       answers_.pop_front();
     }
     Output output = onTheLine(std::move(frame));
+    answerLineTime_ += output.lineTime;
     if (lost) output.bytes.clear();
     return output;
   }

@@ -130,6 +130,10 @@ class SerialEcu {
   // Answer sets asked for and not yet wholly sent (the one on the line counts).
   std::size_t answersOwed() const;
   std::size_t bytesSent() const { return bytesSent_.load(); }
+  // The time the line carried the answers to reads, and the stream frames, since start (lost frames
+  // included: their time on the line passes all the same).
+  std::chrono::nanoseconds answerLineTime() const;
+  std::chrono::nanoseconds streamLineTime() const;
 
   // The stream items and frames as sent for the ECU's present state (items 0-13).
   static std::array<std::uint8_t, 4> StreamItem(const SimEcu& ecu, int item);
@@ -167,6 +171,8 @@ class SerialEcu {
   std::deque<std::vector<std::uint8_t>> raw_;
   std::deque<AnswerSet> answers_;  // the set in progress first
   int answerSets_[3] = {0, 0, 0};
+  std::chrono::nanoseconds answerLineTime_{0};
+  std::chrono::nanoseconds streamLineTime_{0};
   bool nextStreamB_ = false;
   plat::Ms nextStreamAt_{0};
   std::mt19937 faults_;

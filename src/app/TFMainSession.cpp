@@ -36,20 +36,20 @@ void TFMain::Timer1Timer() {
 }
 
 void TFMain::RestablecerConfiguracindeFbrica1Click() {
-  ConfirmFactoryDefaults(Session);
+  ConfirmFactoryDefaults(Session, Link());
 }
 
 void TFMain::EnterKeytoEnableConfig1Click() {
   auto* dialog = windows_.Find<TFConfigKeyInput>("FConfigKeyInput");
   if (!dialog) return;
   // The key is for the ECU on line as the dialog opens: never for one that came while it was open.
-  const ConnectionNumber shown = Session.DataConnection();
+  const ShownEcu shown(Link(), Session.DataConnection());
   bool refused = false;
   RunConfigKeyEntry(
       *dialog,
       [this, shown, &refused](int channel, const EcuCommandFrame& frame) {
-        if (shown == Session.DataConnection() && StillAnswers(Link(), shown))
-          Link().SendEcuFrameFor({kNoConnection, shown}, channel, frame);
+        if (shown.StillAnswers(Link(), Session.DataConnection()))
+          Link().SendEcuFrameFor(shown.Tie(), channel, frame);
         else
           refused = true;
       },
@@ -75,6 +75,7 @@ std::string TFMain::AppDir() const {
 
 void TFMain::SetLink(LinkView* link) {
   link_ = link ? link : &NoLink();
+  Files.SetLink(*link_);
   if (board_) board_->SetLink(link_);
 }
 
@@ -98,9 +99,8 @@ void TFMain::iLedErrorClick() {
   // The clear goes to the ECU whose errors the list showed. When another one answers by then, the
   // list comes again with that one's errors, so the user sees what a clear would wipe.
   while (errors->exec() == kModalOk) {
-    const ConnectionNumber shown = errors->ShownConnection;
-    if (shown == Session.DataConnection() && StillAnswers(Link(), shown)) {
-      Link().SendEcuFrameFor({kNoConnection, shown}, 0, clearErrors);
+    if (errors->Shown.StillAnswers(Link(), Session.DataConnection())) {
+      Link().SendEcuFrameFor(errors->Shown.Tie(), 0, clearErrors);
       return;
     }
     MessageDialog(LoadMessageText(1067), WindowTitleText(), MessageKind::Warning, MbOk);

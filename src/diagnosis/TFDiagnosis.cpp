@@ -187,10 +187,10 @@ void TFDiagnosis::Timer1Timer() {
       BlankReadouts();
       ReadoutsLive = false;
     }
-    shownConnection_ = kNoConnection;
+    shown_ = {};
   } else if (state == 2) {
     ReadoutsLive = true;
-    shownConnection_ = WindowLink().GetTie().ecu;
+    shown_ = ShownEcu(WindowLink());
     RefreshReadouts();
   }
 }
@@ -260,8 +260,8 @@ void TFDiagnosis::spSkinButton1Click() {
   EcuCommandFrame frame{};
   frame[0] = kDiagnosisResetCode;
   // The reset is for the ECU whose readings the window shows; the next refresh shows another's.
-  if (StillAnswers(WindowLink(), shownConnection_)) {
-    WindowLink().SendEcuFrameFor({kNoConnection, shownConnection_}, 0, frame);
+  if (shown_.StillAnswers(WindowLink())) {
+    WindowLink().SendEcuFrameFor(shown_.Tie(), 0, frame);
   } else if (FMain) {
     FMain->MessageDialog(LoadMessageText(1069), FMain->WindowTitleText(), MessageKind::Warning, MbOk);
   }

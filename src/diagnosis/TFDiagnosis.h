@@ -53,9 +53,8 @@ class TFDiagnosis : public ReadoutWindow {
   std::array<TspSkinGEdit*, 42> Readouts() const;
 
  private:
-  // The ECU connection whose readings the read-outs show; kNoConnection while none. "Reset" goes to
-  // that ECU only.
-  ConnectionNumber shownConnection_ = kNoConnection;
+  // The ECU whose readings the read-outs show (none while none). "Reset" goes to that ECU only.
+  ShownEcu shown_;
 };
 
 extern TFDiagnosis* FDiagnosis;

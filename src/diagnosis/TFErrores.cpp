@@ -75,7 +75,7 @@ QPlainTextEdit* TFErrores::AddPage(const char* pageName, const char* caption, co
 
 void TFErrores::FormActivate() {
   const EcuSession& session = FMain->Session;
-  ShownConnection = session.DataConnection();
+  Shown = ShownEcu(WindowLink(), session.DataConnection());
   DecodeErrors(session.Unit1.ActiveErrors, session.Unit2.ActiveErrors, MErrores);
   DecodeErrors(session.Unit1.StoredErrors, session.Unit2.StoredErrors, MErroresAcumulados);
   // Unit 2's active errors alone do not choose the page.

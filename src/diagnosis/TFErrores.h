@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "link/LinkTypes.h"
+#include "link/LinkView.h"
 #include "platform/qt/WindowPlacement.h"
 
 class QPlainTextEdit;
@@ -22,9 +22,8 @@ class TFErrores : public QDialog {
 
   // Both lists from the session's words, then the page: current errors when unit 1 has any.
   void FormActivate();
-  // The ECU connection whose errors the lists show (kNoConnection: none was connected); a clear goes
-  // to that ECU only.
-  ConnectionNumber ShownConnection = kNoConnection;
+  // The ECU whose errors the lists show; a clear goes to that ECU only.
+  ShownEcu Shown;
   // The messages of two units' words, one per line.
   void DecodeErrors(std::uint32_t unit1, std::uint32_t unit2, QPlainTextEdit* memo);
   // True when the key was taken.

@@ -52,7 +52,7 @@ void TFOBD2DTCS::FormActivate() {
 
 void TFOBD2DTCS::ListDTCs() {
   QStringList lines;
-  listedTie_ = WindowLink().GetTie();
+  listed_ = ShownEcu(WindowLink());
   if (FMain) {
     const obd::Record& record = FMain->ObdStatus();
     if (obd::ProtocolCode(record) != 0)
@@ -70,14 +70,14 @@ void TFOBD2DTCS::SBClearDTCsClick() {
   // The codes are cleared in the vehicle whose codes the list showed. Through another link or with
   // another ECU the list comes again with what the interface reports now, so the user sees what a
   // clear would wipe. Without a link nothing can be cleared.
-  if (listedTie_ != WindowLink().GetTie()) {
+  if (listed_.Changed(WindowLink())) {
     if (FMain)
       FMain->MessageDialog(LoadMessageText(1068), FMain->WindowTitleText(), MessageKind::Warning, MbOk);
     ListDTCs();
     return;
   }
-  if (listedTie_.link != kNoConnection) {
-    const LinkTie tie = listedTie_;
+  if (listed_.Tie().link != kNoConnection) {
+    const LinkTie tie = listed_.Tie();
     for (int i = 0; i < kClearRequests; ++i) {
       WindowLink().ClearDtcsFor(tie);
       plat::pumpingSleep(plat::Ms(0));

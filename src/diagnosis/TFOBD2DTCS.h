@@ -38,7 +38,7 @@ class TFOBD2DTCS : public ReadoutWindow {
   // Whether the list holds codes rather than the "none" message, whatever language that is in.
   bool listedCodes_ = false;
   // The link, and the ECU on it, that the listed codes came through: a clear goes there only.
-  LinkTie listedTie_;
+  ShownEcu listed_;
 };
 
 extern TFOBD2DTCS* FOBD2DTCS;

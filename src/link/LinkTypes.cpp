@@ -18,14 +18,14 @@ ConnectionNumber NextConnectionNumber() {
 namespace {
 
 // `agreed` takes `frame` when the frame before gave the same non-zero value. True when that
-// replaced another agreed value.
+// replaced another agreed value, or any value once `settled`.
 template <typename T>
-bool Agree(T& agreed, T& last, bool& seen, T frame) {
+bool Agree(T& agreed, T& last, bool& seen, T frame, bool settled) {
   const bool agrees = seen && frame == last && frame != 0;
   last = frame;
   seen = true;
   if (!agrees || frame == agreed) return false;
-  const bool replaced = agreed != 0;
+  const bool replaced = agreed != 0 || settled;
   agreed = frame;
   return replaced;
 }
@@ -34,17 +34,17 @@ bool Agree(T& agreed, T& last, bool& seen, T frame) {
 
 bool AgreedIdentity::note(std::int16_t framePlatform, std::uint16_t frameFirmware) {
   bool platformSeen = seen;  // both come in the same frame
-  const bool platformChanged = Agree(platform, lastPlatform, platformSeen, framePlatform);
-  const bool firmwareChanged = Agree(firmware, lastFirmware, seen, frameFirmware);
+  const bool platformChanged = Agree(platform, lastPlatform, platformSeen, framePlatform, settled);
+  const bool firmwareChanged = Agree(firmware, lastFirmware, seen, frameFirmware, settled);
   return platformChanged || firmwareChanged;
 }
 
 bool AgreedIdentity::noteSerial(std::uint32_t frameSerial) {
-  return Agree(serial, lastSerial, seenSerial, frameSerial);
+  return Agree(serial, lastSerial, seenSerial, frameSerial, settled);
 }
 
 void AgreedIdentity::noteStatusWord(std::uint16_t frameStatusWord) {
-  Agree(statusWord, lastStatusWord, seenStatusWord, frameStatusWord);
+  Agree(statusWord, lastStatusWord, seenStatusWord, frameStatusWord, false);
 }
 
 int GetPortInUse() {

@@ -84,7 +84,9 @@ ConnectionNumber NextConnectionNumber();
 // in it must never decide how a configuration is sanitised nor which ECU the program takes it for.
 // A value is 0 until two frames agreed on it; a zero in a frame is a value not reported (an ECU
 // still starting up) and is never agreed on. Once agreed, a value changes only when two successive
-// frames agree on another one, and that is another ECU: the link then starts a new connection.
+// frames agree on another one, and that is another ECU: the link then starts a new connection. Once
+// the connect to the ECU has completed (settled), a part it never reported that two frames then
+// agree on is another ECU as well: before that, an ECU starting up may report its number late.
 // The status word (fuel mode, cylinder count) is agreed on the same way, but is no part of the
 // identity: it changes while the same ECU runs.
 struct AgreedIdentity {
@@ -92,8 +94,10 @@ struct AgreedIdentity {
   std::uint16_t firmware = 0;
   std::uint32_t serial = 0;
   std::uint16_t statusWord = 0;
+  bool settled = false;  // the connect to this ECU has completed; cleared with each new connection
 
-  // Each takes one frame's values; true when an agreed part of the identity gave way to another.
+  // Each takes one frame's values; true when an agreed part of the identity gave way to another, or,
+  // once settled, when a part first agreed on.
   bool note(std::int16_t framePlatform, std::uint16_t frameFirmware);
   bool noteSerial(std::uint32_t frameSerial);
   void noteStatusWord(std::uint16_t frameStatusWord);

@@ -56,10 +56,39 @@ class LinkView {
   LinkView& operator=(const LinkView&) = default;
 };
 
-// The first ECU whose data a window showed, on connection `ecu`, is still the one that answers.
-inline bool StillAnswers(const LinkView& link, ConnectionNumber ecu) {
-  return ecu != kNoConnection && link.GetTie().ecu == ecu;
-}
+// The ECU whose data a window, a question or a dialog showed, taken as it showed it: the link and the
+// first ECU's connection the data came from. What acts on what was shown (a clear, a reset, the key,
+// the factory defaults, a file chosen for the ECU on line) acts on that ECU only. Data that went
+// through the session is an ECU's only while the session is connected to it: `sessionData` is the
+// connection the session copied its words from (EcuSession::DataConnection, kNoConnection while none
+// or while it connects); kLinkData for data read from the link itself.
+class ShownEcu {
+ public:
+  static constexpr ConnectionNumber kLinkData = ~ConnectionNumber{0};
+
+  ShownEcu() = default;
+  explicit ShownEcu(const LinkView& link, ConnectionNumber sessionData = kLinkData)
+      : tie_(Source(link, sessionData)) {}
+
+  const LinkTie& Tie() const { return tie_; }
+  // Another link or ECU, or none, would give the data now: the one test of another ECU.
+  bool Changed(const LinkView& link, ConnectionNumber sessionData = kLinkData) const {
+    return Source(link, sessionData) != tie_;
+  }
+  // An ECU was shown and is still the one that answers: a command for it goes, tied to it.
+  bool StillAnswers(const LinkView& link, ConnectionNumber sessionData = kLinkData) const {
+    return tie_.ecu != kNoConnection && !Changed(link, sessionData);
+  }
+
+ private:
+  static LinkTie Source(const LinkView& link, ConnectionNumber sessionData) {
+    LinkTie tie = link.GetTie();
+    if (sessionData != kLinkData && sessionData != tie.ecu) tie.ecu = kNoConnection;
+    return tie;
+  }
+
+  LinkTie tie_;
+};
 
 // No link: every word reads 0, no record comes and frames go nowhere.
 class NoLinkView final : public LinkView {

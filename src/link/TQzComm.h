@@ -196,6 +196,9 @@ class TQzComm final : public LinkView {
   // The first ECU's identity and status word as two successive frames agreed on them, with the
   // connection they came on.
   EcuIdentity GetEcuIdentity() const;
+  // The connect to the first ECU on `connection` has completed: from here on an identity part it
+  // never reported that its frames then agree on is another ECU, a new connection.
+  void SettleIdentity(ConnectionNumber connection);
   int GetInterfaceState() const;
   int GetCurrentChannel() const;
   bool IsPollDone() const;

@@ -48,6 +48,7 @@ class TQzComm::Core {
   LinkKind GetLinkKind() const { return linkKind_.load(); }
   ConnectionNumber GetConnection() const;
   EcuIdentity GetEcuIdentity() const;
+  void SettleIdentity(ConnectionNumber connection);
   LinkTie GetTie() const;
   int GetInterfaceState() const { return interfaceState_.load(); }
   int GetCurrentChannel() const { return currentChannel_.load(); }

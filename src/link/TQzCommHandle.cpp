@@ -61,6 +61,10 @@ EcuIdentity TQzComm::GetEcuIdentity() const {
   return core_->GetEcuIdentity();
 }
 
+void TQzComm::SettleIdentity(ConnectionNumber connection) {
+  core_->SettleIdentity(connection);
+}
+
 LinkKind TQzComm::GetLinkKind() const {
   return core_->GetLinkKind();
 }

@@ -95,7 +95,10 @@ void TQzComm::Core::InterfaceStep() {
       if (presence == 1) {
         current = channel;
         // An ECU that was not on this channel at the last look begins a connection of its own.
-        if (record.connected != 1) record.connection = NextConnectionNumber();
+        if (record.connected != 1) {
+          record.connection = NextConnectionNumber();
+          record.identity.settled = false;
+        }
       } else if (record.connected != presence) {
         ResetNodeRecord(record);
         if (boot_.BootTarget == channel) {
@@ -178,6 +181,7 @@ bool TQzComm::Core::NoteEcuIdentity(int channel) {
   identity.noteStatusWord(word(record.VID[kVidStatusWord]));
   if (!another || record.connected != 1) return false;
   record.connection = NextConnectionNumber();
+  identity.settled = false;
   return true;
 }
 

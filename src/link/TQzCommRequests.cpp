@@ -158,6 +158,17 @@ EcuIdentity TQzComm::Core::GetEcuIdentity() const {
           agreed.serial, agreed.statusWord};
 }
 
+void TQzComm::Core::SettleIdentity(ConnectionNumber connection) {
+  if (connection == kNoConnection) return;
+  if (linkKind_ == LinkKind::Serial) {
+    if (serial_) serial_->SettleIdentity(connection);
+    return;
+  }
+  std::lock_guard lock(lock_);
+  EcuNodeRecord& record = records_[0];
+  if (record.connected == 1 && record.connection == connection) record.identity.settled = true;
+}
+
 ConnectionNumber TQzComm::Core::CurrentLink() const {
   if (linkKind_ == LinkKind::Serial) return serial_ ? serial_->Connection() : kNoConnection;
   return usbLink_.load();

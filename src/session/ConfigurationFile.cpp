@@ -39,16 +39,16 @@ void AppendWords(std::string& text, std::span<const std::int16_t> words, const c
   }
 }
 
-std::string ConfigurationText(const EcuSession& session) {
+std::string ConfigurationText(const EcuSession::FileContent& content) {
   std::string text;
   text.reserve(4096);
   text += ";\r\n;\r\n;\r\n{\tSTANDARTCONF\r\n";
-  AppendWords(text, session.CNF, "CNF_ITEM_");
+  AppendWords(text, content.cnf, "CNF_ITEM_");
   text += "\r\n}\r\n\r\n{\tSTANDARTCONF2\r\n";
-  AppendWords(text, session.CNF2, "CNF2_ITEM_");
+  AppendWords(text, content.cnf2, "CNF2_ITEM_");
   text += "\r\n}\r\n\r\n{\tMAPINGCONF\r\n";
   // Stored transposed: line r lists bytes r, 16 + r, ..., 240 + r, each as a signed byte.
-  const MapPage& map = session.MapPages[0];
+  const MapPage& map = content.map;
   for (int r = 0; r < 16; ++r) {
     for (int k = 0; k < 16; ++k) {
       text += '\t';
@@ -145,8 +145,8 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
 
 // A file just written or read counts as saved; the panels are redrawn even when it was saved already.
 // The file holds the working copy from now on, and a notice of what replaced earlier work is over.
-void EndSaved(EcuSession& session, const std::string& path) {
-  session.NamedFileContent = session.ContentForFile();
+void EndSaved(EcuSession& session, const std::string& path, const EcuSession::FileContent& content) {
+  session.NamedFileContent = content;
   const auto stamp = plat::StampOfFile(path, kMaxConfigurationFileBytes);
   session.LastFileOnDisk.reset();
   if (stamp) session.LastFileOnDisk = EcuSession::FileOnDisk{path, *stamp};
@@ -157,10 +157,30 @@ void EndSaved(EcuSession& session, const std::string& path) {
 
 }  // namespace
 
-int SaveConfigurationFile(EcuSession& session, const std::string& path, int* error) {
-  if (!plat::WriteFileAtomically(path, ConfigurationText(session), error)) return kFileCannotOpen;
-  session.ClearModifiedFlags();
-  EndSaved(session, path);
+EcuSession::FileContent ContentToSave(const EcuSession& session) {
+  if (session.ReadsUnderWay.empty()) return session.ContentForFile();
+  const EcuSession::WorkingCopyAtRead& start = *session.ReadsUnderWay.front();
+  return {start.cnf, start.cnf2, start.maps[0]};
+}
+
+int SaveConfigurationFile(EcuSession& session, const std::string& path, int* error,
+                          const std::optional<EcuSession::FileContent>& content) {
+  const EcuSession::FileContent saved = content ? *content : ContentToSave(session);
+  if (!plat::WriteFileAtomically(path, ConfigurationText(saved), error)) return kFileCannotOpen;
+  if (session.ReadsUnderWay.empty()) {
+    session.ClearModifiedFlags();
+  } else {
+    // The file holds the copy the read started from; the words being read keep their own marks.
+    for (EcuSession::WorkingCopyAtRead* start : session.ReadsUnderWay) {
+      start->cnfModified.fill(false);
+      start->cnf2Modified.fill(false);
+    }
+  }
+  EndSaved(session, path, saved);
+  // A read that ended while the save waited (in its dialog) left the ECU's configuration in the
+  // working copy: the file holds the user's work, not what is on screen, and is named no more.
+  if (session.ReadsUnderWay.empty() && saved != session.ContentForFile())
+    session.ForgetFileNotHoldingWorkingCopy(saved);
   return kFileOk;
 }
 
@@ -178,6 +198,6 @@ int LoadConfigurationFile(EcuSession& session, const std::string& path, int* err
     if (result != kFileOk) return result;
   }
   Apply(session, copy);
-  EndSaved(session, path);
+  EndSaved(session, path, session.ContentForFile());
   return kFileOk;
 }

@@ -4,6 +4,7 @@
 // pages 1 and 2, are read but never written). The file carries no checksum and no ECU identity.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "session/EcuSession.h"
@@ -20,7 +21,15 @@ constexpr int kFileHoldsNoConfiguration = -11;  // apart from -10, a check value
 // success clears the modified flags, ends in the saved state, remembers the file as it now is on disk
 // (EcuSession::LastFileOnDisk) and returns kFileOk; otherwise returns kFileCannotOpen, sets `error`
 // (when given) to why (platform/RegularFile.h) and changes nothing, in the session or on disk.
-int SaveConfigurationFile(EcuSession& session, const std::string& path, int* error = nullptr);
+// `content` (ContentToSave when not given) is what the file gets: a save asked for while a read of
+// the ECU was under way writes the user's work as it was when that read began.
+int SaveConfigurationFile(EcuSession& session, const std::string& path, int* error = nullptr,
+                          const std::optional<EcuSession::FileContent>& content = std::nullopt);
+
+// What a save asked for now writes: the working copy, or, while a read of the ECU replaces it block by
+// block, the working copy as it was when the read began. A file never takes part of another ECU's
+// configuration.
+EcuSession::FileContent ContentToSave(const EcuSession& session);
 
 // Reads path and, only when the whole file read without fault and held at least one of the
 // configuration's sections, replaces what it holds: CNF (then sanitised and scheduled for sending),

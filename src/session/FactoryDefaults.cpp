@@ -8,6 +8,7 @@
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 #include "session/PlatformPredicates.h"
+#include "session/SessionConnection.h"
 
 namespace {
 
@@ -135,9 +136,17 @@ void NormalizePwmPercentages(EcuSession& session) {
   MarkConfigChanged(session);
 }
 
-void ConfirmFactoryDefaults(EcuSession& session) {
+void ConfirmFactoryDefaults(EcuSession& session, const LinkView& link) {
   MainWindowServices& mainWindow = session.mainWindow();
+  // The question is for the ECU on line as it is asked; another one may come while it waits.
+  const ShownEcu askedFor(link, session.DataConnection());
   const int answer = mainWindow.MessageDialog(LoadMessageText(1040), mainWindow.WindowTitleText(),
                                               MessageKind::Warning, MbYes | MbNo);
-  if (answer == MrYes) ApplyFactoryDefaults(session);
+  if (answer != MrYes) return;
+  if (askedFor.Changed(link, session.DataConnection())) {
+    mainWindow.MessageDialog(LoadMessageText(1070) + " " + EcuOnLineText(session, link),
+                             mainWindow.WindowTitleText(), MessageKind::Warning, MbOk);
+    return;
+  }
+  ApplyFactoryDefaults(session);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "link/LinkView.h"
 #include "session/EcuSession.h"
 
 using CnfTable = std::array<std::int16_t, kCnfWords>;
@@ -61,5 +62,7 @@ bool SanitizeConfiguration2(EcuSession& session);
 // Scales the PWM pair (items 9 and 10) so that it adds up to 100, and schedules the change itself.
 void NormalizePwmPercentages(EcuSession& session);
 
-// The configuration menu's factory-reset command: asks first, applies the defaults on Yes.
-void ConfirmFactoryDefaults(EcuSession& session);
+// The configuration menu's factory-reset command: asks first, applies the defaults on Yes, for the ECU
+// on `link` as it asked only: with another one on line by the answer, it changes nothing and says
+// which ECU is on line now.
+void ConfirmFactoryDefaults(EcuSession& session, const LinkView& link);

@@ -1,11 +1,15 @@
 #include "session/FileCommands.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <utility>
 
 #include "platform/MessageText.h"
 #include "platform/RegularFile.h"
+#include "session/ConfigSend.h"
 #include "session/ConfigurationFile.h"
+#include "session/SessionConnection.h"
 #include "session/TextFileAccess.h"
 #include "session/Tokenizer.h"
 
@@ -64,27 +68,49 @@ std::optional<std::string> FileCommands::LoadAsCurrentFile(const std::string& pa
   return WithCause(refusal, result, error);
 }
 
-bool FileCommands::SaveAsCurrentFile(const std::string& path) {
+bool FileCommands::SaveAsCurrentFile(const std::string& path,
+                                     const std::optional<EcuSession::FileContent>& content) {
   session_.CurrentFilePath = path;
   int error = 0;
-  const int result = SaveConfigurationFile(session_, path, &error);
+  const int result = SaveConfigurationFile(session_, path, &error, content);
   if (result == kFileOk) return true;
   Tell(WithCause(LoadMessageText(1036), result, error));
   return false;
 }
 
+void FileCommands::SendOnlyWhenAsked(const ShownEcu& chosenFor) {
+  if (session_.DataConnection() == kNoConnection || !chosenFor.Changed(*link_, session_.DataConnection()))
+    return;
+  // Held while the user is asked: the question's wait lets the main timer run.
+  const std::int32_t config = std::exchange(session_.ConfigSendCountdown, 0);
+  std::array<std::int32_t, kMapPages> maps{};
+  for (int page = 0; page < kMapPages; ++page)
+    maps[static_cast<std::size_t>(page)] = std::exchange(session_.MapSendCountdown[page], 0);
+  const ShownEcu asked(*link_, session_.DataConnection());
+  if (Ask(LoadMessageText(1071) + " " + EcuOnLineText(session_, *link_), MbYes | MbNo) != MrYes ||
+      asked.Changed(*link_, session_.DataConnection()))
+    return;
+  if (config != 0) MarkConfigChanged(session_);
+  for (int page = 0; page < kMapPages; ++page)
+    if (maps[static_cast<std::size_t>(page)] != 0) MarkMapChanged(session_, page);
+}
+
 void FileCommands::Open() {
+  const ShownEcu chosenFor(*link_, session_.DataConnection());
   const auto chosen = session_.mainWindow().OpenFileDialog(
       {LoadMessageText(1034), options_.PathEntrada(), std::string(), kOpenConfigurationFilter});
   if (!chosen) return;
   options_.SetPathEntrada(FolderOfPath(*chosen));
-  if (const auto refused = LoadAsCurrentFile(*chosen, LoadMessageText(1035)))
+  if (const auto refused = LoadAsCurrentFile(*chosen, LoadMessageText(1035))) {
     Tell(*refused);
-  else
-    session_.ShowFileName(session_.CurrentFilePath);
+    return;
+  }
+  session_.ShowFileName(session_.CurrentFilePath);
+  SendOnlyWhenAsked(chosenFor);
 }
 
 void FileCommands::OpenReference() {
+  const ShownEcu chosenFor(*link_, session_.DataConnection());
   const auto chosen = session_.mainWindow().OpenFileDialog(
       {LoadMessageText(1044), options_.PathConfs(), std::string(), kOpenConfigurationFilter});
   if (!chosen) return;
@@ -94,6 +120,7 @@ void FileCommands::OpenReference() {
   }
   session_.mainWindow().SetStatusPanelText(StatusPanel::SPNombreArchivo, "Ref-" + FileNameOfPath(*chosen));
   session_.CurrentFilePath.clear();  // a reference configuration never becomes the current file
+  SendOnlyWhenAsked(chosenFor);
 }
 
 void FileCommands::Save() {
@@ -110,6 +137,7 @@ void FileCommands::Save() {
 
 void FileCommands::SaveAs() {
   MainWindowServices& mainWindow = session_.mainWindow();
+  const EcuSession::FileContent content = ContentToSave(session_);  // as the user asked, not after
   const std::string proposed = HasCurrentFile(session_)
                                    ? session_.CurrentFilePath
                                    : mainWindow.StatusPanelText(StatusPanel::SPNombreArchivo);
@@ -118,11 +146,12 @@ void FileCommands::SaveAs() {
   if (!chosen) return;
   options_.SetPathEntrada(FolderOfPath(*chosen));
   if (!MayReplace(*chosen)) return;
-  if (SaveAsCurrentFile(*chosen)) session_.ShowFileName(session_.CurrentFilePath);
+  if (SaveAsCurrentFile(*chosen, content)) session_.ShowFileName(session_.CurrentFilePath);
 }
 
 bool FileCommands::CloseQuery() {
   if (!session_.ConfigUnsaved) return true;
+  const EcuSession::FileContent content = ContentToSave(session_);
   const int answer = Ask(LoadMessageText(1032), MbYes | MbNo | MbCancel);
   if (answer == MrNo) return true;
   if (answer != MrYes) return false;
@@ -131,7 +160,7 @@ bool FileCommands::CloseQuery() {
       {std::string(), options_.PathEntrada(), session_.CurrentFilePath, kSaveConfigurationFilter});
   if (!chosen || !MayReplace(*chosen)) return false;
   // The user asked to keep the changes: when the save fails, closing now would lose them.
-  if (!SaveAsCurrentFile(*chosen)) return false;
+  if (!SaveAsCurrentFile(*chosen, content)) return false;
   options_.SetPathEntrada(FolderOfPath(*chosen));
   return true;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "link/LinkView.h"
 #include "session/EcuSession.h"
 #include "session/ProgramOptions.h"
 
@@ -35,18 +36,25 @@ class FileCommands {
   bool CloseQuery();
   // Opens the file named on the command line at start-up: no dialog, PathEntrada unchanged.
   void OpenCommandLineFile(const std::string& argument);
+  // The link whose ECU a file chosen in the open dialog is for; none until the main window sets it.
+  void SetLink(const LinkView& link) { link_ = &link; }
 
  private:
   // Loads path as the current file; on failure the previous current file stays, and the result is
   // `refusal` with the cause added, for telling the user.
   std::optional<std::string> LoadAsCurrentFile(const std::string& path, const std::string& refusal);
   // Saves to path as the current file; a save that fails is told with its cause.
-  bool SaveAsCurrentFile(const std::string& path);
+  bool SaveAsCurrentFile(const std::string& path,
+                         const std::optional<EcuSession::FileContent>& content = std::nullopt);
   // Asks before an existing file is replaced; true when it may be written.
   bool MayReplace(const std::string& path);
+  // After a file chosen while `chosenFor` was on line was opened: with another ECU on line now, the
+  // file's blocks go to it only once the user says so.
+  void SendOnlyWhenAsked(const ShownEcu& chosenFor);
   int Ask(const std::string& text, int buttons);
   void Tell(const std::string& text);
 
   EcuSession& session_;
   TOpcionesAvanzadas& options_;
+  const LinkView* link_ = &NoLink();
 };

@@ -354,6 +354,9 @@ bool MainTimer::RunConnectSequence() {
   if (SanitizeConfiguration(session_)) MarkConfigChanged(session_);
   NormalizePwmPercentages(session_);
 
+  // From here on a serial number (or any identity part) this ECU never reported, once its frames
+  // agree on it, is another ECU: the link starts a new connection, read before anything is written.
+  comm_.SettleIdentity(session_.Connection);
   session_.ConnectInProgress = false;
   ShowStatus(OnLineText());
   return true;

@@ -17,6 +17,12 @@ EcuIdentity SessionIdentity(const EcuSession& session, const TQzComm& comm) {
   return identity;
 }
 
+std::string EcuOnLineText(EcuSession& session, const LinkView& link) {
+  const ConnectionNumber connected = session.DataConnection();
+  const bool shown = connected != kNoConnection && connected == link.GetTie().ecu;
+  return session.mainWindow().StatusPanelText(shown ? StatusPanel::DolvexVersion : StatusPanel::StatusComm);
+}
+
 bool IdentityHolds(const EcuSession& session, const TQzComm& comm) {
   const EcuIdentity identity = SessionIdentity(session, comm);
   return identity.connection != kNoConnection && identity.platform == session.PlatformNumber &&

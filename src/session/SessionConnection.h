@@ -6,6 +6,8 @@
 //
 // User-interface thread only.
 
+#include <string>
+
 #include "link/TQzComm.h"
 #include "session/EcuSession.h"
 
@@ -19,6 +21,11 @@ bool ConnectionChanged(const EcuSession& session, const TQzComm& comm);
 // The ECU's identity and status word as two successive frames agreed on them, on the session's
 // connection; zeros while the link has another.
 EcuIdentity SessionIdentity(const EcuSession& session, const TQzComm& comm);
+
+// Which ECU is on line now, for a message that says so: the status bar's ECU panel (model, firmware
+// and serial number) once the session is connected to the ECU `link` has, its link state ("Conectando",
+// "Dolvex Offline" ...) before.
+std::string EcuOnLineText(EcuSession& session, const LinkView& link);
 
 // The platform and firmware the session took are still what the ECU's identity frames agree on.
 bool IdentityHolds(const EcuSession& session, const TQzComm& comm);

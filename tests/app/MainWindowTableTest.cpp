@@ -294,7 +294,7 @@ TEST(MainWindowAccess, TheFakeStandsInForTheMainWindowOfAWindowUnderTest) {
   ASSERT_EQ(FMain, &main);
   main.Session.CNF[5] = 321;
   main.scriptedAnswers = {MrNo};
-  ConfirmFactoryDefaults(FMain->Session);  // asks through the fake; No keeps the configuration
+  ConfirmFactoryDefaults(FMain->Session, NoLink());  // asks through the fake; No keeps the configuration
   ASSERT_EQ(main.messages.size(), 1u);
   EXPECT_EQ(main.Session.CNF[5], 321);
   EXPECT_EQ(&FMain->Link(), &main.link);  // no device link: the fake one

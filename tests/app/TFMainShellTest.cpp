@@ -25,6 +25,7 @@
 #include "components/ImageControl.h"
 #include "support/FileSizeLimit.h"
 #include "support/LanguageMenu.h"
+#include "support/ModalSteps.h"
 #include "support/UnderXServer.h"
 #include "support/WaitUntil.h"
 
@@ -346,7 +347,7 @@ TEST_F(MainWindowShell, AMenuButtonLooksAsBeforeOnceItsMenuWasUsedAndClosed) {
       Click(menu, menu->mapFromGlobal(window.mapToGlobal(onButton)), false, true);
       const QPoint at = menu->actionGeometry(window.Entry(entry)).center();
       MovePointer(menu, at);
-      QTimer::singleShot(0, menu, [&] {
+      StepsInModalLoop(menu, [&] {
         ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
         QWidget* dialog = QApplication::activeModalWidget();
         dialogSeen = true;

@@ -44,6 +44,7 @@
 #include "session/PlatformTable.h"
 #include "support/FakeLink.h"
 #include "support/LanguageMenu.h"
+#include "support/ModalSteps.h"
 #include "support/ProgramLook.h"
 #include "support/UnderLaptopScreen.h"
 #include "support/WaitUntil.h"
@@ -440,7 +441,7 @@ TEST_F(WindowFit, MessageBoxesShowTheirWholeTitle) {
     const QString title = QString::fromStdString(window_->WindowTitleText());
     int width = 0;
     int need = 0;
-    QTimer::singleShot(0, [&] {
+    StepsInModalLoop(window_.get(), [&] {
       QWidget* box = QApplication::activeModalWidget();
       ASSERT_TRUE(qobject_cast<QMessageBox*>(box));
       width = box->width();

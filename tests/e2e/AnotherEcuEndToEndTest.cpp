@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 
@@ -21,9 +23,13 @@
 #include "e2e/SerialRig.h"
 #include "editors/TFConfigKeyInput.h"
 #include "link/LiveWords.h"
+#include "platform/MessageText.h"
 #include "session/ConfigSend.h"
+#include "session/ConfigurationFile.h"
 #include "session/FactoryDefaults.h"
 #include "session/MainTimer.h"
+#include "support/FileDialogAnswer.h"
+#include "support/ModalSteps.h"
 
 namespace {
 
@@ -119,6 +125,7 @@ class AnotherEcuEndToEnd : public SerialRig {
     QObject::connect(poll, &QTimer::timeout, poll, [this, afterOne] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         ++messages;
+        told.push_back(box->text().toStdString());
         box->done(QMessageBox::Ok);
       } else if (messages > 0 && afterOne) {
         afterOne();
@@ -132,8 +139,9 @@ class AnotherEcuEndToEnd : public SerialRig {
   // Changes a word, and the next ECU takes the place as the change is due; the second ECU answers
   // no read until the link has told it from the first, so that whatever the program would write to
   // it first comes after a read.
-  void SwapWhileAChangeIsDue(const sim::SimEcu& next, int platform, const char* serial) {
-    ASSERT_NO_FATAL_FAILURE(StartWith(Line::Serial, SaneEcu(4000111, 100, 0)));
+  void SwapWhileAChangeIsDue(const sim::SimEcu& next, int platform, const char* serial,
+                             std::uint32_t firstSerial = 4000111) {
+    ASSERT_NO_FATAL_FAILURE(StartWith(Line::Serial, SaneEcu(firstSerial, 100, 0)));
     const ConnectionNumber before = window->Session.Connection;
     sim::SerialEcu::Options options = serialEcu->options();
     options.answering = false;
@@ -182,7 +190,7 @@ class AnotherEcuEndToEnd : public SerialRig {
         errors->reject();
       }
     });
-    QTimer::singleShot(0, [&] {
+    StepsInModalLoop(window.get(), [&] {
       ASSERT_TRUE(WaitUntil([&] { return errors->isVisible(); }, kWait));
       EXPECT_EQ(errors->MErrores->toPlainText(), "Gas 1 injector is not connected (CRITICAL)");
       const ConnectionNumber before = window->Session.Connection;
@@ -242,7 +250,7 @@ class AnotherEcuEndToEnd : public SerialRig {
     auto* dialog = qobject_cast<TFConfigKeyInput*>(window->Window("FConfigKeyInput"));
     ASSERT_TRUE(dialog);
     AnswerMessages();
-    QTimer::singleShot(0, dialog, [&] {
+    StepsInModalLoop(dialog, [&] {
       ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, kWait));
       const ConnectionNumber before = window->Session.Connection;
       Swap(SaneEcu(4000456, 77, 123));
@@ -254,6 +262,77 @@ class AnotherEcuEndToEnd : public SerialRig {
     EXPECT_EQ(messages, 1) << "the program did not say why the key was not sent";
     PumpFor(1s);
     for (const sim::Frame& frame : EcuFrames()) EXPECT_NE(frame[0], 0x15) << "the key went to another ECU";
+  }
+
+  // Inside the modal window of type Window that `open` shows, the next ECU takes the first one's place
+  // and the program connects to it; then `answer` closes the window as the user does, and (with
+  // `answerMessages`) the program's word on it is answered.
+  template <typename Window>
+  void AnotherEcuBehind(const sim::SimEcu& next, const std::function<void()>& open,
+                        const std::function<void(Window&)>& answer, bool answerMessages = true) {
+    StepsInModalLoop(window.get(), [&] {
+      Window* modal = nullptr;
+      ASSERT_TRUE(WaitUntil(
+          [&] { return (modal = qobject_cast<Window*>(QApplication::activeModalWidget())); }, kWait));
+      const ConnectionNumber before = window->Session.Connection;
+      Swap(next);
+      ASSERT_TRUE(SettledAfter(before));
+      if (answerMessages) AnswerMessages();
+      answer(*modal);
+    });
+    open();
+  }
+
+  // The second ECU holds what it held when it came, and nothing was written to it.
+  void ExpectUntouched(const sim::SimEcu& next) {
+    PumpFor(3s);  // a send the answer made due would be on its way
+    OnEcu([&](sim::SimEcu& e) {
+      EXPECT_EQ(e.cnf[30], 77) << "the second ECU was written";
+      EXPECT_EQ(e.cnf[50], 123);
+      EXPECT_EQ(e.cnf, next.cnf);
+      EXPECT_EQ(e.readCnf2(), next.readCnf2());
+    });
+  }
+
+  // A file is chosen in the open dialog while the first ECU is on line; the second comes behind the
+  // dialog, and the program's question whether the file goes to it is answered as `send` says.
+  void OpenAFileWhileAnotherEcuCame(bool send) {
+    ASSERT_NO_FATAL_FAILURE(StartWith(Line::Usb, SaneEcu(4000111, 100, 0)));
+    QTemporaryDir folder;
+    const std::string path = (folder.path() + "/carA.qzp").toStdString();
+    window->Session.CNF[30] = 100;
+    window->Session.CNF[50] = 5;
+    ASSERT_EQ(SaveConfigurationFile(window->Session, path), kFileOk);
+    window->Session.CNF[50] = 0;  // the working copy as the first ECU holds it again
+    const sim::SimEcu next = SaneEcu(4000456, 77, 123);
+    auto* poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [this, send, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->button(QMessageBox::Yes)) return;
+      told.push_back(box->text().toStdString());
+      box->button(send ? QMessageBox::Yes : QMessageBox::No)->click();
+      poll->stop();
+    });
+    poll->start(5);
+    AnotherEcuBehind<QFileDialog>(
+        next, [&] { window->Entry("Abrir1")->trigger(); },
+        [&](QFileDialog& dialog) { testsupport::AnswerFileDialog(dialog, path); }, false);
+    ASSERT_EQ(told.size(), 1u) << "the program did not ask whether the file goes to the ECU on line now";
+    EXPECT_NE(told[0].find("#456"), std::string::npos) << told[0];
+    EXPECT_EQ(window->Session.CNF[50], 5) << "the file was not opened";
+    EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "carA.qzp");
+    if (!send) {
+      ExpectUntouched(next);
+      return;
+    }
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          bool written = false;
+          OnEcu([&](sim::SimEcu& e) { written = e.cnf[50] == 5; });
+          return written;
+        },
+        kWait))
+        << "the file did not go to the ECU on line once the user said so";
   }
 
   void SetTroubleCodes(const std::vector<std::uint16_t>& codes) {
@@ -269,12 +348,19 @@ class AnotherEcuEndToEnd : public SerialRig {
   Line line = Line::Serial;
   sim::SerialEcu* serialEcu = nullptr;
   int messages = 0;
+  std::vector<std::string> told;  // the texts of the boxes answered
 };
 
 }  // namespace
 
 TEST_F(AnotherEcuEndToEnd, SameModelAnotherSerialNumberBehindTheSerialLine) {
   SwapWhileAChangeIsDue(SaneEcu(4000456, 77, 123), 0x16, "#456");
+}
+
+// The first ECU reports no serial number (the line takes it for locked); the next one, of the same
+// model and firmware, does: once the connect is complete, that is another ECU.
+TEST_F(AnotherEcuEndToEnd, AnEcuWithoutSerialNumberThenOneWithBehindTheSerialLine) {
+  SwapWhileAChangeIsDue(SaneEcu(4000456, 77, 123), 0x16, "#456", 0);
 }
 
 TEST_F(AnotherEcuEndToEnd, AnotherModelBehindTheSerialLine) {
@@ -333,4 +419,34 @@ TEST_F(AnotherEcuEndToEnd, TheDiagnosisResetGoesOnlyToTheEcuWhoseReadingsAreShow
   }));
   EXPECT_EQ(messages, 1);
   diagnosis->close();
+}
+
+// The factory defaults are asked for on the first ECU; the second takes its place and the program
+// connects to it behind the question. Yes then changes nothing and names the ECU on line now.
+TEST_F(AnotherEcuEndToEnd, TheFactoryDefaultsGoOnlyToTheEcuTheyWereAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(StartWith(Line::Usb, SaneEcu(4000111, 100, 0)));
+  const sim::SimEcu next = SaneEcu(4000456, 77, 123);
+  QString question;
+  AnotherEcuBehind<QMessageBox>(
+      next, [&] { window->Entry("RestablecerConfiguracindeFbrica1")->trigger(); },
+      [&](QMessageBox& box) {
+        question = box.text();
+        box.button(QMessageBox::Yes)->click();
+      });
+  EXPECT_EQ(question.toStdString(), LoadMessageText(1040));
+  ASSERT_EQ(messages, 1) << "the program did not say why nothing changed";
+  EXPECT_NE(told[0].find("#456"), std::string::npos) << told[0];
+  ExpectUntouched(next);
+  EXPECT_EQ(window->Session.CNF[30], 77);
+  EXPECT_EQ(window->Session.CNF[50], 123);
+}
+
+// A file chosen while the first ECU was on line is opened, but goes to the second one, which came
+// behind the open dialog, only once the user says so.
+TEST_F(AnotherEcuEndToEnd, AFileChosenForOneEcuIsNotSentToAnotherUnasked) {
+  OpenAFileWhileAnotherEcuCame(false);
+}
+
+TEST_F(AnotherEcuEndToEnd, AFileChosenForOneEcuGoesToAnotherOnceTheUserSaysSo) {
+  OpenAFileWhileAnotherEcuCame(true);
 }

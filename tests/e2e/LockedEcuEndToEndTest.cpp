@@ -23,6 +23,7 @@
 #include "editors/TFConfigKeyInput.h"
 #include "editors/TFConfiguracion.h"
 #include "session/ConfigSend.h"
+#include "support/ModalSteps.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class LockedEcuEndToEnd : public UserStepsRig {
   void EnterTheKey() {
     auto* dialog = qobject_cast<TFConfigKeyInput*>(window->Window("FConfigKeyInput"));
     ASSERT_NE(dialog, nullptr);
-    QTimer::singleShot(0, dialog, [dialog] {
+    StepsInModalLoop(dialog, [dialog] {
       dialog->Edit1->setText(QString::number(kKey));
       dialog->SBAceptar->click();
     });

@@ -12,6 +12,7 @@
 #include "e2e/ProgramRig.h"
 #include "editors/TFConfigKeyInput.h"
 #include "session/ConfigItems.h"
+#include "support/ModalSteps.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(MainWindowKeysEndToEnd, F10TogglesTheFuelButNotWhileTheKeyDialogIsUp) {
   ASSERT_NE(dialog, nullptr);
 
   bool pressedWhileUp = false;
-  QTimer::singleShot(0, dialog, [&] {
+  StepsInModalLoop(dialog, [&] {
     if (QApplication::activeModalWidget() != dialog) return;
     Picture(dialog, "config-key-entry.png");
     EXPECT_FALSE(Press(window->centralWidget(), Qt::Key_F10));

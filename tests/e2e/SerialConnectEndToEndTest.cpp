@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "e2e/SerialRig.h"
@@ -26,7 +28,22 @@ class SerialConnectEndToEnd : public SerialRig {
     StartWithoutInterface();
     const bool written =
         WaitUntil([&] { return Received(serialEcu, kWriteCnfCode) > 0 && Settled(serialEcu); }, kConnectWait);
-    RecordProperty("seconds_to_written_configuration", std::to_string(elapsed.elapsed() / 1000.0));
+    const double seconds = elapsed.elapsed() / 1000.0;
+    RecordProperty("seconds_to_written_configuration", std::to_string(seconds));
+    // Against the time the line carried the answers (the least a connect can take) and the stream.
+    const auto inSeconds = [](std::chrono::nanoseconds time) { return time.count() / 1e9; };
+    const double answers = inSeconds(serialEcu.answerLineTime());
+    const double stream = inSeconds(serialEcu.streamLineTime());
+    RecordProperty("answer_wire_seconds", std::to_string(answers));
+    RecordProperty("stream_wire_seconds", std::to_string(stream));
+    if (answers > 0) RecordProperty("ratio_to_answer_wire", std::to_string(seconds / answers));
+    std::cout << "connect " << seconds << " s, answers on the line " << answers << " s, stream " << stream
+              << " s, ratio " << (answers > 0 ? seconds / answers : 0) << "\n";
+    // Where the rest goes: each request the program sent, with when (MERVANE_CONNECT_TIMELINE=1).
+    if (std::getenv("MERVANE_CONNECT_TIMELINE"))
+      for (const auto& packet : serialEcu.received())
+        std::cout << "  " << packet.at.count() << " ms: code " << int(packet.payload[0]) << " ("
+                  << packet.payload.size() << " bytes)\n";
     ASSERT_TRUE(written) << "link state " << window->Session.SessionLinkState << ", status \""
                          << window->StatusPanelText(StatusPanel::StatusComm) << "\", "
                          << Received(serialEcu, 21) << " CNF read requests";

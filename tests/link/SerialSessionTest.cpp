@@ -207,9 +207,9 @@ TEST(SerialSession, TheIdentityIsWhatTwoSuccessiveFramesAgreeOn) {
 
 // The serial number (item 8) is part of the identity as the platform and firmware are, and so is
 // what tells another ECU behind the line from this one: an agreed value giving way to another that
-// two successive frames agree on. One changed frame, a value first agreed on, or a zero (an ECU
-// still starting up) is no other ECU. The status word (item 7) is agreed on alike, but a new one is
-// the same ECU.
+// two successive frames agree on. One changed frame, a value first agreed on while the connect runs,
+// or a zero (an ECU still starting up) is no other ECU; once the connect has completed, a value the
+// ECU never reported is. The status word (item 7) is agreed on alike, but a new one is the same ECU.
 TEST(SerialSession, AnotherIdentityThatTwoFramesAgreeOnIsAnotherEcu) {
   constexpr const char* kIdentity = "88 00 00 24 03 79";
   constexpr const char* kSerial111 = "88 08 00 3D 09 6F";  // 4,000,111
@@ -223,6 +223,7 @@ TEST(SerialSession, AnotherIdentityThatTwoFramesAgreeOnIsAnotherEcu) {
     std::uint32_t serial;
     int platform;
     std::uint16_t statusWord;
+    std::size_t settledAfter = 0;  // the connect completed after this many frames; 0: never
   };
   const Case cases[] = {
       {"a serial number is taken from two frames",
@@ -268,12 +269,37 @@ TEST(SerialSession, AnotherIdentityThatTwoFramesAgreeOnIsAnotherEcu) {
        0,
        0x24,
        (6 << 5) | (2 << 1)},
+      {"a serial number first agreed after the connect completed",
+       {kIdentity, kIdentity, kSerial456, kSerial456},
+       true,
+       false,
+       4000456,
+       0x24,
+       0,
+       2},
+      {"one serial frame after the connect completed",
+       {kIdentity, kIdentity, kSerial456, "88 00 00 00 00 00"},
+       false,
+       false,
+       0,
+       0x24,
+       0,
+       2},
+      {"a status word first agreed after the connect completed",
+       {kIdentity, kIdentity, "88 07 00 20 04 00", "88 07 00 20 04 00"},
+       false,
+       false,
+       0,
+       0x24,
+       (4 << 5) | (2 << 1),
+       2},
   };
   for (const Case& c : cases) {
     Record record = Record::Connected();
     bool anotherBefore = false;
     bool anotherAtTheLast = false;
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      if (i == c.settledAfter && i != 0) record.identity.settled = true;
       const bool another = ConnectlsParse(record.view(), Frame(c.frames[i])).identityChanged;
       (i + 1 == c.frames.size() ? anotherAtTheLast : anotherBefore) |= another;
     }

@@ -211,11 +211,11 @@ TEST_F(FactoryDefaultsTest, FactoryResetCommandAsksFirst) {
   session.CNF[26] = 0;
   mainWindow.scriptedAnswers = {MrNo, MrYes};
 
-  ConfirmFactoryDefaults(session);
+  ConfirmFactoryDefaults(session, NoLink());
   EXPECT_EQ(session.CNF[26], 0);
   EXPECT_FALSE(session.ConfigUnsaved);
 
-  ConfirmFactoryDefaults(session);
+  ConfirmFactoryDefaults(session, NoLink());
   EXPECT_EQ(session.CNF[26], 3);
   EXPECT_TRUE(session.ConfigUnsaved);
 

@@ -141,3 +141,75 @@ TEST(FileAndConnect, AFileOpenedWhileTheConnectReadsIsNotClaimedNorHoldsTheConne
   EXPECT_EQ(f.rig.window.saveDialogs.size(), 1u) << "Save asks for a name";
   EXPECT_TRUE(ReadBytes(path) == written) << "the file was written over";
 }
+
+// Car A's file is current with a change not on disk; the interface goes to car B, and while the
+// connect reads B the user saves, by each of the ways there are. The file gets the user's work as it
+// was when the read began, never a block of B's among A's.
+TEST(FileAndConnect, ASaveWhileAnotherEcuIsReadWritesTheUsersWork) {
+  enum class Way { Save, SaveAs, OnClosing };
+  for (const Way way : {Way::Save, Way::SaveAs, Way::OnClosing}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    TempFolder folder;
+    FileRig f;
+    f.ecu.cnf[30] = 100;
+    f.ecu.cnf[50] = 0;
+    const std::string path = WriteFileOf(folder, "carA.qzp", f.ecu, false);
+    f.rig.device.attachEcu(0, f.ecu);
+    f.rig.start();
+    ASSERT_TRUE(f.OnLine());
+    f.rig.window.scriptedOpenPaths = {path};
+    f.files.Open();
+    f.rig.loop.advance(Ms(2000));
+    f.rig.session.CNF2[3] = static_cast<std::int16_t>(f.rig.session.CNF2[3] + 5);  // car A's last change
+    MarkConfigChanged(f.rig.session);
+    f.rig.loop.advance(Ms(2000));
+    ASSERT_TRUE(f.rig.session.ConfigUnsaved);
+    const EcuSession::FileContent work = f.rig.session.ContentForFile();
+
+    sim::SimEcu carB = f.ecu;
+    carB.cnf[30] = 77;
+    carB.cnf[50] = 123;
+    carB.setSerialNumber(4000456);
+    bool saved = false;
+    auto user = f.rig.loop.createTimer();
+    user->setInterval(Ms(5));
+    user->setOnTimer([&] {
+      // B's first block is in the working copy; the rest is still being read.
+      if (f.rig.window.panel(StatusPanel::StatusComm) != kReading || f.rig.session.CNF[30] != 77) return;
+      user->setEnabled(false);
+      const std::string saveAs = folder.File("carA2.qzp");
+      if (way == Way::Save) {
+        f.files.Save();
+      } else if (way == Way::SaveAs) {
+        f.rig.window.scriptedSavePaths = {saveAs};
+        f.files.SaveAs();
+      } else {
+        f.rig.window.scriptedAnswers = {MrYes};
+        f.rig.window.scriptedSavePaths = {saveAs};
+        EXPECT_TRUE(f.files.CloseQuery());
+      }
+      saved = true;
+    });
+    user->setEnabled(true);
+    f.rig.device.unplug();
+    ASSERT_TRUE(f.rig.loop.advanceUntil([&] { return f.rig.comm->GetLinkState(0) != 2; }, Ms(5000), Ms(35)));
+    f.rig.device.detachEcu(0);
+    f.rig.device.attachEcu(0, carB);
+    f.rig.device.replug();
+    ASSERT_TRUE(f.rig.loop.advanceUntil(
+        [&] { return saved && f.rig.session.SessionLinkState == 2 && !f.rig.session.ConnectInProgress; },
+        Ms(120000), Ms(1)));
+    EXPECT_EQ(f.rig.session.CNF[30], 77) << "the connect took car B";
+
+    const std::string written = way == Way::Save ? path : folder.File("carA2.qzp");
+    FakeMainWindow window;
+    EcuSession expected(window);
+    expected.CNF = work.cnf;
+    expected.CNF2 = work.cnf2;
+    expected.MapPages[0] = work.map;
+    ASSERT_EQ(SaveConfigurationFile(expected, folder.File("work.qzp")), kFileOk);
+    EXPECT_TRUE(ReadBytes(written) == ReadBytes(folder.File("work.qzp")))
+        << "the file does not hold the user's work (car B's first block?)";
+    EXPECT_EQ(f.NamedFile(), "") << "the file is named as if it held what is on screen";
+  }
+}

@@ -75,6 +75,24 @@ class NewConnection : public testing::Test {
     swapped = true;
   }
 
+  // The change due as the other ECU takes the place is not sent to it: the session connects to it and
+  // reads it first. Another ECU of the same model tells itself apart by its serial number only.
+  void SameModelWithoutAGap(std::uint32_t firstSerial) {
+    rig.device.withEcu(0, [&](sim::SimEcu& ecu) { ecu.setSerialNumber(firstSerial); });
+    ASSERT_TRUE(rig.startOnLine());
+    rig.loop.advance(Ms(3000));
+    // As the first ECU is now, sanitised, so that connecting to it sends nothing.
+    sim::SimEcu sameModel;
+    rig.device.withEcu(0, [&](sim::SimEcu& ecu) { sameModel = ecu; });
+    sameModel.setSerialNumber(4000456);
+    sameModel.cnf[30] = 77;
+    sameModel.cnf[50] = 123;
+    rig.session.CNF[30] = 99;
+    MarkConfigChanged(rig.session);
+    SwapWithoutAGap(sameModel);
+    ExpectConnectedTo(sameModel, 0x35, "#456");
+  }
+
   // Runs until the session has connected to the second ECU.
   void ExpectConnectedToSecond() { ExpectConnectedTo(second, 0x24, "#222"); }
 
@@ -128,21 +146,14 @@ TEST_F(NewConnection, DuringTheConnectsRead) {
   ExpectConnectedToSecond();
 }
 
-// The change due as the other ECU takes the place is not sent to it: the session connects to it and
-// reads it first. Another ECU of the same model tells itself apart by its serial number only.
 TEST_F(NewConnection, AnotherEcuOfTheSameModelWithoutAGap) {
-  ASSERT_TRUE(rig.startOnLine());
-  rig.loop.advance(Ms(3000));
-  // As the first ECU is now, sanitised, so that connecting to it sends nothing.
-  sim::SimEcu sameModel;
-  rig.device.withEcu(0, [&](sim::SimEcu& ecu) { sameModel = ecu; });
-  sameModel.setSerialNumber(4000456);
-  sameModel.cnf[30] = 77;
-  sameModel.cnf[50] = 123;
-  rig.session.CNF[30] = 99;
-  MarkConfigChanged(rig.session);
-  SwapWithoutAGap(sameModel);
-  ExpectConnectedTo(sameModel, 0x35, "#456");
+  SameModelWithoutAGap(4000111);
+}
+
+// The same holds when the first ECU reported no serial number at all: once connected to, a number
+// it never gave is another ECU's.
+TEST_F(NewConnection, AnEcuWithoutSerialNumberThenOneWithWithoutAGap) {
+  SameModelWithoutAGap(0);
 }
 
 TEST_F(NewConnection, AnotherModelWithoutAGap) {

@@ -39,6 +39,7 @@ class TQzSerialComm::Core {
 
   bool Connected() const;
   ConnectionNumber Connection() const;
+  void SettleIdentity(ConnectionNumber connection);
   void CopyRecord(EcuNodeRecord& record) const;
   int PortIndex() const { return portIndex_.load(); }
   int State() const { return state_.load(); }
@@ -216,7 +217,10 @@ void TQzSerialComm::Core::PumpPackets(ThreadCommand command) {
       // silence between the two was: it is read afresh, and no answer of the one before counts for it.
       another = parsed.identityChanged && record_.connected;
       if (another) answers_.clear();
-      if (parsed.newConnection || another) record_.connection = NextConnectionNumber();
+      if (parsed.newConnection || another) {
+        record_.connection = NextConnectionNumber();
+        record_.identity.settled = false;
+      }
       if (!record_.connected) record_.connection = kNoConnection;
       answers_.note(parsed, plat::SystemClock::instance().now());  // the clock ReadBlock waits on
       if (parsed.newConnection || another) connectReads_.start(Now());
@@ -272,6 +276,11 @@ bool TQzSerialComm::Core::Connected() const {
 ConnectionNumber TQzSerialComm::Core::Connection() const {
   std::lock_guard lock(recordMutex_);
   return record_.connected == 1 ? record_.connection : kNoConnection;
+}
+
+void TQzSerialComm::Core::SettleIdentity(ConnectionNumber connection) {
+  std::lock_guard lock(recordMutex_);
+  if (connection != kNoConnection && OnConnection(connection)) record_.identity.settled = true;
 }
 
 bool TQzSerialComm::Core::OnConnection(ConnectionNumber connection) const {
@@ -396,6 +405,10 @@ bool TQzSerialComm::Connected() const {
 
 ConnectionNumber TQzSerialComm::Connection() const {
   return core_->Connection();
+}
+
+void TQzSerialComm::SettleIdentity(ConnectionNumber connection) {
+  core_->SettleIdentity(connection);
 }
 
 void TQzSerialComm::CopyRecord(EcuNodeRecord& record) const {

@@ -56,6 +56,9 @@ class TQzSerialComm {
   // that finds no connection (a port just opened, or the session ended by a frame of the wrong kind)
   // begins a new one.
   ConnectionNumber Connection() const;
+  // The connect to `connection`'s ECU has completed: from here on an identity part it never reported
+  // that its frames agree on makes another connection (AgreedIdentity in link/LinkTypes.h).
+  void SettleIdentity(ConnectionNumber connection);
   void CopyRecord(EcuNodeRecord& record) const;
   // The COM number being tried or used (1-25), and whether a port is open (state 1) or not (0).
   int PortIndex() const;
