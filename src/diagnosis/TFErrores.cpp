@@ -116,13 +116,15 @@ void TFErrores::showEvent(QShowEvent* event) {
 
 // The window sees its keys before its controls do.
 bool TFErrores::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && FormKeyDown(KeyCodeOf(*static_cast<QKeyEvent*>(event))))
-    return true;
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  // A focused button takes Enter as its click: on Cancel the ECU's errors stay.
+  if (ClickFocusedButton(*this, key) || FormKeyDown(KeyCodeOf(key))) return true;
   return QDialog::eventFilter(watched, event);
 }
 
 void TFErrores::keyPressEvent(QKeyEvent* event) {
-  if (FormKeyDown(KeyCodeOf(*event))) {
+  if (ClickFocusedButton(*this, *event) || FormKeyDown(KeyCodeOf(*event))) {
     event->accept();
     return;
   }

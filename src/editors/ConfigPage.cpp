@@ -245,14 +245,37 @@ void ConfigPage::ReloadKeepingEdits() {
   if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(HasEdits());
 }
 
+// Edits made on another configuration (another ECU, a file, a reference, the factory defaults) are no
+// longer the page's: their values from before belong to a configuration the session no longer holds.
 void ConfigPage::ForgetReplacedEdits() {
+  if (RecordOutlived()) {
+    NewRecord();
+    return;
+  }
   CnfSnapshot.ForgetReplaced(Session().CNF);
   Cnf2Snapshot.ForgetReplaced(Session().CNF2);
+  cnfRepairs_.ForgetReplaced(Session().CNF);
+  cnf2Repairs_.ForgetReplaced(Session().CNF2);
+}
+
+void ConfigPage::NewRecord() {
+  CnfSnapshot.Clear();
+  Cnf2Snapshot.Clear();
+  cnfRepairs_.Clear();
+  cnf2Repairs_.Clear();
+  recordOrigin_ = Session().WorkingCopyOrigin();
+}
+
+bool ConfigPage::RecordOutlived() const {
+  return recordOrigin_ != Session().WorkingCopyOrigin();
+}
+
+void ConfigPage::EndOutlivedRecord() {
+  if (RecordOutlived()) ForgetReplacedEdits();
 }
 
 void ConfigPage::LeerConfiguracion() {
-  CnfSnapshot.Clear();
-  Cnf2Snapshot.Clear();
+  NewRecord();
   LoadRows();
   if (settings_.okDisabledUntilChange && SBAceptar) SBAceptar->setEnabled(false);
 }
@@ -307,7 +330,14 @@ void ConfigPage::LoadCombo(const ComboBinding& row) {
 void ConfigPage::RepairWord(const WordRef& word, int value) {
   if (refilling_) return;
   std::int16_t& stored = SessionWord(Session(), word);
+  const std::int16_t before = stored;
   stored = WithPart(stored, word, value);
+  if (stored == before) return;
+  const auto index = static_cast<std::size_t>(word.index);
+  if (word.block == ConfigBlock::Cnf2)
+    cnf2Repairs_.Note(index, before, stored, word.mask);
+  else
+    cnfRepairs_.Note(index, before, stored, word.mask);
 }
 
 bool ConfigPage::RepairWordFlagged(const WordRef& word, int value) {
@@ -414,9 +444,9 @@ void ConfigEdit::Set(const WordRef& word, int value) {
   session.WriteWord(word.block, word.index, after);
   const auto index = static_cast<std::size_t>(word.index);
   if (word.block == ConfigBlock::Cnf2)
-    page_.Cnf2Snapshot.Note(index, before, after);
+    page_.Cnf2Snapshot.Note(index, before, after, word.mask);
   else
-    page_.CnfSnapshot.Note(index, before, after);
+    page_.CnfSnapshot.Note(index, before, after, word.mask);
   wrote_ = true;
 }
 
@@ -457,7 +487,10 @@ void ConfigPage::done(int result) {
   StopTimer();
   const CloseReason reason = closeReason_;
   closeReason_ = CloseReason::Cancel;  // a later close by the window manager
-  if (reason == CloseReason::Cancel) RestoreOnCancel();
+  if (reason == CloseReason::Cancel) {
+    RestoreOnCancel();
+    GiveBackRepairs();
+  }
   QDialog::done(result);
   emit Closed(reason);
 }
@@ -466,12 +499,14 @@ void ConfigPage::CatchUpWithUntoldReplacement() {
   // A read takes the ECU's blocks one by one and tells of them once it has them all (the connect once
   // it has also sanitised them): until then only the words themselves show what it replaced.
   const EcuSession& session = Session();
-  if (session.ConnectInProgress || session.RereadInProgress || session.ReplacementUntold())
+  if (session.ConnectInProgress || session.RereadInProgress || session.ReplacementUntold() ||
+      RecordOutlived())
     ForgetReplacedEdits();
 }
 
 bool ConfigPage::RestoreChangedWords() {
   EcuSession& session = Session();
+  EndOutlivedRecord();
   // Before the catch-up forgets the edits a read under way has replaced: should that read not
   // complete, it puts the working copy back without them.
   for (EcuSession::WorkingCopyAtRead* start : session.ReadsUnderWay) {
@@ -490,6 +525,19 @@ bool ConfigPage::RestoreChangedWords() {
 void ConfigPage::TakeEditsOf(const ConfigPage& subPage) {
   CnfSnapshot.Take(subPage.CnfSnapshot);
   Cnf2Snapshot.Take(subPage.Cnf2Snapshot);
+  CnfSnapshot.Take(subPage.cnfRepairs_);  // kept by its OK: the user's now
+  Cnf2Snapshot.Take(subPage.cnf2Repairs_);
+}
+
+// What the page's loads put in for its lists to show goes back as it was: nothing was chosen, nothing
+// is owed to the ECU, and the configuration is no more unsaved than before.
+void ConfigPage::GiveBackRepairs() {
+  EndOutlivedRecord();
+  EcuSession& session = Session();
+  cnfRepairs_.Restore(session.CNF, [](std::size_t) {});
+  cnf2Repairs_.Restore(session.CNF2, [](std::size_t) {});
+  cnfRepairs_.Clear();
+  cnf2Repairs_.Clear();
 }
 
 // --- events
@@ -577,20 +625,10 @@ bool ConfigPage::HandleKey(int key, KeyShift shift) {
   return key == keys::kNone;
 }
 
-// A focused button takes Enter as its own click: Enter on Cancel cancels, on any other button presses
-// it; Enter elsewhere closes the page as OK.
-bool ConfigPage::ClickFocusedButton(const QKeyEvent& event) {
-  if (KeyCodeOf(event) != keys::kEnter) return false;
-  auto* button = qobject_cast<QPushButton*>(focusWidget());
-  if (!button || !button->isEnabled() || button->window() != this) return false;
-  button->click();
-  return true;
-}
-
 void ConfigPage::keyPressEvent(QKeyEvent* event) {
   // With key preview the filter has seen the key already; QDialog's own Enter and Esc never act.
   if (!settings_.keyPreview &&
-      (ClickFocusedButton(*event) || HandleKey(KeyCodeOf(*event), KeyShiftOf(*event)))) {
+      (ClickFocusedButton(*this, *event) || HandleKey(KeyCodeOf(*event), KeyShiftOf(*event)))) {
     event->accept();
     return;
   }
@@ -605,7 +643,8 @@ bool ConfigPage::eventFilter(QObject* watched, QEvent* event) {
   QWidget* firstReceiver = focusWidget() ? focusWidget() : this;
   if (widget != firstReceiver || widget->window() != this) return QDialog::eventFilter(watched, event);
   auto* keyEvent = static_cast<QKeyEvent*>(event);
-  if (!ClickFocusedButton(*keyEvent) && !HandleKey(KeyCodeOf(*keyEvent), KeyShiftOf(*keyEvent))) return false;
+  if (!ClickFocusedButton(*this, *keyEvent) && !HandleKey(KeyCodeOf(*keyEvent), KeyShiftOf(*keyEvent)))
+    return false;
   keyEvent->accept();
   return true;
 }

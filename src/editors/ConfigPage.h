@@ -8,8 +8,9 @@
 // record what a window it opened for the user kept (the basic page's sub-pages). Every replacement
 // of the working copy (the connect's read, a file, the factory defaults) and the shared re-read the
 // page asks for when the link comes on line reload an open page, keeping the edits the replacement
-// left alone; OK keeps the edits, Cancel writes back exactly the words the page wrote since it
-// opened. Windows that differ from this say so in their PageSettings.
+// left alone; a working copy from another origin (another ECU, a file, a reference, the defaults)
+// ends the record. OK keeps the edits, Cancel writes back exactly the bits the page wrote since it
+// opened, over the words as they stand. Windows that differ from this say so in their PageSettings.
 //
 // All windows are created once and only shown and hidden, so their state lasts between openings.
 
@@ -149,8 +150,9 @@ class ConfigPage : public QDialog {
   int Openings() const { return openings_; }
 
   // A load, or a page's own refresh of its controls, may bring a word into the range its control
-  // shows: the session changes without a flag and without a send. A repair is no edit of the page, so
-  // Cancel keeps it. The repairs do nothing while the lists are refilled.
+  // shows: the session changes without a flag and without a send. A repair is the page's, not the
+  // user's: Esc and Cancel give it back, OK keeps it (it goes with the next send), choosing its control
+  // writes it. The repairs do nothing while the lists are refilled.
   void RepairWord(const WordRef& word, int value);
   // A repair the ECU is to receive with the next send: the word is also flagged. False while the
   // lists are refilled (nothing written).
@@ -165,8 +167,16 @@ class ConfigPage : public QDialog {
   void ReloadControls();
   // The working copy was replaced: an open page shows it, keeping the edits it left alone.
   virtual void ReloadAfterReplace();
-  // The edits whose words the working copy no longer holds as the page left them are forgotten.
+  // The edits whose words the working copy no longer holds as the page left them are forgotten; all
+  // of them once the working copy comes from another origin than the one they were made on.
   virtual void ForgetReplacedEdits();
+  // A new record of edits, on the working copy's origin of now.
+  void NewRecord();
+  // The working copy has come from another origin since the record began (another ECU, a file, a
+  // reference, the factory defaults).
+  bool RecordOutlived() const;
+  // Before anything is given back: a record made on another origin is over.
+  void EndOutlivedRecord();
   // A user's action starts here: a replacement of the working copy the session has not told of yet
   // (a connect tells once it has sanitised what it read) is taken into account first, so that older
   // values never go over what it brought and no edit starts from what it replaced.
@@ -205,11 +215,10 @@ class ConfigPage : public QDialog {
   void FillLists();
   // True when the key was taken.
   bool HandleKey(int key, KeyShift shift);
-  // Enter on the page's focused, enabled push button is that button's click; true when it was.
-  bool ClickFocusedButton(const QKeyEvent& event);
   void StartTimer();
   void StopTimer();
   void FitPage();
+  void GiveBackRepairs();
 
   PageSettings settings_;
   std::vector<ComboBinding> combos_;
@@ -229,6 +238,12 @@ class ConfigPage : public QDialog {
   EditSnapshot<std::int16_t, kCnfWords> CnfSnapshot;
   EditSnapshot<std::int16_t, kCnf2Words> Cnf2Snapshot;
   bool ConfigReread = false;
+
+ private:
+  // What the page's loads put in for its lists to show, and what the words held before.
+  EditSnapshot<std::int16_t, kCnfWords> cnfRepairs_;
+  EditSnapshot<std::int16_t, kCnf2Words> cnf2Repairs_;
+  std::uint64_t recordOrigin_ = 0;  // the working copy's origin the record belongs to
 };
 
 // A group of a page's controls in a class of its own: its rows, edits and repairs are the page's, so

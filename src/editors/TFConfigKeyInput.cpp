@@ -11,6 +11,7 @@
 #include "editors/ButtonRow.h"
 #include "platform/qt/Translation.h"
 #include "platform/qt/WindowPlacement.h"
+#include "windowing/KeyCodes.h"
 
 TFConfigKeyInput* FConfigKeyInput = nullptr;
 
@@ -62,7 +63,8 @@ void TFConfigKeyInput::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       event->accept();
-      SBAceptar->click();
+      // A focused button takes Enter as its click (Cancel sends no key); elsewhere Enter is OK.
+      if (!ClickFocusedButton(*this, *event)) SBAceptar->click();
       return;
     case Qt::Key_Escape:
       event->accept();

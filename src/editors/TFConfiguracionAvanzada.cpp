@@ -60,6 +60,13 @@ constexpr int kPetrolAddOnUnavailable = 4737;
 constexpr int kOtherEmulations = 4738;
 constexpr int kOtherEmulationsUnavailable = 4739;
 
+constexpr std::uint32_t kFirstFirmwareWithPetrolAddOnAtGasLimit = 0x294;
+
+// An unknown firmware (no ECU connected yet) may well have the option: its setting stays.
+bool HasPetrolAddOnAtGasLimit(std::uint32_t firmware) {
+  return firmware == 0 || firmware >= kFirstFirmwareWithPetrolAddOnAtGasLimit;
+}
+
 // --- value tables; entry 0 of the "No Limit" and "Without Supervision" tables is -1
 
 std::vector<int> MinimumSpeeds() {  // rpm
@@ -401,9 +408,11 @@ void TFConfiguracionAvanzada::LoadControls() {
   const bool probe = (session.CNF[kCnfOptions] & kCnfOptionGreyWireEmulatesProbe) != 0;
   RB_QZ48_EMULA_MAP->setChecked(!probe);
   RB_QZ48_EMULA_SONDA->setChecked(probe);
-  // The ECU is not to add petrol at the gas limit from this page's loads: cleared and sent, and
-  // given back by Cancel like an edit.
-  if (!Refilling() && (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
+  // Firmware without the petrol add-on at the gas limit is not to find it set: cleared and sent, and
+  // given back by Cancel like an edit. Where the firmware has it, it is the map editor's option, which
+  // this page neither shows nor touches.
+  if (!Refilling() && !HasPetrolAddOnAtGasLimit(session.FirmwareVersion) &&
+      (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
     ConfigEdit edit(*this);
     edit.Set(CnfBits(kCnfOptions, kCnfOptionPetrolAddOnAtGasLimit), 0);
   }

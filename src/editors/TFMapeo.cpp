@@ -203,8 +203,12 @@ void TFMapeo::RefreshAll() {
 }
 
 void TFMapeo::ForgetReplacedEdits() {
+  const bool outlived = RecordOutlived();
   ConfigPage::ForgetReplacedEdits();
-  mapSnapshot_.ForgetReplaced(Session().MapPages[0]);
+  if (outlived)
+    mapSnapshot_.Clear();
+  else
+    mapSnapshot_.ForgetReplaced(Session().MapPages[0]);
   BytesToWorkingMap();  // a step starts from the map the session holds
   // The reload that follows shows the map type the replacement brought: no new strategy of the user's.
   lastMapType_ = kNoMapType;
@@ -431,8 +435,7 @@ plat::TCellFormat TFMapeo::SGMapeoGetCellFormat(int col, int row, plat::TGridDra
 
 void TFMapeo::TakeMapSnapshot() {
   mapSnapshot_.Clear();
-  CnfSnapshot.Clear();
-  Cnf2Snapshot.Clear();
+  NewRecord();
 }
 
 void TFMapeo::NoteMapEdit(const MapPage& before) {
@@ -440,6 +443,7 @@ void TFMapeo::NoteMapEdit(const MapPage& before) {
 }
 
 void TFMapeo::RestoreMapSnapshot() {
+  EndOutlivedRecord();
   // A read under way that cannot complete puts back the map it started from: without the steps.
   for (EcuSession::WorkingCopyAtRead* start : Session().ReadsUnderWay)
     mapSnapshot_.RestoreWhereLeft(start->maps[0], [](std::size_t) {});

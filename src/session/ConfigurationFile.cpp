@@ -123,6 +123,7 @@ int ReadConfigurationText(std::string_view text, ConfigurationCopy& copy) {
 // Replaces the blocks the file held, as one change: listeners hear of it once.
 void Apply(EcuSession& session, const ConfigurationCopy& copy) {
   EcuSession::ConfigOperation operation(session);
+  session.TakeOtherConfiguration();
   if (copy.cnfRead) {
     session.CNF = copy.cnf;
     session.CNF_MODIFICADO.fill(true);

@@ -74,6 +74,17 @@ void EcuSession::EndConfigOperation() {
   Changes.Publish(change);
 }
 
+void EcuSession::TakeWorkingCopyFrom(const EcuOrigin& ecu) {
+  if (originEcu_ == ecu) return;
+  originEcu_ = ecu;
+  ++origin_;
+}
+
+void EcuSession::TakeOtherConfiguration() {
+  ++origin_;
+  if (LinkState(0) != 2) originEcu_.reset();
+}
+
 void EcuSession::MarkUnsaved() {
   if (ConfigUnsaved) return;
   ConfigUnsaved = true;

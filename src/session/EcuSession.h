@@ -123,6 +123,25 @@ class EcuSession {
   // that a read can tell whether something else replaced the working copy while it waited.
   std::uint64_t Replacements() const { return replacements_; }
 
+  // Where the working copy came from: the ECU a connect read it from, known by its agreed serial
+  // number, platform and firmware, or a file, a reference or the factory defaults the user took. A
+  // window's record of edits belongs to the origin it was made on: once the working copy comes from
+  // another, what the edits replaced is no longer there to be given back.
+  struct EcuOrigin {
+    std::uint32_t serial = 0;
+    std::int32_t platform = 0;
+    std::uint32_t firmware = 0;
+    bool operator==(const EcuOrigin&) const = default;
+  };
+  // A connect read the working copy from `ecu`: the same origin when the copy already was that ECU's
+  // (a reconnect), another otherwise.
+  void TakeWorkingCopyFrom(const EcuOrigin& ecu);
+  // The user took another configuration (a file, a reference, the factory defaults): always another
+  // origin. On line it goes to the ECU on line, whose next connect then keeps the origin.
+  void TakeOtherConfiguration();
+  // Changes whenever the origin does; windows compare it, nothing else.
+  std::uint64_t WorkingCopyOrigin() const { return origin_; }
+
   // The working copy as a configuration file keeps it.
   struct FileContent {
     CnfBlock cnf{};
@@ -248,6 +267,8 @@ class EcuSession {
   MainWindowServices& mainWindow_;
   int configOperationDepth_ = 0;
   std::uint64_t replacements_ = 0;
+  std::uint64_t origin_ = 0;
+  std::optional<EcuOrigin> originEcu_;  // the ECU whose configuration the working copy is
   ConfigChange pendingChange_;
   // The blocks as listeners were last told of them.
   CnfBlock toldCnf_{};

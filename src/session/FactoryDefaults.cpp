@@ -68,6 +68,7 @@ FactoryTables FactoryTablesFor(std::int32_t platformNumber) {
 void ApplyFactoryDefaults(EcuSession& session) {
   const FactoryTables tables = FactoryTablesFor(session.PlatformNumber);
   EcuSession::ConfigOperation operation(session);
+  session.TakeOtherConfiguration();
   session.CNF = tables.cnf;
   session.CNF2 = tables.cnf2;
   session.CNF_MODIFICADO.fill(true);

@@ -326,6 +326,8 @@ bool MainTimer::RunConnectSequence() {
     ShowStatus(kConfigurationReadFailed);
     return false;
   }
+  session_.TakeWorkingCopyFrom(
+      {SessionIdentity(session_, comm_).serial, session_.PlatformNumber, session_.FirmwareVersion});
   // Checked again before anything sanitised for it can be sent: an identity the ECU's frames no
   // longer agree on costs a connect, never a write.
   if (!IdentityHolds(session_, comm_)) return false;

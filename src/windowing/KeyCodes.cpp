@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 
 int KeyCodeOf(const QKeyEvent& event) {
   const int key = event.key();
@@ -41,4 +42,12 @@ KeyShift KeyShiftOf(const QKeyEvent& event, Qt::MouseButtons heldButtons) {
   if (modifiers.testFlag(Qt::AltModifier)) shift |= kAltHeld;
   if (heldButtons != Qt::NoButton) shift |= kMouseButtonHeld;
   return shift;
+}
+
+bool ClickFocusedButton(QWidget& window, const QKeyEvent& event) {
+  if (KeyCodeOf(event) != keys::kEnter) return false;
+  auto* button = qobject_cast<QPushButton*>(window.focusWidget());
+  if (!button || !button->isEnabled() || button->window() != &window) return false;
+  button->click();
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "diagnosis/TFErrores.h"
@@ -77,6 +78,32 @@ TEST_F(ErrorListTest, KeysCloseWithClearOrCancelToggleTheFuelAndGoNowhereElse) {
   EXPECT_TRUE(main.passedKeys.empty());
   EXPECT_TRUE(errors.FormKeyDown(10));  // a line feed closes with OK too
   EXPECT_EQ(errors.result(), 1);
+}
+
+// A focused button takes Enter as its click: on Cancel the ECU's errors stay; Enter on the text or
+// the tab bar still clears.
+TEST_F(ErrorListTest, EnterOnAFocusedButtonIsItsClick) {
+  struct Case {
+    const char* focus;
+    int result;
+  };
+  const Case cases[] = {{"SBCancelar", 2}, {"SBAceptar", 1}, {"MErrores", 1}, {"PCErrores", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    Open();
+    errors.activateWindow();
+    errors.setResult(0);
+    auto* focus = errors.findChild<QWidget*>(c.focus);
+    ASSERT_TRUE(focus);
+    if (auto* tabs = qobject_cast<QTabWidget*>(focus)) focus = tabs->tabBar();
+    errors.PCErrores->setCurrentIndex(0);
+    focus->setFocus();
+    ASSERT_TRUE(focus->hasFocus() || errors.focusWidget() == focus);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(errors.isVisible());
+    EXPECT_EQ(errors.result(), c.result);
+    errors.hide();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,8 +23,11 @@
 #include "diagnosis/TFOBD2DTCS.h"
 #include "e2e/SerialRig.h"
 #include "editors/TFConfigKeyInput.h"
+#include "editors/TFConfiguracion.h"
+#include "editors/TFMapeo.h"
 #include "link/LiveWords.h"
 #include "platform/MessageText.h"
+#include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 #include "session/ConfigurationFile.h"
 #include "session/FactoryDefaults.h"
@@ -335,6 +339,86 @@ class AnotherEcuEndToEnd : public SerialRig {
         << "the file did not go to the ECU on line once the user said so";
   }
 
+  enum class Move { Unplugged, NoGap };
+  enum class Edited { BasicPage, MapEditor };
+
+  // On the first car the user chooses the gas injector "Rail" on the basic page (or sets the map at
+  // zero in the map editor), the first car takes it, and the window stays open; the interface moves
+  // to a second car of the same model that already holds what the user chose and is otherwise set up
+  // on its own. Once the program is on line with it, Esc: nothing of the first car goes into the
+  // second, in the program or in the ECU.
+  void CancelOnTheNextCar(Line on, Move move, Edited edited) {
+    constexpr int kRail = 1;
+    sim::SimEcu first = SaneEcu(4000111, 100, 0);
+    first.cnf[kCnfGasInjectorType] = 0;  // "Custom Definition"
+    for (int i = 0; i < 256; ++i) first.maps[0][std::size_t(i)] = std::uint8_t(10 + i % 20);
+    ASSERT_NO_FATAL_FAILURE(StartWith(on, first));
+
+    sim::SimEcu next = SaneEcu(4000456, 77, 123);
+    ConfigPage* page = nullptr;
+    if (edited == Edited::BasicPage) {
+      ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
+      auto* basic = qobject_cast<TFConfiguracion*>(window->Window("FConfiguracion"));
+      page = basic;
+      ASSERT_TRUE(WaitUntil([&] { return basic->isActiveWindow() && Settled(); }, kWait));
+      basic->SGTipoInyectorGas->setCurrentIndex(kRail);
+      emit basic->SGTipoInyectorGas->activated(kRail);
+      ASSERT_EQ(window->Session.CNF[kCnfGasInjectorType], kRail);
+      ASSERT_TRUE(WaitUntil([&] { return Settled(); }, kWait)) << "the first car took the choice";
+      for (const int word : {kCnfGasInjectorType, 5, 6, 7, 8, 9, 10})
+        next.cnf[std::size_t(word)] = window->Session.CNF[std::size_t(word)];
+    } else {
+      ASSERT_TRUE(Press(window.get(), Qt::Key_F7, Qt::ControlModifier));
+      auto* editor = qobject_cast<TFMapeo*>(window->Window("FMapeo"));
+      page = editor;
+      ASSERT_TRUE(WaitUntil([&] { return editor->isActiveWindow(); }, kWait));
+      PumpFor(200ms);
+      editor->SBResetMapa->click();
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            bool zero = false;
+            OnEcu([&](sim::SimEcu& e) { zero = e.maps[0] == MapPage{}; });
+            return zero && window->Session.MapSendCountdown[0] == 0;
+          },
+          kWait))
+          << "the first car took the map";
+      next.maps[0].fill(0);
+    }
+
+    const ConnectionNumber before = window->Session.Connection;
+    if (move == Move::NoGap) {
+      Swap(next);
+    } else {
+      device.detachEcu(0);
+      ASSERT_TRUE(WaitUntil([&] { return window->Session.SessionLinkState != 2; }, kWait));
+      device.attachEcu(0, next);
+    }
+    ASSERT_TRUE(SettledAfter(before));
+    ASSERT_NE(Panel().find("#456"), std::string::npos) << Panel();
+    ASSERT_TRUE(page->isVisible());
+    const CnfBlock nextCnf = window->Session.CNF;
+    ASSERT_EQ(nextCnf[30], 77) << "the program shows the second car";
+
+    ASSERT_TRUE(ClickOn(page));
+    ASSERT_TRUE(Press(page, Qt::Key_Escape));
+    EXPECT_FALSE(page->isVisible());
+    PumpFor(2s);  // long past a send's 400 ms
+    ASSERT_TRUE(WaitUntil([&] { return Settled(); }, kWait));
+    EXPECT_EQ(window->Session.CNF, nextCnf) << "injector type " << window->Session.CNF[kCnfGasInjectorType];
+    OnEcu([&](sim::SimEcu& e) {
+      EXPECT_EQ(e.cnf, nextCnf) << "the first car's words went into the second: injector type "
+                                << e.cnf[kCnfGasInjectorType] << ", word 5 " << e.cnf[5];
+      EXPECT_EQ(e.maps[0], next.maps[0])
+          << "the first car's map went into the second: cell 0 " << int(e.maps[0][0]);
+    });
+    EXPECT_EQ(window->Session.MapPages[0], next.maps[0]);
+  }
+
+  static bool ClickOn(QWidget* shown) {
+    shown->activateWindow();
+    return WaitUntil([shown] { return shown->isActiveWindow(); });
+  }
+
   void SetTroubleCodes(const std::vector<std::uint16_t>& codes) {
     std::array<std::uint8_t, usb::kObdStatusSize> record{};
     record[0] = 5;  // a protocol
@@ -449,4 +533,24 @@ TEST_F(AnotherEcuEndToEnd, AFileChosenForOneEcuIsNotSentToAnotherUnasked) {
 
 TEST_F(AnotherEcuEndToEnd, AFileChosenForOneEcuGoesToAnotherOnceTheUserSaysSo) {
   OpenAFileWhileAnotherEcuCame(true);
+}
+
+TEST_F(AnotherEcuEndToEnd, EscOnThePageAfterAnotherCarWritesNothingOfTheFirstOverUsb) {
+  for (const Move move : {Move::Unplugged, Move::NoGap}) {
+    SCOPED_TRACE(move == Move::Unplugged ? "unplugged" : "no gap");
+    if (window) {
+      window->Session.MarkSaved();
+      window->close();
+      window.reset();
+    }
+    CancelOnTheNextCar(Line::Usb, move, Edited::BasicPage);
+  }
+}
+
+TEST_F(AnotherEcuEndToEnd, EscOnThePageAfterAnotherCarWritesNothingOfTheFirstOverTheSerialLine) {
+  CancelOnTheNextCar(Line::Serial, Move::NoGap, Edited::BasicPage);
+}
+
+TEST_F(AnotherEcuEndToEnd, EscInTheMapEditorAfterAnotherCarWritesNothingOfTheFirstsMap) {
+  CancelOnTheNextCar(Line::Usb, Move::NoGap, Edited::MapEditor);
 }

@@ -29,6 +29,7 @@
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigRead.h"
+#include "session/ConfigSend.h"
 #include "sim/tools/support/StartingConfiguration.h"
 #include "support/ProgramLook.h"
 
@@ -233,6 +234,151 @@ TEST_F(ConfigPagesEndToEnd, EnterOnTheFocusedCancelGivesTheChangeBack) {
   EXPECT_EQ(page->result(), 2) << "closed as Cancel";
   EXPECT_EQ(Session().CNF[kCnfChangeOverSpeed], 2000);
   EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfChangeOverSpeed, 2000}}); }));
+}
+
+// Two pages edit bits of one word. Esc on one gives back only the bits it changed, over the word as
+// it stands: what the other page kept with OK stays, in the program and at the ECU.
+TEST_F(ConfigPagesEndToEnd, EscGivesBackOnlyThePagesOwnBitsOfASharedWord) {
+  struct Row {
+    const char* word;
+    ConfigBlock block;
+    int index;
+    const char* basicControl;
+    std::uint16_t basicBit;
+    const char* otherPage;
+    const char* otherControl;
+    std::uint16_t otherBit;
+  };
+  const Row rows[] = {
+      {"CNF 19", ConfigBlock::Cnf, kCnfOptions, "CBUsarMAP", kCnfOptionMapStrategy, "FConfiguracionAvanzada",
+       "RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango", kCnfOptionShowPetrolOutsideRange},
+      {"CNF2 37", ConfigBlock::Cnf2, kCnf2ObdOptions, "CB_ConmutarEnLazoCerrado", kCnf2ClosedLoopChangeOver,
+       "FOBD2Settings", "SBUseShortTermFuelCorrection", kCnf2ObdUseShortTermFuelCorrection}};
+  ecu.cnf[kCnfOptions] = 0;
+  ecu.cnf2[kCnf2ObdOptions] = 0;
+  StartOnLine();
+  const auto inEcu = [&](const Row& row) {
+    return row.block == ConfigBlock::Cnf ? EcuCnf()[std::size_t(row.index)]
+                                         : EcuCnf2()[std::size_t(row.index)];
+  };
+  const auto inSession = [&](const Row& row) -> std::int16_t& {
+    return row.block == ConfigBlock::Cnf ? Session().CNF[std::size_t(row.index)]
+                                         : Session().CNF2[std::size_t(row.index)];
+  };
+  const auto tick = [&](ConfigPage* page, const char* name) {
+    auto* box = page->findChild<QCheckBox*>(name);
+    ASSERT_TRUE(box) << name;
+    ASSERT_TRUE(box->isEnabled()) << name;
+    ASSERT_FALSE(box->isChecked()) << name;
+    box->click();
+  };
+  for (const Row& row : rows) {
+    for (const bool basicCancels : {true, false}) {
+      SCOPED_TRACE(std::string(row.word) +
+                   (basicCancels ? ", Esc on the basic page" : ", Esc on the other page"));
+      inSession(row) = 0;
+      MarkConfigChanged(Session());
+      Settle();
+      ASSERT_EQ(inEcu(row), 0);
+      ConfigPage* other = PageNamed<ConfigPage>(row.otherPage);
+      const auto openOther = [&] {
+        window->ShowWindow(row.otherPage);
+        ASSERT_TRUE(Activated(other));
+        Settle();
+      };
+      ConfigPage* cancelled = basicCancels ? static_cast<ConfigPage*>(Basic()) : other;
+      ConfigPage* kept = basicCancels ? other : static_cast<ConfigPage*>(Basic());
+      const std::uint16_t cancelledBit = basicCancels ? row.basicBit : row.otherBit;
+      const std::uint16_t keptBit = basicCancels ? row.otherBit : row.basicBit;
+      // The page cancelled later is opened first, and its bit reaches the ECU.
+      if (basicCancels)
+        ASSERT_NO_FATAL_FAILURE(OpenBasicPage());
+      else
+        ASSERT_NO_FATAL_FAILURE(openOther());
+      ASSERT_NO_FATAL_FAILURE(tick(cancelled, basicCancels ? row.basicControl : row.otherControl));
+      ASSERT_TRUE(WaitUntil([&] { return inEcu(row) == cancelledBit; }));
+      // The other page sets its bit and keeps it with OK.
+      if (basicCancels)
+        ASSERT_NO_FATAL_FAILURE(openOther());
+      else
+        ASSERT_NO_FATAL_FAILURE(OpenBasicPage());
+      ASSERT_NO_FATAL_FAILURE(tick(kept, basicCancels ? row.otherControl : row.basicControl));
+      kept->SBAceptar->click();
+      ASSERT_TRUE(WaitUntil([&] { return inEcu(row) == (cancelledBit | keptBit); }));
+
+      ASSERT_TRUE(ClickOn(cancelled));
+      Press(cancelled, Qt::Key_Escape);
+      EXPECT_FALSE(cancelled->isVisible());
+      EXPECT_EQ(inSession(row), keptBit) << "the bit kept with OK is gone";
+      Settle();
+      EXPECT_EQ(inEcu(row), keptBit);
+    }
+  }
+}
+
+// A page opened only to look, and left with Esc, writes nothing: the values its lists could not show
+// as they are (a change-over speed of 25 rpm, overlapping cycles above 10) reach the ECU neither then
+// nor with the next change made elsewhere, and the configuration does not count as unsaved.
+TEST_F(ConfigPagesEndToEnd, APageOnlyLookedAtWritesNothingOfWhatItsListsShow) {
+  ecu.cnf[kCnfChangeOverSpeed] = 25;
+  ecu.cnf[kCnfOverlapCyclesToGas] = 22;
+  ecu.cnf[kCnfOverlapCyclesToPetrol] = 23;
+  ecu.cnf[kCnfCiclosEscalonamiento] = 79;
+  ecu.cnf[kCnfCorrection] = 100;
+  StartOnLine();
+  Session().MarkSaved();
+  const std::vector<std::pair<int, int>> looked{{kCnfChangeOverSpeed, 25},
+                                                {kCnfOverlapCyclesToGas, 22},
+                                                {kCnfOverlapCyclesToPetrol, 23},
+                                                {kCnfCiclosEscalonamiento, 79}};
+  ASSERT_TRUE(EcuHolds(looked));
+  for (const char* name : {"FConfiguracion", "FConfiguracionAvanzada"}) {
+    SCOPED_TRACE(name);
+    window->ShowWindow(name);
+    auto* page = PageNamed<ConfigPage>(name);
+    ASSERT_TRUE(Activated(page));
+    Settle();
+    Press(page, Qt::Key_Escape);
+    EXPECT_FALSE(page->isVisible());
+    Settle();
+    EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
+    for (const auto& [word, value] : looked)
+      EXPECT_EQ(Session().CNF[std::size_t(word)], value) << "CNF " << word;
+  }
+  ASSERT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // + 1 %
+  ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfCorrection, 110}}); }));
+  Settle();
+  EXPECT_TRUE(EcuHolds(looked)) << "change-over speed " << EcuCnf()[kCnfChangeOverSpeed] << ", cycles "
+                                << EcuCnf()[kCnfOverlapCyclesToGas] << "/"
+                                << EcuCnf()[kCnfOverlapCyclesToPetrol] << "/"
+                                << EcuCnf()[kCnfCiclosEscalonamiento];
+}
+
+// What a page's list shows in place of a value it cannot show is the user's once kept: OK keeps it
+// (it goes with the next change sent), choosing it writes it, and Cancel gives it back.
+TEST_F(ConfigPagesEndToEnd, OkOrAChoiceWritesWhatTheListShows) {
+  ecu.cnf[kCnfChangeOverSpeed] = 25;
+  ecu.cnf[kCnfOverlapCyclesToGas] = 22;
+  ecu.cnf[kCnfCorrection] = 100;
+  StartOnLine();
+  OpenBasicPage();
+  Basic()->SBAceptar->click();
+  EXPECT_EQ(Session().CNF[kCnfChangeOverSpeed], 500);
+  ASSERT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // + 1 %
+  ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfChangeOverSpeed, 500}, {kCnfCorrection, 110}}); }));
+
+  window->ShowWindow("FConfiguracionAvanzada");
+  auto* advanced = PageNamed<ConfigPage>("FConfiguracionAvanzada");
+  ASSERT_TRUE(Activated(advanced));
+  Settle();
+  auto* toGas = advanced->findChild<QComboBox*>("SGCiclosCambioAGAS");
+  ASSERT_TRUE(toGas);
+  ASSERT_EQ(toGas->currentIndex(), 10);
+  emit toGas->activated(10);
+  ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfOverlapCyclesToGas, 10}}); }));
+  advanced->SBCancelar->click();
+  Settle();
+  EXPECT_TRUE(EcuHolds({{kCnfOverlapCyclesToGas, 22}})) << "Cancel gives the value back";
 }
 
 // The basic page and the injector sub-page open off line; the ECU comes on line with its own

@@ -254,6 +254,89 @@ TEST_F(WorkingCopyReplaced, AReplacementDuringAnotherPagesRereadShowsOnEveryOpen
   }
 }
 
+// A window's edits belong to the configuration they were made on. The basic page chose "Rail" (or the
+// map editor set the map at zero), the ECU took it, and with the window open the user takes another
+// configuration that holds the same: a file, a reference, the factory defaults. Esc then gives back
+// nothing of what came before it, in the program or at the ECU.
+TEST_F(WorkingCopyReplaced, AFileAReferenceOrTheFactoryDefaultsEndTheWindowsRecord) {
+  enum class By { File, Reference, FactoryDefaults };
+  struct Row {
+    const char* what;
+    By by;
+    const char* entry;
+  };
+  const Row rows[] = {
+      {"File > Open", By::File, "Abrir1"},
+      {"Open Reference", By::Reference, "OpenReferenceConfiguration1"},
+      {"factory defaults, map editor", By::FactoryDefaults, "RestablecerConfiguracindeFbrica1"}};
+  constexpr int kRail = 1;
+  ecu.cnf[kCnfGasInjectorType] = 0;  // "Custom Definition"
+  for (int i = 0; i < 256; ++i) ecu.maps[0][std::size_t(i)] = std::uint8_t(10 + i % 20);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (window) {
+      window->Session.MarkSaved();
+      window->close();
+      window.reset();
+    }
+    device.attachEcu(0, ecu);
+    ASSERT_NO_FATAL_FAILURE(StartOnLine());
+    ConfigPage* page = nullptr;
+    if (row.by == By::FactoryDefaults) {
+      ASSERT_TRUE(Press(window.get(), Qt::Key_F7, Qt::ControlModifier));
+      auto* editor = PageNamed<TFMapeo>("FMapeo");
+      page = editor;
+      ASSERT_TRUE(Activated(editor));
+      PumpFor(200ms);
+      editor->SBResetMapa->click();
+      ASSERT_TRUE(WaitUntil([&] { return EcuMap() == MapPage{} && Session().MapSendCountdown[0] == 0; }));
+    } else {
+      ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
+      auto* basic = PageNamed<TFConfiguracion>("FConfiguracion");
+      page = basic;
+      ASSERT_TRUE(Activated(basic));
+      Settle();
+      basic->SGTipoInyectorGas->setCurrentIndex(kRail);
+      emit basic->SGTipoInyectorGas->activated(kRail);
+      ASSERT_EQ(Session().CNF[kCnfGasInjectorType], kRail);
+      Settle();
+      ASSERT_TRUE(EcuHolds({{kCnfGasInjectorType, kRail}}));
+      QTemporaryDir folder;
+      openPath = folder.filePath("customer.qzp").toStdString();
+      FakeMainWindow other;
+      EcuSession file(other);
+      file.CNF = Session().CNF;
+      file.CNF2 = Session().CNF2;
+      file.MapPages = Session().MapPages;
+      file.CNF[30] = 4321;  // differs elsewhere
+      ASSERT_EQ(SaveConfigurationFile(file, openPath), kFileOk);
+      AnswerDialogs();
+      window->Entry(row.entry)->trigger();
+      ASSERT_TRUE(WaitUntil([&] { return Session().CNF[30] == 4321; }));
+    }
+    if (row.by == By::FactoryDefaults) {
+      const CnfBlock before = Session().CNF;
+      AnswerDialogs();
+      window->Entry(row.entry)->trigger();
+      ASSERT_TRUE(WaitUntil([&] { return Session().CNF != before; })) << "the defaults were not taken";
+    }
+    Settle();
+    const CnfBlock taken = Session().CNF;
+    const MapPage takenMap = Session().MapPages[0];
+    ASSERT_TRUE(page->isVisible());
+
+    ASSERT_TRUE(ClickOn(page));
+    ASSERT_TRUE(Press(page, Qt::Key_Escape));
+    EXPECT_FALSE(page->isVisible());
+    Settle();
+    EXPECT_EQ(Session().CNF, taken) << "injector type " << Session().CNF[kCnfGasInjectorType] << ", word 5 "
+                                    << Session().CNF[5];
+    EXPECT_EQ(Session().MapPages[0], takenMap) << "cell 0: " << int(Session().MapPages[0][0]);
+    EXPECT_EQ(EcuCnf(), taken);
+    EXPECT_EQ(EcuMap(), takenMap);
+  }
+}
+
 // With the map editor open the ECU leaves and comes back; a step clicked as soon as the connect has
 // ended, before the editor's next tick, is given back by Esc: the snapshot is the map the connect read.
 TEST_F(WorkingCopyReplaced, EscGivesBackAMapStepMadeAsTheConnectEnds) {

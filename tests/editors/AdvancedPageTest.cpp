@@ -113,6 +113,7 @@ TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
   session.CNF[kCnfOverlapCyclesToPetrol] = -3;
   session.CNF[kCnfCiclosEscalonamiento] = 20;
   session.CNF[kCnfOptions] = static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange);
+  session.FirmwareVersion = 0x293;  // no petrol add-on at the gas limit
   session.CNF2[kCnf2MapMin] = -9;
   session.CNF2[kCnf2PrailMaxInMapMin] = 1500;
   session.CNF2[kCnf2VelocidadCambioSustitucion] = 300;
@@ -143,6 +144,27 @@ TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
 
   advanced->SBCancelar->click();  // the cleared bit is given back like an edit
   EXPECT_EQ(session.CNF[kCnfOptions] & 0x2000, 0x2000);
+}
+
+// The petrol add-on at the gas limit is the map editor's option: the page's load clears it only where
+// the ECU's firmware has no such option, and leaves the word alone everywhere else.
+TEST_F(AdvancedPageTest, TheLoadClearsThePetrolAddOnOnlyWhereTheFirmwareLacksIt) {
+  for (const auto& [firmware, cleared] : {std::pair{0x293, true}, {0x294, false}, {0x400, false}}) {
+    SCOPED_TRACE(firmware);
+    session.FirmwareVersion = firmware;
+    session.Unit1.LiveFirmwareVersion = static_cast<std::uint16_t>(firmware);
+    liveFirmware = static_cast<std::int16_t>(firmware);
+    session.CNF[kCnfOptions] = static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange);
+    session.ClearModifiedFlags();
+    marks = 0;
+    Open(*advanced);
+    EXPECT_EQ(session.CNF[kCnfOptions],
+              cleared ? kCnfOptionShowPetrolOutsideRange
+                      : static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange));
+    EXPECT_EQ(session.CNF_MODIFICADO[kCnfOptions], cleared);
+    EXPECT_EQ(marks, cleared ? 1 : 0);
+    advanced->SBAceptar->click();
+  }
 }
 
 TEST_F(AdvancedPageTest, CancelGivesBackEveryWordThePageWroteInBothBlocks) {

@@ -112,8 +112,8 @@ TEST_F(BasicPageTest, TheClosedLoopBoxNeedsFirmware300OnAnObdPlatform) {
 TEST_F(BasicPageTest, TheEngineTypeShowsOrClosesTheVEnginePage) {
   constexpr int kInLine = 0;
   constexpr int kVEngine = 1;
-  Open(*basic);
   const CnfBlock atOpening = session.CNF;
+  Open(*basic);
   Choose(basic->SGTipoMotor, kVEngine);
   EXPECT_EQ(session.CNF[kCnfEngineType], kVEngine);
   ASSERT_TRUE(vEngine->isVisible());

@@ -83,8 +83,10 @@ TEST_F(ConfigPageTest, CloseReasonsKeepOrGiveBackExactlyThePagesWords) {
     SCOPED_TRACE(row.how);
     session.CNF[kCnfGasInjectorType] = 0;
     session.CNF2[kCnf2DiametroPicos] = 2000;
-    Open(*basic);
+    // What the load shows in place of a word its list cannot show is the page's: Cancel gives that back
+    // too.
     const CnfBlock atActivation = session.CNF;
+    Open(*basic);
     basic->SGTipoInyectorGas->setFocus();
     Choose(basic->SGTipoInyectorGas, kRail);
     Choose(basic->SG_CNF2_DIAMETRO_PICOS, 0);
@@ -116,8 +118,8 @@ TEST_F(ConfigPageTest, CloseReasonsKeepOrGiveBackExactlyThePagesWords) {
 
 TEST_F(ConfigPageTest, ACancelWithoutChangeWritesAndMarksNothing) {
   session.MarkSaved();
-  Open(*basic);
   const CnfBlock before = session.CNF;
+  Open(*basic);  // its lists show words they cannot show as they are: the page's, not the user's
   basic->SBCancelar->click();
   EXPECT_EQ(session.CNF, before);
   EXPECT_EQ(marks, 0);
@@ -168,8 +170,8 @@ TEST_F(ConfigPageTest, CancelGivesBackEverythingSinceThePageOpenedWhateverWindow
   for (const Row& row : rows) {
     SCOPED_TRACE(row.detour);
     session.CNF[kCnfLambda1Type] = 1;
-    Open(*basic);
     const CnfBlock atOpening = session.CNF;
+    Open(*basic);
     Choose(basic->SGTipoSonda1, 4);
     row.take();
     ASSERT_TRUE(basic->isVisible());
@@ -254,8 +256,8 @@ TEST_F(ConfigPageTest, EnterOnAFocusedButtonIsThatButtonsClickOnEveryPage) {
   for (const Row& row : rows)
     for (const bool cancel : {true, false}) {
       SCOPED_TRACE(std::string(row.page) + (cancel ? ", Cancel" : ", OK"));
-      Open(*row.window);
       const int loaded = ReadPart(session, row.word);
+      Open(*row.window);
       ConfigEdit(*row.window).Set(row.word, kEdited);  // as the page's own controls write it
       QPushButton* button = cancel ? row.window->SBCancelar : row.window->SBAceptar;
       button->setFocus();

@@ -110,9 +110,11 @@ TEST_F(TFConfigKeyInputTest, EscAndTheWindowManagerDoNotCloseTheDialog) {
   EXPECT_TRUE(stillOpen);
 }
 
-TEST_F(TFConfigKeyInputTest, EnterPressesOkWhereverTheFocusIs) {
+// Enter is OK, except on a focused button, where it is that button's click: on Cancel no key goes out.
+TEST_F(TFConfigKeyInputTest, EnterPressesOkUnlessAButtonHasTheFocus) {
   for (const int key : {Qt::Key_Return, Qt::Key_Enter})
-    for (QWidget* focus : std::initializer_list<QWidget*>{dialog.Edit1, dialog.SBCancelar}) {
+    for (QWidget* focus :
+         std::initializer_list<QWidget*>{dialog.Edit1, dialog.SBAceptar, dialog.SBCancelar}) {
       SCOPED_TRACE(focus->objectName().toStdString() + " " + std::to_string(key));
       sent.clear();
       WhenShown([&] {
@@ -120,7 +122,9 @@ TEST_F(TFConfigKeyInputTest, EnterPressesOkWhereverTheFocusIs) {
         focus->setFocus();
         Press(focus, key);
       });
-      EXPECT_TRUE(RunConfigKeyEntry(dialog, Sender(), mainWindow));
-      EXPECT_EQ(sent.size(), 3u);
+      const bool sentKey = RunConfigKeyEntry(dialog, Sender(), mainWindow);
+      const bool cancel = focus == dialog.SBCancelar;
+      EXPECT_EQ(sentKey, !cancel);
+      EXPECT_EQ(sent.size(), cancel ? 0u : 3u);
     }
 }
