@@ -222,7 +222,6 @@ void Dashboard::ShowLambdaValue(int input) {
 }
 
 void Dashboard::ClearDashboard() {
-  if (session_.ConnectInProgress) return;
   const CanvasHold hold(canvasLock_);
   Cnf19Copy = std::uint16_t(session_.CNF[kCnfOptions]);
 

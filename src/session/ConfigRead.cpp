@@ -177,7 +177,7 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   // Each block taken left the modified flags on the words still owed to the ECU, and on no other.
   session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
                         ConfigBlock::MapPage2});
-  session.ForgetFileNotHoldingWorkingCopy(replaced);
+  session.ForgetFileNotHoldingWorkingCopy(replaced, KeepsOwedWords(session));
   return true;
 }
 

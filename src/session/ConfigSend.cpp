@@ -43,10 +43,10 @@ void SendWait(const EcuSession& session, Ms step) {
 
 // Claims the send for this block, or says why not. A locked ECU gets nothing; the user hears of it
 // once until the main timer re-arms the notice, and the status bar says that the ECU does not hold
-// the working copy. The refused change is noted in `refused`, to go out once the ECU takes changes,
-// and the block in `readBefore`, to be read again first then. A block that owes the ECU nothing (the
-// user put its words back) is no refused change: the locked ECU already holds it.
-bool BeginSend(EcuSession& session, bool owed, bool& refused, bool& readBefore) {
+// the working copy. The refused change is noted in `refused`, to go out once the ECU takes changes.
+// A block that owes the ECU nothing (the user put its words back) is no refused change: the locked
+// ECU already holds it.
+bool BeginSend(EcuSession& session, bool owed, bool& refused) {
   if (session.SendInProgress) return false;
   session.SendInProgress = true;
   if (session.Unit1.LockWord & kLockConfigurationLocked) {
@@ -60,7 +60,6 @@ bool BeginSend(EcuSession& session, bool owed, bool& refused, bool& readBefore) 
       session.ShowMessageBox(session.mainWindow().WindowTitleText(), kLockedConfigurationText);
     }
     refused = true;
-    readBefore = true;
     session.SendFailed = true;
     ++session.SendsNotHeld;
     session.SendInProgress = false;
@@ -75,14 +74,13 @@ void MakeDue(bool& refused, std::int32_t& countdown) {
 }
 
 // `superseded`: a newer change of the block stopped the send and is due in its turn. A block the ECU
-// did not take after all attempts is noted in `gaveUpFor`, to be read again first (`readBefore`) and
-// to go again on its own after a pause while `retry` has tries left; one it holds is no longer.
-void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded, bool& gaveUpFor, bool& readBefore,
+// did not take after all attempts is noted in `gaveUpFor`, to go again on its own after a pause while
+// `retry` has tries left; one it holds is no longer.
+void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded, bool& gaveUpFor,
              EcuSession::GaveUpRetry& retry) {
   if (gaveUp) {
     session.SendFailed = true;
     gaveUpFor = true;
-    readBefore = true;
     retry.ticks = retry.left > 0 ? kGaveUpRetryPauseTicks : 0;
     if (retry.left > 0) --retry.left;
   } else if (held) {
@@ -94,27 +92,71 @@ void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded, bool&
   session.SendInProgress = false;
 }
 
+// The ECU changed by itself a word the user owes it nothing in: `readBack` differs from `wanted`
+// where `wanted` holds what the session last knew the ECU held (`ecu`).
+template <typename Block>
+bool EcuChangedWordsNotOwed(const Block& readBack, const Block& wanted, const Block& ecu) {
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (wanted[i] == ecu[i] && readBack[i] != wanted[i]) return true;
+  return false;
+}
+
+// How a send ends when a read it needed did not complete: the ECU is gone or a newer change is due
+// (stopped), or the ECU did not answer in agreement (given up).
+SendEnd EndOfFailedRead(const EcuSession& session, const TQzComm& comm, const std::int32_t& countdown) {
+  return !OnSessionConnection(session, comm) || countdown != 0 ? SendEnd::Stopped : SendEnd::GaveUp;
+}
+
+// Reads the block again (`read`: agreed reads, each word the user does not owe taken from the ECU)
+// and tells listeners when that changed the working copy. False when the read did not complete; the
+// session's idea of the ECU's block is then as before it.
+bool TakeEcuWords(EcuSession& session, const std::function<bool()>& read) {
+  const EcuSession::FileContent before = session.ContentForFile();
+  const EcuSession::EcuBlocks ecuBefore = session.EcuContent();
+  EcuSession::ConfigOperation operation(session);
+  if (!read()) {
+    session.RestoreEcuContent(ecuBefore);
+    return false;
+  }
+  if (session.ContentForFile() != before) {
+    session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0});
+    session.ForgetFileNotHoldingWorkingCopy(before, true);
+  }
+  return true;
+}
+
 // Writes one configuration block in attempts with read-back. `request` asks the ECU for its block,
-// `copy` takes what it answered, `write` sends the wanted block. A read-back that did not arrive
-// never counts as a match. Only the first stage stops before its first read for a pending change.
-// The send stops as soon as the link has another connection: whatever answers now is read before
-// anything is written to it.
+// `copy` takes what it answered, `write` sends `wanted`. A read-back that did not arrive never counts
+// as a match. A read-back in which the ECU changed words the user does not owe it (`ecu`: the ECU's
+// block as last read) has them taken: `retake` reads the block again into the working copy
+// (`working`), and the user's owed words go over that. Only the first stage stops before its first
+// read for a pending change. The send stops as soon as the link has another connection: whatever
+// answers now is read before anything is written to it.
 template <typename Block, typename Request, typename Copy, typename Write>
-SendEnd SendBlock(EcuSession& session, const TQzComm& comm, const Block& wanted, bool stopOnPendingChange,
-                  Request request, Copy copy, Write write) {
+SendEnd SendBlock(EcuSession& session, TQzComm& comm, Block& wanted, const Block& working, const Block& ecu,
+                  bool stopOnPendingChange, Request request, Copy copy, Write write,
+                  const std::function<bool()>& retake) {
   for (int attempt = 0;;) {
     if (!OnSessionConnection(session, comm) || (stopOnPendingChange && session.ConfigSendCountdown != 0))
       return SendEnd::Stopped;
-    const LinkResult answered = request();
+    // The interface's copy of the block is brought up to date first, so that a word the ECU changed
+    // by itself since the last write shows in the read-back.
+    comm.RefreshConfig(session.Connection);
     SendWait(session, kConfigWaitStep);
     if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
+    const LinkResult answered = request();
     Block readBack{};
     copy(readBack);
-    if (answered == LinkResult::Done && readBack == wanted && attempt >= kFirstCountingAttempt)
-      return SendEnd::Held;
-    write(wanted);
-    SendWait(session, kConfigWaitStep);
-    if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
+    if (answered == LinkResult::Done && EcuChangedWordsNotOwed(readBack, wanted, ecu)) {
+      if (!TakeEcuWords(session, retake)) return EndOfFailedRead(session, comm, session.ConfigSendCountdown);
+      wanted = working;
+    } else {
+      if (answered == LinkResult::Done && readBack == wanted && attempt >= kFirstCountingAttempt)
+        return SendEnd::Held;
+      write(wanted);
+      SendWait(session, kConfigWaitStep);
+      if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
+    }
     if (++attempt == kSendAttempts) return SendEnd::GaveUp;
   }
 }
@@ -130,27 +172,13 @@ void RenewGaveUpRetries(EcuSession& session) {
   MakeGaveUpChangesDue(session);
 }
 
-// A block the ECU may have changed since the session last read it (`readBefore`: a change of the
-// user's waited for it) is read again before anything is written to it, so that the send puts the
-// user's owed words over what the ECU holds now and never older words over what it changed. Nothing
-// when the read went; otherwise how the send ends: stopped (the ECU is gone, or a newer change is
-// due) or given up (the ECU did not answer in agreement).
-std::optional<SendEnd> ReadAgainFirst(EcuSession& session, const TQzComm& comm, const bool& readBefore,
-                                      const std::function<bool()>& read) {
-  if (!readBefore) return std::nullopt;
-  const EcuSession::FileContent replaced = session.ContentForFile();
-  const EcuSession::EcuBlocks ecuBefore = session.EcuContent();
-  EcuSession::ConfigOperation operation(session);
-  if (!read()) {
-    session.RestoreEcuContent(ecuBefore);
-    const bool stopped = !OnSessionConnection(session, comm) || session.ConfigSendCountdown != 0;
-    return stopped ? SendEnd::Stopped : SendEnd::GaveUp;
-  }
-  if (session.ContentForFile() != replaced) {
-    session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0});
-    session.ForgetFileNotHoldingWorkingCopy(replaced);
-  }
-  return std::nullopt;
+// Every send reads its block first: the ECU may have changed words since the session last read it
+// (a calibration settling), and the send puts the user's owed words over what the ECU holds now, never
+// older words over what it changed. Nothing when the read went; otherwise how the send ends.
+std::optional<SendEnd> ReadFirst(EcuSession& session, const TQzComm& comm, const std::int32_t& countdown,
+                                 const std::function<bool()>& read) {
+  if (TakeEcuWords(session, read)) return std::nullopt;
+  return EndOfFailedRead(session, comm, countdown);
 }
 
 }  // namespace
@@ -238,44 +266,48 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   }
   // A new connection is connected to first: its configuration replaces this one.
   if (ConnectionChanged(session, comm)) return false;
-  if (!BeginSend(session, session.OwesConfiguration(), session.RefusedByLock.config,
-                 session.ReadBeforeSend.config))
-    return false;
+  if (!BeginSend(session, session.OwesConfiguration(), session.RefusedByLock.config)) return false;
   auto& retry = session.GaveUpRetries[0];
-  if (const std::optional<SendEnd> end = ReadAgainFirst(session, comm, session.ReadBeforeSend.config, [&] {
-        return ReadCnfStable(session, comm) && ReadCnf2Stable(session, comm);
-      })) {
-    EndSend(session, *end == SendEnd::GaveUp, false, session.ConfigSendCountdown != 0,
-            session.SendsGaveUp.config, session.ReadBeforeSend.config, retry);
-    return false;
-  }
-
-  const ConnectionNumber connection = session.Connection;
-  const CnfBlock cnf = session.CNF;
-  const SendEnd cnfEnd = SendBlock(
-      session, comm, cnf, true, [&] { return comm.ReadCnf(connection); },
-      [&](auto& block) { comm.CopyCnf(block); },
-      [&](const auto& block) { comm.WriteCnf(block, connection); });
-
   // The second block goes by the firmware the ECU reports now (as two identity frames agreed on
   // it), not by what the connect read.
+  const bool hasCnf2 = static_cast<std::int16_t>(comm.GetEcuIdentity().firmware) > kLastFirmwareWithoutCnf2;
+  if (const std::optional<SendEnd> end = ReadFirst(session, comm, session.ConfigSendCountdown, [&] {
+        return ReadCnfStable(session, comm) && (!hasCnf2 || ReadCnf2Stable(session, comm));
+      })) {
+    EndSend(session, *end == SendEnd::GaveUp, false, session.ConfigSendCountdown != 0,
+            session.SendsGaveUp.config, retry);
+    return false;
+  }
+  if (!hasCnf2) session.EcuHoldsCnf2(session.CNF2);  // firmware without it: nothing of it is owed
+
+  const ConnectionNumber connection = session.Connection;
+  // A block the ECU already holds word for word (it took them before, or the user put them back) is
+  // not written.
+  SendEnd cnfEnd = SendEnd::Held;
+  const bool cnfOwed = session.CNF != session.EcuCnf;
+  if (cnfOwed) {
+    CnfBlock cnf = session.CNF;
+    cnfEnd = SendBlock(
+        session, comm, cnf, session.CNF, session.EcuCnf, true, [&] { return comm.ReadCnf(connection); },
+        [&](auto& block) { comm.CopyCnf(block); },
+        [&](const auto& block) { comm.WriteCnf(block, connection); },
+        [&] { return ReadCnfStable(session, comm); });
+    if (cnfEnd == SendEnd::Held) session.EcuHoldsCnf(cnf);
+  }
   std::optional<SendEnd> cnf2End;
-  if (static_cast<std::int16_t>(comm.GetEcuIdentity().firmware) > kLastFirmwareWithoutCnf2) {
-    const Cnf2Block cnf2 = session.CNF2;
+  if (hasCnf2 && cnfEnd != SendEnd::Stopped && session.CNF2 != session.EcuCnf2) {
+    Cnf2Block cnf2 = session.CNF2;
     cnf2End = SendBlock(
-        session, comm, cnf2, false, [&] { return comm.ReadCnf2(connection); },
-        [&](auto& block) { comm.CopyCnf2(block); },
-        [&](const auto& block) { comm.WriteCnf2(block, connection); });
+        session, comm, cnf2, session.CNF2, session.EcuCnf2, !cnfOwed,
+        [&] { return comm.ReadCnf2(connection); }, [&](auto& block) { comm.CopyCnf2(block); },
+        [&](const auto& block) { comm.WriteCnf2(block, connection); },
+        [&] { return ReadCnf2Stable(session, comm); });
     if (cnf2End == SendEnd::Held) session.EcuHoldsCnf2(cnf2);
-  } else if (cnfEnd == SendEnd::Held) {
-    session.EcuHoldsCnf2(session.CNF2);  // firmware without it: nothing of it is owed
   }
 
-  if (cnfEnd == SendEnd::Held) session.EcuHoldsCnf(cnf);
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
   const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
-  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0, session.SendsGaveUp.config,
-          session.ReadBeforeSend.config, retry);
+  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0, session.SendsGaveUp.config, retry);
   return held;
 }
 
@@ -294,38 +326,44 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
   }
   if (ConnectionChanged(session, comm)) return false;
   const auto p = static_cast<std::size_t>(page);
-  if (!BeginSend(session, session.OwesMapPage(page), session.RefusedByLock.maps[p],
-                 session.ReadBeforeSend.maps[p]))
-    return false;
+  if (!BeginSend(session, session.OwesMapPage(page), session.RefusedByLock.maps[p])) return false;
   auto& retry = session.GaveUpRetries[1 + p];
   std::int32_t& pageCountdown = session.MapSendCountdown[page];
-  if (const std::optional<SendEnd> end = ReadAgainFirst(session, comm, session.ReadBeforeSend.maps[p], [&] {
-        return ReadMapPageStable(session, comm, page);
-      })) {
-    EndSend(session, *end == SendEnd::GaveUp, false, pageCountdown != 0, session.SendsGaveUp.maps[p],
-            session.ReadBeforeSend.maps[p], retry);
+  const auto read = [&] { return ReadMapPageStable(session, comm, page); };
+  if (const std::optional<SendEnd> end = ReadFirst(session, comm, pageCountdown, read)) {
+    EndSend(session, *end == SendEnd::GaveUp, false, pageCountdown != 0, session.SendsGaveUp.maps[p], retry);
     return false;
   }
 
   const ConnectionNumber connection = session.Connection;
-  const MapPage wanted = session.MapPages[p];
-  SendEnd end = SendEnd::Stopped;
-  for (int attempt = 0; pageCountdown == 0 && OnSessionConnection(session, comm);) {
+  MapPage wanted = session.MapPages[p];
+  // A page the ECU already holds byte for byte is not written.
+  SendEnd end = session.OwesMapPage(page) ? SendEnd::Stopped : SendEnd::Held;
+  for (int attempt = 0; end != SendEnd::Held && pageCountdown == 0 && OnSessionConnection(session, comm);) {
     if (!SelectEcuMapPage(session, comm, page)) break;
     MapPage readBack{};
-    const MapReadResult read = ReadMapPage(comm, readBack, pageCountdown, connection);
+    const MapReadResult result = ReadMapPage(comm, readBack, pageCountdown, connection);
     if (pageCountdown != 0 || ConnectionChanged(session, comm)) break;
-    if (read == MapReadResult::Read && readBack == wanted && attempt >= kFirstCountingAttempt) {
-      end = SendEnd::Held;
-      break;
-    }
-    comm.WriteMap(wanted, connection);
-    // A newer configuration change cuts the map send short, and the page goes out again once the
-    // configuration is sent; a newer change of the page is seen at the next read-back.
-    SendWait(session, kMapWaitStep);
-    if (session.ConfigSendCountdown != 0) {
-      pageCountdown = 1;
-      break;
+    if (result == MapReadResult::Read && EcuChangedWordsNotOwed(readBack, wanted, session.EcuMapPages[p])) {
+      // Cells the ECU changed by itself are taken, and the user's owed cells go over them.
+      if (!TakeEcuWords(session, read)) {
+        end = EndOfFailedRead(session, comm, pageCountdown);
+        break;
+      }
+      wanted = session.MapPages[p];
+    } else {
+      if (result == MapReadResult::Read && readBack == wanted && attempt >= kFirstCountingAttempt) {
+        end = SendEnd::Held;
+        break;
+      }
+      comm.WriteMap(wanted, connection);
+      // A newer configuration change cuts the map send short, and the page goes out again once the
+      // configuration is sent; a newer change of the page is seen at the next read-back.
+      SendWait(session, kMapWaitStep);
+      if (session.ConfigSendCountdown != 0) {
+        pageCountdown = 1;
+        break;
+      }
     }
     if (++attempt == kSendAttempts) {
       end = SendEnd::GaveUp;
@@ -334,6 +372,6 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
   }
   if (end == SendEnd::Held) session.EcuHoldsMapPage(page, wanted);
   EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0,
-          session.SendsGaveUp.maps[p], session.ReadBeforeSend.maps[p], retry);
+          session.SendsGaveUp.maps[p], retry);
   return end == SendEnd::Held;
 }

@@ -134,6 +134,7 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
   if (copy.cnf2Read) {
     session.CNF2 = copy.cnf2;
     session.CNF2_MODIFICADO.fill(true);
+    MarkConfigChanged(session);
     session.NoteReplaced({ConfigBlock::Cnf2});
   }
   for (int page = 0; page < kMapPages; ++page) {

@@ -125,24 +125,21 @@ void EcuSession::TakeEcuCnf(const CnfBlock& read, bool keepOwed) {
 // Read after the first block, always: with it, the configuration is known as the ECU holds it now.
 void EcuSession::TakeEcuCnf2(const Cnf2Block& read, bool keepOwed) {
   TakeUnder(CNF2, EcuCnf2, read, keepOwed, [this](std::size_t i, bool owed) { CNF2_MODIFICADO[i] = owed; });
-  ReadBeforeSend.config = false;
 }
 
 void EcuSession::TakeEcuMapPage(int page, const MapPage& read, bool keepOwed) {
   const auto p = static_cast<std::size_t>(page);
   TakeUnder(MapPages[p], EcuMapPages[p], read, keepOwed, [](std::size_t, bool) {});
-  ReadBeforeSend.maps[p] = false;
 }
 
 EcuSession::EcuBlocks EcuSession::EcuContent() const {
-  return {EcuCnf, EcuCnf2, EcuMapPages, ReadBeforeSend};
+  return {EcuCnf, EcuCnf2, EcuMapPages};
 }
 
 void EcuSession::RestoreEcuContent(const EcuBlocks& blocks) {
   EcuCnf = blocks.cnf;
   EcuCnf2 = blocks.cnf2;
   EcuMapPages = blocks.maps;
-  ReadBeforeSend = blocks.readBeforeSend;
 }
 
 void EcuSession::ForgetChangesNoLongerOwed(int exchangedPages) {
@@ -157,7 +154,6 @@ void EcuSession::ForgetChangesNoLongerOwed(int exchangedPages) {
   const bool configOwed = OwesConfiguration();
   forget(RefusedByLock, configOwed, mapsOwed);
   forget(SendsGaveUp, configOwed, mapsOwed);
-  forget(ReadBeforeSend, configOwed, mapsOwed);
   const bool anyOwed = configOwed || std::find(mapsOwed.begin(), mapsOwed.end(), true) != mapsOwed.end();
   if (!anyOwed) SendFailed = false;
 }
@@ -166,7 +162,7 @@ bool EcuSession::ChangesNotTaken::Any() const {
   return config || std::find(maps.begin(), maps.end(), true) != maps.end();
 }
 
-void EcuSession::ForgetFileNotHoldingWorkingCopy(const FileContent& replaced) {
+void EcuSession::ForgetFileNotHoldingWorkingCopy(const FileContent& replaced, bool owedKept) {
   const FileContent read = ContentForFile();
   if (replaced == read) return;
   const std::string fileName = mainWindow_.StatusPanelText(StatusPanel::SPNombreArchivo);
@@ -177,7 +173,7 @@ void EcuSession::ForgetFileNotHoldingWorkingCopy(const FileContent& replaced) {
     ShowFileName(CurrentFilePath);
     mainWindow_.ShowNotice({.message = plat::MessageId(1048), .fileName = fileName});
   } else if (ConfigUnsaved) {
-    mainWindow_.ShowNotice({.message = plat::MessageId(1047)});
+    mainWindow_.ShowNotice({.message = owedKept ? plat::MessageId(1077) : plat::MessageId(1047)});
   }
 }
 

@@ -164,8 +164,9 @@ class EcuSession {
   // changed nothing leaves the file current, with its unsaved mark. Otherwise a file that does not
   // hold what was read is named no more, so that Save asks for a name instead of writing the ECU's
   // configuration over the file; and when that dropped the file or replaced unsaved changes, the
-  // main window's notice line says so.
-  void ForgetFileNotHoldingWorkingCopy(const FileContent& replaced);
+  // main window's notice line says so. `owedKept`: the read kept every word the user owes the ECU, so
+  // that only words the ECU changed by itself came in; the notice says that instead.
+  void ForgetFileNotHoldingWorkingCopy(const FileContent& replaced, bool owedKept = false);
 
   // --- small operations ---
   bool IsCnfBlank() const;  // CNF words 0-19 all zero
@@ -243,16 +244,12 @@ class EcuSession {
     CnfBlock cnf{};
     Cnf2Block cnf2{};
     std::array<MapPage, kMapPages> maps{};
-    ChangesNotTaken readBeforeSend;
   };
   // Refused by a locked ECU: due again as soon as it is unlocked.
   ChangesNotTaken RefusedByLock;
   // Their send gave up without the ECU holding the block: due again a few times on their own
   // (GaveUpRetry), then at the user's next change, at the close, or never once a connect replaced them.
   ChangesNotTaken SendsGaveUp;
-  // Blocks the ECU may have changed since the session last read them (a change waited for them): a
-  // send reads such a block again first, and sends the user's owed words over what the ECU holds now.
-  ChangesNotTaken ReadBeforeSend;
   // How a block whose send gave up goes again on its own: `left` more times, each `ticks` main-timer
   // ticks after the last gave up. Index 0 is the configuration, 1 + p map page p.
   struct GaveUpRetry {

@@ -269,9 +269,17 @@ void MainTimer::ShowEcuPanel() {
 }
 
 bool MainTimer::RunConnectSequence() {
+  session_.ConnectInProgress = true;
+  const bool connected = ConnectSequenceSteps();
+  // However the sequence ended (on line, off line, the interface alone, another ECU), it is over:
+  // nothing waits for it any more.
+  session_.ConnectInProgress = false;
+  return connected;
+}
+
+bool MainTimer::ConnectSequenceSteps() {
   MainWindowServices& window = session_.mainWindow();
   ShowStatus(kConnecting);
-  session_.ConnectInProgress = true;
   window.ResetLambdaLayout();
   // The working copy stays as it is until the read replaces it whole: a connect cut short leaves it,
   // the opened file and the unsaved mark as they were, and no window is shown a cleared block.
@@ -279,7 +287,6 @@ bool MainTimer::RunConnectSequence() {
   for (auto& countdown : session_.MapSendCountdown) countdown = 0;
   session_.RefusedByLock = {};
   session_.SendsGaveUp = {};
-  session_.ReadBeforeSend = {};
   session_.GaveUpRetries = {};
   session_.SendInProgress = false;
   session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
@@ -359,7 +366,6 @@ bool MainTimer::RunConnectSequence() {
   // From here on a serial number (or any identity part) this ECU never reported, once its frames
   // agree on it, is another ECU: the link starts a new connection, read before anything is written.
   comm_.SettleIdentity(session_.Connection);
-  session_.ConnectInProgress = false;
   ShowStatus(OnLineText());
   return true;
 }

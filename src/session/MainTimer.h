@@ -54,7 +54,9 @@ class MainTimer {
   void HandleBootMode();
   void HandleOnLine();
   // True when the sequence completed; giving up ends the tick and the next one starts again.
+  // `ConnectInProgress` holds from its start to its end, however it ends.
   bool RunConnectSequence();
+  bool ConnectSequenceSteps();
   void ShowStatus(const std::string& text);
   // The interface's version (or the serial link's port) in the status bar.
   void ShowInterfaceVersion(std::uint32_t version);

@@ -208,6 +208,9 @@ TEST(Dashboard, LockedCanvasOrConnectingKeepsThePictureWhileTheSessionTakesTheId
   rig.canvas.Unlock();
   EXPECT_EQ(rig.canvas.depth(), 0);
 
+  rig.Tick();
+  ASSERT_EQ(Text(d.GERPM2), "2000");
+  // A connect under way blanks the gauges as well: what they showed was the previous ECU's.
   rig.session.ConnectInProgress = true;
   rig.link.vid[6] = 0x381;
   rig.Tick();

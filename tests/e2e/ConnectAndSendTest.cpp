@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "app/TFMain.h"
 #include "platform/qt/QtEventLoop.h"
@@ -44,9 +47,14 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   EXPECT_TRUE(WaitUntil([&] { return ecuHolds(9, 40) && ecuHolds(10, 60); }, 30s))
       << "the sanitised configuration goes back to the ECU";
 
+  // How long a change takes to reach the ECU is measured, not bounded.
+  QElapsedTimer sent;
+  sent.start();
   window.Session.CNF[5] = 321;
   MarkConfigChanged(window.Session);
   EXPECT_TRUE(WaitUntil([&] { return ecuHolds(5, 321); }, 30s));
+  RecordProperty("seconds_to_change_in_ecu", std::to_string(sent.elapsed() / 1000.0));
+  std::printf("a change reached the ECU after %.2f s\n", sent.elapsed() / 1000.0);
   EXPECT_TRUE(WaitUntil([&] { return !window.Session.SendInProgress; }, 30s));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
 

@@ -3,12 +3,16 @@
 // leaves the working copy, the opened file and the unsaved mark as they were, so Save writes the
 // user's configuration, never a cleared or half-read one.
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <string>
 
+#include "components/spSkinGEdit.h"
 #include "e2e/UserStepsRig.h"
+#include "editors/TFAjusteMotorEnV.h"
+#include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
 
 namespace {
@@ -61,6 +65,16 @@ TEST_P(ConnectCutShort, LeavesTheWorkingCopyTheFileAndTheUnsavedMarkAsTheyWere) 
   window->Entry("Guardar2")->trigger();
   EXPECT_EQ(saveDialogs, 0) << "Save writes into the file";
   EXPECT_TRUE(FileContent() == before) << "the file holds the user's configuration";
+
+  // Off line after the cut, a page's clicks change the working copy.
+  Session().CNF[kCnfEngineType] = 1;  // a V engine
+  for (int k = 0; k < 8; ++k) Session().CNF[std::size_t(kCnfVEngineInjector1 + k)] = k < 4 ? 500 : 0;
+  window->ShowWindow("FAjusteMotorEnV");
+  auto* page = PageNamed<TFAjusteMotorEnV>("FAjusteMotorEnV");
+  ASSERT_TRUE(Activated(page));
+  page->spSkinButton8->click();  // "+ 0.1 mS"
+  EXPECT_EQ(Session().CNF[kCnfVEngineInjector1], 600) << "the click was dropped";
+  EXPECT_EQ(page->GEADICIONAL->text(), "0.60");
 }
 
 INSTANTIATE_TEST_SUITE_P(UsbLink, ConnectCutShort,

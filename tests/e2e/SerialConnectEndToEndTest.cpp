@@ -6,11 +6,13 @@
 
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "e2e/SerialRig.h"
+#include "session/ConfigSend.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ class SerialConnectEndToEnd : public SerialRig {
   // is on line and the ECU holds the configuration the program sanitised.
   void ConnectTo(const sim::SerialEcu::Options& options) {
     sim::SerialEcu& serialEcu = AddSerialEcu(21, options);  // its configuration is sanitised on connect
+    connected = &serialEcu;
     QElapsedTimer elapsed;
     elapsed.start();
     StartWithoutInterface();
@@ -50,6 +53,8 @@ class SerialConnectEndToEnd : public SerialRig {
     EXPECT_EQ(window->StatusPanelText(StatusPanel::TrellikVersion), "COM 21");
     EXPECT_NE(window->Session.CNF, sim::SimEcu().cnf) << "the program sanitised what it read";
   }
+
+  sim::SerialEcu* connected = nullptr;
 };
 
 }  // namespace
@@ -60,6 +65,22 @@ TEST_F(SerialConnectEndToEnd, ACleanLineComesOnLine) {
 
 TEST_F(SerialConnectEndToEnd, AnEcuAtHalfTheLinesPaceComesOnLine) {
   ConnectTo(sim::SerialEcu::Options{.baud = 4800, .chatter = {}});
+}
+
+// How long a change takes to reach the ECU over a clean line is measured, not bounded.
+TEST_F(SerialConnectEndToEnd, AChangeReachesTheEcu) {
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(sim::SerialEcu::Options{.chatter = {}}));
+  sim::SerialEcu& serialEcu = *connected;
+  EcuSession& session = window->Session;
+  const std::int16_t value = static_cast<std::int16_t>(session.CNF[5] + 7);
+  QElapsedTimer sent;
+  sent.start();
+  session.CNF[5] = value;
+  MarkConfigChanged(session);
+  EXPECT_TRUE(WaitUntil([&] { return serialEcu.withEcu([&](sim::SimEcu& e) { return e.cnf[5] == value; }); },
+                        kConnectWait));
+  RecordProperty("seconds_to_change_in_ecu", std::to_string(sent.elapsed() / 1000.0));
+  std::printf("a change reached the ECU after %.2f s\n", sent.elapsed() / 1000.0);
 }
 
 TEST_F(SerialConnectEndToEnd, ALineThatLosesOneFrameInTenComesOnLine) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "TextFileTestSupport.h"
+#include "session/ConfigSend.h"
 #include "session/ConfigurationFile.h"
 #include "session/FactoryDefaults.h"
 #include "session/Tokenizer.h"
@@ -201,7 +202,8 @@ TEST_F(ConfigurationFileTest, CompactHandWrittenFileSetsOnlyCnf2) {
   expected.cnf2[60] = 3, expected.cnf2[61] = -3, expected.cnf2[62] = -1, expected.cnf2[63] = 4464;
   std::fill(std::begin(expected.cnf2Flags), std::end(expected.cnf2Flags), true);
   expected.unsaved = false;
-  EXPECT_TRUE(SessionState(session) == expected);  // CNF, pages and the send countdowns as they were
+  expected.configCountdown = kSendDelayTicks;      // on line: the second block goes to the ECU
+  EXPECT_TRUE(SessionState(session) == expected);  // CNF, pages and the map's countdowns as they were
 }
 
 TEST_F(ConfigurationFileTest, LoadedSectionsAreAppliedSanitisedAndScheduled) {

@@ -213,3 +213,30 @@ TEST(FileAndConnect, ASaveWhileAnotherEcuIsReadWritesTheUsersWork) {
     EXPECT_EQ(f.NamedFile(), "") << "the file is named as if it held what is on screen";
   }
 }
+
+// A file that holds only the second block, opened on line: its words reach the ECU and are read
+// back, and the status bar then says the ECU is on line with nothing owed.
+TEST(FileAndConnect, AFileWithOnlyTheSecondBlockOpenedOnLineIsSent) {
+  TempFolder folder;
+  FileRig f;
+  f.rig.device.attachEcu(0, f.ecu);
+  f.rig.start();
+  ASSERT_TRUE(f.OnLine());
+  Cnf2Block words = f.ecu.cnf2;
+  words[3] = static_cast<std::int16_t>(words[3] + 11);
+  std::string text = "{ STANDARTCONF2\n";
+  for (const std::int16_t word : words) text += " " + std::to_string(word);
+  text += "\n}\n";
+  const std::string path = folder.File("second.qzp");
+  texttest::WriteBytes(path, text);
+
+  f.rig.window.scriptedOpenPaths = {path};
+  f.files.Open();
+  ASSERT_EQ(f.rig.session.CNF2, words);
+  f.rig.loop.advance(Ms(5000));
+  Cnf2Block held{};
+  f.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.cnf2; });
+  EXPECT_EQ(held, words) << "the file's second block reached the ECU";
+  EXPECT_FALSE(f.rig.session.OwesConfiguration());
+  EXPECT_EQ(f.rig.window.panel(StatusPanel::StatusComm), "On Line");
+}

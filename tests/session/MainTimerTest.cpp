@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/ConfigRead.h"
 #include "session/PlatformTable.h"
 #include "session/SessionRig.h"
 
@@ -71,10 +72,11 @@ TEST(MainTimer, AnEcuComingOnLineIsIdentifiedReadSanitisedAndShown) {
 
     // ... and goes back to the ECU on its own.
     rig.device.clearLog();
-    rig.loop.advance(Ms(600));
+    rig.loop.advance(Ms(1500));
     const auto writes = rig.entries(usb::kRequestWriteCnf);
     ASSERT_FALSE(writes.empty());
-    EXPECT_LE(writes[0].time - onLine, Ms(600));
+    // The wait, then both blocks read first.
+    EXPECT_LE(writes[0].time - onLine, Ms(600) + 2 * kFirstAcceptedRead * ConfigReadPause(0x16));
     const auto sent = WordsOf<usb::kCnfWords>(writes[0].data);
     EXPECT_EQ(sent, expected);
   }
@@ -91,7 +93,7 @@ TEST(MainTimer, ABlankConfigurationIsTriedTwentyFiveTimesThenTheSequenceStartsAg
       [&] { return rig.window.panel(StatusPanel::StatusComm) == "Error Leyendo Configuración"; }, Ms(120000),
       Ms(50)));
   EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 25 * 4) << "25 attempts, each a stable read of 4";
-  EXPECT_TRUE(rig.session.ConnectInProgress);
+  EXPECT_FALSE(rig.session.ConnectInProgress) << "the sequence ended";
   EXPECT_NE(rig.session.SessionLinkState, 2);
 
   const int starts = rig.window.writes(StatusPanel::StatusComm, "Conectando");
@@ -117,7 +119,7 @@ TEST(MainTimer, AnEcuThatReportsNoUsablePlatformNeverCompletesTheSequence) {
     EXPECT_GE(rig.window.writes(StatusPanel::StatusComm, "Conectando"), 2);
     EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Obteniendo Configuración"), 0);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 0);
-    EXPECT_TRUE(rig.session.ConnectInProgress);
+    EXPECT_FALSE(rig.session.ConnectInProgress) << "the sequence ended";
     EXPECT_EQ(rig.session.SessionLinkState, 0);
   }
 }

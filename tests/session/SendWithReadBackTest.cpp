@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/MessageText.h"
 #include "session/ConfigRead.h"
+#include "session/ConfigReread.h"
 #include "session/MapPageRecords.h"
 #include "session/SessionRig.h"
 
@@ -32,13 +34,15 @@ void Edit(SessionRig& rig, int word, std::int16_t value) {
   MarkConfigChanged(rig.session);
 }
 
-// The ECU got CNF written twice (the read-backs before the third never count), the first time 350 to
-// 600 ms after `edited`, each time with `word5` in word 5.
+// The ECU got CNF written twice (the read-backs before the third never count), the first time after
+// the 400 ms wait and the read of both blocks that every send begins with, each time with `word5` in
+// word 5.
 void ExpectTwoWritesAfter(const SessionRig& rig, Ms edited, std::int16_t word5) {
   const auto writes = rig.entries(usb::kRequestWriteCnf);
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_GE(writes[0].time - edited, Ms(350));
-  EXPECT_LE(writes[0].time - edited, Ms(600));
+  EXPECT_LE(writes[0].time - edited,
+            Ms(600) + 2 * kFirstAcceptedRead * ConfigReadPause(rig.session.PlatformNumber));
   for (const auto& write : writes) EXPECT_EQ((WordsOf<usb::kCnfWords>(write.data)[5]), word5);
 }
 
@@ -60,7 +64,9 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
     int cnf2Reads;
     int cnf2Writes;
   };
-  for (const Case& c : {Case{0x188, 3, 2}, Case{0x187, 0, 0}}) {
+  // The block read first (a stable read of 4) and read back 3 times; the second block, which the edit
+  // left as the ECU holds it, only read first.
+  for (const Case& c : {Case{0x188, kFirstAcceptedRead + 1, 0}, Case{0x187, 0, 0}}) {
     SCOPED_TRACE(c.firmware);
     SessionRig rig;
     rig.device.attachEcu(0, SaneEcu());
@@ -87,7 +93,7 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
 
     ExpectTwoWritesAfter(rig, edited, 321);
     EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
-    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 3);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), kFirstAcceptedRead + 1 + 3);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2), c.cnf2Reads);
     EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf2), c.cnf2Writes);
     EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Enviando Configuración"), 1);
@@ -124,7 +130,8 @@ TEST(SendWithReadBack, AnEcuThatNeverHoldsTheBlockGetsTenAttemptsAndTheFailureIs
   Edit(rig, 5, 321);
   rig.loop.advance(Ms(3000));
   EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 10);
-  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 10);
+  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), kFirstAcceptedRead + 1 + 10)
+      << "read first, then 10 read-backs";
   EXPECT_TRUE(rig.window.messages.empty()) << "no message box: the status bar says it";
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText);
   EXPECT_EQ(rig.session.CNF[5], 321) << "the working configuration keeps the edit";
@@ -224,10 +231,12 @@ TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIs
   MarkMapChanged(rig.session, 0);
   rig.loop.advance(Ms(5000));
   EXPECT_EQ(EcuMap(rig.device), page);
+  // Read first (a stable read of 4, each of 3 requests, each after its page selection told twice),
+  // then 3 read-backs.
   EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
-  EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 9);
-  EXPECT_EQ(rig.frames(0x9A), 6);
-  EXPECT_EQ(rig.frames(0x01), 9);
+  EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 3 * (kFirstAcceptedRead + 1) + 9);
+  EXPECT_EQ(rig.frames(0x9A), 2 * (kFirstAcceptedRead + 1) + 6);
+  EXPECT_EQ(rig.frames(0x01), 3 * (kFirstAcceptedRead + 1) + 9);
 
   // A window that clears the map while a configuration send waits: the page is sent afterwards.
   rig.device.clearLog();
@@ -320,4 +329,119 @@ TEST(SendWithReadBack, AChangeWhileTheMainTimerIsStoppedRunsOneTick) {
   Edit(rig, 5, 322);
   EXPECT_EQ(rig.window.refreshDashboardCalls, refreshes + 1);
   EXPECT_EQ(rig.session.ConfigSendCountdown, kSendDelayTicks);
+}
+
+// The ECU changes words of its own (a calibration settling words 20 and 21, a map cell it learns)
+// while the user's step waits or while its send runs: the send puts the step over what the ECU holds
+// at that moment, so that the ECU ends up with both, and the working copy takes the ECU's words.
+TEST(SendWithReadBack, AStepGoesOverTheWordsTheEcuChangedMeanwhile) {
+  enum class When { WhileTheStepWaits, AfterTheFirstWrite };
+  for (const When when : {When::WhileTheStepWaits, When::AfterTheFirstWrite}) {
+    SCOPED_TRACE(when == When::WhileTheStepWaits ? "while the step waits" : "after the first write");
+    SessionRig rig;
+    rig.device.attachEcu(0, SaneEcu());
+    ASSERT_TRUE(rig.startOnLine());
+    rig.device.clearLog();
+    MapPage step = rig.session.MapPages[0];
+    step[17] = static_cast<std::uint8_t>(step[17] + 9);
+
+    // Each block is changed by the ECU once: at once, or once the send has written that block.
+    bool cnfChanged = false;
+    bool mapChanged = false;
+    const auto due = [&](int writeRequest) {
+      return when == When::WhileTheStepWaits || rig.device.count(writeRequest) > 0;
+    };
+    auto ecuSettles = rig.loop.createTimer();
+    ecuSettles->setInterval(Ms(10));
+    ecuSettles->setOnTimer([&] {
+      if (!cnfChanged && due(usb::kRequestWriteCnf)) {
+        rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+          ecu.cnf[20] = 112;
+          ecu.cnf[21] = 95;
+        });
+        cnfChanged = true;
+      }
+      if (!mapChanged && due(usb::kRequestWriteMap)) {
+        rig.device.withEcu(
+            0, [](sim::SimEcu& ecu) { ecu.maps[0][40] = static_cast<std::uint8_t>(ecu.maps[0][40] + 5); });
+        mapChanged = true;
+      }
+    });
+    ecuSettles->setEnabled(true);
+    MapPage ecuMap = EcuMap(rig.device);
+    Edit(rig, 5, 321);
+    rig.session.MapPages[0] = step;
+    MarkMapChanged(rig.session, 0);
+    rig.loop.advance(Ms(10000));
+
+    ASSERT_TRUE(cnfChanged && mapChanged);
+    EXPECT_EQ(EcuCnfWord(rig.device, 5), 321) << "the step reached the ECU";
+    EXPECT_EQ(EcuCnfWord(rig.device, 20), 112) << "the ECU keeps its calibration";
+    EXPECT_EQ(EcuCnfWord(rig.device, 21), 95);
+    ecuMap[17] = step[17];
+    ecuMap[40] = static_cast<std::uint8_t>(ecuMap[40] + 5);
+    EXPECT_EQ(EcuMap(rig.device), ecuMap) << "the ECU holds the map step and its own cell";
+    EXPECT_EQ(rig.session.CNF[20], 112) << "the working copy took the ECU's words";
+    EXPECT_EQ(rig.session.CNF[21], 95);
+    EXPECT_EQ(rig.session.MapPages[0], ecuMap);
+    EXPECT_FALSE(rig.session.OwesConfiguration());
+    EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
+  }
+}
+
+// An unsaved step the ECU holds, then the ECU changes words of its own and a window reads the
+// configuration again: the step stays, so the notice line never says that the ECU's configuration
+// replaced the unsaved changes; it says that the ECU changed its configuration itself. A read that
+// finds nothing new says nothing.
+TEST(SendWithReadBack, AReadThatKeepsTheUnsavedStepSaysTheEcuChangedItsWordsNotThatItReplacedTheStep) {
+  SessionRig rig;
+  rig.device.attachEcu(0, SaneEcu());
+  ASSERT_TRUE(rig.startOnLine());
+  rig.session.MarkSaved();
+  Edit(rig, 5, 321);
+  rig.loop.advance(Ms(3000));
+  ASSERT_EQ(EcuCnfWord(rig.device, 5), 321);
+  ASSERT_TRUE(rig.session.ConfigUnsaved);
+
+  rig.window.notices.clear();
+  ASSERT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
+  EXPECT_TRUE(rig.window.notices.empty()) << "nothing new was read";
+
+  rig.device.withEcu(0, [](sim::SimEcu& ecu) {
+    ecu.cnf[20] = 112;
+    ecu.cnf[21] = 95;
+  });
+  ASSERT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
+  EXPECT_EQ(rig.session.CNF[5], 321);
+  EXPECT_EQ(rig.session.CNF[20], 112);
+  ASSERT_EQ(rig.window.notices.size(), 1u);
+  EXPECT_EQ(rig.window.notices[0], plat::englishMessageText(1077));
+  EXPECT_TRUE(rig.session.ConfigUnsaved);
+}
+
+// On a locked ECU a step is refused and the status bar says so; once the user takes the step back
+// (configuration and map alike), nothing is owed, and "On Line" comes back without anything written,
+// then or when the ECU is unlocked.
+TEST(SendWithReadBack, AStepTakenBackOnALockedEcuLeavesNothingOwed) {
+  SessionRig rig;
+  sim::SimEcu ecu;
+  ASSERT_TRUE(StartLockedOnLine(rig, ecu));
+  const std::int16_t word5 = rig.session.CNF[5];
+  const std::uint8_t cell = rig.session.MapPages[0][17];
+  Edit(rig, 5, static_cast<std::int16_t>(word5 + 1));
+  rig.session.MapPages[0][17] = static_cast<std::uint8_t>(cell + 1);
+  MarkMapChanged(rig.session, 0);
+  rig.loop.advance(Ms(1500));
+  ASSERT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText);
+
+  Edit(rig, 5, word5);
+  rig.session.MapPages[0][17] = cell;
+  MarkMapChanged(rig.session, 0);
+  rig.loop.advance(Ms(1500));
+  EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
+  rig.device.withEcu(0, [](sim::SimEcu& e) { e.setLocked(false); });
+  rig.loop.advance(Ms(3000));
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
+  EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 0);
+  EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
 }
