@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -297,4 +298,79 @@ TEST_F(FileMenu, SaveAsAndTheClosingSaveWriteTheOpenedFileByTheBytesOfItsName) {
   EXPECT_FALSE(std::filesystem::exists(lookAlike));
   window.reset();
   std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
+
+TEST_F(FileMenu, TakingTheProposedNameWritesTheOpenedFileBesideAUtf8FileThatReadsAlike) {
+  // A Latin-1 name from an old stick, and a UTF-8 name that reads the same.
+  const std::string latin1 = InTemp("caf\xE9.qzp");
+  const std::string utf8 = InTemp("caf\xC3\xA9.qzp");
+  std::filesystem::copy_file(Fixture(), latin1);
+  std::filesystem::copy_file(Fixture(), utf8);
+  const std::string utf8Bytes = FileBytes(utf8);
+  RecordStartupValues(folder_, temp_.path(), {"mervane", latin1});
+  std::unique_ptr<TFMain> window;
+  ASSERT_TRUE(Answering({}, [&] { window = std::make_unique<TFMain>(); }).empty());
+  window->show();
+  ASSERT_EQ(window->Session.CurrentFilePath, latin1);
+
+  QString proposed;
+  const auto acceptProposal = [&](QFileDialog& dialog) {
+    if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
+    testsupport::AcceptFileDialogAsProposed(dialog);
+  };
+  Edit(*window);
+  EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->Entry("GuardarComo2")->trigger(); }),
+            std::vector<std::string>{"Selected file already exist, replace?"});
+  EXPECT_EQ(proposed, "caf\\xe9.qzp");  // the name its row shows
+  EXPECT_EQ(window->Session.CurrentFilePath, latin1);
+  EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_EQ(FileBytes(utf8), utf8Bytes);
+
+  window->Session.CNF2[3] = 4321;
+  MarkConfigChanged(window->Session);
+  EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->close(); }),
+            (std::vector<std::string>{"Settings changes not saved, Save?",
+                                      "Selected file already exist, replace?"}));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_NE(FileBytes(latin1).find("\t4321\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_EQ(FileBytes(utf8), utf8Bytes);
+  window.reset();
+  std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
+
+TEST_F(FileMenu, AListedNameTypedWithoutTheExtensionReplacesThatListedFile) {
+  const std::string latin1 = InTemp("caf\xE9.qzp");  // listed as café.qzp
+  std::filesystem::copy_file(Fixture(), latin1);
+  TFMain window;
+  window.show();
+  Edit(window);
+  EXPECT_EQ(Answering(InTemp("caf\xC3\xA9"), [&] { window.Entry("GuardarComo2")->trigger(); }),
+            std::vector<std::string>{"Selected file already exist, replace?"});
+  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(InTemp("caf\xC3\xA9.qzp")));
+  std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
+
+TEST_F(FileMenu, AFileSavedUnderANameThatBeginsWithADotIsListedByOpen) {
+  TFMain window;
+  window.show();
+  Edit(window);
+  EXPECT_TRUE(Answering(InTemp(".golf"), [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
+  ASSERT_EQ(window.Session.CurrentFilePath, InTemp(".golf.qzp"));
+  ASSERT_TRUE(Answering(Fixture(), [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  ASSERT_TRUE(std::filesystem::create_directory(InTemp(".cache")));
+  QStringList listed;
+  EXPECT_TRUE(AnsweringWith(
+                  [&](QFileDialog& dialog) {
+                    dialog.setDirectory(temp_.path());
+                    EXPECT_TRUE(
+                        WaitUntil([&] { return testsupport::ListedNames(dialog).contains(".golf.qzp"); }));
+                    listed = testsupport::ListedNames(dialog);
+                    EXPECT_TRUE(testsupport::PickFromList(dialog, ".golf.qzp"));
+                  },
+                  [&] { window.Entry("Abrir1")->trigger(); })
+                  .empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, InTemp(".golf.qzp"));
+  EXPECT_FALSE(listed.contains(".cache")) << "only the configuration files that are hidden";
 }
