@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                        : plat::SettingsStore::OpenResult::Created),
                   "the options' group is found where the file holds its header");
     expected = ValuesOf(*store);
-    fuzz::Require(store->WriteValues(written), "the options can be written");
+    fuzz::Require(store->WriteValues(written).ok(), "the options can be written");
   }
   for (std::size_t i = 0, w = 0; i < kOptionNames.size(); ++i)
     if (chosen & (1u << i)) expected[i] = written[w++].second;

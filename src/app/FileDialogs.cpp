@@ -68,8 +68,10 @@ struct UnlistedFile {
   QString type;  // as Qt's listing names the type of its own files
 };
 
-// The files of `folder` whose names are not UTF-8 and that `filters` let through (hidden ones only
-// when `hidden`), each under a readable name that no other entry of the folder shows.
+// The files of `folder` that Qt's listing leaves out and `filters` let through: those whose names are
+// not UTF-8, and, while Qt's listing hides hidden files (`hidden` false), the hidden ones a filter
+// names (a name typed with a leading dot saves one), each under a readable name that no other entry
+// of the folder shows.
 std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QStringList& filters, bool hidden) {
   std::vector<UnlistedFile> files;
   QSet<QString> shown;
@@ -77,11 +79,12 @@ std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QString
   if (!listing) return files;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
-    if (IsUtf8(name)) {
+    const bool hiddenFromQt = !hidden && name.front() == '.';
+    if (IsUtf8(name) && !hiddenFromQt) {
       shown.insert(QString::fromStdString(name));
       continue;
     }
-    if (!hidden && name.front() == '.') continue;
+    if (hiddenFromQt && filters.isEmpty()) continue;
     const std::string path = (std::filesystem::path(folder) / name).string();
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
@@ -120,6 +123,9 @@ class CompleteListing : public QIdentityProxyModel {
   }
   // The file shown at `path` (the folder's path and the name the list shows), if it is one of those.
   const UnlistedFile* UnlistedAt(const QString& path) const {
+    // Its folder's files are read now if the list has not asked for them yet.
+    if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+      ListedFolder(mapFromSource(files->index(QFileInfo(path).path())));
     for (const Folder& folder : folders_)
       for (const UnlistedFile& file : folder.files)
         if (folder.path + QLatin1Char('/') + file.name == path) return &file;
@@ -299,7 +305,7 @@ class ProgramFileDialog : public QFileDialog {
     if (QLineEdit* name = NameField())
       connect(name, &QLineEdit::textChanged, this, [this] { EnableAcceptForUnlistedFile(); });
     if (QPushButton* button = AcceptButton()) button->installEventFilter(this);
-    if (!request.proposedName.empty()) selectFile(DialogText(request.proposedName));
+    if (!request.proposedName.empty()) selectFile(ProposalText(request));
     SpeakProgramLanguage();
   }
 
@@ -310,6 +316,10 @@ class ProgramFileDialog : public QFileDialog {
     const QStringList files = selectedFiles();
     if (files.size() == 1 && !QFileInfo(files.constFirst()).isDir()) {
       const UnlistedFile* unlisted = listing_->UnlistedAt(files.constFirst());
+      // A name saved with the extension added is the listed file of that name ("golf" is golf.qzp).
+      const auto withExtension = SaveFilePath(files.constFirst().toStdString(), extension_);
+      if (!unlisted && acceptMode() == AcceptSave && withExtension)
+        unlisted = listing_->UnlistedAt(QString::fromStdString(*withExtension));
       std::optional<std::string> path =
           unlisted ? unlisted->path : ChosenPathBytes(files.constFirst(), given_);
       if (acceptMode() == AcceptSave) path = SaveFilePath(*path, extension_);
@@ -344,6 +354,27 @@ class ProgramFileDialog : public QFileDialog {
   }
 
  private:
+  // The proposed path or name as the dialog shows it: a file the list shows under a name of its own
+  // (its name is not UTF-8, and maybe a UTF-8 name reads alike) is proposed under that name, so that
+  // taking the proposal takes that file.
+  QString ProposalText(const FileDialogRequest& request) const {
+    const std::filesystem::path proposed(request.proposedName);
+    const std::string name = proposed.filename().string();
+    if (IsUtf8(name)) return DialogText(request.proposedName);
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(request.initialFolder, error) / proposed;
+    QString text = DialogText(request.proposedName);
+    const auto* files = qobject_cast<const QFileSystemModel*>(listing_->sourceModel());
+    if (!files) return text;
+    for (const UnlistedFile& unlisted : UnlistedFiles(file.parent_path().string(), files->nameFilters(),
+                                                      files->filter().testFlag(QDir::Hidden)))
+      if (std::filesystem::path(unlisted.path).filename() == name) {
+        text = DialogText(proposed.parent_path().string());
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
+        text += unlisted.name;
+      }
+    return text;
+  }
   QLineEdit* NameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
   QPushButton* AcceptButton() const {
     const auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));

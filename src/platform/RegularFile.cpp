@@ -100,9 +100,11 @@ bool WriteInPlace(const char* target, std::string_view contents, int* error) {
 
 }  // namespace
 
-bool NoFileAt(const std::string& path) {
+bool NoFileAt(const std::string& path, int* error) {
   struct stat status {};
-  return !path.empty() && ::stat(path.c_str(), &status) != 0 && errno == ENOENT;
+  const int why = path.empty() || ::stat(path.c_str(), &status) == 0 ? 0 : errno;
+  if (error) *error = why;
+  return why == ENOENT;
 }
 
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents, int* error) {

@@ -17,7 +17,8 @@ constexpr int kNotARegularFile = -2;  // a pipe, a device, a socket
 
 // Whether there is no file at path: only "no such file" counts. A path that cannot be looked at (a
 // link into a folder the user cannot enter, a link loop) may hide a file, so it is not "no file".
-bool NoFileAt(const std::string& path);
+// Otherwise `error` (when given) says why the path could not be looked at, or is 0 when a file is there.
+bool NoFileAt(const std::string& path, int* error = nullptr);
 
 // Reads a whole regular file of at most maxBytes bytes. A device, pipe, folder or larger file fails
 // at once, so a reader never waits on a path that is not a plain file. On failure, `error` (when

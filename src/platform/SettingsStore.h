@@ -3,6 +3,7 @@
 // file in the user's configuration folder (platform/qt/IniSettingsStore.h); tests use the in-memory
 // store below.
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,8 +28,13 @@ class SettingsStore {
   virtual int OpenError() const { return 0; }
   // The stored text of a value, or nothing when it is missing or the store cannot be read.
   virtual std::optional<std::string> Value(const std::string& name) = 0;
-  // Writes the values in this order and makes them durable at once; false when that failed.
-  virtual bool WriteValues(const std::vector<std::pair<std::string, std::string>>& values) = 0;
+  // Why a write failed (an error of platform/RegularFile.h), or 0 when it did not.
+  struct WriteResult {
+    int error = 0;
+    bool ok() const { return error == 0; }
+  };
+  // Writes the values in this order and makes them durable at once.
+  virtual WriteResult WriteValues(const std::vector<std::pair<std::string, std::string>>& values) = 0;
 };
 
 // Values in memory; a test can make opening or writing fail.
@@ -46,12 +52,12 @@ class MemorySettingsStore : public SettingsStore {
     if (!exists || it == values.end()) return std::nullopt;
     return it->second;
   }
-  bool WriteValues(const std::vector<std::pair<std::string, std::string>>& written) override {
-    if (failOpen || failWrite) return false;
+  WriteResult WriteValues(const std::vector<std::pair<std::string, std::string>>& written) override {
+    if (failOpen || failWrite) return {EACCES};
     exists = true;
     for (const auto& [name, text] : written) values[name] = text;
     writes.push_back(written);
-    return true;
+    return {};
   }
 
   bool exists = false;

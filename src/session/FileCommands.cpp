@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -27,13 +28,24 @@ std::string WithCause(const std::string& text, int result, int error) {
   return cause.empty() ? text : text + " (" + cause + ")";
 }
 
-// Whether something else wrote the file since this session loaded or saved it last. A file that is
-// not there any more loses nothing when it is written; one this session never read or wrote (a save
-// that failed after the user chose to replace it) has nothing to compare with.
+// Whether two paths name one file: the same text, or two spellings (a link, another mount) of it.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return a == b || (std::filesystem::equivalent(a, b, error) && !error);
+}
+
+// Whether something else wrote the file since this session loaded or saved it last. Only its
+// content counts where both contents are known: a file only touched or written again with the same
+// bytes (a sync client, a backup) holds nothing to lose. A file that is not there any more loses
+// nothing when it is written; one this session never read or wrote (a save that failed after the
+// user chose to replace it) has nothing to compare with.
 bool ChangedOnDisk(const EcuSession& session, const std::string& path) {
-  if (!session.LastFileOnDisk || session.LastFileOnDisk->path != path) return false;
+  if (!session.LastFileOnDisk || !SameFile(session.LastFileOnDisk->path, path)) return false;
   const auto now = plat::StampOfFile(path, kMaxConfigurationFileBytes);
-  return now && *now != session.LastFileOnDisk->stamp;
+  if (!now) return false;
+  const plat::FileStamp& then = session.LastFileOnDisk->stamp;
+  if (now->digest != 0 && then.digest != 0) return now->size != then.size || now->digest != then.digest;
+  return *now != then;
 }
 
 }  // namespace
@@ -53,8 +65,17 @@ void FileCommands::Tell(const std::string& text) {
 }
 
 bool FileCommands::MayReplace(const std::string& path) {
-  if (plat::NoFileAt(path)) return true;  // a path that cannot be looked at may hide a file
-  return Ask(LoadMessageText(1041), MbYes | MbNo) == MrYes;
+  // Another program, or a colleague on a share, may have saved the file last opened or saved here
+  // since: ask before their work is written over.
+  if (ChangedOnDisk(session_, path)) return Ask(LoadMessageText(1065), MbYes | MbNo) == MrYes;
+  int error = 0;
+  if (plat::NoFileAt(path, &error)) return true;
+  if (error == ENAMETOOLONG) {  // no file can be there: the name itself is refused
+    Tell(WithCause(LoadMessageText(1036), kFileCannotOpen, error));
+    return false;
+  }
+  return Ask(LoadMessageText(1041), MbYes | MbNo) ==
+         MrYes;  // a path that cannot be looked at may hide a file
 }
 
 std::optional<std::string> FileCommands::LoadAsCurrentFile(const std::string& path,
@@ -128,10 +149,7 @@ void FileCommands::Save() {
     SaveAs();
     return;
   }
-  // Another program, or a colleague on a share, may have saved this file since: ask before their
-  // work is written over.
-  if (ChangedOnDisk(session_, session_.CurrentFilePath) && Ask(LoadMessageText(1065), MbYes | MbNo) != MrYes)
-    return;
+  if (ChangedOnDisk(session_, session_.CurrentFilePath) && !MayReplace(session_.CurrentFilePath)) return;
   SaveAsCurrentFile(session_.CurrentFilePath);
 }
 

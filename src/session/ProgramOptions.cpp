@@ -90,26 +90,27 @@ int TOpcionesAvanzadas::Save() {
   for (const auto& [name, field] : Fields())
     if (unwritten_.count(field)) changed.emplace_back(name, *field);
   if (changed.empty()) return 0;
-  if (store_.WriteValues(changed)) {
+  const plat::SettingsStore::WriteResult written = store_.WriteValues(changed);
+  if (written.ok()) {
     unwritten_.clear();
     writeFailureTold_ = false;
     return 0;
   }
-  if (mainWindow_ && !std::exchange(writeFailureTold_, true))
-    mainWindow_->MessageDialog(LoadMessageText(1049), mainWindow_->WindowTitleText(), MessageKind::Warning,
-                               MbOk);
+  if (mainWindow_ && !std::exchange(writeFailureTold_, true)) TellProblem(1049, written.error);
   return -1;
+}
+
+void TOpcionesAvanzadas::TellProblem(plat::MessageId text, int error) {
+  std::string where = store_.Location();
+  const std::string why = FileProblemText(error);
+  if (!why.empty()) where += (where.empty() ? "(" : " (") + why + ")";
+  mainWindow_->MessageDialog(LoadMessageText(text) + (where.empty() ? "" : "\n" + where),
+                             mainWindow_->WindowTitleText(), MessageKind::Warning, MbOk);
 }
 
 void TOpcionesAvanzadas::TellProblemsTo(MainWindowServices& mainWindow) {
   mainWindow_ = &mainWindow;
-  const auto failure = std::exchange(readFailure_, std::nullopt);
-  if (!failure) return;
-  std::string where = store_.Location();
-  const std::string why = FileProblemText(*failure);
-  if (!why.empty()) where += (where.empty() ? "(" : " (") + why + ")";
-  mainWindow.MessageDialog(LoadMessageText(1066) + (where.empty() ? "" : "\n" + where),
-                           mainWindow.WindowTitleText(), MessageKind::Warning, MbOk);
+  if (const auto failure = std::exchange(readFailure_, std::nullopt)) TellProblem(1066, *failure);
 }
 
 int TOpcionesAvanzadas::SetOption(std::string& field, const std::string& text) {

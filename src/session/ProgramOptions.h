@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/MessageText.h"
 #include "platform/SettingsStore.h"
 #include "session/MainWindowServices.h"
 
@@ -63,6 +64,8 @@ class TOpcionesAvanzadas {
 
  private:
   int SetOption(std::string& field, const std::string& text);
+  // Tells the user `text`, the store's place and `error`, why it could not be read or written.
+  void TellProblem(plat::MessageId text, int error);
   // The options by name, in the order they are written.
   std::vector<std::pair<const char*, std::string*>> Fields();
 

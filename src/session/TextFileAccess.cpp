@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/MessageText.h"
 #include "platform/RegularFile.h"
@@ -43,6 +42,7 @@ std::string FileProblemText(int error) {
   };
   for (const auto& [code, text] : kTexts)
     if (code == error) return LoadMessageText(text);
-  // A reason the program has no text of its own for: the system's, in the system's language.
-  return error > 0 ? std::string(std::strerror(error)) : std::string();
+  // A reason the program has no text of its own for: the system's own text would come in the
+  // system's language, so a general one in the user's, with the number that tells which.
+  return error > 0 ? LoadMessageText(1079) + " " + std::to_string(error) : std::string();
 }

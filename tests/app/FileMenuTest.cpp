@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -268,33 +269,82 @@ TEST_F(FileMenu, SaveAsRefusesANameOfBlanksAndKeepsItsDialogOpen) {
 }
 
 TEST_F(FileMenu, SaveAsAndTheClosingSaveWriteTheOpenedFileByTheBytesOfItsName) {
-  // A Latin-1 name, not valid UTF-8: the dialog shows it as it reads.
+  // A Latin-1 name, not valid UTF-8: the dialog shows it as it reads; and then beside a UTF-8 file
+  // whose name reads the same, under the name its row shows.
   const std::string latin1 = InTemp("caf\xE9.qzp");
   const std::string lookAlike = InTemp("caf\xC3\xA9.qzp");  // how its name reads
-  std::filesystem::copy_file(Fixture(), latin1);
-  RecordStartupValues(folder_, temp_.path(), {"mervane", latin1});
-  std::unique_ptr<TFMain> window;
-  ASSERT_TRUE(Answering({}, [&] { window = std::make_unique<TFMain>(); }).empty());
-  window->show();
-  ASSERT_EQ(window->Session.CurrentFilePath, latin1);
+  for (const bool twin : {false, true}) {
+    SCOPED_TRACE(twin ? "beside a file that reads alike" : "alone");
+    std::filesystem::copy_file(Fixture(), latin1, std::filesystem::copy_options::overwrite_existing);
+    if (twin) std::filesystem::copy_file(Fixture(), lookAlike);
+    const std::string twinBytes = twin ? FileBytes(lookAlike) : std::string();
+    const auto twinKept = [&] {
+      return twin ? FileBytes(lookAlike) == twinBytes : !std::filesystem::exists(lookAlike);
+    };
+    RecordStartupValues(folder_, temp_.path(), {"mervane", latin1});
+    std::unique_ptr<TFMain> window;
+    ASSERT_TRUE(Answering({}, [&] { window = std::make_unique<TFMain>(); }).empty());
+    window->show();
+    ASSERT_EQ(window->Session.CurrentFilePath, latin1);
 
-  const auto acceptProposal = [](QFileDialog& dialog) { testsupport::AcceptFileDialogAsProposed(dialog); };
-  Edit(*window);
-  EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->Entry("GuardarComo2")->trigger(); }),
-            std::vector<std::string>{"Selected file already exist, replace?"});
-  EXPECT_EQ(window->Session.CurrentFilePath, latin1);
-  EXPECT_FALSE(window->Session.ConfigUnsaved);
-  EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(lookAlike));
+    QString proposed;
+    const auto acceptProposal = [&](QFileDialog& dialog) {
+      if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
+      testsupport::AcceptFileDialogAsProposed(dialog);
+    };
+    Edit(*window);
+    EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->Entry("GuardarComo2")->trigger(); }),
+              std::vector<std::string>{"Selected file already exist, replace?"});
+    EXPECT_EQ(proposed, twin ? QStringLiteral("caf\\xe9.qzp") : QString::fromUtf8("caf\xC3\xA9.qzp"));
+    EXPECT_EQ(window->Session.CurrentFilePath, latin1);
+    EXPECT_FALSE(window->Session.ConfigUnsaved);
+    EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
+    EXPECT_TRUE(twinKept());
 
-  window->Session.CNF2[3] = 4321;
-  MarkConfigChanged(window->Session);
-  EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->close(); }),
-            (std::vector<std::string>{"Settings changes not saved, Save?",
-                                      "Selected file already exist, replace?"}));
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_NE(FileBytes(latin1).find("\t4321\t; CNF2_ITEM_03"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(lookAlike));
-  window.reset();
+    window->Session.CNF2[3] = 4321;
+    MarkConfigChanged(window->Session);
+    EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->close(); }),
+              (std::vector<std::string>{"Settings changes not saved, Save?",
+                                        "Selected file already exist, replace?"}));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_NE(FileBytes(latin1).find("\t4321\t; CNF2_ITEM_03"), std::string::npos);
+    EXPECT_TRUE(twinKept());
+  }
   std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
+TEST_F(FileMenu, AListedNameTypedWithoutTheExtensionReplacesThatListedFile) {
+  const std::string latin1 = InTemp("caf\xE9.qzp");  // listed as café.qzp
+  std::filesystem::copy_file(Fixture(), latin1);
+  TFMain window;
+  window.show();
+  Edit(window);
+  EXPECT_EQ(Answering(InTemp("caf\xC3\xA9"), [&] { window.Entry("GuardarComo2")->trigger(); }),
+            std::vector<std::string>{"Selected file already exist, replace?"});
+  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(InTemp("caf\xC3\xA9.qzp")));
+  std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
+}
+
+TEST_F(FileMenu, AFileSavedUnderANameThatBeginsWithADotIsListedByOpen) {
+  TFMain window;
+  window.show();
+  Edit(window);
+  EXPECT_TRUE(Answering(InTemp(".golf"), [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
+  ASSERT_EQ(window.Session.CurrentFilePath, InTemp(".golf.qzp"));
+  ASSERT_TRUE(Answering(Fixture(), [&] { window.Entry("Abrir1")->trigger(); }).empty());
+  ASSERT_TRUE(std::filesystem::create_directory(InTemp(".cache")));
+  QStringList listed;
+  EXPECT_TRUE(AnsweringWith(
+                  [&](QFileDialog& dialog) {
+                    dialog.setDirectory(temp_.path());
+                    EXPECT_TRUE(
+                        WaitUntil([&] { return testsupport::ListedNames(dialog).contains(".golf.qzp"); }));
+                    listed = testsupport::ListedNames(dialog);
+                    EXPECT_TRUE(testsupport::PickFromList(dialog, ".golf.qzp"));
+                  },
+                  [&] { window.Entry("Abrir1")->trigger(); })
+                  .empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, InTemp(".golf.qzp"));
+  EXPECT_FALSE(listed.contains(".cache")) << "only the configuration files that are hidden";
 }

@@ -321,8 +321,7 @@ TEST_F(FileCommandsTest, SaveAsksBeforeWritingOverAFileThatChangedOnDiskSinceItW
   std::string sameSize = theirs;
   sameSize[sameSize.find('7')] = '8';
   const auto modified = std::filesystem::last_write_time(good);
-  // A colleague's save: other content and size; the same size with the time put back; the same
-  // content with a new time.
+  // A colleague's save: other content and size; the same size with the time put back.
   const struct {
     const char* what;
     std::function<void()> change;
@@ -335,8 +334,6 @@ TEST_F(FileCommandsTest, SaveAsksBeforeWritingOverAFileThatChangedOnDiskSinceItW
          std::filesystem::last_write_time(good, modified);
        },
        sameSize},
-      {"a new time", [&] { std::filesystem::last_write_time(good, modified + std::chrono::seconds(5)); },
-       theirs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -365,5 +362,113 @@ TEST_F(FileCommandsTest, SaveAsksBeforeWritingOverAFileThatChangedOnDiskSinceItW
     const std::size_t asked = mainWindow.messages.size();
     files.Save();
     EXPECT_EQ(mainWindow.messages.size(), asked);
+  }
+}
+
+TEST_F(FileCommandsTest, AFileOnlyTouchedOrRewrittenWithTheSameBytesCountsAsUnchanged) {
+  // A sync client or a backup: a new time, the content as it was.
+  const struct {
+    const char* what;
+    std::function<void()> touch;
+  } cases[] = {
+      {"a new time",
+       [&] {
+         std::filesystem::last_write_time(good,
+                                          std::filesystem::last_write_time(good) + std::chrono::seconds(5));
+       }},
+      {"the same bytes written again", [&] { WriteBytes(good, ReadBytes(good)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mainWindow.scriptedOpenPaths = {good};
+    files.Open();
+    Change();
+    c.touch();
+    const std::size_t before = mainWindow.messages.size();
+    files.Save();
+    EXPECT_EQ(mainWindow.messages.size(), before);
+    EXPECT_FALSE(session.ConfigUnsaved);
+    EXPECT_NE(ReadBytes(good).find("\t99\t; CNF2_ITEM_01"), std::string::npos);
+  }
+}
+
+TEST_F(FileCommandsTest, SaveAsAndTheClosingSaveAskBeforeWritingOverAFileThatChangedOnDisk) {
+  const std::string changed =
+      "The file was changed on disk since it was opened or saved here. Write over it?";
+  const auto openAndEdit = [&] {
+    mainWindow.scriptedOpenPaths = {good};
+    files.Open();
+    ASSERT_EQ(session.CurrentFilePath, good);
+    Change();
+  };
+  openAndEdit();
+  const std::string theirs = ReadBytes(good) + "; a colleague's\n";
+  WriteBytes(good, theirs);
+
+  // Save As onto the file opened: No keeps the colleague's file and the edits.
+  mainWindow.scriptedSavePaths = {good};
+  mainWindow.scriptedAnswers = {MrNo};
+  files.SaveAs();
+  EXPECT_EQ(LastMessage().text, changed);
+  EXPECT_EQ(LastMessage().buttons, MbYes | MbNo);
+  EXPECT_EQ(ReadBytes(good), theirs);
+  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_EQ(session.CNF2[1], 99);
+
+  // The closing save: No keeps the program open, as a cancelled dialog does.
+  mainWindow.scriptedSavePaths = {good};
+  mainWindow.scriptedAnswers = {MrYes, MrNo};
+  EXPECT_FALSE(files.CloseQuery());
+  ASSERT_GE(mainWindow.messages.size(), 2u);
+  EXPECT_EQ(mainWindow.messages[mainWindow.messages.size() - 2].text, "Settings changes not saved, Save?");
+  EXPECT_EQ(LastMessage().text, changed);
+  EXPECT_EQ(ReadBytes(good), theirs);
+  EXPECT_TRUE(session.ConfigUnsaved);
+
+  // Yes writes over it, and the program closes.
+  mainWindow.scriptedSavePaths = {good};
+  mainWindow.scriptedAnswers = {MrYes, MrYes};
+  EXPECT_TRUE(files.CloseQuery());
+  EXPECT_EQ(LastMessage().text, changed);
+  EXPECT_NE(ReadBytes(good).find("\t99\t; CNF2_ITEM_01"), std::string::npos);
+  EXPECT_FALSE(session.ConfigUnsaved);
+
+  // Unchanged on disk, taking the same file asks the plain question.
+  Change();
+  mainWindow.scriptedSavePaths = {good};
+  mainWindow.scriptedAnswers = {MrYes};
+  files.SaveAs();
+  EXPECT_EQ(LastMessage().text, "Selected file already exist, replace?");
+  EXPECT_FALSE(session.ConfigUnsaved);
+
+  // The same file by another spelling of its path is that file.
+  const std::string link = folder.File("link");
+  std::filesystem::create_directory_symlink(folder.Path(), link);
+  Change();
+  WriteBytes(good, theirs);
+  mainWindow.scriptedSavePaths = {link + "/good.qzp"};
+  mainWindow.scriptedAnswers = {MrNo};
+  files.SaveAs();
+  EXPECT_EQ(LastMessage().text, changed);
+  EXPECT_EQ(ReadBytes(good), theirs);
+}
+
+TEST_F(FileCommandsTest, ANameTooLongIsRefusedWithoutAskingToReplaceIt) {
+  Change();
+  const std::string tooLong = folder.File(std::string(252, 'n') + ".qzp");
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "closing" : "save as");
+    mainWindow.messages.clear();
+    mainWindow.scriptedSavePaths = {tooLong};
+    mainWindow.scriptedAnswers = {MrYes, MrYes};
+    if (closing)
+      EXPECT_FALSE(files.CloseQuery());
+    else
+      files.SaveAs();
+    ASSERT_FALSE(mainWindow.messages.empty());
+    EXPECT_EQ(LastMessage().text, "Can not save selected file !! (file name too long)");
+    for (const ShownMessage& message : mainWindow.messages)
+      EXPECT_NE(message.text, "Selected file already exist, replace?");
+    EXPECT_TRUE(session.ConfigUnsaved);
   }
 }

@@ -1,12 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QSettings>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "TextFileTestSupport.h"
 #include "platform/MessageText.h"
+#include "platform/RegularFile.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "session/ProgramOptions.h"
+#include "session/TextFileAccess.h"
 #include "support/AnotherUser.h"
 #include "support/FakeMainWindow.h"
 #include "support/FileSizeLimit.h"
@@ -169,7 +176,7 @@ TEST(ProgramOptions, IniStoreInTheConfigurationFolder) {
     EXPECT_EQ(options.LangCode(), "ca\xC3\xA9");
     // Long values are stored whole.
     const std::string tenKilobytes(10000, 'k');
-    EXPECT_TRUE(store->WriteValues({{"Long", tenKilobytes}}));
+    EXPECT_TRUE(store->WriteValues({{"Long", tenKilobytes}}).ok());
     EXPECT_EQ(plat::MakeIniSettingsStore(file, kOptionsGroup)->Value("Long"), tenKilobytes);
   }
   texttest::WriteBytes(file, "[OpcionesAvanzadasW]\nLangCode=es\n");
@@ -182,7 +189,7 @@ TEST(ProgramOptions, IniStoreInTheConfigurationFolder) {
   texttest::WriteBytes(folder.File("blocked"), "");
   auto blocked = plat::MakeIniSettingsStore(folder.File("blocked/options.ini"), kOptionsGroup);
   EXPECT_EQ(blocked->Open(), plat::SettingsStore::OpenResult::Failed);
-  EXPECT_FALSE(blocked->WriteValues({{"LangCode", "es"}}));
+  EXPECT_EQ(blocked->WriteValues({{"LangCode", "es"}}).error, ENOTDIR);
 }
 
 TEST(ProgramOptions, HandEditedValuesAreReadAsWrittenAndARewriteKeepsThemAndTheRestOfTheFile) {
@@ -239,7 +246,7 @@ TEST(ProgramOptions, EveryValueReadsBackAsItWasWritten) {
   };
   for (const std::string& value : values) {
     auto store = plat::MakeIniSettingsStore(file, kOptionsGroup);
-    ASSERT_TRUE(store->WriteValues({{"PathEntrada", value}}));
+    ASSERT_TRUE(store->WriteValues({{"PathEntrada", value}}).ok());
     EXPECT_EQ(plat::MakeIniSettingsStore(file, kOptionsGroup)->Value("PathEntrada"), value) << value;
   }
   // A value in quotes, as earlier versions wrote values with commas and semicolons, is read without them.
@@ -263,6 +270,7 @@ TEST(ProgramOptions, AWriteThatFailsKeepsTheFileAsItWasAndTheUserIsToldOnce) {
   FakeMainWindow mainWindow;
   TOpcionesAvanzadas options(*store, "/start");
   options.TellProblemsTo(mainWindow);
+  plat::setMessageTranslator([](std::string_view english) { return "[es] " + std::string(english); });
   {
     // As on a full disk: the file may not grow to what it holds now.
     const FileSizeLimit limit(handEdited.size() / 2);
@@ -270,12 +278,15 @@ TEST(ProgramOptions, AWriteThatFailsKeepsTheFileAsItWasAndTheUserIsToldOnce) {
     EXPECT_EQ(options.SetLangCode("es"), -1);
     EXPECT_EQ(options.SetPathEntrada("/home/u/other/"), -1);
   }
+  plat::setMessageTranslator(nullptr);
   EXPECT_EQ(texttest::ReadBytes(file), handEdited);
   EXPECT_EQ(folder.EntryCount(), 1u) << "no temporary file is left";
   ASSERT_EQ(mainWindow.messages.size(), 1u);
+  // Which file, and why, in the user's language.
   EXPECT_EQ(mainWindow.messages[0].text,
-            "The program options could not be saved: the folders and the language chosen now last only until "
-            "the program closes.");
+            "[es] The program options could not be saved: the folders and the language chosen now last only "
+            "until the program closes.\n" +
+                file + " ([es] file too large)");
   EXPECT_EQ(mainWindow.messages[0].title, mainWindow.windowTitle);
 
   // The choices hold for this run, and the next write that succeeds keeps them with the rest of the file.
@@ -340,8 +351,9 @@ TEST(ProgramOptions, AnOptionsFileTheUserMayNotWriteIsReadAndOnlyItsWritesFail) 
                ", " + options.LangCode() + "\n";
     if (!mainWindow.messages.empty()) found += "a readable file was told of at start\n";
     if (options.SetLangCode("de") != -1) found += "a write into a protected file succeeded\n";
-    if (mainWindow.messages.size() != 1 || mainWindow.messages[0].text != LoadMessageText(1049))
-      found += "the failed write was not told once\n";
+    const std::string told = LoadMessageText(1049) + "\n" + file + " (permission denied)";
+    if (mainWindow.messages.size() != 1 || mainWindow.messages[0].text != told)
+      found += "the failed write was not told once as \"" + told + "\"\n";
     if (options.LangCode() != "de") found += "the choice does not hold for this run\n";
     if (texttest::ReadBytes(file) != handSet) found += "the protected file changed\n";
     return found;
@@ -411,4 +423,44 @@ TEST(ProgramOptions, AHandEditMadeWhileTheProgramRunsIsNotUndoneByTheNextChange)
   EXPECT_EQ(next.LangCode(), "es");
   EXPECT_EQ(next.PathEntrada(), "/home/u/today/");
   EXPECT_EQ(next.PathFirmware(), "/elsewhere/Firmware") << "a value never set is not written";
+}
+
+TEST(ProgramOptions, TheUsersOptionsFileIsNamedWithoutBeingReadSoAPipeThereIsRefusedAtOnce) {
+  TempFolder folder;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.Path()));
+  std::filesystem::create_directories(folder.File("Corvana"));
+  const std::string file = folder.File("Corvana/Dolvex Tunning Tool.ini");
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  // Naming the file must not open it: a read of a pipe waits for a writer that never comes.
+  auto made = std::async(std::launch::async, [] {
+    return plat::MakeUserSettingsStore(kOptionsOrganisation, kOptionsApplication, kOptionsGroup);
+  });
+  if (made.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the options file was read to learn its name";
+    const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets the waiting read end
+    if (writer >= 0) ::close(writer);
+    made.wait();
+    return;
+  }
+  const auto store = made.get();
+  EXPECT_EQ(store->Location(), file);
+  EXPECT_EQ(store->Open(), plat::SettingsStore::OpenResult::Failed);
+  EXPECT_EQ(store->OpenError(), plat::kNotARegularFile);
+  FakeMainWindow mainWindow;
+  TOpcionesAvanzadas options(*store, "/start");
+  options.TellProblemsTo(mainWindow);
+  ASSERT_EQ(mainWindow.messages.size(), 1u);
+  EXPECT_EQ(mainWindow.messages[0].text, LoadMessageText(1066) + "\n" + file + " (not a regular file)");
+  EXPECT_EQ(options.PathEntrada(), "/start");
+}
+
+TEST(ProgramOptions, ACauseTheProgramHasNoTextForIsToldInTheUsersLanguageWithItsNumber) {
+  plat::setMessageTranslator([](std::string_view english) { return "[es] " + std::string(english); });
+  const std::string eproto = FileProblemText(EPROTO), estale = FileProblemText(ESTALE);
+  const std::string known = FileProblemText(EACCES);
+  plat::setMessageTranslator(nullptr);
+  EXPECT_EQ(eproto, "[es] system error " + std::to_string(EPROTO));
+  EXPECT_EQ(estale, "[es] system error " + std::to_string(ESTALE));
+  EXPECT_EQ(known, "[es] permission denied");
+  EXPECT_EQ(FileProblemText(0), "");
 }

@@ -1,11 +1,10 @@
 #include "platform/qt/IniSettingsStore.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -176,9 +175,10 @@ class IniSettingsStore : public SettingsStore {
     return std::nullopt;
   }
 
-  bool WriteValues(const std::vector<std::pair<std::string, std::string>>& values) override {
-    auto file = ReadIniFile(path_);
-    if (!file) return false;
+  WriteResult WriteValues(const std::vector<std::pair<std::string, std::string>>& values) override {
+    int error = 0;
+    auto file = ReadIniFile(path_, &error);
+    if (!file) return {error};
     std::vector<std::string>& lines = file->lines;
     GroupLines group = FindGroup(lines);
     if (!group.found) {
@@ -229,14 +229,17 @@ class IniSettingsStore : public SettingsStore {
   }
 
   // Replaces the file as the program's other files are replaced: a failed write keeps it as it was.
-  bool WriteIniFile(const IniFile& file) const {
-    if (!QDir().mkpath(QFileInfo(QtPath()).absolutePath())) return false;
+  WriteResult WriteIniFile(const IniFile& file) const {
+    std::error_code madeFolder;
+    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, madeFolder);
+    if (madeFolder) return {madeFolder.value()};
     std::string bytes(file.byteOrderMark ? kByteOrderMark : std::string_view());
     for (const std::string& line : file.lines) bytes.append(line).append(1, '\n');
-    return WriteFileAtomically(path_, bytes);
+    int error = 0;
+    WriteFileAtomically(path_, bytes, &error);
+    return {error};
   }
-
-  QString QtPath() const { return QFile::decodeName(QByteArray::fromStdString(path_)); }
 
   std::string path_;  // as the file system spells it
   std::string group_;
@@ -248,10 +251,19 @@ class IniSettingsStore : public SettingsStore {
 std::unique_ptr<SettingsStore> MakeUserSettingsStore(const std::string& organisation,
                                                      const std::string& application,
                                                      const std::string& group) {
-  // QSettings names the file: the user's configuration folder, or the one QSettings::setPath gave.
-  const QSettings where(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(organisation),
+  // QSettings names the file (the user's configuration folder, or the one QSettings::setPath gave the
+  // INI format), but an INI QSettings reads its file as it is made: a pipe there would hang the start
+  // and a huge file be read whole before the program's own reader refuses it. A format of its own, whose
+  // files nobody has, is placed where the INI files are and gives the name without reading anything.
+  static const QSettings::Format nameOnly = QSettings::registerFormat(
+      QStringLiteral("mervane-name"), [](QIODevice&, QSettings::SettingsMap&) { return false; },
+      [](QIODevice&, const QSettings::SettingsMap&) { return false; });
+  const QSettings where(nameOnly, QSettings::UserScope, QString::fromStdString(organisation),
                         QString::fromStdString(application));
-  return std::make_unique<IniSettingsStore>(QFile::encodeName(where.fileName()).toStdString(), group);
+  QString name = where.fileName();
+  name.chop(QStringLiteral("mervane-name").size());
+  return std::make_unique<IniSettingsStore>(QFile::encodeName(name + QStringLiteral("ini")).toStdString(),
+                                            group);
 }
 
 std::unique_ptr<SettingsStore> MakeIniSettingsStore(const std::string& filePath, const std::string& group) {
