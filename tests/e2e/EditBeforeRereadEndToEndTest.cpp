@@ -70,6 +70,11 @@ class EditBeforeRereadEndToEnd : public PageRig {
     ecu.cnf[kCnfCorrection] = 100;
     ecu.cnf[kCnfLambda1Type] = 1;
     ecu.cnf[kCnfOverlapCyclesToGas] = 2;
+    // Words the pages' lists show as they are: a value a list cannot show is the page's, and Esc gives
+    // it back (another test's matter).
+    ecu.cnf[kCnfChangeOverSpeed] = 2000;
+    ecu.cnf[kCnfOverlapCyclesToPetrol] = 3;
+    ecu.cnf[kCnfCiclosEscalonamiento] = 5;
     ecu.cnf[kCnfTempredCorrection] = ColdWord(40, 25);
     ecu.cnf2[kCnf2ReduccionSustititucionAumentoCarga] = 100;
     AdvancedIdWordsAsTheyAre(ecu);
