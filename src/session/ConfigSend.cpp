@@ -125,6 +125,20 @@ bool TakeEcuWords(EcuSession& session, const std::function<bool()>& read) {
   return true;
 }
 
+// One fresh read of the block finds it as the session last knew the ECU held it (`known`): there is
+// nothing of the ECU's to take, and the agreed reads are spared (over a serial line each costs the
+// block's wire time).
+template <typename Block, typename Request, typename Copy>
+bool EcuStillHolds(EcuSession& session, TQzComm& comm, const Block& known, Request request, Copy copy) {
+  if (!OnSessionConnection(session, comm)) return false;
+  comm.RefreshConfig(session.Connection);
+  plat::currentClock().sleep(ConfigReadPause(session.PlatformNumber));  // the interface needs the time
+  if (request() != LinkResult::Done || ConnectionChanged(session, comm)) return false;
+  Block read{};
+  copy(read);
+  return read == known;
+}
+
 // Writes one configuration block in attempts with read-back. `request` asks the ECU for its block,
 // `copy` takes what it answered, `write` sends `wanted`. A read-back that did not arrive never counts
 // as a match. A read-back in which the ECU changed words the user does not owe it (`ecu`: the ECU's
@@ -271,16 +285,28 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   // The second block goes by the firmware the ECU reports now (as two identity frames agreed on
   // it), not by what the connect read.
   const bool hasCnf2 = static_cast<std::int16_t>(comm.GetEcuIdentity().firmware) > kLastFirmwareWithoutCnf2;
-  if (const std::optional<SendEnd> end = ReadFirst(session, comm, session.ConfigSendCountdown, [&] {
-        return ReadCnfStable(session, comm) && (!hasCnf2 || ReadCnf2Stable(session, comm));
-      })) {
+  const ConnectionNumber connection = session.Connection;
+  const auto readCnf = [&] {
+    return EcuStillHolds(
+               session, comm, session.EcuCnf, [&] { return comm.ReadCnf(connection); },
+               [&](CnfBlock& block) { comm.CopyCnf(block); }) ||
+           ReadCnfStable(session, comm);
+  };
+  const auto readCnf2 = [&] {
+    return !hasCnf2 ||
+           EcuStillHolds(
+               session, comm, session.EcuCnf2, [&] { return comm.ReadCnf2(connection); },
+               [&](Cnf2Block& block) { comm.CopyCnf2(block); }) ||
+           ReadCnf2Stable(session, comm);
+  };
+  if (const std::optional<SendEnd> end =
+          ReadFirst(session, comm, session.ConfigSendCountdown, [&] { return readCnf() && readCnf2(); })) {
     EndSend(session, *end == SendEnd::GaveUp, false, session.ConfigSendCountdown != 0,
             session.SendsGaveUp.config, retry);
     return false;
   }
   if (!hasCnf2) session.EcuHoldsCnf2(session.CNF2);  // firmware without it: nothing of it is owed
 
-  const ConnectionNumber connection = session.Connection;
   // A block the ECU already holds word for word (it took them before, or the user put them back) is
   // not written.
   SendEnd cnfEnd = SendEnd::Held;

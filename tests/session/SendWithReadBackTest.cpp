@@ -64,9 +64,9 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
     int cnf2Reads;
     int cnf2Writes;
   };
-  // The block read first (a stable read of 4) and read back 3 times; the second block, which the edit
-  // left as the ECU holds it, only read first.
-  for (const Case& c : {Case{0x188, kFirstAcceptedRead + 1, 0}, Case{0x187, 0, 0}}) {
+  // The block read first (once: the ECU holds it as last read) and read back 3 times; the second
+  // block, which the edit left as the ECU holds it, only read first.
+  for (const Case& c : {Case{0x188, 1, 0}, Case{0x187, 0, 0}}) {
     SCOPED_TRACE(c.firmware);
     SessionRig rig;
     rig.device.attachEcu(0, SaneEcu());
@@ -93,7 +93,7 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
 
     ExpectTwoWritesAfter(rig, edited, 321);
     EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
-    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), kFirstAcceptedRead + 1 + 3);
+    EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 1 + 3);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2), c.cnf2Reads);
     EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf2), c.cnf2Writes);
     EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Enviando Configuración"), 1);
@@ -130,8 +130,7 @@ TEST(SendWithReadBack, AnEcuThatNeverHoldsTheBlockGetsTenAttemptsAndTheFailureIs
   Edit(rig, 5, 321);
   rig.loop.advance(Ms(3000));
   EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 10);
-  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), kFirstAcceptedRead + 1 + 10)
-      << "read first, then 10 read-backs";
+  EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 1 + 10) << "read first, then 10 read-backs";
   EXPECT_TRUE(rig.window.messages.empty()) << "no message box: the status bar says it";
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText);
   EXPECT_EQ(rig.session.CNF[5], 321) << "the working configuration keeps the edit";
@@ -208,10 +207,9 @@ TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterARec
     } else {
       EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
       EXPECT_EQ(EcuMap(rig.device)[17], 40);
-      // The block is read again (a stable read agrees at its fourth read) before the first write,
+      // The block is read again (once, as the ECU holds it as last read) before the first write,
       // as the ECU may have changed it while the change waited, and read back after the last.
-      EXPECT_EQ(rig.device.count(usb::kRequestReadCnf),
-                kFirstAcceptedRead + 1 + rig.device.count(usb::kRequestWriteCnf) + 1)
+      EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 1 + rig.device.count(usb::kRequestWriteCnf) + 1)
           << "read first and read back";
     }
     EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
