@@ -90,15 +90,15 @@ SimBootLoader::Effect SimBootLoader::takeFrame(const BootFrame& frame, SimFlash&
 }
 
 SimBootLoader::Effect SimBootLoader::takeBlockFrame(const BootFrame& frame, int frameInBlock, SimFlash& flash,
-                                                    BootAnswer& answer) {
-  answer = {};
+                                                    std::optional<BootAnswer>& answer) {
+  answer.reset();
   if (faults.powerLoss == BootFaults::PowerLoss::InsideBlock && frameInBlock >= faults.powerLossBlockFrames) {
     faults.powerLoss = BootFaults::PowerLoss::None;
     return Effect::PowerLoss;
   }
   if (faults.silent) return Effect::None;
   const Outcome outcome = act(frame, flash);
-  if (outcome.answer) answer = *outcome.answer;
+  answer = outcome.answer;
   return outcome.effect;
 }
 

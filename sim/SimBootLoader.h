@@ -79,8 +79,10 @@ class SimBootLoader {
   enum class Effect { None, StartApplication, PowerLoss };
   // A single frame (command frame request): its answer goes to the register.
   Effect takeFrame(const BootFrame& frame, SimFlash& flash, plat::Ms now);
-  // One frame of a block: its answer comes back directly; `frameInBlock` counts from 0.
-  Effect takeBlockFrame(const BootFrame& frame, int frameInBlock, SimFlash& flash, BootAnswer& answer);
+  // One frame of a block: its answer comes back directly, or nothing when the boot loader gave none;
+  // `frameInBlock` counts from 0.
+  Effect takeBlockFrame(const BootFrame& frame, int frameInBlock, SimFlash& flash,
+                        std::optional<BootAnswer>& answer);
 
   // The identity frame's first 16 bytes for the live read at `now`.
   std::array<std::uint8_t, 16> identityBytes(plat::Ms now);

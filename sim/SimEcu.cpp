@@ -200,19 +200,27 @@ void SimEcu::service(plat::Ms now) {
     enterBootLoader();
 }
 
-std::vector<std::uint8_t> SimEcu::answerBlock(const std::vector<std::uint8_t>& block, plat::Ms now) {
+std::vector<std::uint8_t> SimEcu::answerBlock(const std::vector<std::uint8_t>& block, plat::Ms now,
+                                              UnansweredFiller filler) {
   if (bootLoader_ && garbledBlocks.take()) return GarbledBlocks::answer(block.size());
   std::vector<std::uint8_t> answer(block.size());
-  for (std::size_t at = 0; at + usb::kFrameSize <= block.size() && bootLoader_; at += usb::kFrameSize) {
+  for (std::size_t at = 0; at + usb::kFrameSize <= block.size(); at += usb::kFrameSize) {
     Frame frame;
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at), usb::kFrameSize, frame.begin());
-    bootFrames.push_back(frame);
-    BootAnswer reply;
-    const auto effect =
-        bootLoader.takeBlockFrame(frame, static_cast<int>(at / usb::kFrameSize), flash(), reply);
-    std::copy(reply.begin(), reply.end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
-    if (effect == SimBootLoader::Effect::StartApplication) leaveBootLoader();
-    if (effect == SimBootLoader::Effect::PowerLoss) powerCycle(now, powerOffTime);
+    std::optional<BootAnswer> reply;
+    if (bootLoader_) {  // once off (a power loss inside the block), nobody answers the rest
+      bootFrames.push_back(frame);
+      const auto effect =
+          bootLoader.takeBlockFrame(frame, static_cast<int>(at / usb::kFrameSize), flash(), reply);
+      if (effect == SimBootLoader::Effect::StartApplication) leaveBootLoader();
+      if (effect == SimBootLoader::Effect::PowerLoss) powerCycle(now, powerOffTime);
+    }
+    if (!reply) {
+      reply.emplace();
+      if (filler == UnansweredFiller::Ones) reply->fill(0xFF);
+      if (filler == UnansweredFiller::Echo) std::copy(frame.begin(), frame.end(), reply->begin());
+    }
+    std::copy(reply->begin(), reply->end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
   }
   return answer;
 }

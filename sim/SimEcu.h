@@ -25,6 +25,10 @@ namespace sim {
 using Frame = std::array<std::uint8_t, usb::kEcuFrameSize>;
 using MapPage = std::array<std::uint8_t, usb::kMapSize>;
 
+// What the interface puts in a frame block's answer for a frame that the boot loader left
+// unanswered (it was silent, or off its channel): nothing says what a real interface does.
+enum class UnansweredFiller { Zeros, Ones, Echo };  // 0x00 bytes, 0xFF bytes, the frame sent
+
 // The words of the live groups are the link's (link/LiveWords.h): both ends index the same frames.
 
 inline constexpr int kFuelModePetrol = 1;
@@ -127,8 +131,10 @@ class SimEcu {
   bool present() const { return !offUntil_; }
   void service(plat::Ms now);
 
-  // The answer of a frame block sent to this ECU's boot loader: 8 bytes per frame.
-  std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames, plat::Ms now);
+  // The answer of a frame block sent to this ECU's boot loader: 8 bytes per frame, `filler`'s where
+  // the boot loader gave none.
+  std::vector<std::uint8_t> answerBlock(const std::vector<std::uint8_t>& frames, plat::Ms now,
+                                        UnansweredFiller filler = UnansweredFiller::Zeros);
 
   // --- wire answers
   // The live frame: VID little-endian, or an identity frame while the boot loader runs or a

@@ -359,6 +359,11 @@ void SimInterface::setNeverReady(bool never) {
   neverReady_ = never;
 }
 
+void SimInterface::setUnansweredFiller(UnansweredFiller filler) {
+  std::lock_guard lock(mutex_);
+  unansweredFiller_ = filler;
+}
+
 void SimInterface::setLongerAnswer(std::uint8_t code, std::size_t extra) {
   std::lock_guard lock(mutex_);
   if (extra == 0)
@@ -863,7 +868,8 @@ void SimInterface::completeOutStage(Ms now) {
     if (*target == usb::kInterfaceTarget) {
       blockAnswer_ = BlockAnswer{*target, interfaceBoot_.answerBlock(data), now + latencies_.frameBlockReady};
     } else if (SimEcu* ecu = ecuAt(*target); ecu && ecu->present() && ecu->inBootLoader()) {
-      blockAnswer_ = BlockAnswer{*target, ecu->answerBlock(data, now), now + latencies_.frameBlockReady};
+      blockAnswer_ = BlockAnswer{*target, ecu->answerBlock(data, now, unansweredFiller_),
+                                 now + latencies_.frameBlockReady};
     }
     // An ECU that does not run its boot loader never answers: the status stays "not ready".
     return;

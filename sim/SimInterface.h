@@ -201,6 +201,8 @@ class SimInterface {
   void setCnfReadHook(std::function<void(int, std::array<std::int16_t, usb::kCnfWords>&)> hook);
   // The status request never reports a frame block as ready.
   void setNeverReady(bool never);
+  // What a frame block's answer holds for a frame that the ECU's boot loader did not answer.
+  void setUnansweredFiller(UnansweredFiller filler);
   // Every answer to `code` carries `extra` bytes (kExtraAnswerByte) behind its record, as an interface
   // may send more than the host needs; 0 ends it.
   void setLongerAnswer(std::uint8_t code, std::size_t extra);
@@ -337,6 +339,7 @@ class SimInterface {
   std::function<void(int, std::array<std::int16_t, usb::kCnfWords>&)> cnfReadHook_;
   int cnfReads_ = 0;
   bool neverReady_ = false;
+  UnansweredFiller unansweredFiller_ = UnansweredFiller::Zeros;
   std::map<std::uint8_t, std::size_t> longerAnswers_;
 
   std::deque<std::vector<std::uint8_t>> inPipe_;  // packets waiting for the host's bulk reads

@@ -21,6 +21,12 @@ constexpr std::uint16_t kFirstBlockVersion = 0x103;
 constexpr std::uint16_t kFirstSecondEcuVersion = 0x122;
 constexpr std::int16_t kFirstSecondEcuFirmware = 0x185;
 constexpr std::size_t kRecordWords = 4;
+// How long a target that a cancelled entry left on its way is waited for: an ECU takes a handshake
+// within one of the link's handshake tries, the interface is back on the bus in its boot loader
+// within seconds.
+constexpr plat::Ms kEntrySettleEcu{2500};
+constexpr plat::Ms kEntrySettleInterface{10000};
+constexpr plat::Ms kEntrySettleStep{50};
 
 // The links a job drives now; a second job on the same link is refused at its start.
 std::mutex claimsMutex;
@@ -33,18 +39,6 @@ bool ClaimLink(const TQzComm* link) {
 void ReleaseLink(const TQzComm* link) {
   std::lock_guard lock(claimsMutex);
   claimedLinks.erase(link);
-}
-
-// Whether a frame of the block got no answer: the interface leaves the eight bytes of a frame that
-// the boot loader did not answer at zero.
-bool SomeFrameUnanswered(std::span<const std::uint8_t> answers, std::span<const std::uint8_t> expected) {
-  constexpr std::size_t kAnswerBytes = 8;
-  for (std::size_t at = 0; at + kAnswerBytes <= answers.size(); at += kAnswerBytes) {
-    const auto answer = answers.subspan(at, kAnswerBytes);
-    if (std::ranges::equal(answer, expected.subspan(at, kAnswerBytes))) continue;
-    if (std::ranges::all_of(answer, [](std::uint8_t byte) { return byte == 0; })) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -144,6 +138,7 @@ bool FirmwareUpgradeJob::Start(int target) {
   end_ = JobEnd::None;
   phase_ = JobPhase::Initializing;
   abort_ = false;
+  waits_ = std::stop_source();
   running_ = true;
   return true;
 }
@@ -151,6 +146,7 @@ bool FirmwareUpgradeJob::Start(int target) {
 void FirmwareUpgradeJob::Abort() {
   std::lock_guard lock(mutex_);
   abort_ = true;
+  waits_.request_stop();
 }
 
 void FirmwareUpgradeJob::RequestStop() {
@@ -178,7 +174,12 @@ void FirmwareUpgradeJob::RunStart() {
     Finish(kUpgradeNoFile, JobEnd::BadFile);
     return;
   }
-  session_ = settings_.link->TakeBootSession(stop_.get_token());
+  std::stop_token waits;
+  {
+    std::lock_guard lock(mutex_);
+    waits = waits_.get_token();
+  }
+  session_ = settings_.link->TakeBootSession(waits);
   if (!session_) {
     Finish(kUpgradePrepareFailed, JobEnd::LinkBusy);
     return;
@@ -196,9 +197,14 @@ bool FirmwareUpgradeJob::BeginTarget() {
   phase_ = JobPhase::Initializing;
   if (!PrepareTarget()) {
     if (end_ == JobEnd::None) end_ = JobEnd::EnterFailed;
-    Finish(target_ == 1 ? kUpgradeSecondEcuFailed : kUpgradePrepareFailed, end_.load());
+    const bool cancelled = end_ == JobEnd::Cancelled || end_ == JobEnd::CancelledInBootLoader;
+    Finish(cancelled      ? kUpgradeAborted
+           : target_ == 1 ? kUpgradeSecondEcuFailed
+                          : kUpgradePrepareFailed,
+           end_.load());
     return false;
   }
+  bootChallenge_ = ChallengeShown();
   phase_ = JobPhase::Programming;
   nextRecord_ = 0;
   recordsTaken_ = 0;
@@ -242,6 +248,7 @@ bool FirmwareUpgradeJob::PrepareTarget() {
   const int target = target_;
   enteredBootLoader_ = false;
   flashUnchanged_ = true;
+  entryBegun_ = false;
   if (!AwaitTarget()) {
     end_ = Cancelled() ? JobEnd::Cancelled : JobEnd::NotConnected;
     return false;
@@ -259,36 +266,88 @@ bool FirmwareUpgradeJob::PrepareTarget() {
       return false;
     }
   }
+  // A Cancel ends every wait of the link at once: each step that comes back empty-handed asks first
+  // whether that was the reason.
   if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
   std::uint32_t challenge = 0;
-  for (int i = 0; i < kChallengeTries && challenge == 0; ++i) challenge = GetBootChallenge(target);
+  for (int i = 0; i < kChallengeTries && challenge == 0 && !Cancelled(); ++i)
+    challenge = GetBootChallenge(target);
+  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
   if (challenge == 0) return StopUnchanged(JobEnd::NoChallenge);
+  entryBegun_ = true;
+  const bool entered = session_.EnterBootMode(target);
   if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
-  if (!session_.EnterBootMode(target)) return StopUnchanged(JobEnd::EnterFailed);
-  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
+  if (!entered) return StopUnchanged(JobEnd::EnterFailed);
   const int found = IdentifyBootPlatform(link, session_, target, *settings_.table, plat::Ms(100));
+  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
   platform_ = found;
   entry_ = AcceptedPlatform(found, target == usb::kInterfaceTarget);
   if (!entry_)
     return StopUnchanged(KnownPlatform(found, target == usb::kInterfaceTarget) ? JobEnd::NoFirmware
                                                                                : JobEnd::NotIdentified);
-  if (Cancelled()) return StopUnchanged(JobEnd::Cancelled);
   phase_ = JobPhase::Erasing;
   // The interface's boot loader erases its flash when the first block comes.
   if (target != usb::kInterfaceTarget) flashUnchanged_ = false;
   if (!session_.EraseFlash(target)) {
-    end_ = JobEnd::EraseFailed;
+    if (flashUnchanged_ && Cancelled()) return StopUnchanged(JobEnd::Cancelled);
+    end_ = flashUnchanged_ ? JobEnd::EraseFailed : EraseEnd();
     return false;
   }
   return true;
 }
 
+JobEnd FirmwareUpgradeJob::EraseEnd() const {
+  if (Cancelled()) return JobEnd::CancelledInBootLoader;
+  // The erase went out, so the flash may be erased whatever came back: only a boot loader that
+  // stayed and answered it wrongly failed the erase itself. Otherwise the target waits in its boot
+  // loader (or, unplugged, for its return) for a second run.
+  const bool answeredWrongly = settings_.link->GetLastError() == LinkErrorCode::WrongBootAnswer &&
+                               settings_.link->GetLinkState(target_) == 3;
+  return answeredWrongly ? JobEnd::EraseFailed : JobEnd::EraseCut;
+}
+
 bool FirmwareUpgradeJob::StopUnchanged(JobEnd end) {
+  if (end == JobEnd::Cancelled) {
+    ResumeAfterCancel();
+    if (enteredBootLoader_ && entryBegun_) AwaitCutShortEntry();
+  }
   const int state = settings_.link->GetLinkState(target_);
   // A target that went away meanwhile: whatever the step reported, nothing reached its flash.
   end_ = end != JobEnd::Cancelled && state != 2 && state != 3 ? JobEnd::Lost : end;
   if (enteredBootLoader_) session_.LeaveBootMode(target_);
   return false;
+}
+
+void FirmwareUpgradeJob::ResumeAfterCancel() {
+  session_.Release();
+  session_ = settings_.link->TakeBootSession(stop_.get_token());
+}
+
+void FirmwareUpgradeJob::AwaitCutShortEntry() {
+  const plat::Ms limit = target_ == usb::kInterfaceTarget ? kEntrySettleInterface : kEntrySettleEcu;
+  for (plat::Ms waited{0}; waited < limit && !stop_.stop_requested(); waited += kEntrySettleStep) {
+    if (settings_.link->GetLinkState(target_) == 3) return;
+    Pause(kEntrySettleStep, 1);
+  }
+}
+
+std::uint32_t FirmwareUpgradeJob::ChallengeShown() const {
+  const int target = target_;
+  std::uint32_t challenge = 0;
+  if (target < 0 || target >= kEcuChannels) return challenge;
+  settings_.link->WithBootExchange(
+      [&](TQzComm::BootExchange&, std::span<EcuNodeRecord, kEcuChannels> records) {
+        challenge = records[static_cast<std::size_t>(target)].challenge;
+      });
+  return challenge;
+}
+
+JobEnd FirmwareUpgradeJob::RefusedOrCut() {
+  TQzComm& link = *settings_.link;
+  if (link.GetLinkState(target_) != 3 || ChallengeShown() != bootChallenge_) return JobEnd::RecordFailed;
+  const int found = IdentifyBootPlatform(link, session_, target_, *settings_.table, plat::Ms(100));
+  if (Cancelled()) return JobEnd::CancelledInBootLoader;
+  return found == platform_ ? JobEnd::RecordRefused : JobEnd::Unanswered;
 }
 
 void FirmwareUpgradeJob::ProgramNextRecord() {
@@ -301,11 +360,16 @@ void FirmwareUpgradeJob::ProgramNextRecord() {
   std::memcpy(answer.data(), words + 2, 8);
   flashUnchanged_ = false;
   if (!session_.ProgramRecord(target_, frame, answer)) {
-    // Only answers that came and differ refuse the record; silence or a lost target is a cut.
+    if (Cancelled()) {
+      FinishCancelled();
+      return;
+    }
+    // Only answers that came and differ may refuse the record; silence or a lost target is a cut.
     const LinkErrorCode why = settings_.link->GetLastError();
-    Finish(kUpgradeProgramFailed, why == LinkErrorCode::WrongBootAnswer ? JobEnd::RecordRefused
-                                  : why == LinkErrorCode::NoBootAnswer  ? JobEnd::Unanswered
-                                                                        : JobEnd::RecordFailed);
+    const JobEnd end = why == LinkErrorCode::WrongBootAnswer ? RefusedOrCut()
+                       : why == LinkErrorCode::NoBootAnswer  ? JobEnd::Unanswered
+                                                             : JobEnd::RecordFailed;
+    Finish(end == JobEnd::CancelledInBootLoader ? kUpgradeAborted : kUpgradeProgramFailed, end);
     return;
   }
   ++nextRecord_;
@@ -336,22 +400,26 @@ void FirmwareUpgradeJob::ProgramNextBlock() {
   std::vector<std::uint8_t> answers(8 * count);
   flashUnchanged_ = false;
   bool matched = false;
-  bool unanswered = false;
   for (int send = 0; send < kBlockSends && !matched; ++send) {
     if (send > 0) Pause(plat::Ms(1), 1);
-    if (!session_.SendFrames(target_, frames, answers, static_cast<int>(count))) {
+    const bool answered = session_.SendFrames(target_, frames, answers, static_cast<int>(count));
+    if (Cancelled()) {
+      FinishCancelled();
+      return;
+    }
+    if (!answered) {
       linkError_ = static_cast<int>(settings_.link->GetLastError());
       Finish(kUpgradeProgramFailed, JobEnd::BlockFailed);
       return;
     }
     matched = answers == expected;
-    unanswered = unanswered || (!matched && SomeFrameUnanswered(answers, expected));
   }
   if (!matched) {
-    // A boot loader that fell silent, even for part of a send, holds words it took without saying
-    // so, and refuses them when they come again: only answers alone refuse the package.
+    // What the answers of a block hold where the boot loader gave none is the interface's choice:
+    // the boot loader itself is asked whether it is still there.
     linkError_ = static_cast<int>(settings_.link->GetLastError());
-    Finish(kUpgradeProgramFailed, unanswered ? JobEnd::Unanswered : JobEnd::RecordRefused);
+    const JobEnd end = RefusedOrCut();
+    Finish(end == JobEnd::CancelledInBootLoader ? kUpgradeAborted : kUpgradeProgramFailed, end);
     return;
   }
   const int lastRecord = lastRecord_;
@@ -369,6 +437,10 @@ bool FirmwareUpgradeJob::SecondEcuWanted() const {
 
 void FirmwareUpgradeJob::AfterLastRecord() {
   if (!session_.LeaveBootMode(target_)) {
+    if (Cancelled()) {
+      FinishCancelled();
+      return;
+    }
     Finish(kUpgradeProgramFailed, JobEnd::LeaveFailed);
     return;
   }
@@ -381,10 +453,12 @@ void FirmwareUpgradeJob::AfterLastRecord() {
   BeginTarget();
 }
 
-// Before anything reached the flash, a cancel leaves the boot loader the job entered.
+// Before anything reached the flash, a cancel leaves the boot loader the job entered; after that,
+// the target waits there for a second run.
 void FirmwareUpgradeJob::FinishCancelled() {
+  ResumeAfterCancel();
   if (flashUnchanged_ && enteredBootLoader_) session_.LeaveBootMode(target_);
-  Finish(kUpgradeAborted, JobEnd::Cancelled);
+  Finish(kUpgradeAborted, flashUnchanged_ ? JobEnd::Cancelled : JobEnd::CancelledInBootLoader);
 }
 
 void FirmwareUpgradeJob::Finish(int result, JobEnd end) {

@@ -49,17 +49,19 @@ enum class JobEnd {
   NotAccepted,   // the interface's platform cannot take firmware from here
   NoChallenge,
   EnterFailed,
-  NotIdentified,  // the boot loader's answer names no platform
-  NoFirmware,     // the package holds no image for the platform identified
-  EraseFailed,
-  RecordFailed,   // the link lost the target, or its boot loader restarted
-  BlockFailed,    // see LinkError()
-  RecordRefused,  // the boot loader answered, but never as the package expects: it may be damaged
-  Unanswered,     // the boot loader, still in boot mode, stopped answering: a cut, as an unplug is
-  LeaveFailed,    // all written, but the boot loader was not left
-  Cancelled,
-  LinkBusy,   // another job drives the link
-  Succeeded,  // stays the last
+  NotIdentified,          // the boot loader's answer names no platform
+  NoFirmware,             // the package holds no image for the platform identified
+  EraseFailed,            // the boot loader, still in boot mode, answered the erase wrongly
+  EraseCut,               // the erase went out, then the target or the link went away, or no answer came
+  RecordFailed,           // the link lost the target, or its boot loader restarted
+  BlockFailed,            // see LinkError()
+  RecordRefused,          // the boot loader answered, but never as the package expects: it may be damaged
+  Unanswered,             // the boot loader, still in boot mode, stopped answering: a cut, as an unplug is
+  LeaveFailed,            // all written, but the boot loader was not left
+  Cancelled,              // before anything reached the flash
+  CancelledInBootLoader,  // after the erase went out: the target waits in its boot loader
+  LinkBusy,               // another job drives the link
+  Succeeded,              // stays the last
 };
 
 enum class JobPhase { Initializing, Erasing, Programming };
@@ -93,7 +95,8 @@ class FirmwareUpgradeJob {
   // Any thread. Starts a job for `target` (0 the ECU, 255 the interface) when idle and the link is
   // free; the caller then posts kEventStart. False, and nothing changes, otherwise.
   bool Start(int target);
-  // Sets the abort flag; the caller posts kEventAbort too.
+  // Sets the abort flag and ends the running step's boot-loader waits; the caller posts kEventAbort
+  // too.
   void Abort();
   // The program is closing: every wait of the running step ends, and the job with it.
   void RequestStop();
@@ -126,6 +129,19 @@ class FirmwareUpgradeJob {
   void ProgramNextBlock();
   void AfterLastRecord();
   void FinishCancelled();
+  // A Cancel ended the waits of the job's session: what the job still tells the target goes through
+  // a session that only closing ends.
+  void ResumeAfterCancel();
+  // A cancelled entry may leave the target on its way into its boot loader: waits, bounded, for it
+  // to arrive there, so that it can be taken out again.
+  void AwaitCutShortEntry();
+  // How an erase that did not succeed ended.
+  JobEnd EraseEnd() const;
+  // After the boot loader refused records: whether it still answers, as the one the job entered
+  // (the same platform, and no new challenge of its own since the erase). Only then is the package
+  // to blame; otherwise it is a cut, whatever the interface put in the answers it never gave.
+  JobEnd RefusedOrCut();
+  std::uint32_t ChallengeShown() const;
   bool SecondEcuWanted() const;
   bool BeginTarget();
   bool AwaitTarget();
@@ -141,7 +157,9 @@ class FirmwareUpgradeJob {
   const FirmwarePlatform* AcceptedPlatform(int number, bool interfaceOnly);
 
   Settings settings_;
-  std::stop_source stop_;
+  std::stop_source stop_;  // the program closes
+  // Ends the boot-loader waits of the running job's session: Cancel, or closing. Under mutex_.
+  std::stop_source waits_;
   TQzComm::BootSession session_;
 
   mutable std::mutex mutex_;  // orders the job's start against the getters
@@ -164,6 +182,8 @@ class FirmwareUpgradeJob {
   // The current target ran its application when the job began with it, and its flash is as it was.
   bool enteredBootLoader_ = false;
   bool flashUnchanged_ = true;
+  bool entryBegun_ = false;          // the handshake (or the interface's entry) went out
+  std::uint32_t bootChallenge_ = 0;  // the challenge the boot loader showed once erased
 
   // The images a run may program: the package read last (for a job with a descriptor, none until a
   // read succeeded), or the table given. Used on the job's thread only.

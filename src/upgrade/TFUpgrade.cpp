@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,6 +50,7 @@ TFUpgrade::TFUpgrade(QWidget* parent)
   SBCancelar->setObjectName("SBCancelar");
   SBCancelar->setGeometry(200, 102, 88, 28);
   for (QPushButton* button : {SBAceptar, SBCancelar}) button->setAutoDefault(false);
+  SBAceptar->installEventFilter(this);  // Return on it
   connect(SBAceptar, &QPushButton::clicked, this, [this] { SBAceptarClick(); });
   connect(SBCancelar, &QPushButton::clicked, this, [this] { SBCancelarClick(); });
 
@@ -215,6 +217,18 @@ void TFUpgrade::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   QDialog::closeEvent(event);
+}
+
+// Return or Enter on the focused Ok closes the window, as Space does.
+bool TFUpgrade::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SBAceptar && event->type() == QEvent::KeyPress && SBAceptar->isEnabled()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      SBAceptar->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TFUpgrade::reject() {

@@ -56,6 +56,7 @@ class TFUpgrade : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;  // Esc
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   static constexpr int kStatusLeastHeight = 50;  // three lines at the default font

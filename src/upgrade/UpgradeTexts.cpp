@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/usb/UsbRequests.h"
 #include "session/Tokenizer.h"
 #include "upgrade/FirmwarePackage.h"
 
@@ -56,9 +57,12 @@ std::string EndCauseText(const JobEnding& ending) {
     case JobEnd::NotIdentified:
       return LoadMessageText(4402);
     case JobEnd::NoFirmware:
-      return LoadMessageText(4399);
+      return LoadMessageText(ending.target == usb::kInterfaceTarget ? plat::MessageId(4410)
+                                                                    : plat::MessageId(4399));
     case JobEnd::EraseFailed:
       return LoadMessageText(4389);
+    case JobEnd::EraseCut:
+      return cut(LoadMessageText(4389));
     case JobEnd::RecordFailed:
     case JobEnd::Unanswered:
       return cut(LoadMessageText(4391) + " " + figure + "%");
@@ -70,6 +74,8 @@ std::string EndCauseText(const JobEnding& ending) {
       return LoadMessageText(4404);
     case JobEnd::Cancelled:
       return LoadMessageText(4393);
+    case JobEnd::CancelledInBootLoader:
+      return LoadMessageText(4393) + "\n" + LoadMessageText(4409);
     case JobEnd::LinkBusy:
       return LoadMessageText(4398);
     case JobEnd::Succeeded:
@@ -103,7 +109,7 @@ std::vector<std::string> EveryEndingText() {
   constexpr int kWidestLinkError = static_cast<int>(LinkErrorCode::WrongBootAnswer);
   std::vector<std::string> texts;
   for (int end = 0; end <= static_cast<int>(JobEnd::Succeeded); ++end)
-    for (const int target : {0, 1})
+    for (const int target : {0, 1, static_cast<int>(usb::kInterfaceTarget)})
       for (const int fileResult : {kFileCannotOpen, kPackageSectionBad})
         texts.push_back(JobEndText(JobEnding{static_cast<JobEnd>(end), target, kWidestFigure, kLastRecord,
                                              kWidestLinkError, fileResult}));

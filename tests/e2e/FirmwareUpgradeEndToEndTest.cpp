@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "support/FileDialogAnswer.h"
 #include "support/UpgradeFiles.h"
 #include "upgrade/TFUpgrade.h"
+#include "upgrade/UpgradeTexts.h"
 
 namespace {
 
@@ -429,13 +431,18 @@ TEST_F(FirmwareUpgradeEndToEnd, EndingsToActOnAreShownWholeInEachLanguage) {
     ASSERT_TRUE(WaitUntil([&] { return window->Comm->GetLinkState(0) == 2; }));
 
     // Every other ending of the dialog fits as well.
-    for (const plat::MessageId text :
-         {plat::MessageId(4384), plat::MessageId(4385), plat::MessageId(4386), plat::MessageId(4389),
-          plat::MessageId(4393), plat::MessageId(4394), plat::MessageId(4395), plat::MessageId(4398),
-          plat::MessageId(4399), plat::MessageId(4402), plat::MessageId(4404), plat::MessageId(4407)}) {
-      dialog->LStatus->setText(QString::fromStdString(LoadMessageText(text)));
-      EXPECT_TRUE(fits()) << LoadMessageText(text);
+    for (const std::string& text : EveryEndingText()) {
+      dialog->LStatus->setText(QString::fromStdString(text));
+      EXPECT_TRUE(fits()) << text;
     }
+    // One of the longest: the second ECU's erase cut short, drawn as the closed dialog would show it
+    // (showing it would start an upgrade).
+    dialog->LStatus->setText(
+        QString::fromStdString(JobEndText(JobEnding{.end = JobEnd::EraseCut, .target = 1})));
+    const QString artifacts = QCoreApplication::applicationDirPath() + "/../../test-artifacts";
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    EXPECT_TRUE(
+        dialog->grab().toImage().save(artifacts + "/firmware-upgrade-erase-cut-" + language + ".png"));
   }
   plat::ResetTranslations();
 }
@@ -492,7 +499,7 @@ class CancelledInterfaceUpgrade : public FirmwareUpgradeEndToEnd {
     watch.start();
     entry->trigger();  // modal until the watch clicks Ok
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(statusAtEnd, LoadMessageText(4393));
+    EXPECT_EQ(statusAtEnd, LoadMessageText(4393) + "\n" + LoadMessageText(4409));
     EXPECT_TRUE(device.inBootLoader());
     EXPECT_TRUE(overTheDialog.empty()) << overTheDialog.front();
     EXPECT_FALSE(sessionRanMeanwhile);

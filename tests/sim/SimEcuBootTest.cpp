@@ -361,6 +361,38 @@ TEST(SimEcuBootLoaderFaults, TheAnswerRegisterCanBeSilentLateOrDelayed) {
   }
 }
 
+// A frame of a block that the boot loader leaves unanswered (silent, or off after a power loss
+// inside the block) gets what the interface is set to put there.
+TEST(SimEcuBootLoaderFaults, UnansweredFramesOfABlockHoldTheInterfacesFiller) {
+  using Filler = sim::UnansweredFiller;
+  for (const Filler filler : {Filler::Zeros, Filler::Ones, Filler::Echo})
+    for (const bool silent : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << "filler " << static_cast<int>(filler) << (silent ? " silent" : " power loss"));
+      ErasedBootLoader bench;
+      bench.device.setUnansweredFiller(filler);
+      if (silent)
+        bench.faults().silent = true;
+      else {
+        bench.faults().powerLoss = BootFaults::PowerLoss::InsideBlock;
+        bench.faults().powerLossBlockFrames = 1;
+      }
+      const std::vector<sim::BootRecord> three(bench.image.begin(), bench.image.begin() + 3);
+      const Bytes answer = bench.block(three);
+      Bytes expected;
+      for (std::size_t i = 0; i < three.size(); ++i) {
+        const bool answered = !silent && i == 0;
+        const BootAnswer& sent = three[i].frame;
+        const Bytes fill = filler == Filler::Echo   ? bytesOf(sent)
+                           : filler == Filler::Ones ? Bytes(8, 0xFF)
+                                                    : Bytes(8, 0x00);
+        const Bytes part = answered ? bytesOf(three[i].answer) : fill;
+        expected.insert(expected.end(), part.begin(), part.end());
+      }
+      EXPECT_EQ(answer, expected);
+    }
+}
+
 TEST(SimEcuBootLoaderFaults, IdentificationAnswersTheSignatureItIsToldTo) {
   const std::pair<BootFaults::Signature, BootAnswer> cases[] = {
       {BootFaults::Signature::Own, PlatformTable[7].BootSignature},

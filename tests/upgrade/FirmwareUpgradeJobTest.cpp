@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "link/BootLoaderConstants.h"
@@ -141,6 +142,58 @@ TEST(FirmwareUpgradeJob, AbortEndsAfterTheCurrentBlockInTheBootLoader) {
   EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeAborted);
   EXPECT_LT(u.upgrader->GetStatus().progress, 100);
   EXPECT_TRUE(u.InBootLoader());
+}
+
+// A Cancel ends whatever the job waits for within seconds (on the rig's clock), not after the
+// link's own bound: an erase never answered, and a record never answered (some three minutes each).
+// The job then says that the ECU waits in its boot loader.
+TEST(FirmwareUpgradeJob, ACancelEndsEveryBootLoaderWaitWithinSeconds) {
+  const struct {
+    const char* name;
+    std::uint32_t version;  // of the interface: 0x102 programs record by record
+    std::function<void(sim::SimEcu&)> configure;
+    std::function<bool(UpgradeRig&)> waiting;  // the job waits for the boot loader from here on
+    JobEnd end;
+  } cases[] = {
+      {"erase never answered", 0x300,
+       [](sim::SimEcu& ecu) { ecu.bootLoader.faults.eraseNeverConfirmed = true; },
+       [](UpgradeRig& u) { return u.upgrader->Job().Phase() == JobPhase::Erasing; },
+       JobEnd::CancelledInBootLoader},
+      {"record never answered", 0x102, [](sim::SimEcu&) {},
+       [](UpgradeRig& u) {
+         if (u.upgrader->Job().RecordsTaken() < 10) return false;
+         u.rig.device.withEcu(0, [](sim::SimEcu& ecu) { ecu.bootLoader.faults.silent = true; });
+         return true;
+       },
+       JobEnd::CancelledInBootLoader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpgradeRig u;
+    ASSERT_NO_FATAL_FAILURE(u.OnLine(c.version, c.configure));
+    u.WriteFiles(sim::PackageText({u.section}));
+    u.Upgrader();
+    // The job's waits run the loop: a timer of the loop sees the moment and cancels a second later.
+    std::optional<plat::Ms> waitingSince, cancelledAt;
+    auto watch = u.rig.loop.createTimer();
+    watch->setInterval(plat::Ms(10));
+    watch->setOnTimer([&] {
+      const plat::Ms now = u.rig.loop.clock().now();
+      if (!waitingSince && c.waiting(u)) waitingSince = now;
+      if (waitingSince && !cancelledAt && now >= *waitingSince + plat::Ms(1000) && u.upgrader->Running()) {
+        cancelledAt = now;
+        u.upgrader->Abort();
+      }
+    });
+    watch->setEnabled(true);
+    ASSERT_TRUE(u.Run());
+    ASSERT_TRUE(cancelledAt);
+    const plat::Ms took = u.rig.loop.clock().now() - *cancelledAt;
+    EXPECT_LT(took, plat::Ms(10'000)) << took.count() << " ms on the rig's clock";
+    EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeAborted);
+    EXPECT_EQ(u.upgrader->Job().End(), c.end);
+    EXPECT_TRUE(u.InBootLoader());
+  }
 }
 
 TEST(FirmwareUpgradeJob, StartsThatCannotWork) {
@@ -333,22 +386,30 @@ TEST(FirmwareUpgradeJob, ADescriptorNamingAPackageWithoutFirmwareOffersNoUpgrade
   }
 }
 
-// Record by record, only a boot loader that answers, but never as the package expects, refuses the
-// package; one that falls silent or loses power is a cut.
+// Record by record, only the boot loader the job entered, answering but never as the package
+// expects, refuses the package; one that falls silent, loses power, or restarted (its watchdog) and
+// then refuses is a cut.
 TEST(FirmwareUpgradeJob, RecordByRecordOnlyAnswersRefuseThePackage) {
   using sim::BootFaults;
   const struct {
     const char* name;
-    std::function<void(BootFaults&)> fault;
+    std::function<void(sim::SimEcu&)> fault;
     JobEnd end;
   } cases[] = {
-      {"answered wrongly", [](BootFaults& f) { f.wrongAnswer = BootFaults::WrongAnswer{.record = 20}; },
+      {"answered wrongly",
+       [](sim::SimEcu& ecu) { ecu.bootLoader.faults.wrongAnswer = BootFaults::WrongAnswer{.record = 20}; },
        JobEnd::RecordRefused},
-      {"falls silent", [](BootFaults& f) { f.silent = true; }, JobEnd::Unanswered},
+      {"falls silent", [](sim::SimEcu& ecu) { ecu.bootLoader.faults.silent = true; }, JobEnd::Unanswered},
       {"loses power",
-       [](BootFaults& f) {
-         f.powerLoss = BootFaults::PowerLoss::AfterRecord;
-         f.powerLossRecord = 20;
+       [](sim::SimEcu& ecu) {
+         ecu.bootLoader.faults.powerLoss = BootFaults::PowerLoss::AfterRecord;
+         ecu.bootLoader.faults.powerLossRecord = 20;
+       },
+       JobEnd::RecordFailed},
+      {"restarted, then answers wrongly",
+       [](sim::SimEcu& ecu) {
+         ecu.bootLoader.start(upgradetest::kBootPlatform);
+         ecu.bootLoader.faults.wrongAnswer = BootFaults::WrongAnswer{.record = 20};
        },
        JobEnd::RecordFailed},
   };
@@ -361,7 +422,7 @@ TEST(FirmwareUpgradeJob, RecordByRecordOnlyAnswersRefuseThePackage) {
     ASSERT_TRUE(u.upgrader->Start(0));
     ASSERT_TRUE(
         u.rig.loop.advanceUntil([&] { return u.upgrader->Job().RecordsTaken() >= 10; }, plat::Ms(120'000)));
-    u.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { c.fault(ecu.bootLoader.faults); });
+    u.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { c.fault(ecu); });
     ASSERT_TRUE(
         u.rig.loop.advanceUntil([&] { return !u.upgrader->Running(); }, plat::Ms(3'600'000), plat::Ms(50)));
     EXPECT_EQ(u.upgrader->GetStatus().result, kUpgradeProgramFailed);

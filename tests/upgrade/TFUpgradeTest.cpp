@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "link/BootLoaderConstants.h"
@@ -109,9 +114,21 @@ struct DialogRig : UpgradeRig {
     for (std::size_t i = 1; i < interfaceImage.words.size(); i += 4) words.push_back(interfaceImage.words[i]);
     return words;
   }
+  // Whether the ECU on `channel` has received the erase frame.
+  bool EraseSent(int channel = 0) {
+    bool sent = false;
+    rig.device.withEcu(channel, [&](sim::SimEcu& ecu) {
+      sent = std::ranges::find(ecu.bootFrames, boot::kEraseFrame) != ecu.bootFrames.end();
+    });
+    return sent;
+  }
+  plat::Ms Now() { return rig.loop.clock().now(); }
   static constexpr int kInterfacePlatform = 0x11;
   std::string upgraderDescriptor;
 };
+
+constexpr const char* kWaitsForASecondRun =
+    "The target waits in its boot loader: run the upgrade again to finish it";
 
 const char* PathName(bool automatic) {
   return automatic ? "automatic path" : "own path";
@@ -260,7 +277,7 @@ TEST(TFUpgrade, CancelBeforeTheEraseLeavesTheBootLoaderAndWhileProgrammingStaysI
     ASSERT_TRUE(d.AdvanceUntil([&] { return d.dialog.ManualUpgrader()->Job().RecordsTaken() >= 1000; }));
     d.dialog.SBCancelar->click();
     ASSERT_TRUE(d.RunToEnd());
-    EXPECT_EQ(d.Status(), "Error: Programming aborted");
+    EXPECT_EQ(d.Status(), std::string("Error: Programming aborted\n") + kWaitsForASecondRun);
     EXPECT_EQ(d.dialog.ManualUpgrader()->GetStatus().result, kUpgradeAborted);
     EXPECT_TRUE(d.InBootLoader());
   }
@@ -308,6 +325,24 @@ TEST(TFUpgrade, AfterCancelTheWindowStaysUntilItsJobHasEnded) {
   EXPECT_FALSE(d.dialog.isVisible());
 }
 
+// An ended showing closes from its focused Ok with Return or Enter, as with Space, and with Esc.
+TEST(TFUpgrade, AnEndedShowingClosesFromItsOkWithReturnSpaceOrEsc) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    DialogRig d;
+    d.rig.startOnLine();
+    d.Open(nullptr, d.folder.File("missing.upd"));
+    ASSERT_FALSE(d.dialog.Busy());
+    ASSERT_TRUE(d.dialog.SBAceptar->isEnabled());
+    d.dialog.SBAceptar->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(d.dialog.SBAceptar, &press);
+    QApplication::sendEvent(d.dialog.SBAceptar, &release);
+    EXPECT_FALSE(d.dialog.isVisible());
+  }
+}
+
 // A showing follows the job it started and no other: after a cancelled manual showing, the next
 // automatic one follows its upgrader's job to the end, and its Cancel reaches that job.
 TEST(TFUpgrade, EachShowingFollowsTheJobItStarted) {
@@ -332,7 +367,7 @@ TEST(TFUpgrade, EachShowingFollowsTheJobItStarted) {
   ASSERT_TRUE(d.RunToEnd());
   EXPECT_FALSE(d.upgrader->Running());
   EXPECT_EQ(d.upgrader->GetStatus().result, kUpgradeAborted);
-  EXPECT_EQ(d.Status(), "Error: Programming aborted");
+  EXPECT_EQ(d.Status(), std::string("Error: Programming aborted\n") + kWaitsForASecondRun);
 }
 
 // The manual path copies the shared table under the image lock, since an upgrader may be publishing
@@ -616,7 +651,8 @@ TEST(TFUpgrade, ARunProgramsOnlyThePackageItReadForThatRun) {
   } cases[] = {
       {"main ECU", 0, 8, 0, noFirmware},
       {"second ECU", 0, 7, 8, "The main ECU was programmed; the second ECU was not:\n" + noFirmware},
-      {"interface", usb::kInterfaceTarget, 7, 0, noFirmware},
+      {"interface", usb::kInterfaceTarget, 7, 0,
+       "Error: The upgrade file has no firmware for this interface"},
   };
   const auto oldData = [](std::uint32_t i) { return sim::SampleImageData(i) ^ 0x00F00000u; };
   for (const bool automatic : {true, false})
@@ -679,13 +715,17 @@ constexpr const char* kCutShort =
     "finish it";
 
 // Half-way through, a cut on the ECU's side: a power dip inside a block, after which the ECU comes
-// back in its boot loader, or a boot loader that falls silent on its channel. Both paths tell it as
-// a cut, as they tell an unplug, not as a damaged file; once the ECU answers again, a second run with
-// the same file finishes the upgrade.
+// back in its boot loader, or a boot loader that falls silent on its channel. Whatever the interface
+// puts in the answer of a frame nobody answered, both paths tell it as a cut, as they tell an unplug,
+// not as a damaged file; once the ECU answers again, a second run with the same file finishes the
+// upgrade.
 TEST(TFUpgrade, ACutOnTheTargetsSideIsNoDamagedFileAndASecondRunWithTheSameFileFinishes) {
+  using Filler = sim::UnansweredFiller;
+  const auto silent = [](sim::BootFaults& faults) { faults.silent = true; };
   const struct {
     const char* name;
     std::function<void(sim::BootFaults&)> cut;
+    Filler filler;
     std::string cause;  // after the progress figure
   } cases[] = {
       {"power lost inside a block",
@@ -693,13 +733,16 @@ TEST(TFUpgrade, ACutOnTheTargetsSideIsNoDamagedFileAndASecondRunWithTheSameFileF
          faults.powerLoss = sim::BootFaults::PowerLoss::InsideBlock;
          faults.powerLossBlockFrames = 10;
        },
-       "%: Error: " + std::to_string(static_cast<int>(LinkErrorCode::BootLoaderRestarted))},
-      {"boot loader falls silent", [](sim::BootFaults& faults) { faults.silent = true; }, "%"},
+       Filler::Ones, "%: Error: " + std::to_string(static_cast<int>(LinkErrorCode::BootLoaderRestarted))},
+      {"boot loader falls silent, zeros for its answers", silent, Filler::Zeros, "%"},
+      {"boot loader falls silent, 0xFF bytes for its answers", silent, Filler::Ones, "%"},
+      {"boot loader falls silent, the frames sent for its answers", silent, Filler::Echo, "%"},
   };
   for (const bool automatic : {true, false})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(PathName(automatic)) + ", " + c.name);
       DialogRig d;
+      d.rig.device.setUnansweredFiller(c.filler);
       ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
       d.WriteAllFiles(sim::PackageText({d.section}));
       bool cut = false;
@@ -727,4 +770,98 @@ TEST(TFUpgrade, ACutOnTheTargetsSideIsNoDamagedFileAndASecondRunWithTheSameFileF
       EXPECT_EQ(d.Flash(), d.PackageData());
       EXPECT_FALSE(d.InBootLoader());
     }
+}
+
+// The ECU's flash is erased, then the erase is cut short: a power dip as the ignition is touched,
+// after which the erased ECU comes back in its boot loader, or the interface's cable pulled while
+// the erase runs and plugged back a second later. Both paths, and the second ECU's pass, tell it as
+// a cut past the erase; a second run with the same file finishes the upgrade.
+TEST(TFUpgrade, ACutDuringTheEraseSaysToRunAgainAndASecondRunFinishes) {
+  const struct {
+    const char* name;
+    int channel;
+    bool cablePulled;  // else a power dip
+  } cases[] = {
+      {"power dip after the erase", 0, false},
+      {"cable pulled during the erase", 0, true},
+      {"second ECU, power dip after its erase", 1, false},
+  };
+  const std::string eraseCut = std::string("Error: Can't erase flash progam memory\n") + kCutShort;
+  for (const bool automatic : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(PathName(automatic)) + ", " + c.name);
+      DialogRig d;
+      if (c.channel == 1) d.secondEcuFirmware = 0x185;
+      ASSERT_NO_FATAL_FAILURE(d.OnLine(0x300));
+      ASSERT_TRUE(
+          d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(c.channel) == 2; }, plat::Ms(2000)));
+      d.rig.device.withEcu(c.channel, [&](sim::SimEcu& ecu) {
+        if (c.cablePulled)
+          ecu.bootLoader.eraseTime = plat::Ms(3000);
+        else
+          ecu.bootLoader.faults.powerLoss = sim::BootFaults::PowerLoss::AfterErase;
+      });
+      d.WriteAllFiles(sim::PackageText({d.section}));
+      bool unplugged = false, replugged = false;
+      plat::Ms unpluggedAt{0};
+      const auto pull = d.OnceWhen([&] { return c.cablePulled && d.EraseSent(c.channel); },
+                                   [&] {
+                                     d.rig.device.unplug();
+                                     unpluggedAt = d.Now();
+                                   },
+                                   unplugged);
+      const auto plugBack = d.OnceWhen([&] { return unplugged && d.Now() >= unpluggedAt + plat::Ms(1000); },
+                                       [&] { d.rig.device.replug(); }, replugged);
+      d.OpenFor(0, automatic);
+      ASSERT_TRUE(d.RunToEnd());
+      EXPECT_EQ(unplugged, c.cablePulled);
+      EXPECT_TRUE(d.EraseSent(c.channel));
+      EXPECT_EQ(d.Status(),
+                (c.channel == 1 ? "The main ECU was programmed; the second ECU was not:\n" : "") + eraseCut);
+      if (c.cablePulled) {
+        ASSERT_TRUE(d.rig.loop.advanceUntil([&] { return replugged; }, plat::Ms(10'000)));
+      }
+      // The erased ECU waits in its boot loader, where the link finds it.
+      ASSERT_TRUE(
+          d.rig.loop.advanceUntil([&] { return d.comm().GetLinkState(c.channel) == 3; }, plat::Ms(20'000)));
+      EXPECT_TRUE(d.InBootLoader(c.channel));
+
+      d.dialog.SBAceptar->click();
+      d.OpenFor(0, automatic);  // the same file
+      ASSERT_TRUE(d.RunToEnd());
+      EXPECT_EQ(d.Status(), "Programming flash memory finished succesfully");
+      EXPECT_EQ(d.Flash(c.channel), d.PackageData());
+      EXPECT_FALSE(d.InBootLoader(c.channel));
+    }
+}
+
+// The boot loader erases, but its answer to the erase never comes; the user cancels half a second
+// into the erase. On both paths the run ends within seconds (on the rig's clock), not after the
+// link's bound for the answer of some three minutes, and says that it was cancelled and that the
+// erased ECU waits in its boot loader for a second run.
+TEST(TFUpgrade, ACancelDuringAnUnansweredEraseEndsTheRunWithinSeconds) {
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(PathName(automatic));
+    DialogRig d;
+    ASSERT_NO_FATAL_FAILURE(
+        d.OnLine(0x300, [](sim::SimEcu& ecu) { ecu.bootLoader.faults.eraseNeverConfirmed = true; }));
+    d.WriteAllFiles(sim::PackageText({d.section}));
+    std::optional<plat::Ms> erasedAt, cancelledAt;
+    bool erased = false, clicked = false;
+    const auto seeErase = d.OnceWhen([&] { return d.EraseSent(); }, [&] { erasedAt = d.Now(); }, erased);
+    const auto cancel = d.CancelWhen(
+        [&] {
+          if (!erasedAt || d.Now() < *erasedAt + plat::Ms(500)) return false;
+          cancelledAt = d.Now();
+          return true;
+        },
+        clicked);
+    d.OpenFor(0, automatic);
+    ASSERT_TRUE(d.RunToEnd());
+    ASSERT_TRUE(clicked);
+    const plat::Ms took = d.Now() - *cancelledAt;
+    EXPECT_EQ(d.Status(), std::string("Error: Programming aborted\n") + kWaitsForASecondRun);
+    EXPECT_LT(took, plat::Ms(10'000)) << took.count() << " ms on the rig's clock";
+    EXPECT_TRUE(d.InBootLoader());
+  }
 }
