@@ -174,7 +174,7 @@ TEST_F(MainWindowShell, ALanguageThatCannotBeKeptIsToldInThatLanguage) {
       "The program options could not be saved: the folders and the language chosen now last only until the "
       "program closes.";
   AddCatalogue("en", {});
-  AddCatalogue("xx", Bracketed({"Dolvex Tunning Tool Version", notKept}));
+  AddCatalogue("xx", Bracketed({"Dolvex Tunning Tool Version", notKept, "file too large"}));
   AddLanguageNames({{"en", "English"}, {"xx", "Pseudo"}});
   TFMain window;
   QString shownText, shownTitle;
@@ -190,7 +190,7 @@ TEST_F(MainWindowShell, ALanguageThatCannotBeKeptIsToldInThatLanguage) {
     ASSERT_TRUE(limit.set());
     ASSERT_TRUE(ChooseLanguage(window, "xx"));
   }
-  EXPECT_EQ(shownText, QString("[") + notKept + "]");
+  EXPECT_EQ(shownText, QString("[") + notKept + "]\n" + settingsFile() + " ([file too large])");
   EXPECT_EQ(shownTitle, "[Dolvex Tunning Tool Version] 1.6.58.0");
   EXPECT_EQ(window.Options.LangCode(), "xx") << "the choice lasts until the program closes";
   EXPECT_EQ(window.Canvas.depth(), 0);
