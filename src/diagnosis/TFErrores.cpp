@@ -112,6 +112,9 @@ void TFErrores::showEvent(QShowEvent* event) {
   placement_.Shown(*this);
   QDialog::showEvent(event);
   FormActivate();
+  // The list opens on its pages, where Enter clears as it always did; a button keeps its Enter as its
+  // own click only once the user has moved to it.
+  PCErrores->setFocus(Qt::OtherFocusReason);
 }
 
 // The window sees its keys before its controls do.

@@ -654,7 +654,9 @@ TEST_F(MapEditorTest, EveryLabelAndPercentageOfTheMapReadsWholeAtLargerFonts) {
         for (int row = 0; row < grid->RowCount(); ++row)
           EXPECT_LE(metrics.horizontalAdvance(grid->Cell(col, row)) + kPadding, grid->ColWidth(col))
               << "\"" << grid->Cell(col, row).toStdString() << "\" at " << col << "," << row;
-      if (mapType == 2) EXPECT_EQ(grid->Cell(16, 0), "8500");
+      if (mapType == 2) {
+        EXPECT_EQ(grid->Cell(16, 0), "8500");
+      }
       EXPECT_TRUE(editor->rect().contains(QRect(grid->mapTo(editor.get(), QPoint(0, 0)), grid->size())));
       editor->hide();
     }

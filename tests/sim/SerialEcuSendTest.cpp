@@ -102,6 +102,8 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
   const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
   std::copy(model.cnf.begin(), model.cnf.end(), session.CNF.begin());
   std::copy(model.cnf2.begin(), model.cnf2.end(), session.CNF2.begin());
+  session.EcuHoldsCnf(session.CNF);
+  session.EcuHoldsCnf2(session.CNF2);
   session.CNF[5] = -300;
   session.CNF2[63] = 0x0777;
   rig.ecu.clearReceived();
@@ -113,9 +115,12 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
     EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.CNF2.begin()));
   });
   EXPECT_FALSE(session.SendFailed);
-  // Each block was held after its first counting read-back: two writes, three reads.
+  // Each block was held after its first counting read-back: two writes of three frames. Every read,
+  // the one before the first write included, asks the ECU itself after the link refreshed its copy,
+  // so the first block is read far more often than it was when read-backs came from the link's copy
+  // (three); the count is pinned so that a change in what a send costs on the wire is seen.
   EXPECT_EQ(rig.received(kWriteCnfCode), 2 * 3);
-  EXPECT_EQ(rig.received(kReadCnfCode), 3);
+  EXPECT_EQ(rig.received(kReadCnfCode), 20);
 }
 
 // A frame lost on the line costs the one request it belonged to, asked again on its own; the reads
