@@ -40,8 +40,10 @@ class SerialIdentityEndToEnd : public SerialRig {
     const auto cnf2 = serialEcu.withEcu([](sim::SimEcu& e) { return e.cnf2; });
     serialEcu.holdIdentity(true);  // an ECU still starting up reports none
     StartWithoutInterface();
-    // The connect waits for the identity; the first one it gets has the byte changed.
-    ASSERT_TRUE(WaitUntil([&] { return window->Session.ConnectInProgress; }, kWait));
+    // The connect waits for the identity; the first one it gets has the byte changed. A connect that
+    // found none leaves its status until the next one begins.
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->StatusPanelText(StatusPanel::StatusComm) == "Conectando"; }, kWait));
     serialEcu.garbleNextIdentity(garbledByte, garbledValue);
     ASSERT_TRUE(WaitUntil([&] { return Settled(serialEcu); }, kWait))
         << "status \"" << window->StatusPanelText(StatusPanel::StatusComm) << "\"";
