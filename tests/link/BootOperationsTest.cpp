@@ -710,7 +710,9 @@ TEST(BootOperations, AWaitOnAThreadWithoutALoopSleepsRatherThanSpins) {
   upgrade.join();
   EXPECT_FALSE(result);
   EXPECT_GE(wall, 1.4);
-  EXPECT_LT(cpu, 0.05 * wall) << "cpu " << cpu << " s of " << wall << " s";
+  // A spinning wait keeps its core busy the whole time; a sleeping one costs a few percent,
+  // more under ThreadSanitizer or on a loaded machine, so the bound sits far from either.
+  EXPECT_LT(cpu, 0.25 * wall) << "cpu " << cpu << " s of " << wall << " s";
 }
 
 TEST(BootOperations, StoppingTheLinkEndsAHandshakeThatIsNeverTaken) {
