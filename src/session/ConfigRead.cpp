@@ -142,6 +142,7 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   plat::currentClock().sleep(pause);
   const std::uint64_t replacements = session.Replacements();
   const EcuSession::FileContent replaced = session.ContentForFile();
+  const std::uint64_t takenAtStart = session.WordsTakenFromEcu();
   EcuSession::WorkingCopyAtRead start{session.CNF, session.CNF_MODIFICADO, session.CNF2,
                                       session.CNF2_MODIFICADO, session.MapPages};
   const ReadUnderWay underWay(session, start);
@@ -177,7 +178,8 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   // Each block taken left the modified flags on the words still owed to the ECU, and on no other.
   session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
                         ConfigBlock::MapPage2});
-  session.ForgetFileNotHoldingWorkingCopy(replaced, KeepsOwedWords(session));
+  if (session.WordsTakenFromEcu() != takenAtStart)
+    session.ForgetFileNotHoldingWorkingCopy(replaced, KeepsOwedWords(session));
   return true;
 }
 

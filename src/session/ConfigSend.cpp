@@ -112,13 +112,14 @@ SendEnd EndOfFailedRead(const EcuSession& session, const TQzComm& comm, const st
 // session's idea of the ECU's block is then as before it.
 bool TakeEcuWords(EcuSession& session, const std::function<bool()>& read) {
   const EcuSession::FileContent before = session.ContentForFile();
+  const std::uint64_t takenBefore = session.WordsTakenFromEcu();
   const EcuSession::EcuBlocks ecuBefore = session.EcuContent();
   EcuSession::ConfigOperation operation(session);
   if (!read()) {
     session.RestoreEcuContent(ecuBefore);
     return false;
   }
-  if (session.ContentForFile() != before) {
+  if (session.WordsTakenFromEcu() != takenBefore) {
     session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0});
     session.ForgetFileNotHoldingWorkingCopy(before, true);
   }

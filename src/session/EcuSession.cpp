@@ -108,28 +108,35 @@ namespace {
 // `working` over `base` (what the ECU held) takes `read` (what it holds now) wherever the user owes it
 // nothing; `owed(i)` is told which words stay owed.
 template <typename Block, typename Owed>
-void TakeUnder(Block& working, Block& base, const Block& read, bool keepOwed, Owed owed) {
+std::uint64_t TakeUnder(Block& working, Block& base, const Block& read, bool keepOwed, Owed owed) {
+  std::uint64_t changed = 0;
   for (std::size_t i = 0; i < working.size(); ++i) {
-    if (!keepOwed || working[i] == base[i]) working[i] = read[i];
+    if ((!keepOwed || working[i] == base[i]) && working[i] != read[i]) {
+      working[i] = read[i];
+      ++changed;
+    }
     owed(i, working[i] != read[i]);
   }
   base = read;
+  return changed;
 }
 
 }  // namespace
 
 void EcuSession::TakeEcuCnf(const CnfBlock& read, bool keepOwed) {
-  TakeUnder(CNF, EcuCnf, read, keepOwed, [this](std::size_t i, bool owed) { CNF_MODIFICADO[i] = owed; });
+  wordsTakenFromEcu_ +=
+      TakeUnder(CNF, EcuCnf, read, keepOwed, [this](std::size_t i, bool owed) { CNF_MODIFICADO[i] = owed; });
 }
 
 // Read after the first block, always: with it, the configuration is known as the ECU holds it now.
 void EcuSession::TakeEcuCnf2(const Cnf2Block& read, bool keepOwed) {
-  TakeUnder(CNF2, EcuCnf2, read, keepOwed, [this](std::size_t i, bool owed) { CNF2_MODIFICADO[i] = owed; });
+  wordsTakenFromEcu_ += TakeUnder(CNF2, EcuCnf2, read, keepOwed,
+                                  [this](std::size_t i, bool owed) { CNF2_MODIFICADO[i] = owed; });
 }
 
 void EcuSession::TakeEcuMapPage(int page, const MapPage& read, bool keepOwed) {
   const auto p = static_cast<std::size_t>(page);
-  TakeUnder(MapPages[p], EcuMapPages[p], read, keepOwed, [](std::size_t, bool) {});
+  wordsTakenFromEcu_ += TakeUnder(MapPages[p], EcuMapPages[p], read, keepOwed, [](std::size_t, bool) {});
 }
 
 EcuSession::EcuBlocks EcuSession::EcuContent() const {

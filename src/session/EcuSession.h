@@ -210,6 +210,10 @@ class EcuSession {
   void TakeEcuCnf(const CnfBlock& read, bool keepOwed);
   void TakeEcuCnf2(const Cnf2Block& read, bool keepOwed);
   void TakeEcuMapPage(int page, const MapPage& read, bool keepOwed);
+  // How many words of the working copy the ECU's blocks have changed so far. A read compares it
+  // before and after, so that what a window wrote into the copy while the read waited (a page's
+  // load, an edit) is never taken for something the ECU changed.
+  std::uint64_t WordsTakenFromEcu() const { return wordsTakenFromEcu_; }
   // The ECU holds the block as sent.
   void EcuHoldsCnf(const CnfBlock& sent) { EcuCnf = sent; }
   void EcuHoldsCnf2(const Cnf2Block& sent) { EcuCnf2 = sent; }
@@ -265,6 +269,7 @@ class EcuSession {
   int configOperationDepth_ = 0;
   std::uint64_t replacements_ = 0;
   std::uint64_t origin_ = 0;
+  std::uint64_t wordsTakenFromEcu_ = 0;
   std::optional<EcuOrigin> originEcu_;  // the ECU whose configuration the working copy is
   ConfigChange pendingChange_;
   // The blocks as listeners were last told of them.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "TextFileTestSupport.h"
+#include "session/ConfigReread.h"
 #include "session/ConfigurationFile.h"
 #include "session/FileCommands.h"
 #include "session/SessionRig.h"
@@ -239,4 +240,36 @@ TEST(FileAndConnect, AFileWithOnlyTheSecondBlockOpenedOnLineIsSent) {
   EXPECT_EQ(held, words) << "the file's second block reached the ECU";
   EXPECT_FALSE(f.rig.session.OwesConfiguration());
   EXPECT_EQ(f.rig.window.panel(StatusPanel::StatusComm), "On Line");
+}
+
+// A page opened while the file is current may bring a word into the range its list shows, in the
+// working copy only (the page's, not the user's). A re-read of the ECU under way meanwhile took
+// nothing from the ECU that the file lacks: the file stays named, and only a word the ECU changed by
+// itself ends that.
+TEST(FileAndConnect, ARereadNamesTheFileNoMoreOnlyWhenItTookWordsOfTheEcus) {
+  for (const bool ecuChangedAWord : {false, true}) {
+    SCOPED_TRACE(ecuChangedAWord ? "the ECU changed a word by itself" : "nothing changed at the ECU");
+    TempFolder folder;
+    FileRig f;
+    f.rig.device.attachEcu(0, f.ecu);
+    f.rig.start();
+    ASSERT_TRUE(f.OnLine());
+    f.rig.window.scriptedOpenPaths = {WriteFileOf(folder, "car.qzp", f.ecu, false)};
+    f.files.Open();
+    f.rig.loop.advance(Ms(2000));
+    ASSERT_EQ(f.NamedFile(), "car.qzp");
+    if (ecuChangedAWord) f.rig.device.withEcu(0, [](sim::SimEcu& e) { e.cnf[6] = 4321; });
+
+    auto page = f.rig.loop.createTimer();
+    page->setInterval(Ms(5));
+    page->setOnTimer([&] {
+      if (f.rig.session.ReadsUnderWay.empty()) return;
+      page->setEnabled(false);
+      f.rig.session.CNF[15] = static_cast<std::int16_t>(f.rig.session.CNF[15] + 475);  // the page's repair
+    });
+    page->setEnabled(true);
+    ASSERT_EQ(RereadConfigurationFromEcu(f.rig.session, *f.rig.comm), RereadResult::Read);
+    ASSERT_FALSE(page->enabled()) << "the page loaded while the read was under way";
+    EXPECT_EQ(f.NamedFile(), ecuChangedAWord ? "" : "car.qzp");
+  }
 }
