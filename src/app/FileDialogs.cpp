@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMetaObject>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +27,8 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -59,19 +65,21 @@ QString EscapedText(const std::string& bytes) {
   return text;
 }
 
-// A file of a folder that Qt's own listing leaves out, because its name is not UTF-8.
+// A file or folder of a folder that Qt's own listing leaves out, because its name is not UTF-8.
 struct UnlistedFile {
   std::string path;  // as the file system spells it
   QString name;      // as the dialog shows it
   qint64 size = 0;
   QDateTime modified;
   QString type;  // as Qt's listing names the type of its own files
+  bool folder = false;
 };
 
-// The files of `folder` that Qt's listing leaves out and `filters` let through: those whose names are
-// not UTF-8, and, while Qt's listing hides hidden files (`hidden` false), the hidden ones a filter
-// names (a name typed with a leading dot saves one), each under a readable name that no other entry
-// of the folder shows.
+// The folders and files of `folder` that Qt's listing leaves out, folders first: the folders whose
+// names are not UTF-8 (unless hidden while Qt's listing hides them), and the files `filters` let
+// through whose names are not UTF-8, and, while Qt's listing hides hidden files (`hidden` false),
+// the hidden ones a filter names (a name typed with a leading dot saves one), each under a readable
+// name that no other entry of the folder shows.
 std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QStringList& filters, bool hidden) {
   std::vector<UnlistedFile> files;
   QSet<QString> shown;
@@ -87,7 +95,13 @@ std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QString
     if (hiddenFromQt && filters.isEmpty()) continue;
     const std::string path = (std::filesystem::path(folder) / name).string();
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (::stat(path.c_str(), &status) != 0) continue;
+    if (S_ISDIR(status.st_mode) && !hiddenFromQt) {
+      files.push_back({path, ReadableText(name), 0, QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec),
+                       plat::Translate(N_("Folder")), true});
+      continue;
+    }
+    if (!S_ISREG(status.st_mode)) continue;
     UnlistedFile file{path, ReadableText(name), static_cast<qint64>(status.st_size),
                       QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec), QString()};
     if (!filters.isEmpty() && !QDir::match(filters, file.name)) continue;
@@ -98,6 +112,7 @@ std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QString
     file.type = QMimeDatabase().mimeTypeForFileNameAndData(file.name, head).comment();
     files.push_back(std::move(file));
   }
+  std::stable_partition(files.begin(), files.end(), [](const UnlistedFile& file) { return file.folder; });
   for (UnlistedFile& file : files) {
     if (shown.contains(file.name))
       file.name = EscapedText(std::filesystem::path(file.path).filename().string());
@@ -106,9 +121,9 @@ std::vector<UnlistedFile> UnlistedFiles(const std::string& folder, const QString
   return files;
 }
 
-// The dialog's listing: the folders and files Qt's own listing shows, then in each folder the files
-// it leaves out, so that every file of a folder can be picked. The rows of those files lead to no
-// file of Qt's (mapToSource gives none).
+// The dialog's listing: the folders and files Qt's own listing shows, then in each folder the folders
+// and files it leaves out, so that every file can be reached and picked. The rows of those lead to
+// no file of Qt's (mapToSource gives none).
 class CompleteListing : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
@@ -192,14 +207,15 @@ class CompleteListing : public QIdentityProxyModel {
     if (role == QFileSystemModel::FilePathRole) return FolderOf(index)->path + QLatin1Char('/') + file->name;
     if (role == QFileSystemModel::FileNameRole) return file->name;
     if (role == Qt::DecorationRole && index.column() == 0)
-      return QFileIconProvider().icon(QAbstractFileIconProvider::File);
+      return QFileIconProvider().icon(file->folder ? QAbstractFileIconProvider::Folder
+                                                   : QAbstractFileIconProvider::File);
     if (role == Qt::TextAlignmentRole && index.column() == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
       case 0:
         return file->name;
       case 1:
-        return QLocale::system().formattedDataSize(file->size);
+        return file->folder ? QString() : QLocale::system().formattedDataSize(file->size);
       case 2:
         return file->type;
       default:
@@ -262,6 +278,123 @@ std::vector<std::string> PathParts(const std::string& path) {
   return parts;
 }
 
+// Qt cannot show or enter a folder whose name is not UTF-8. The dialog enters one through a link of
+// its own with the folder's readable name, in a folder of this program's own that only its user may
+// read; every path chosen through such a link is told back as the folder's own bytes. The links are
+// made as the dialog needs them and removed, never followed, with their folder at the end.
+class PrivateFolders {
+ public:
+  PrivateFolders() = default;
+  PrivateFolders(const PrivateFolders&) = delete;
+  PrivateFolders& operator=(const PrivateFolders&) = delete;
+  ~PrivateFolders() {
+    std::error_code error;
+    if (!root_.empty()) std::filesystem::remove_all(root_, error);
+  }
+
+  // The path of bytes `path` as a path the dialog can show and enter: through a link when one of
+  // its folders' names is not UTF-8 (and that folder is there), else as it reads.
+  QString Shown(const std::string& path) {
+    std::error_code error;
+    const std::string real = Real(std::filesystem::absolute(path, error).lexically_normal().string());
+    const std::vector<std::string> parts = PathParts(real);
+    const auto last =
+        std::find_if(parts.rbegin(), parts.rend(), [](const std::string& part) { return !IsUtf8(part); });
+    if (last == parts.rend()) return DialogText(path);
+    const std::size_t linked = std::size_t(parts.rend() - last);  // the parts up to that folder's
+    std::string folder;
+    for (std::size_t i = 0; i < linked; ++i) folder += "/" + parts[i];
+    const std::optional<std::string> link = LinkTo(folder);
+    if (!link) return DialogText(path);
+    std::string shown = *link;
+    for (std::size_t i = linked; i < parts.size(); ++i) shown += "/" + parts[i];
+    return QString::fromStdString(shown);
+  }
+
+  // The path of bytes a path the dialog gave stands for: through a link, the linked folder's.
+  std::string Real(const std::string& path) const {
+    for (const Link& link : links_)
+      if (path == link.path || path.starts_with(link.path + "/"))
+        return link.folder + path.substr(link.path.size());
+    return path;
+  }
+
+  // Where the dialog goes instead of `path` when it is one of this program's folders that hold a
+  // link (the folder above a folder entered through one), as the dialog can show it.
+  std::optional<QString> Instead(const QString& path) {
+    const std::optional<std::string> folder = FolderAbove(QFile::encodeName(path).toStdString());
+    if (!folder) return {};
+    return Shown(*folder);
+  }
+
+  // The path the dialog shows as `path` as the user reads it: one through a link as the linked
+  // folder's, one of this program's folders as the folder the dialog goes to instead.
+  QString Readable(const QString& path) const {
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    if (const std::optional<std::string> folder = FolderAbove(bytes)) return DialogText(*folder);
+    for (const Link& link : links_)
+      if (bytes == link.path || bytes.starts_with(link.path + "/")) {
+        const std::filesystem::path shown(link.path);
+        return DialogText((std::filesystem::path(link.folder).parent_path() / shown.filename()).string() +
+                          bytes.substr(link.path.size()));
+      }
+    return path;
+  }
+
+  // Whether `path` is one of this program's, which last only as long as the dialog.
+  bool Holds(const QString& path) const {
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    return !root_.empty() && (bytes == root_ || bytes.starts_with(root_ + "/"));
+  }
+
+ private:
+  struct Link {
+    std::string path;    // the link, named as the folder reads
+    std::string folder;  // the folder it leads to
+  };
+
+  // For a path of bytes of this program's folders, outside every link, the folder above the linked
+  // folder of the link it holds (the last one made, for the folder that holds them all).
+  std::optional<std::string> FolderAbove(const std::string& bytes) const {
+    if (root_.empty() || links_.empty() || (bytes != root_ && !bytes.starts_with(root_ + "/"))) return {};
+    const Link* above = &links_.back();
+    for (const Link& link : links_) {
+      if (bytes == link.path || bytes.starts_with(link.path + "/")) return {};
+      if (bytes == std::filesystem::path(link.path).parent_path().string()) above = &link;
+    }
+    return std::filesystem::path(above->folder).parent_path().string();
+  }
+
+  // The link that leads to `folder`, made when there is none yet; nothing when the folder is not
+  // there or no link can be made. Each link has a folder of its own, so that two that read alike
+  // do not meet.
+  std::optional<std::string> LinkTo(const std::string& folder) {
+    for (const Link& link : links_)
+      if (link.folder == folder) return link.path;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {};
+    if (root_.empty()) {
+      std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString() + "/mervane-folders-XXXXXX";
+      if (!::mkdtemp(pattern.data())) return {};  // made for its user alone
+      root_ = pattern;
+    }
+    // Named as the folder's row in the list of the folder above: its readable name, or where a
+    // folder of that name is there, its bytes.
+    const std::filesystem::path real(folder);
+    std::string name = ReadableText(real.filename().string()).toStdString();
+    if (struct stat twin{}; ::lstat((real.parent_path() / name).c_str(), &twin) == 0)
+      name = EscapedText(real.filename().string()).toStdString();
+    const std::string holder = root_ + "/" + std::to_string(links_.size() + 1);
+    const std::string link = holder + "/" + name;
+    if (::mkdir(holder.c_str(), 0700) != 0 || ::symlink(folder.c_str(), link.c_str()) != 0) return {};
+    links_.push_back({link, folder});
+    return link;
+  }
+
+  std::string root_;  // made when the first link is needed
+  std::vector<Link> links_;
+};
+
 // The paths the dialog of `request` was given, made absolute as the dialog takes them: the folder it
 // starts in, and the proposed name in that folder unless it names a folder of its own.
 std::vector<std::string> GivenPaths(const FileDialogRequest& request) {
@@ -276,9 +409,10 @@ std::vector<std::string> GivenPaths(const FileDialogRequest& request) {
 // under.
 class ProgramFileDialog : public QFileDialog {
  public:
-  ProgramFileDialog(QWidget* parent, const FileDialogRequest& request, bool save)
-      : QFileDialog(parent, DialogText(request.title), DialogText(request.initialFolder),
+  ProgramFileDialog(QWidget* parent, const FileDialogRequest& request, bool save, PrivateFolders& folders)
+      : QFileDialog(parent, DialogText(request.title), folders.Shown(request.initialFolder),
                     QtFilter(request.filter)),
+        folders_(folders),
         given_(GivenPaths(request)),
         extension_(save ? FilterExtension(request.filter) : std::string()) {
     setAcceptMode(save ? AcceptSave : AcceptOpen);
@@ -305,8 +439,35 @@ class ProgramFileDialog : public QFileDialog {
     if (QLineEdit* name = NameField())
       connect(name, &QLineEdit::textChanged, this, [this] { EnableAcceptForUnlistedFile(); });
     if (QPushButton* button = AcceptButton()) button->installEventFilter(this);
+    // The folder above a folder entered through a link is the linked folder's own.
+    if (const auto* files = qobject_cast<const QFileSystemModel*>(listing_->sourceModel()))
+      links_ << connect(files, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) {
+        if (const std::optional<QString> instead = folders_.Instead(path))
+          QMetaObject::invokeMethod(
+              this, [this, folder = *instead] { setDirectory(folder); }, Qt::QueuedConnection);
+      });
+    // Look in names a folder entered through a link as the folder's own path reads.
+    if (auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+      const auto readable = [this, lookIn] {
+        for (int row = 0; row < lookIn->count(); ++row)
+          if (folders_.Holds(lookIn->itemText(row)))
+            lookIn->setItemText(row, folders_.Readable(lookIn->itemText(row)));
+      };
+      links_ << connect(lookIn->model(), &QAbstractItemModel::dataChanged, this, readable);
+      links_ << connect(lookIn->model(), &QAbstractItemModel::rowsInserted, this, readable);
+    }
     if (!request.proposedName.empty()) selectFile(ProposalText(request));
     SpeakProgramLanguage();
+  }
+  ~ProgramFileDialog() override {
+    // Qt keeps the folders visited for its next dialogs; the program's own last only as long as this
+    // one.
+    QStringList history = this->history();
+    history.removeIf([this](const QString& folder) { return folders_.Holds(folder); });
+    setHistory(history);
+    if (folders_.Holds(directory().absolutePath()))
+      setDirectory(folders_.Readable(directory().absolutePath()));
+    for (const QMetaObject::Connection& link : links_) disconnect(link);  // Qt's own end comes after ours
   }
 
   const std::string& chosen() const { return chosen_; }
@@ -316,12 +477,19 @@ class ProgramFileDialog : public QFileDialog {
     const QStringList files = selectedFiles();
     if (files.size() == 1 && !QFileInfo(files.constFirst()).isDir()) {
       const UnlistedFile* unlisted = listing_->UnlistedAt(files.constFirst());
+      // A folder Qt's listing leaves out is entered, as Qt enters its own.
+      if (unlisted && unlisted->folder) {
+        setDirectory(folders_.Shown(folders_.Real(unlisted->path)));
+        if (NameField()) NameField()->clear();
+        return;
+      }
       // A name saved with the extension added is the listed file of that name ("golf" is golf.qzp).
       const auto withExtension = SaveFilePath(files.constFirst().toStdString(), extension_);
       if (!unlisted && acceptMode() == AcceptSave && withExtension)
         unlisted = listing_->UnlistedAt(QString::fromStdString(*withExtension));
+      if (unlisted && unlisted->folder) unlisted = nullptr;
       std::optional<std::string> path =
-          unlisted ? unlisted->path : ChosenPathBytes(files.constFirst(), given_);
+          folders_.Real(unlisted ? unlisted->path : ChosenPathBytes(files.constFirst(), given_));
       if (acceptMode() == AcceptSave) path = SaveFilePath(*path, extension_);
       if (!path) return;  // no name: the dialog stays open, as for an empty one
       chosen_ = std::move(*path);
@@ -356,24 +524,22 @@ class ProgramFileDialog : public QFileDialog {
  private:
   // The proposed path or name as the dialog shows it: a file the list shows under a name of its own
   // (its name is not UTF-8, and maybe a UTF-8 name reads alike) is proposed under that name, so that
-  // taking the proposal takes that file.
+  // taking the proposal takes that file; its folder is given as the dialog can enter it.
   QString ProposalText(const FileDialogRequest& request) const {
     const std::filesystem::path proposed(request.proposedName);
     const std::string name = proposed.filename().string();
-    if (IsUtf8(name)) return DialogText(request.proposedName);
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(request.initialFolder, error) / proposed;
-    QString text = DialogText(request.proposedName);
+    QString text = DialogText(name);
     const auto* files = qobject_cast<const QFileSystemModel*>(listing_->sourceModel());
-    if (!files) return text;
-    for (const UnlistedFile& unlisted : UnlistedFiles(file.parent_path().string(), files->nameFilters(),
-                                                      files->filter().testFlag(QDir::Hidden)))
-      if (std::filesystem::path(unlisted.path).filename() == name) {
-        text = DialogText(proposed.parent_path().string());
-        if (!text.isEmpty() && !text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
-        text += unlisted.name;
-      }
-    return text;
+    if (!IsUtf8(name) && files)
+      for (const UnlistedFile& unlisted : UnlistedFiles(file.parent_path().string(), files->nameFilters(),
+                                                        files->filter().testFlag(QDir::Hidden)))
+        if (!unlisted.folder && std::filesystem::path(unlisted.path).filename() == name) text = unlisted.name;
+    if (!proposed.has_parent_path()) return text;
+    QString folder = folders_.Shown(file.parent_path().string());
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder + text;
   }
   QLineEdit* NameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
   QPushButton* AcceptButton() const {
@@ -422,16 +588,22 @@ class ProgramFileDialog : public QFileDialog {
   QString AcceptText() const {
     return plat::Translate(acceptMode() == AcceptSave ? N_("&Save") : N_("&Open"));
   }
-  // Qt disables the accept button for a name it cannot find in its own listing.
+  // Qt disables the accept button for a name it cannot find in its own listing, and offers to open
+  // only its own folders.
   void EnableAcceptForUnlistedFile() {
     QPushButton* button = AcceptButton();
-    if (button && !button->isEnabled() && NamesUnlistedFile()) button->setEnabled(true);
-  }
-  bool NamesUnlistedFile() const {
-    return NameField() && listing_->UnlistedAt(directory().absolutePath() + QLatin1Char('/') +
-                                               NameField()->text()) != nullptr;
+    const UnlistedFile* named =
+        button && NameField()
+            ? listing_->UnlistedAt(directory().absolutePath() + QLatin1Char('/') + NameField()->text())
+            : nullptr;
+    if (!named) return;
+    if (!button->isEnabled()) button->setEnabled(true);
+    if (named->folder && button->text() != plat::Translate(N_("&Open")))
+      button->setText(plat::Translate(N_("&Open")));
   }
 
+  PrivateFolders& folders_;
+  QList<QMetaObject::Connection> links_;  // to the folders through links
   std::vector<std::string> given_;
   std::string extension_;
   std::string chosen_;
@@ -479,7 +651,8 @@ std::string ChosenPathBytes(const QString& chosen, const std::vector<std::string
 }
 
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save) {
-  ProgramFileDialog dialog(parent, request, save);
+  PrivateFolders folders;  // outlives the dialog, which looks at its folders until it is gone
+  ProgramFileDialog dialog(parent, request, save, folders);
   if (dialog.exec() != QDialog::Accepted || dialog.chosen().empty()) return std::nullopt;
   return dialog.chosen();
 }

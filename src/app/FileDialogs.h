@@ -28,8 +28,9 @@ QString ReadableText(const std::string& bytes);
 std::string ChosenPathBytes(const QString& chosen, const std::vector<std::string>& given);
 
 // Shows the open or the save dialog of `request`, modal over parent: the chosen path as bytes, or
-// nothing when the user cancelled. Its list shows every file of a folder that the filter lets
-// through, those whose names are not UTF-8 under their readable names, and picking one gives its
-// own bytes. The save dialog stays open on a name that is no name, gives back
-// the path SaveFilePath makes of the one typed, and does not ask itself whether to replace a file.
+// nothing when the user cancelled. Its list shows every folder, and every file of a folder that the
+// filter lets through, those whose names are not UTF-8 under their readable names: such a folder is
+// entered as any other, and picking such a file gives its own bytes. The save dialog stays open on
+// a name that is no name, gives back the path SaveFilePath makes of the one typed, and does not ask
+// itself whether to replace a file.
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save);

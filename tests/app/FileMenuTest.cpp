@@ -2,10 +2,13 @@
 // its message boxes; and the file named on the command line.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -347,4 +350,138 @@ TEST_F(FileMenu, AFileSavedUnderANameThatBeginsWithADotIsListedByOpen) {
                   .empty());
   EXPECT_EQ(window.Session.CurrentFilePath, InTemp(".golf.qzp"));
   EXPECT_FALSE(listed.contains(".cache")) << "only the configuration files that are hidden";
+}
+
+namespace {
+
+// A folder from a colleague's archive, its name in Latin-1, beside one whose name is UTF-8.
+class ArchiveFolder : public FileMenu {
+ protected:
+  void SetUp() override {
+    FileMenu::SetUp();
+    std::filesystem::create_directories(folder + "/Otros");
+    std::filesystem::create_directory(InTemp("Otros"));
+    std::filesystem::copy_file(Fixture(), folder + "/car.qzp");
+    std::filesystem::copy_file(Fixture(), folder + "/caf\xE9.qzp");
+    std::filesystem::copy_file(Fixture(), folder + "/Otros/golf.qzp");
+  }
+  // A name the temporary folder's own clean-up cannot spell.
+  void TearDown() override {
+    std::filesystem::remove_all(folder);
+    FileMenu::TearDown();
+  }
+
+  const std::string folder = InTemp("Clientes a\xF1o");
+  const QString shown = QString::fromUtf8("Clientes a\xC3\xB1o");  // as it reads
+};
+
+}  // namespace
+
+TEST_F(ArchiveFolder, FileOpenListsAndEntersItAndItsFilesOpenAsThemselves) {
+  TFMain window;
+  window.show();
+  ASSERT_EQ(window.Options.SetPathEntrada(temp_.path().toStdString()), 0);
+
+  // File > Open in the folder above lists it; entered, it lists its files, and one is opened.
+  QStringList listed;
+  QString entered;
+  // The dialog's detail view, for a person to look at: test-artifacts/open-dialog-latin1-folder*.png.
+  const auto picture = [](QFileDialog& dialog, const QString& name) {
+    dialog.setViewMode(QFileDialog::Detail);
+    const QString artifacts = QStringLiteral(MERVANE_TEST_ARTIFACTS);
+    EXPECT_TRUE(QDir().mkpath(artifacts));
+    EXPECT_TRUE(dialog.grab().toImage().save(artifacts + "/" + name));
+    dialog.setViewMode(QFileDialog::List);
+  };
+  EXPECT_TRUE(
+      AnsweringWith(
+          [&](QFileDialog& dialog) {
+            EXPECT_TRUE(WaitUntil([&] { return testsupport::ListedNames(dialog).contains("Otros"); }));
+            listed = testsupport::ListedNames(dialog);
+            picture(dialog, "open-dialog-latin1-folder.png");
+            if (!testsupport::EnterFromList(dialog, shown)) return;
+            entered = dialog.directory().absolutePath();
+            EXPECT_EQ(dialog.findChild<QComboBox*>("lookInCombo")->currentText(), temp_.path() + "/" + shown);
+            EXPECT_TRUE(WaitUntil([&] { return testsupport::ListedNames(dialog).contains("car.qzp"); }));
+            picture(dialog, "open-dialog-latin1-folder-entered.png");
+            testsupport::PickFromList(dialog, "car.qzp");
+          },
+          [&] { window.Entry("Abrir1")->trigger(); })
+          .empty());
+  EXPECT_TRUE(listed.contains(shown)) << listed.join(", ").toStdString();
+  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+  EXPECT_EQ(window.Options.PathEntrada(), folder + "/");
+  // Whatever the dialog made to show the folder is gone with it.
+  EXPECT_FALSE(QFileInfo::exists(entered)) << entered.toStdString();
+
+  // Beside a folder whose UTF-8 name reads the same, it is listed and entered by its bytes.
+  std::filesystem::create_directory(InTemp(shown.toStdString()));
+  std::filesystem::copy_file(Fixture(), InTemp(shown.toStdString() + "/twin.qzp"));
+  ASSERT_EQ(window.Options.SetPathEntrada(temp_.path().toStdString()), 0);
+  EXPECT_TRUE(AnsweringWith(
+                  [&](QFileDialog& dialog) {
+                    if (!testsupport::EnterFromList(dialog, "Clientes a\\xf1o")) return;
+                    EXPECT_EQ(dialog.findChild<QComboBox*>("lookInCombo")->currentText(),
+                              temp_.path() + "/Clientes a\\xf1o");
+                    testsupport::PickFromList(dialog, "car.qzp");
+                  },
+                  [&] { window.Entry("Abrir1")->trigger(); })
+                  .empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+}
+
+TEST_F(ArchiveFolder, TheFolderRememberedOpensAsItselfAndSaveAsWritesThere) {
+  TFMain window;
+  window.show();
+
+  // File > Open starts in the folder the program remembers (a file was opened or saved there), also
+  // in one within it; its files are there to pick, and Parent Directory leads to the folder above,
+  // where the folder is listed.
+  const struct {
+    std::string remembered;
+    QString picked;
+    std::string opened;
+  } cases[] = {
+      {folder + "/", QString::fromUtf8("caf\xC3\xA9.qzp"), folder + "/caf\xE9.qzp"},
+      {folder + "/Otros/", "golf.qzp", folder + "/Otros/golf.qzp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.remembered);
+    ASSERT_EQ(window.Options.SetPathEntrada(c.remembered), 0);
+    EXPECT_TRUE(AnsweringWith([&](QFileDialog& dialog) { testsupport::PickFromList(dialog, c.picked); },
+                              [&] { window.Entry("Abrir1")->trigger(); })
+                    .empty());
+    EXPECT_EQ(window.Session.CurrentFilePath, c.opened);
+    EXPECT_EQ(window.Options.PathEntrada(), c.remembered);
+  }
+  ASSERT_EQ(window.Options.SetPathEntrada(folder), 0);
+  EXPECT_TRUE(AnsweringWith(
+                  [&](QFileDialog& dialog) {
+                    if (!WaitUntil([&] { return testsupport::ListedNames(dialog).contains("car.qzp"); })) {
+                      ADD_FAILURE() << "the folder remembered is not shown";
+                      return dialog.reject();
+                    }
+                    dialog.findChild<QAbstractButton*>("toParentButton")->click();
+                    EXPECT_TRUE(WaitUntil([&] { return dialog.directory().absolutePath() == temp_.path(); }))
+                        << dialog.directory().absolutePath().toStdString();
+                    if (testsupport::EnterFromList(dialog, shown))
+                      testsupport::PickFromList(dialog, "car.qzp");
+                  },
+                  [&] { window.Entry("Abrir1")->trigger(); })
+                  .empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+
+  // Save As there proposes the file opened and writes it; a new name goes into that very folder.
+  Edit(window);
+  EXPECT_EQ(AnsweringWith([](QFileDialog& dialog) { testsupport::AcceptFileDialogAsProposed(dialog); },
+                          [&] { window.Entry("GuardarComo2")->trigger(); }),
+            std::vector<std::string>{"Selected file already exist, replace?"});
+  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+  EXPECT_NE(FileBytes(folder + "/car.qzp").find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
+  window.Session.CNF2[3] = 4321;
+  MarkConfigChanged(window.Session);
+  EXPECT_TRUE(Answering("nuevo", [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
+  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/nuevo.qzp");
+  EXPECT_NE(FileBytes(folder + "/nuevo.qzp").find("\t4321\t; CNF2_ITEM_03"), std::string::npos);
+  EXPECT_EQ(window.Options.PathEntrada(), folder + "/");
 }

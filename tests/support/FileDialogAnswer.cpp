@@ -56,7 +56,11 @@ QStringList ListedNames(const QFileDialog& dialog) {
   return names;
 }
 
-bool PickFromList(QFileDialog& dialog, const QString& shown) {
+namespace {
+
+// Clicks the row of the list that shows `shown`, then the accept button; false, with the dialog
+// closed as a failure, when there is no such row or the button is disabled.
+bool ClickRowThenAccept(QFileDialog& dialog, const QString& shown) {
   auto* list = dialog.findChild<QAbstractItemView*>("listView");
   if (!list || !WaitUntil([&] { return ListedNames(dialog).contains(shown); })) {
     CloseWithFailure(dialog, "its list does not show " + shown.toStdString() +
@@ -77,7 +81,21 @@ bool PickFromList(QFileDialog& dialog, const QString& shown) {
     return false;
   }
   accept->click();
-  return !dialog.isVisible();
+  return true;
+}
+
+}  // namespace
+
+bool PickFromList(QFileDialog& dialog, const QString& shown) {
+  return ClickRowThenAccept(dialog, shown) && !dialog.isVisible();
+}
+
+bool EnterFromList(QFileDialog& dialog, const QString& shown) {
+  if (!ClickRowThenAccept(dialog, shown)) return false;
+  if (dialog.isVisible() && WaitUntil([&] { return dialog.directory().dirName() == shown; })) return true;
+  CloseWithFailure(dialog, "did not enter " + shown.toStdString() + "; it is in " +
+                               dialog.directory().absolutePath().toStdString());
+  return false;
 }
 
 void AcceptFileDialogAsProposed(QFileDialog& dialog) {

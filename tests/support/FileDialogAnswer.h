@@ -24,5 +24,9 @@ QStringList ListedNames(const QFileDialog& dialog);
 // as a user picks a file from the list; returns whether the dialog took it. A name that never shows
 // fails the test, and the dialog is closed.
 bool PickFromList(QFileDialog& dialog, const QString& shown);
+// Waits until the dialog's list shows the folder `shown`, clicks its row and presses the accept
+// button, as a user enters a folder; returns whether the dialog is then in a folder of that name. A
+// name that never shows fails the test, and the dialog is closed.
+bool EnterFromList(QFileDialog& dialog, const QString& shown);
 
 }  // namespace testsupport
