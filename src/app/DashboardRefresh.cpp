@@ -31,7 +31,7 @@ QString MessageText(bool gas) {
 // Unit 1's and unit 2's words come from the session, where the main timer copied them this tick.
 void Dashboard::RefreshDashboard() {
   Cnf19Copy = std::uint16_t(session_.CNF[kCnfOptions]);
-  if (session_.ConnectInProgress) return;
+  if (session_.IsConnecting()) return;
   // Held further up (a language switch): this tick keeps the picture as it is.
   const CanvasHold hold = CanvasHold::Try(canvasLock_);
   if (!hold) return;

@@ -86,7 +86,7 @@ void MainWindowUpgrades::Timer2Timer() {
       window_.MessageDialog(kInterfaceNoticeText, kInterfaceNoticeCaption, MessageKind::Warning, MbOk);
   }
 
-  const int ecuState = comm ? comm->GetLinkState(0) : 0;
+  const int ecuState = comm ? comm->GetLinkState(0) : kLinkStateOffLine;
   const bool ecuEnabled = notices_.EcuEntryEnabled(ecuState, IsSlowPlatform(session.PlatformNumber));
 
   if (!modalOpen && !OfferProgramUpdate()) return;
@@ -107,7 +107,7 @@ void MainWindowUpgrades::Timer2Timer() {
 }
 
 void MainWindowUpgrades::SM_UPDATE_DOLVEXClick() {
-  if (!window_.Comm || window_.Comm->GetLinkState(1) != 1)
+  if (!window_.Comm || window_.Comm->GetLinkState(1) != kLinkStateInterfaceOnly)
     window_.MessageDialog(kTwoEcuText, kTwoEcuCaption, MessageKind::Warning, MbOk);
   RunUpgradeDialog(kEcuTarget, EcuUpgrader.get(), true);
 }
@@ -130,13 +130,12 @@ void MainWindowUpgrades::RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader
     window_.Options.SetPathFirmware(std::filesystem::path(*chosen).parent_path().string());
     firmwarePackageFile_ = *chosen;
   }
-  EcuSession& session = window_.Session;
   QTimer* sessionTimer = window_.SessionTimer();
   QTimer* noticesTimer = window_.NoticesTimer();
   sessionTimer->stop();
   if (stopNotices) {
     noticesTimer->stop();
-    session.SessionLinkState = 3;  // as if the ECU had last been seen in its boot loader
+    if (MainTimer* tick = window_.SessionTick()) tick->HandOverToFirmwareUpgrade();
     window_.SetStatusPanelText(StatusPanel::DolvexVersion, "N.F.");
   }
   dialog->Target = target;
@@ -145,10 +144,9 @@ void MainWindowUpgrades::RunUpgradeDialog(int target, TFirmwareUpgrade* upgrader
   dialog->Link = window_.Comm.get();
   dialog->SessionTimer = sessionTimer;
   dialog->exec();
-  // The boot mode set above was for the dialog's sake only. Still standing, it would keep the main
-  // timer from showing an ECU that the upgrade left in its boot loader: the next tick takes the
-  // link's state afresh.
-  if (stopNotices && session.SessionLinkState == 3) session.SessionLinkState = 0;
+  // The boot mode taken above was for the dialog's sake only. Still standing, it would keep the main
+  // timer from showing an ECU that the upgrade left in its boot loader.
+  if (MainTimer* tick = window_.SessionTick(); stopNotices && tick) tick->TakeBackFromFirmwareUpgrade();
   if (stopNotices) noticesTimer->start();
   sessionTimer->start();
 }

@@ -107,7 +107,6 @@ void TFMain::FormCreate() {
   LoadPanelImages();
   StartLink();
   StartMainTimer();
-  Session.ConnectInProgress = false;
   Session.InterfaceUpdateNeeded = false;
   Session.ConfigSendCountdown = 0;
   for (auto& countdown : Session.MapSendCountdown) countdown = 0;
@@ -139,7 +138,9 @@ void TFMain::StartLink() {
   Comm->SetExceptionReporter([window](const std::string& text) {
     if (window) window->MessageDialog(text, window->WindowTitleText(), MessageKind::Error, MbOk);
   });
-  Session.LinkStateSource = [this](int channel) { return Comm ? Comm->GetLinkState(channel) : 0; };
+  Session.LinkStateSource = [this](int channel) {
+    return Comm ? Comm->GetLinkState(channel) : kLinkStateOffLine;
+  };
   SetLink(Comm.get());
 }
 

@@ -118,8 +118,9 @@ class TFMain : public QMainWindow, public MainWindowAccess {
   QMenu* Menu(std::string_view name) const;
   QToolBar* ToolBar() const { return spSkinToolBar1; }
   ImageControl* Picture(PanelImage id) const { return pictures_[id]; }
-  QTimer* SessionTimer() const { return Timer1; }  // 50 ms
-  QTimer* NoticesTimer() const { return Timer2; }  // 1 s
+  QTimer* SessionTimer() const { return Timer1; }            // 50 ms
+  MainTimer* SessionTick() const { return MainTick.get(); }  // its handler; none before the link starts
+  QTimer* NoticesTimer() const { return Timer2; }            // 1 s
   // One of the program's other windows, or none when it does not exist (yet).
   QWidget* Window(std::string_view name) const { return windows_.Find(name); }
   // Shows that window modeless and brings it to the front, when it exists.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "link/LinkTypes.h"
+
 namespace {
 
 std::string Caption(const char* name, std::uint16_t version) {
@@ -21,13 +23,13 @@ bool UpgradeEntries::TakeNotice(bool& interfaceUpdateNeeded) {
 }
 
 bool UpgradeEntries::EcuEntryEnabled(int linkState, bool slowPlatform) {
-  if (linkState == 2) {
+  if (linkState == kLinkStateOnLine) {
     if (--UpgradeEntryCountdown <= 0) {
       ecuEnabled_ = !slowPlatform;
       UpgradeEntryCountdown = slowPlatform ? 10 : 1;
     }
   } else {
-    ecuEnabled_ = linkState == 3;
+    ecuEnabled_ = linkState == kLinkStateBootMode;
   }
   return ecuEnabled_;
 }

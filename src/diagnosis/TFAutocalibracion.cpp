@@ -226,7 +226,7 @@ void TFAutocalibracion::ResetView() {
 void TFAutocalibracion::RefreshWizard() {
   UpdateCorrectionGauge();
   const EcuSession* session = FMain ? &FMain->Session : nullptr;
-  if (WindowLink().GetLinkState(0) != 2 || !session ||
+  if (WindowLink().GetLinkState(0) != kLinkStateOnLine || !session ||
       session->FirmwareVersion < kFirstFirmwareWithCalibration ||
       session->PlatformNumber < kFirstPlatformWithCalibration) {
     DarkenRangeLights();

@@ -182,13 +182,13 @@ void TFDiagnosis::FormShow() {
 
 void TFDiagnosis::Timer1Timer() {
   const int state = WindowLink().GetLinkState(0);
-  if (state < 2) {
+  if (state < kLinkStateOnLine) {
     if (ReadoutsLive) {
       BlankReadouts();
       ReadoutsLive = false;
     }
     shown_ = {};
-  } else if (state == 2) {
+  } else if (state == kLinkStateOnLine) {
     ReadoutsLive = true;
     shown_ = ShownEcu(WindowLink());
     RefreshReadouts();

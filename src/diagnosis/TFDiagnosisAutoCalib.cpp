@@ -240,7 +240,7 @@ void TFDiagnosisAutoCalib::closeEvent(QCloseEvent* event) {
 
 void TFDiagnosisAutoCalib::RefreshMonitor() {
   const LinkView& link = WindowLink();
-  if (link.GetLinkState(0) != 2) {
+  if (link.GetLinkState(0) != kLinkStateOnLine) {
     ShowOffLine();
     return;
   }

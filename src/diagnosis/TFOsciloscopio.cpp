@@ -201,13 +201,13 @@ void TFOsciloscopio::SBPlayClick() {
 
 void TFOsciloscopio::Timer1Timer() {
   const int state = WindowLink().GetLinkState(0);
-  if (state < 2) {
+  if (state < kLinkStateOnLine) {
     if (ChartsLive) {
       GEPlot1->SetText(QString());
       GEPlot2->SetText(QString());
       ChartsLive = false;
     }
-  } else if (state == 2) {
+  } else if (state == kLinkStateOnLine) {
     ChartsLive = true;
     SamplePlot1();
     SamplePlot2();

@@ -257,7 +257,7 @@ void TFRegistros::Timer1Timer() {
   if (timerRunning_) return;
   timerRunning_ = true;
   const int state = WindowLink().GetLinkState(0);
-  if (state == 2)
+  if (state == kLinkStateOnLine)
     ShowEcuTable();
   else
     ClearEcuTable();

@@ -357,12 +357,12 @@ void ConfigPage::ReloadControls() {
 void ConfigPage::Timer1Timer() {
   EcuSession& session = Session();
   const int state = session.LinkState(0);
-  if (state == 0 || state == 1) {
+  if (state == kLinkStateOffLine || state == kLinkStateInterfaceOnly) {
     ConfigReread = false;
     SharedConfigReread::Instance().NoteOffLine();
     return;
   }
-  if (state != 2 || session.SessionLinkState != 2) return;
+  if (state != kLinkStateOnLine || !session.IsConnected()) return;
   if (ConfigReread) {
     SharedConfigReread::Instance().Retry();
     return;
@@ -499,8 +499,7 @@ void ConfigPage::CatchUpWithUntoldReplacement() {
   // A read takes the ECU's blocks one by one and tells of them once it has them all (the connect once
   // it has also sanitised them): until then only the words themselves show what it replaced.
   const EcuSession& session = Session();
-  if (session.ConnectInProgress || session.RereadInProgress || session.ReplacementUntold() ||
-      RecordOutlived())
+  if (session.IsConnecting() || session.RereadInProgress || session.ReplacementUntold() || RecordOutlived())
     ForgetReplacedEdits();
 }
 

@@ -354,7 +354,7 @@ void MapLimitPanel::FillTexts() {
 namespace {
 
 bool OnLine(const EcuSession& session) {
-  return session.LinkState(0) == 2;
+  return session.LinkState(0) == kLinkStateOnLine;
 }
 
 std::uint16_t LiveFirmware() {

@@ -31,9 +31,9 @@ void MapRecordPage::Timer1Timer() {
   if (!FMain) return;
   const EcuSession& session = FMain->Session;
   const int state = session.LinkState(0);
-  if (state == 0 || state == 1)
+  if (state == kLinkStateOffLine || state == kLinkStateInterfaceOnly)
     LinkOffLine();
-  else if (state == kLinkStateOnLine && session.ConnectInProgress)
+  else if (state == kLinkStateOnLine && session.IsConnecting())
     LinkConnecting();
   else if (state == kLinkStateOnLine)
     LinkOnLine();

@@ -499,12 +499,12 @@ void TFAdvancedIDSettings::FillCombos() {
 void TFAdvancedIDSettings::FollowFuelMode() {
   EcuSession& session = Session();
   const int state = session.LinkState(0);
-  if (state == 0 || state == 1) {
+  if (state == kLinkStateOffLine || state == kLinkStateInterfaceOnly) {
     GasModeSeen = false;
     return;
   }
   // Only once the re-read of this link-up is over: a reload inside it would show half a configuration.
-  if (state != 2 || session.SessionLinkState != 2 || !ConfigReread ||
+  if (state != kLinkStateOnLine || !session.IsConnected() || !ConfigReread ||
       SharedConfigReread::Instance().Reading())
     return;
   const bool gas = FuelMode(session.Unit1.StatusWord) == kFuelModeGas;

@@ -99,7 +99,7 @@ void TFAjusteMotorEnV::LoadControls() {
 }
 
 bool TFAjusteMotorEnV::DropsClick() {
-  if (!Session().ConnectInProgress) return false;
+  if (!Session().IsConnecting()) return false;
   ReloadControls();
   return true;
 }

@@ -244,18 +244,18 @@ void TFMapeo::Timer1Timer() {
     liveLambda_ = FMain->GetLambdaFromObdTrim();
 
   const int state = session.LinkState(0);
-  if (state == 0 || state == 1) {
+  if (state == kLinkStateOffLine || state == kLinkStateInterfaceOnly) {
     if (onlineSeen_) Limits->UpdateCorrectionControls();
-    if (state == 1 && !analysisRequested_) {
+    if (state == kLinkStateInterfaceOnly && !analysisRequested_) {
       RequestAnalysisBlock();
       RefreshAnalysis();
     }
-    analysisRequested_ = state == 1;
+    analysisRequested_ = state == kLinkStateInterfaceOnly;
     onlineSeen_ = false;
     lastMapType_ = kNoMapType;
     return;
   }
-  if (state != 2 || session.SessionLinkState != 2) {
+  if (state != kLinkStateOnLine || !session.IsConnected()) {
     // Boot mode, or a connect sequence: the first tick on line afterwards shows everything again.
     lastMapType_ = kNoMapType;
     return;

@@ -135,6 +135,13 @@ using EcuCommandFrame = std::array<std::uint8_t, usb::kEcuFrameSize>;
 
 inline constexpr int kEcuChannels = usb::kChannelCount;
 inline constexpr int kInterfaceChannel = usb::kInterfaceTarget;  // 255: the interface device itself
+
+// The link state of a channel, as GetLinkState reports it (link/LinkView.h). For the interface's own
+// channel only the last two: the interface on line, or in its boot loader.
+inline constexpr int kLinkStateOffLine = 0;        // the interface is off line (or absent)
+inline constexpr int kLinkStateInterfaceOnly = 1;  // the interface on line, no ECU on the channel
+inline constexpr int kLinkStateOnLine = 2;         // the ECU on line
+inline constexpr int kLinkStateBootMode = 3;       // the ECU in its boot loader
 inline constexpr int kNoChannel = 0xFE;
 
 inline bool IsEcuChannel(int channel) {

@@ -15,8 +15,9 @@ class LinkView {
  public:
   virtual ~LinkView() = default;
 
-  // 0 interface off line, 1 no ECU on the channel, 2 ECU on line, 3 ECU in its boot loader; for
-  // channel 255: 2 interface on line, 3 interface in its boot loader.
+  // One of the kLinkState values (link/LinkTypes.h): the interface off line, no ECU on the channel,
+  // the ECU on line, the ECU in its boot loader; for the interface's channel (255): the interface on
+  // line or in its boot loader.
   virtual int GetLinkState(int channel) const = 0;
   // Live words of unit 1 and unit 2; 0 outside the groups.
   virtual std::int16_t GetVidWord(int index) const = 0;
@@ -93,7 +94,7 @@ class ShownEcu {
 // No link: every word reads 0, no record comes and frames go nowhere.
 class NoLinkView final : public LinkView {
  public:
-  int GetLinkState(int) const override { return 0; }
+  int GetLinkState(int) const override { return kLinkStateOffLine; }
   std::int16_t GetVidWord(int) const override { return 0; }
   std::int16_t GetSecondVidWord(int) const override { return 0; }
   std::int16_t GetVid2Word(int) const override { return 0; }

@@ -160,13 +160,13 @@ void TQzComm::Core::Connect(const Command& command) {
   }
   usb::OpenOutcome opened = backend_ ? backend_->open() : usb::OpenOutcome{};
   if (opened.result == usb::OpenResult::NoDevice) {
-    interfaceState_ = 0;
+    interfaceState_ = kLinkStateOffLine;
     SetTimeout(kNoDeviceDelayMs);
     return;
   }
   if (opened.result != usb::OpenResult::Ok || !opened.device) {
     CloseLink();
-    interfaceState_ = 0;
+    interfaceState_ = kLinkStateOffLine;
     return;
   }
   endpoints_.takeFrom(opened.device->endpoints());
@@ -243,7 +243,7 @@ usb::ReadyStatus TQzComm::Core::UsbReady() {
   });
   if (status == usb::ReadyStatus::Failed) {
     CloseLink();
-    interfaceState_ = 0;
+    interfaceState_ = kLinkStateOffLine;
   }
   return status;
 }
@@ -349,13 +349,13 @@ std::uint32_t TQzComm::Core::StatusVersion() const {
 int TQzComm::Core::GetLinkState(int channel) const {
   std::lock_guard lock(lock_);
   const int state = interfaceState_.load();
-  if (state == 0) return 0;
+  if (state == kLinkStateOffLine) return kLinkStateOffLine;
   const bool interfaceBoot = status_.version() == usb::kVersionBootLoader;
-  if (channel == kInterfaceChannel) return interfaceBoot ? 3 : 2;
-  if (state == 1) return 1;
-  if (state != 2) return 0;
-  if (!IsEcuChannel(channel)) return 2;
+  if (channel == kInterfaceChannel) return interfaceBoot ? kLinkStateBootMode : kLinkStateOnLine;
+  if (state == kLinkStateInterfaceOnly) return kLinkStateInterfaceOnly;
+  if (state != kLinkStateOnLine) return kLinkStateOffLine;
+  if (!IsEcuChannel(channel)) return kLinkStateOnLine;
   const EcuNodeRecord& record = records_[static_cast<std::size_t>(channel)];
-  if (record.connected != 1) return 1;
-  return record.identityFlag ? 3 : 2;
+  if (record.connected != 1) return kLinkStateInterfaceOnly;
+  return record.identityFlag ? kLinkStateBootMode : kLinkStateOnLine;
 }

@@ -66,7 +66,7 @@ std::uint32_t TQzComm::Core::GetBootChallenge(int channel) {
   if (!HoldsBootSession()) return 0;
   if (channel == kInterfaceChannel) return GetSerialNumber(kInterfaceChannel);
   const int state = GetLinkState(channel);
-  if (!IsEcuChannel(channel) || (state != 2 && state != 3)) return 0;
+  if (!IsEcuChannel(channel) || (state != kLinkStateOnLine && state != kLinkStateBootMode)) return 0;
   const auto index = static_cast<std::size_t>(channel);
   {
     std::lock_guard lock(lock_);
@@ -85,10 +85,10 @@ std::uint32_t TQzComm::Core::GetBootChallenge(int channel) {
       break;
     }
     const int now = GetLinkState(channel);
-    if (state == 3) {
+    if (state == kLinkStateBootMode) {
       // A boot loader always sends identity frames: its challenge is in the next one.
       std::lock_guard lock(lock_);
-      if (boot_.identityArrived || now != 3) break;
+      if (boot_.identityArrived || now != kLinkStateBootMode) break;
       continue;
     }
     bool pending = false;
@@ -96,7 +96,7 @@ std::uint32_t TQzComm::Core::GetBootChallenge(int channel) {
       std::lock_guard lock(lock_);
       pending = boot_.pollTargetPending;
     }
-    if (!pending || now != 2) break;
+    if (!pending || now != kLinkStateOnLine) break;
   }
   std::lock_guard lock(lock_);
   const std::uint32_t challenge = records_[index].challenge;
@@ -108,7 +108,7 @@ bool TQzComm::Core::EnterBootMode(int channel) {
   if (!HoldsBootSession()) return false;
   if (channel == kInterfaceChannel) return EnterInterfaceBootMode();
   const int state = GetLinkState(channel);
-  if (!IsEcuChannel(channel) || (state != 2 && state != 3)) return false;
+  if (!IsEcuChannel(channel) || (state != kLinkStateOnLine && state != kLinkStateBootMode)) return false;
   std::uint32_t challenge = 0;
   {
     std::lock_guard lock(lock_);
@@ -122,13 +122,13 @@ bool TQzComm::Core::EnterBootMode(int channel) {
   if (challenge == 0) return false;
   const EcuCommandFrame handshake = boot::HandshakeFrame(challenge);
   for (int attempt = 0; attempt < kHandshakeTries; ++attempt) {
-    if (GetLinkState(channel) != 2) return false;  // the ECU went away: nothing more is sent
+    if (GetLinkState(channel) != kLinkStateOnLine) return false;  // the ECU went away: nothing more is sent
     SendBootFrame(channel, handshake);
     for (int round = 0; round < kHandshakeRounds; ++round) {
       if (!BootPause(kHandshakePause)) return false;
       const int now = GetLinkState(channel);
-      if (now == 3) return true;
-      if (now != 2) break;
+      if (now == kLinkStateBootMode) return true;
+      if (now != kLinkStateOnLine) break;
     }
   }
   return false;
@@ -139,13 +139,13 @@ bool TQzComm::Core::LeaveBootMode(int channel) {
   if (channel == kInterfaceChannel) return LeaveInterfaceBootMode();
   if (!IsEcuChannel(channel)) return false;
   const int state = GetLinkState(channel);
-  if (state == 2) return true;
-  if (state != 3) return false;
+  if (state == kLinkStateOnLine) return true;
+  if (state != kLinkStateBootMode) return false;
   for (int attempt = 0; attempt < kLeaveTries; ++attempt) {
     SendBootFrame(channel, boot::kLeaveFrame);
     for (int round = 0; round < kLeaveRounds; ++round) {
       if (!BootPause(kLeavePause)) return false;
-      if (GetLinkState(channel) == 2) return true;
+      if (GetLinkState(channel) == kLinkStateOnLine) return true;
     }
   }
   return false;
@@ -155,14 +155,15 @@ bool TQzComm::Core::EraseFlash(int channel) {
   if (!HoldsBootSession()) return false;
   // The interface's boot loader erases as it starts.
   if (channel == kInterfaceChannel) return EnterBootMode(kInterfaceChannel);
-  if (channel < 0 || channel > kLastErasableChannel || GetLinkState(channel) != 3) return false;
+  if (channel < 0 || channel > kLastErasableChannel || GetLinkState(channel) != kLinkStateBootMode)
+    return false;
   return SendAndExpect(channel, boot::kEraseFrame, boot::kEraseAnswer);
 }
 
 bool TQzComm::Core::ProgramRecord(int channel, std::span<const std::uint8_t, 8> record,
                                   std::span<const std::uint8_t, 8> answer) {
   if (!HoldsBootSession()) return false;
-  if (GetLinkState(channel) != 3) {
+  if (GetLinkState(channel) != kLinkStateBootMode) {
     SetLastError(LinkErrorCode::BootModeNotReached);
     return false;
   }
@@ -172,7 +173,7 @@ bool TQzComm::Core::ProgramRecord(int channel, std::span<const std::uint8_t, 8> 
 bool TQzComm::Core::WaitBootMode(int channel) {
   if (!HoldsBootSession()) return false;
   for (int round = 0; round < kBootModePolls; ++round) {
-    if (GetLinkState(channel) == 3) return true;
+    if (GetLinkState(channel) == kLinkStateBootMode) return true;
     ClearPollDone();
     if (!AwaitNextPoll()) break;
   }
@@ -212,7 +213,7 @@ bool TQzComm::Core::SendFrames(int channel, std::span<const std::uint8_t> frames
       if (lastError_ == LinkErrorCode::None) lastError_ = LinkErrorCode::BootModeLost;
       return false;
     }
-    leftBootMode = leftBootMode || GetLinkState(channel) != 3;
+    leftBootMode = leftBootMode || GetLinkState(channel) != kLinkStateBootMode;
     if (!WaitBootMode(channel)) {
       SetLastError(LinkErrorCode::BootModeLost);
       return false;
@@ -237,7 +238,8 @@ bool TQzComm::Core::SendFrames(int channel, std::span<const std::uint8_t> frames
 bool TQzComm::Core::ReadIdentity(int channel, std::span<const std::uint8_t, 8> frame,
                                  std::span<std::uint8_t, 8> answer) {
   // Identity frames come only from the ECU channels.
-  if (!HoldsBootSession() || !IsEcuChannel(channel) || GetLinkState(channel) != 3) return false;
+  if (!HoldsBootSession() || !IsEcuChannel(channel) || GetLinkState(channel) != kLinkStateBootMode)
+    return false;
   EcuCommandFrame request{};
   std::copy(frame.begin(), frame.end(), request.begin());
   for (int attempt = 0; attempt < kIdentityTries; ++attempt) {
@@ -250,7 +252,7 @@ bool TQzComm::Core::ReadIdentity(int channel, std::span<const std::uint8_t, 8> f
     SendBootFrame(channel, request);
     Post(Command(ThreadCommand::Poll));  // read the answer soon after the frame
     for (int round = 0; round < kIdentityPolls; ++round) {
-      if (!AwaitNextPoll() || GetLinkState(channel) != 3) return false;
+      if (!AwaitNextPoll() || GetLinkState(channel) != kLinkStateBootMode) return false;
       std::lock_guard lock(lock_);
       boot_.pollTargetPending = true;
       if (boot_.identityArrived) {
@@ -265,7 +267,8 @@ bool TQzComm::Core::ReadIdentity(int channel, std::span<const std::uint8_t, 8> f
 
 bool TQzComm::Core::SendAndExpect(int channel, std::span<const std::uint8_t, 8> frame,
                                   std::span<const std::uint8_t, 8> expected) {
-  if (!HoldsBootSession() || !IsEcuChannel(channel) || GetLinkState(channel) != 3) return false;
+  if (!HoldsBootSession() || !IsEcuChannel(channel) || GetLinkState(channel) != kLinkStateBootMode)
+    return false;
   SetLastError(LinkErrorCode::None);
   EcuCommandFrame request{};
   std::copy(frame.begin(), frame.end(), request.begin());
@@ -282,7 +285,7 @@ bool TQzComm::Core::SendAndExpect(int channel, std::span<const std::uint8_t, 8> 
     Post(Command(ThreadCommand::Poll));
     for (int round = 0; round < kExpectPolls; ++round) {
       if (!AwaitNextPoll()) return false;
-      if (GetLinkState(channel) != 3) {
+      if (GetLinkState(channel) != kLinkStateBootMode) {
         SetLastError(LinkErrorCode::BootModeLost);
         return false;
       }

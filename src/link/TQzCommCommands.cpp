@@ -49,7 +49,7 @@ bool TQzComm::Core::ExecuteExchange(const Command& command) {
       CloseLink();
       return false;
     }
-    interfaceState_ = 2;
+    interfaceState_ = kLinkStateOnLine;
     return true;
   };
   // A read that fails disconnects; the caller stores what came.
@@ -60,7 +60,7 @@ bool TQzComm::Core::ExecuteExchange(const Command& command) {
       Disconnect();
       return false;
     }
-    interfaceState_ = 2;
+    interfaceState_ = kLinkStateOnLine;
     return true;
   };
 
@@ -88,7 +88,7 @@ bool TQzComm::Core::ExecuteExchange(const Command& command) {
       return write(usb::kRequestClearDtcs, 0, kShortTimeout, command.frame, false);
     case ThreadCommand::WriteAnalysisBlock:
       if (version < usb::kVersionWriteAnalysis) {
-        interfaceState_ = 2;
+        interfaceState_ = kLinkStateOnLine;
         return false;
       }
       return data.size() == usb::kAnalysisBlockSize &&
@@ -182,7 +182,7 @@ void TQzComm::Core::ExchangeFrameBlock(const Command& command) {
     std::lock_guard lock(lock_);
     std::fill_n(frameBlockIn_.begin(), length, std::uint8_t{0});
     blockDone_ = true;
-    interfaceState_ = 2;
+    interfaceState_ = kLinkStateOnLine;
     EndFrameBlock(command);
     return;
   }
@@ -190,7 +190,7 @@ void TQzComm::Core::ExchangeFrameBlock(const Command& command) {
   // may take the interface for open (or in its boot loader) until the link has opened it again.
   const auto fail = [this](LinkErrorCode code) {
     CloseLink();
-    interfaceState_ = 0;
+    interfaceState_ = kLinkStateOffLine;
     std::lock_guard lock(lock_);
     lastError_ = code;
   };
@@ -218,7 +218,7 @@ void TQzComm::Core::ExchangeFrameBlock(const Command& command) {
     std::lock_guard lock(lock_);
     std::copy(answer.begin(), answer.end(), frameBlockIn_.begin());
     blockDone_ = true;
-    interfaceState_ = 2;
+    interfaceState_ = kLinkStateOnLine;
   }
   EndFrameBlock(command);
 }

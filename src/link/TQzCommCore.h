@@ -242,7 +242,8 @@ class TQzComm::Core {
 
   std::atomic<LinkKind> linkKind_{LinkKind::NoLink};
   std::atomic<ConnectionNumber> usbLink_{kNoConnection};  // the number of the USB link open now
-  std::atomic<int> interfaceState_{0};
+  // Off line, interface only (no channel current) or on line (a channel current): a kLinkState value.
+  std::atomic<int> interfaceState_{kLinkStateOffLine};
   std::atomic<int> currentChannel_{kNoChannel};
   std::atomic<bool> pollDone_{false};
 

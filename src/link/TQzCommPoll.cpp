@@ -41,12 +41,12 @@ void TQzComm::Core::PollEcu(const Command& command) {
 void TQzComm::Core::InterfaceStep() {
   if (!Request(usb::kRequestReadTime, 0, kTimeRequestTimeout)) {
     CloseLink();
-    interfaceState_ = 0;
+    interfaceState_ = kLinkStateOffLine;
     return;
   }
   const auto loseInterface = [this] {
     Disconnect();
-    interfaceState_ = 0;
+    interfaceState_ = kLinkStateOffLine;
   };
   std::array<std::uint8_t, usb::kTimeAnswerSize> time{};
   if (!ReadOnceIn(time, kTimeAnswerTimeout)) return loseInterface();
@@ -74,7 +74,7 @@ void TQzComm::Core::InterfaceStep() {
   if (bootLoader) {
     // The interface runs its own boot loader: no channel is looked at.
     linkKind_ = LinkKind::UsbInterface;
-    interfaceState_ = 1;
+    interfaceState_ = kLinkStateInterfaceOnly;
     return;
   }
   if (version > usb::kVersionAboveObd) {
@@ -115,10 +115,10 @@ void TQzComm::Core::InterfaceStep() {
   }
   if (current == kNoChannel) {
     linkKind_ = LinkKind::UsbInterface;
-    interfaceState_ = 1;
+    interfaceState_ = kLinkStateInterfaceOnly;
   } else {
     linkKind_ = LinkKind::UsbChannel;
-    interfaceState_ = 2;
+    interfaceState_ = kLinkStateOnLine;
   }
 }
 
@@ -138,7 +138,7 @@ void TQzComm::Core::ChannelStep(int channel) {
     Disconnect();
     return;
   }
-  interfaceState_ = 2;
+  interfaceState_ = kLinkStateOnLine;
 
   bool another = false;
   {

@@ -138,7 +138,7 @@ bool TQzComm::Core::GetObdStatus(std::span<std::uint8_t, usb::kObdStatusSize> de
 void TQzComm::Core::GetInterfaceInfo(std::span<std::uint8_t, usb::kInterfaceInfoSize> destination) const {
   std::fill(destination.begin(), destination.end(), std::uint8_t{0});
   std::lock_guard lock(lock_);
-  if (GetLinkState(kInterfaceChannel) != 0)
+  if (GetLinkState(kInterfaceChannel) != kLinkStateOffLine)
     std::copy(info_.bytes.begin(), info_.bytes.end(), destination.begin());
 }
 
@@ -200,7 +200,7 @@ std::uint32_t TQzComm::Core::GetSerialNumber(int channel) const {
     GetInterfaceInfo(info);
     return usb::Le32(info.data() + 4);
   }
-  if ((channel != 0 && channel != 1) || GetLinkState(channel) != 2) return 0;
+  if ((channel != 0 && channel != 1) || GetLinkState(channel) != kLinkStateOnLine) return 0;
   std::lock_guard lock(lock_);
   const auto& vid2 = records_[static_cast<std::size_t>(channel)].VID2;
   return static_cast<std::uint16_t>(vid2[kVid2SerialLow]) |
@@ -298,7 +298,7 @@ void TQzComm::Core::WriteAnalysisBlock(std::span<const std::uint8_t, usb::kAnaly
 // --- requests that wait
 
 LinkResult TQzComm::Core::ReadRequest(ThreadCommand code, ConnectionNumber connection) {
-  if (GetLinkState(0) != 2 || !StillOn(connection)) return LinkResult::NotOnLine;
+  if (GetLinkState(0) != kLinkStateOnLine || !StillOn(connection)) return LinkResult::NotOnLine;
   auto completion = std::make_shared<Completion>();
   Command command(code);
   command.completion = completion;
@@ -309,7 +309,7 @@ LinkResult TQzComm::Core::ReadRequest(ThreadCommand code, ConnectionNumber conne
                  // Whatever came, it came from another ECU, or from none, once the connection ended.
                  if (!StillOn(connection)) return LinkResult::LinkLost;
                  if (auto outcome = Outcome(*completion)) return outcome;
-                 if (GetLinkState(0) != 2 || Finished()) return LinkResult::LinkLost;
+                 if (GetLinkState(0) != kLinkStateOnLine || Finished()) return LinkResult::LinkLost;
                  return std::nullopt;
                })
       .value_or(LinkResult::Timeout);
@@ -341,14 +341,14 @@ LinkResult TQzComm::Core::WriteMap(std::span<const std::uint8_t, usb::kMapSize> 
         if (!StillOn(connection)) return LinkResult::LinkLost;
         const std::optional<LinkResult> outcome = Outcome(*completion);
         if (outcome == LinkResult::Done && round >= kWriteMapMinRounds) return outcome;
-        if (GetLinkState(0) != 2) return outcome.value_or(LinkResult::LinkLost);
+        if (GetLinkState(0) != kLinkStateOnLine) return outcome.value_or(LinkResult::LinkLost);
         return std::nullopt;
       });
   return ended.value_or(Outcome(*completion).value_or(LinkResult::Timeout));
 }
 
 bool TQzComm::Core::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBlockSize> destination) {
-  if (GetLinkState(kInterfaceChannel) != 2) return false;
+  if (GetLinkState(kInterfaceChannel) != kLinkStateOnLine) return false;
   auto completion = std::make_shared<Completion>();
   {
     std::lock_guard lock(lock_);
@@ -360,7 +360,7 @@ bool TQzComm::Core::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBloc
   Post(std::move(command));
   const std::optional<LinkResult> ended = Await(kAnalysisRounds, kAnalysisPause, [&](int) {
     std::optional<LinkResult> outcome = Outcome(*completion);
-    if (!outcome && GetLinkState(kInterfaceChannel) != 2) outcome = LinkResult::LinkLost;
+    if (!outcome && GetLinkState(kInterfaceChannel) != kLinkStateOnLine) outcome = LinkResult::LinkLost;
     return outcome;
   });
   if (ended != LinkResult::Done || completion->data.size() != destination.size()) return false;
@@ -370,16 +370,16 @@ bool TQzComm::Core::ReadAnalysisBlock(std::span<std::uint8_t, usb::kAnalysisBloc
 
 bool TQzComm::Core::EnterInterfaceBootMode() {
   const int state = GetLinkState(kInterfaceChannel);
-  if (state == 3) return true;
-  if (state != 2) return false;
+  if (state == kLinkStateBootMode) return true;
+  if (state != kLinkStateOnLine) return false;
   PostCommand(ThreadCommand::EnterInterfaceBoot);
-  return AwaitInterfaceState(3);
+  return AwaitInterfaceState(kLinkStateBootMode);
 }
 
 bool TQzComm::Core::LeaveInterfaceBootMode() {
-  if (GetLinkState(kInterfaceChannel) != 3) return true;
+  if (GetLinkState(kInterfaceChannel) != kLinkStateBootMode) return true;
   PostCommand(ThreadCommand::LeaveInterfaceBoot);
-  return AwaitInterfaceState(2);
+  return AwaitInterfaceState(kLinkStateOnLine);
 }
 
 // The interface leaves the bus and comes back; this can take the boot-loader waits' full bound, so

@@ -35,7 +35,7 @@ void TQzComm::Core::PollSerial(const Command& command) {
     if (serial_) serial_->CopyRecord(records_[0]);
     connected = serial_ && records_[0].connected == 1;
     if (connected) {
-      interfaceState_ = 2;
+      interfaceState_ = kLinkStateOnLine;
       status_ = InterfaceStatus{};
       usb::PutLe32(status_.bytes.data(), static_cast<std::uint32_t>(serial_->PortIndex()));
       usb::PutLe32(status_.bytes.data() + 4, 1);  // an ECU on channel 0 only

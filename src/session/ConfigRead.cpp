@@ -83,7 +83,7 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
       accept(current);
       return true;
     }
-    comm.RefreshConfig(session.Connection);
+    comm.RefreshConfig(session.Connection());
     plat::currentClock().sleep(pause);  // the ECU needs the time; nothing else may run meanwhile
   }
   return false;
@@ -138,7 +138,7 @@ class ReadUnderWay {
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::function<bool()>& acceptable) {
   const Ms pause = ConfigReadPause(session.PlatformNumber);
   plat::currentClock().sleep(pause);
-  comm.RefreshConfig(session.Connection);
+  comm.RefreshConfig(session.Connection());
   plat::currentClock().sleep(pause);
   const std::uint64_t replacements = session.Replacements();
   const EcuSession::FileContent replaced = session.ContentForFile();
@@ -195,7 +195,7 @@ bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*r
   return StableRead<std::int16_t, N>(
       session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
       [&](std::array<std::int16_t, N>& words) {
-        const BlockRead outcome = BlockReadFrom((comm.*request)(session.Connection));
+        const BlockRead outcome = BlockReadFrom((comm.*request)(session.Connection()));
         if (outcome == BlockRead::Fresh) (comm.*copy)(words);
         return outcome;
       },
@@ -229,7 +229,7 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
         // A pending send of the page leaves the copy unread: it must not pass for the page.
         if (!SelectEcuMapPage(session, comm, page)) return BlockRead::Failed;
         // A cut-short answer was already asked again, request by request.
-        switch (ReadMapPage(comm, bytes, awaitedCountdown, session.Connection)) {
+        switch (ReadMapPage(comm, bytes, awaitedCountdown, session.Connection())) {
           case MapReadResult::Read:
             return BlockRead::Fresh;
           case MapReadResult::CutShort:
@@ -249,7 +249,8 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
 MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendingCountdown,
                           ConnectionNumber connection) {
   const auto onConnection = [&] {
-    return comm.GetLinkState(0) == 2 && (connection == kNoConnection || comm.GetConnection() == connection);
+    return comm.GetLinkState(0) == kLinkStateOnLine &&
+           (connection == kNoConnection || comm.GetConnection() == connection);
   };
   for (int request = 0; request < kMapRequestsPerRead; ++request) {
     // Each request on its own: one lost frame costs the request it belonged to, not the whole read.

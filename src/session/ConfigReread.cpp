@@ -18,7 +18,7 @@ bool ConfigSendPending(const EcuSession& session) {
 
 RereadResult RereadConfiguration(EcuSession& session, const std::function<bool()>& read) {
   if (session.RereadInProgress) return RereadResult::Busy;
-  if (session.ConnectInProgress || SendDueOrRunning(session)) return RereadResult::PutOff;
+  if (session.IsConnecting() || SendDueOrRunning(session)) return RereadResult::PutOff;
   session.RereadInProgress = true;
   const bool done = read();
   session.RereadInProgress = false;

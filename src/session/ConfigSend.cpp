@@ -29,7 +29,7 @@ enum class SendEnd {
 };
 
 bool EcuOnLine(const EcuSession& session) {
-  return session.LinkState(0) == 2;
+  return session.LinkState(0) == kLinkStateOnLine;
 }
 
 // Lets the loop run for a while; a newer configuration change ends the wait at once.
@@ -132,7 +132,7 @@ bool TakeEcuWords(EcuSession& session, const std::function<bool()>& read) {
 template <typename Block, typename Request, typename Copy>
 bool EcuStillHolds(EcuSession& session, TQzComm& comm, const Block& known, Request request, Copy copy) {
   if (!OnSessionConnection(session, comm)) return false;
-  comm.RefreshConfig(session.Connection);
+  comm.RefreshConfig(session.Connection());
   plat::currentClock().sleep(ConfigReadPause(session.PlatformNumber));  // the interface needs the time
   if (request() != LinkResult::Done || ConnectionChanged(session, comm)) return false;
   Block read{};
@@ -156,7 +156,7 @@ SendEnd SendBlock(EcuSession& session, TQzComm& comm, Block& wanted, const Block
       return SendEnd::Stopped;
     // The interface's copy of the block is brought up to date first, so that a word the ECU changed
     // by itself since the last write shows in the read-back.
-    comm.RefreshConfig(session.Connection);
+    comm.RefreshConfig(session.Connection());
     SendWait(session, kConfigWaitStep);
     if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
     const LinkResult answered = request();
@@ -286,7 +286,7 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   // The second block goes by the firmware the ECU reports now (as two identity frames agreed on
   // it), not by what the connect read.
   const bool hasCnf2 = static_cast<std::int16_t>(comm.GetEcuIdentity().firmware) > kLastFirmwareWithoutCnf2;
-  const ConnectionNumber connection = session.Connection;
+  const ConnectionNumber connection = session.Connection();
   const auto readCnf = [&] {
     return EcuStillHolds(
                session, comm, session.EcuCnf, [&] { return comm.ReadCnf(connection); },
@@ -362,7 +362,7 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     return false;
   }
 
-  const ConnectionNumber connection = session.Connection;
+  const ConnectionNumber connection = session.Connection();
   MapPage wanted = session.MapPages[p];
   // A page the ECU already holds byte for byte is not written.
   SendEnd end = session.OwesMapPage(page) ? SendEnd::Stopped : SendEnd::Held;

@@ -82,7 +82,7 @@ void EcuSession::TakeWorkingCopyFrom(const EcuOrigin& ecu) {
 
 void EcuSession::TakeOtherConfiguration() {
   ++origin_;
-  if (LinkState(0) != 2) originEcu_.reset();
+  if (LinkState(0) != kLinkStateOnLine) originEcu_.reset();
 }
 
 void EcuSession::MarkUnsaved() {

@@ -45,6 +45,12 @@ struct EcuUnit2State {
   std::uint32_t StoredErrors = 0;
 };
 
+// Where the session stands with the first ECU, as the main timer last handled the link: off line,
+// the interface alone, a connect sequence under way, on line with the ECU the connect read, or the
+// ECU in its boot loader. Connecting lasts from the start of a connect sequence to its end, however it
+// ends: on line when it completed, back where the session stood before otherwise.
+enum class SessionLinkState { OffLine, InterfaceOnly, Connecting, OnLine, BootMode };
+
 class EcuSession {
  public:
   explicit EcuSession(MainWindowServices& mainWindow);
@@ -53,7 +59,6 @@ class EcuSession {
   // Taken with a try-enter by the stable reads: refuses other threads, never its owner.
   std::recursive_mutex ConfigReadLock;
   bool InterfaceUpdateNeeded = false;
-  std::int32_t SessionLinkState = 0;  // link state of channel 0 last handled by the main timer
   std::int32_t ConfigSendCountdown = 0;
   bool SendInProgress = false;
   std::array<bool, kCnfWords> CNF_MODIFICADO{};
@@ -69,16 +74,23 @@ class EcuSession {
   bool LockNoticeArmed = false;
   bool ConfigUnsaved = false;
   std::string CurrentFilePath;  // empty = none; at most kMaxFilePathLength characters
-  bool ConnectInProgress = false;
 
   // --- beside the record ---
   std::array<MapPage, kMapPages> MapPages{};  // page 0 is the correction map
-  bool TimerBusy = false;                     // the main timer's handler is running
-  bool RereadInProgress = false;              // a window's re-read of the configuration runs
+  // The main timer's handler is running: its guard against running again inside its own waits, no
+  // part of where the session stands with the link.
+  bool TimerBusy = false;
+  bool RereadInProgress = false;  // a window's re-read of the configuration runs
+  // Where the session stands with the link (SessionLinkState). Only the main timer moves it.
+  SessionLinkState LinkStateHandled() const { return linkState_; }
+  // A connect sequence runs: the working copy may be half read, and the ECU is not yet the session's.
+  bool IsConnecting() const { return linkState_ == SessionLinkState::Connecting; }
+  // The last connect sequence completed, and the main timer has not seen the link leave since.
+  bool IsConnected() const { return linkState_ == SessionLinkState::OnLine; }
   // The link's connection whose ECU the working copy and the identity belong to: the one the last
   // connect sequence began on. Everything that waits for, reads from or writes to the ECU stops once
   // the link has another (session/SessionConnection.h).
-  ConnectionNumber Connection = kNoConnection;
+  ConnectionNumber Connection() const { return connection_; }
   // The working copy as each read of the ECU's configuration under way found it, the innermost last.
   // A read that cannot complete puts it back, word by word, where it took the ECU's; a window's Cancel
   // meanwhile gives its edits back here as well, so that the working copy put back is as the user left
@@ -93,9 +105,7 @@ class EcuSession {
   std::vector<WorkingCopyAtRead*> ReadsUnderWay;
   // The connection whose ECU the live words the session copies (errors, status) came from: the one
   // it is connected to; kNoConnection while it is not (a connect under way included).
-  ConnectionNumber DataConnection() const {
-    return SessionLinkState == 2 && !ConnectInProgress ? Connection : kNoConnection;
-  }
+  ConnectionNumber DataConnection() const { return IsConnected() ? connection_ : kNoConnection; }
 
   // Revisions of the working configuration and its listeners. Changes are told once per operation
   // (see ConfigOperation), never while one runs.
@@ -182,11 +192,11 @@ class EcuSession {
 
   MainWindowServices& mainWindow() { return mainWindow_; }
 
-  // Where the session learns the link state (0-3) of an ECU channel. Whoever owns the link sets it;
-  // while it is unset every channel reads as off line (0).
+  // Where the session learns the link state (a kLinkState value) of an ECU channel. Whoever owns the
+  // link sets it; while it is unset every channel reads as off line.
   using LinkStateQuery = std::function<int(int channel)>;
   LinkStateQuery LinkStateSource;
-  int LinkState(int channel) const { return LinkStateSource ? LinkStateSource(channel) : 0; }
+  int LinkState(int channel) const { return LinkStateSource ? LinkStateSource(channel) : kLinkStateOffLine; }
 
   // The main timer as change marking sees it; whoever runs the timer sets both. A change made while
   // the timer is stopped runs its handler once. Unset, the timer counts as running.
@@ -263,9 +273,20 @@ class EcuSession {
   std::array<GaveUpRetry, 1 + kMapPages> GaveUpRetries{};
 
  private:
+  friend class MainTimer;              // moves the link state; nothing else does
+  friend class SessionLinkTestAccess;  // tests that stage a link state without a main timer
+  void MoveLinkState(SessionLinkState to) { linkState_ = to; }
+  // A connect sequence starts on `connection`.
+  void StartConnecting(ConnectionNumber connection) {
+    linkState_ = SessionLinkState::Connecting;
+    connection_ = connection;
+  }
+
   void EndConfigOperation();
 
   MainWindowServices& mainWindow_;
+  SessionLinkState linkState_ = SessionLinkState::OffLine;
+  ConnectionNumber connection_ = kNoConnection;
   int configOperationDepth_ = 0;
   std::uint64_t replacements_ = 0;
   std::uint64_t origin_ = 0;

@@ -10,9 +10,6 @@
 #include "session/ConfigItems.h"
 #include "session/EcuSession.h"
 
-// Unit 2 counts only while it is on line and the configuration follows it.
-constexpr int kLinkStateOnLine = 2;
-
 // Firmware that reports no cylinder counts runs six cylinders on unit 1 alone; the total is unit 1's
 // and unit 2's counts.
 void SettleCylinderCounts(EcuSession& session);
@@ -28,6 +25,7 @@ void CopyLiveWords(EcuSession& session, const Link& link) {
   unit1.StoredErrors = ErrorSet(link.GetVidWord(kVidStoredErrorsLow), link.GetVidWord(kVidStoredErrorsHigh));
 
   EcuUnit2State& unit2 = session.Unit2;
+  // Unit 2 counts only while it is on line and the configuration follows it.
   const bool followed = std::uint16_t(session.CNF[kCnfOptions]) & kCnfOptionSecondUnit;
   if (followed && link.GetLinkState(1) == kLinkStateOnLine) {
     unit2.StatusWord = std::uint16_t(link.GetSecondVidWord(kVidStatusWord));

@@ -107,13 +107,13 @@ void MainTimer::Timer1Timer() {
   if (session_.TimerBusy) return;
   session_.TimerBusy = true;
   switch (comm_.GetLinkState(0)) {
-    case 1:
+    case kLinkStateInterfaceOnly:
       HandleInterfaceOnly();
       break;
-    case 2:
+    case kLinkStateOnLine:
       HandleOnLine();
       break;
-    case 3:
+    case kLinkStateBootMode:
       HandleBootMode();
       break;
     default:
@@ -126,11 +126,11 @@ void MainTimer::Timer1Timer() {
 bool MainTimer::SendDueChanges() {
   // A change the ECU has not taken is due as well: it goes now, or the user hears that it did not.
   // A block that owes the ECU nothing any more is no such change.
-  if (session_.SessionLinkState == 2) session_.ForgetChangesNoLongerOwed(ExchangedMapPages(session_));
+  if (session_.IsConnected()) session_.ForgetChangesNoLongerOwed(ExchangedMapPages(session_));
   MakeChangesNotTakenDue(session_);
   if (!ConfigSendPending(session_)) return true;
   // A send running below this call, or a connect, cannot be finished from here.
-  if (session_.TimerBusy || session_.SendInProgress || session_.SessionLinkState != 2 ||
+  if (session_.TimerBusy || session_.SendInProgress || !session_.IsConnected() ||
       !OnSessionConnection(session_, comm_))
     return false;
   session_.TimerBusy = true;  // no tick inside the sends' waits
@@ -171,7 +171,7 @@ void MainTimer::HandleOffLine() {
   window.ClearDashboard();
   window.RefreshConfigurationControls();
   window.ResetObdPanel();
-  session_.SessionLinkState = 0;
+  session_.MoveLinkState(SessionLinkState::OffLine);
   session_.PlatformNumber = 0;
   session_.FirmwareVersion = 0;
   session_.LockNoticeArmed = true;
@@ -194,15 +194,15 @@ void MainTimer::HandleInterfaceOnly() {
   session_.LockNoticeArmed = true;
   window.ResetLambdaLayout();
   // Once per arrival in this state, so the notice is not raised again on every tick.
-  if (session_.SessionLinkState != 1 && version >= kFirstOldInterfaceVersion &&
-      version <= kLastOldInterfaceVersion)
+  if (session_.LinkStateHandled() != SessionLinkState::InterfaceOnly &&
+      version >= kFirstOldInterfaceVersion && version <= kLastOldInterfaceVersion)
     session_.InterfaceUpdateNeeded = true;
-  session_.SessionLinkState = 1;
+  session_.MoveLinkState(SessionLinkState::InterfaceOnly);
 }
 
 void MainTimer::HandleBootMode() {
   MainWindowServices& window = session_.mainWindow();
-  if (session_.SessionLinkState != 3) {
+  if (session_.LinkStateHandled() != SessionLinkState::BootMode) {
     ShowStatus(LoadMessageText(4387));
     const std::uint32_t version = comm_.GetInterfaceVersion();
     window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(version));
@@ -212,7 +212,7 @@ void MainTimer::HandleBootMode() {
     window.ClearDashboard();
     window.RefreshConfigurationControls();
   }
-  session_.SessionLinkState = 3;
+  session_.MoveLinkState(SessionLinkState::BootMode);
   window.UpdateObdPanel(true);
   window.ResetLambdaLayout();
 }
@@ -221,8 +221,8 @@ void MainTimer::HandleOnLine() {
   MainWindowServices& window = session_.mainWindow();
   ShowStatus(OnLineText());
   // Another connection, after a drop however short: nothing is written to its ECU before it is read.
-  if (ConnectionChanged(session_, comm_)) session_.SessionLinkState = 0;
-  if (session_.SessionLinkState != 2 && !RunConnectSequence()) return;
+  if (ConnectionChanged(session_, comm_)) session_.MoveLinkState(SessionLinkState::OffLine);
+  if (!session_.IsConnected() && !RunConnectSequence()) return;
   ShowEcuPanel();
   // An interface that came back with new firmware while the ECU stayed on line (its upgrade runs
   // with this timer stopped) shows its new version.
@@ -252,7 +252,6 @@ void MainTimer::HandleOnLine() {
   }
   if (!session_.SendInProgress) ShowStatus(OnLineText());
   window.UpdateObdPanel(true);
-  session_.SessionLinkState = 2;
 }
 
 void MainTimer::ShowEcuPanel() {
@@ -269,12 +268,24 @@ void MainTimer::ShowEcuPanel() {
 }
 
 bool MainTimer::RunConnectSequence() {
-  session_.ConnectInProgress = true;
+  const SessionLinkState before = session_.LinkStateHandled();
+  // The connection this sequence connects to; every wait in it ends when the link has another.
+  session_.StartConnecting(comm_.GetConnection());
   const bool connected = ConnectSequenceSteps();
   // However the sequence ended (on line, off line, the interface alone, another ECU), it is over:
   // nothing waits for it any more.
-  session_.ConnectInProgress = false;
+  session_.MoveLinkState(connected ? SessionLinkState::OnLine : before);
   return connected;
+}
+
+void MainTimer::HandOverToFirmwareUpgrade() {
+  // A connect under way stays one until it ends, which it does by itself.
+  if (!session_.IsConnecting()) session_.MoveLinkState(SessionLinkState::BootMode);
+}
+
+void MainTimer::TakeBackFromFirmwareUpgrade() {
+  if (session_.LinkStateHandled() == SessionLinkState::BootMode)
+    session_.MoveLinkState(SessionLinkState::OffLine);
 }
 
 bool MainTimer::ConnectSequenceSteps() {
@@ -291,9 +302,7 @@ bool MainTimer::ConnectSequenceSteps() {
   session_.SendInProgress = false;
   session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
 
-  // The connection this sequence connects to; every wait below ends when the link has another.
-  session_.Connection = comm_.GetConnection();
-  if (session_.Connection == kNoConnection) return false;
+  if (session_.Connection() == kNoConnection) return false;
 
   std::uint32_t interfaceVersion = 0;
   if (!TryFor(session_, comm_, kInterfaceVersionPause,
@@ -365,7 +374,7 @@ bool MainTimer::ConnectSequenceSteps() {
 
   // From here on a serial number (or any identity part) this ECU never reported, once its frames
   // agree on it, is another ECU: the link starts a new connection, read before anything is written.
-  comm_.SettleIdentity(session_.Connection);
+  comm_.SettleIdentity(session_.Connection());
   ShowStatus(OnLineText());
   return true;
 }

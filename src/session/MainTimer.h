@@ -5,6 +5,9 @@
 // configuration, sanitise it); afterwards every on-line tick copies the live words the session relies
 // on into it (session/LiveState.h), refreshes the dashboard and starts the debounced sends.
 //
+// The main timer is the one that moves where the session stands with the link (SessionLinkState in
+// session/EcuSession.h).
+//
 // User-interface thread only. A tick waits for the ECU while letting the loop run; a tick that
 // comes meanwhile finds the session's TimerBusy set and does nothing.
 
@@ -47,14 +50,19 @@ class MainTimer {
   // run out. False when one was due and is not held by the ECU (not on line, not connected yet, or
   // it did not take it).
   bool SendDueChanges();
+  // An ECU's firmware upgrade runs with this timer stopped. Meanwhile the session stands as with an
+  // ECU in its boot loader: connected to none, it writes nothing. Afterwards the next tick takes the
+  // link's state afresh, unless a tick (the upgrade restarts the timer once done) has handled it.
+  void HandOverToFirmwareUpgrade();
+  void TakeBackFromFirmwareUpgrade();
 
  private:
   void HandleOffLine();
   void HandleInterfaceOnly();
   void HandleBootMode();
   void HandleOnLine();
-  // True when the sequence completed; giving up ends the tick and the next one starts again.
-  // `ConnectInProgress` holds from its start to its end, however it ends.
+  // True when the sequence completed; giving up ends the tick and the next one starts again. The
+  // session is connecting from its start to its end, however it ends.
   bool RunConnectSequence();
   bool ConnectSequenceSteps();
   void ShowStatus(const std::string& text);

@@ -1,19 +1,19 @@
 #include "session/SessionConnection.h"
 
 bool OnSessionConnection(const EcuSession& session, const TQzComm& comm) {
-  return session.LinkState(0) == 2 && !ConnectionChanged(session, comm);
+  return session.LinkState(0) == kLinkStateOnLine && !ConnectionChanged(session, comm);
 }
 
 bool ConnectionChanged(const EcuSession& session, const TQzComm& comm) {
-  if (comm.GetConnection() != session.Connection) return true;
+  if (comm.GetConnection() != session.Connection()) return true;
   // Once connected, the ECU is the one whose identity the session took. The link starts a new
   // connection when another ECU answers; this holds whatever link reports to the session.
-  return session.SessionLinkState == 2 && !session.ConnectInProgress && !IdentityHolds(session, comm);
+  return session.IsConnected() && !IdentityHolds(session, comm);
 }
 
 EcuIdentity SessionIdentity(const EcuSession& session, const TQzComm& comm) {
   const EcuIdentity identity = comm.GetEcuIdentity();
-  if (identity.connection != session.Connection) return {};
+  if (identity.connection != session.Connection()) return {};
   return identity;
 }
 

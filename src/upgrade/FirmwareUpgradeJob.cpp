@@ -237,8 +237,9 @@ bool FirmwareUpgradeJob::AwaitTarget() {
   constexpr int kReopenSteps = 60;
   for (int step = 0;; ++step) {
     const int state = settings_.link->GetLinkState(target_);
-    if (state == 2 || state == 3) return true;
-    if (state != 0 || step == kReopenSteps || Cancelled() || stop_.stop_requested()) return false;
+    if (state == kLinkStateOnLine || state == kLinkStateBootMode) return true;
+    if (state != kLinkStateOffLine || step == kReopenSteps || Cancelled() || stop_.stop_requested())
+      return false;
     Pause(kReopenStep, 1);
   }
 }
@@ -256,7 +257,7 @@ bool FirmwareUpgradeJob::PrepareTarget() {
   // Stopped before the erase, the flash is as it was: a target that ran its application is taken
   // out of the boot loader this job brought it into. One that was in its boot loader already may
   // hold a half-written image, and stays there for a second run.
-  enteredBootLoader_ = link.GetLinkState(target) == 2;
+  enteredBootLoader_ = link.GetLinkState(target) == kLinkStateOnLine;
   if (target == usb::kInterfaceTarget) {
     std::array<std::uint8_t, usb::kInterfaceInfoSize> info{};
     link.GetInterfaceInfo(info);
@@ -302,7 +303,7 @@ JobEnd FirmwareUpgradeJob::EraseEnd() const {
   // stayed and answered it wrongly failed the erase itself. Otherwise the target waits in its boot
   // loader (or, unplugged, for its return) for a second run.
   const bool answeredWrongly = settings_.link->GetLastError() == LinkErrorCode::WrongBootAnswer &&
-                               settings_.link->GetLinkState(target_) == 3;
+                               settings_.link->GetLinkState(target_) == kLinkStateBootMode;
   return answeredWrongly ? JobEnd::EraseFailed : JobEnd::EraseCut;
 }
 
@@ -313,7 +314,8 @@ bool FirmwareUpgradeJob::StopUnchanged(JobEnd end) {
   }
   const int state = settings_.link->GetLinkState(target_);
   // A target that went away meanwhile: whatever the step reported, nothing reached its flash.
-  end_ = end != JobEnd::Cancelled && state != 2 && state != 3 ? JobEnd::Lost : end;
+  end_ = end != JobEnd::Cancelled && state != kLinkStateOnLine && state != kLinkStateBootMode ? JobEnd::Lost
+                                                                                              : end;
   if (enteredBootLoader_) session_.LeaveBootMode(target_);
   return false;
 }
@@ -326,7 +328,7 @@ void FirmwareUpgradeJob::ResumeAfterCancel() {
 void FirmwareUpgradeJob::AwaitCutShortEntry() {
   const plat::Ms limit = target_ == usb::kInterfaceTarget ? kEntrySettleInterface : kEntrySettleEcu;
   for (plat::Ms waited{0}; waited < limit && !stop_.stop_requested(); waited += kEntrySettleStep) {
-    if (settings_.link->GetLinkState(target_) == 3) return;
+    if (settings_.link->GetLinkState(target_) == kLinkStateBootMode) return;
     Pause(kEntrySettleStep, 1);
   }
 }
@@ -344,7 +346,8 @@ std::uint32_t FirmwareUpgradeJob::ChallengeShown() const {
 
 JobEnd FirmwareUpgradeJob::RefusedOrCut() {
   TQzComm& link = *settings_.link;
-  if (link.GetLinkState(target_) != 3 || ChallengeShown() != bootChallenge_) return JobEnd::RecordFailed;
+  if (link.GetLinkState(target_) != kLinkStateBootMode || ChallengeShown() != bootChallenge_)
+    return JobEnd::RecordFailed;
   const int found = IdentifyBootPlatform(link, session_, target_, *settings_.table, plat::Ms(100));
   if (Cancelled()) return JobEnd::CancelledInBootLoader;
   return found == platform_ ? JobEnd::RecordRefused : JobEnd::Unanswered;
@@ -432,7 +435,8 @@ bool FirmwareUpgradeJob::SecondEcuWanted() const {
   TQzComm& link = *settings_.link;
   if (target_ != 0 || interfaceVersion_ < kFirstSecondEcuVersion) return false;
   const int state = link.GetLinkState(1);
-  return state == 3 || (state == 2 && link.GetSecondVidWord(kVidFirmwareVersion) >= kFirstSecondEcuFirmware);
+  return state == kLinkStateBootMode ||
+         (state == kLinkStateOnLine && link.GetSecondVidWord(kVidFirmwareVersion) >= kFirstSecondEcuFirmware);
 }
 
 void FirmwareUpgradeJob::AfterLastRecord() {

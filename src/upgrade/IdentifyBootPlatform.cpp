@@ -9,7 +9,7 @@
 
 int IdentifyBootPlatform(TQzComm& link, TQzComm::BootSession& session, int unit, const PlatformEntries& table,
                          plat::Ms pauseAfterChallenge) {
-  if (link.GetLinkState(unit) != 3) return 0;
+  if (link.GetLinkState(unit) != kLinkStateBootMode) return 0;
   const std::uint32_t challenge = session.GetBootChallenge(unit);
   if (pauseAfterChallenge.count() > 0) plat::pumpingSleep(pauseAfterChallenge);
   if (challenge == 0) return 0;

@@ -13,6 +13,7 @@
 #include "components/ThermometerBar.h"
 #include "components/spSkinGEdit.h"
 #include "session/ConfigSend.h"
+#include "support/SessionLinkStaging.h"
 
 namespace {
 
@@ -211,14 +212,14 @@ TEST(Dashboard, LockedCanvasOrConnectingKeepsThePictureWhileTheSessionTakesTheId
   rig.Tick();
   ASSERT_EQ(Text(d.GERPM2), "2000");
   // A connect under way blanks the gauges as well: what they showed was the previous ECU's.
-  rig.session.ConnectInProgress = true;
+  SessionLinkTestAccess::Stage(rig.session, SessionLinkState::Connecting);
   rig.link.vid[6] = 0x381;
   rig.Tick();
   d.ClearDashboard();
   EXPECT_EQ(rig.session.Unit1.LiveFirmwareVersion, 0x381);
   EXPECT_EQ(Text(d.GERPM2), "");
   EXPECT_FALSE(rig.host.images[PanelImage::imFrenteApagado]->isHidden());
-  rig.session.ConnectInProgress = false;
+  SessionLinkTestAccess::Stage(rig.session, SessionLinkState::OnLine);
   rig.Tick();
   EXPECT_EQ(Text(d.GERPM2), "2000");
   EXPECT_EQ(rig.canvas.depth(), 0);

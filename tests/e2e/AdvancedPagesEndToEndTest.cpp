@@ -37,7 +37,7 @@ class AdvancedPagesEndToEnd : public PageRig {
   void OpenAdvancedPage() {
     ASSERT_TRUE(Press(window.get(), Qt::Key_F5, Qt::ControlModifier));
     ASSERT_TRUE(Activated(Advanced()));
-    if (Session().SessionLinkState == 2) Settle();
+    if (Session().IsConnected()) Settle();
   }
 
   bool EcuEqualsSession() { return EcuCnf() == Session().CNF && EcuCnf2() == Session().CNF2; }
@@ -177,7 +177,7 @@ TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
   advancedId->SBAceptar->click();
   cold->SBAceptar->click();
   device.unplug();
-  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
   const int connectAlone = linkUp();
   device.clearLog();
   ASSERT_TRUE(ReadConfigurationFromEcu(Session(), *window->Comm));

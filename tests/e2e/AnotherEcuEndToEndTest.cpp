@@ -97,10 +97,7 @@ class AnotherEcuEndToEnd : public SerialRig {
   }
 
   // The connection the session is connected to; kNoConnection while it is not.
-  ConnectionNumber Connected() {
-    const EcuSession& session = window->Session;
-    return session.SessionLinkState == 2 && !session.ConnectInProgress ? session.Connection : kNoConnection;
-  }
+  ConnectionNumber Connected() { return window->Session.DataConnection(); }
 
   // On line, with nothing left to send, and the ECU holding the session's configuration.
   bool Settled() {
@@ -146,7 +143,7 @@ class AnotherEcuEndToEnd : public SerialRig {
   void SwapWhileAChangeIsDue(const sim::SimEcu& next, int platform, const char* serial,
                              std::uint32_t firstSerial = 4000111) {
     ASSERT_NO_FATAL_FAILURE(StartWith(Line::Serial, SaneEcu(firstSerial, 100, 0)));
-    const ConnectionNumber before = window->Session.Connection;
+    const ConnectionNumber before = window->Session.Connection();
     sim::SerialEcu::Options options = serialEcu->options();
     options.answering = false;
     serialEcu->setOptions(options);
@@ -197,7 +194,7 @@ class AnotherEcuEndToEnd : public SerialRig {
     StepsInModalLoop(window.get(), [&] {
       ASSERT_TRUE(WaitUntil([&] { return errors->isVisible(); }, kWait));
       EXPECT_EQ(errors->MErrores->toPlainText(), "Gas 1 injector is not connected (CRITICAL)");
-      const ConnectionNumber before = window->Session.Connection;
+      const ConnectionNumber before = window->Session.Connection();
       Swap(next);
       ASSERT_TRUE(SettledAfter(before));
       ASSERT_TRUE(WaitUntil([&] { return window->Session.Unit1.ActiveErrors == 0x10000; }, kWait));
@@ -228,7 +225,7 @@ class AnotherEcuEndToEnd : public SerialRig {
     window->ShowWindow("FOBD2DTCS");
     ASSERT_TRUE(WaitUntil([&] { return codes->isVisible() && codes->MDTCs->toPlainText() == firstList; }));
 
-    const ConnectionNumber before = window->Session.Connection;
+    const ConnectionNumber before = window->Session.Connection();
     SetTroubleCodes({0x0420});
     Swap(SaneEcu(4000456, 77, 123));
     ASSERT_TRUE(SettledAfter(before));
@@ -256,7 +253,7 @@ class AnotherEcuEndToEnd : public SerialRig {
     AnswerMessages();
     StepsInModalLoop(dialog, [&] {
       ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, kWait));
-      const ConnectionNumber before = window->Session.Connection;
+      const ConnectionNumber before = window->Session.Connection();
       Swap(SaneEcu(4000456, 77, 123));
       ASSERT_TRUE(SettledAfter(before));
       dialog->Edit1->setText("1234");
@@ -278,7 +275,7 @@ class AnotherEcuEndToEnd : public SerialRig {
       Window* modal = nullptr;
       ASSERT_TRUE(WaitUntil(
           [&] { return (modal = qobject_cast<Window*>(QApplication::activeModalWidget())); }, kWait));
-      const ConnectionNumber before = window->Session.Connection;
+      const ConnectionNumber before = window->Session.Connection();
       Swap(next);
       ASSERT_TRUE(SettledAfter(before));
       if (answerMessages) AnswerMessages();
@@ -385,12 +382,12 @@ class AnotherEcuEndToEnd : public SerialRig {
       next.maps[0].fill(0);
     }
 
-    const ConnectionNumber before = window->Session.Connection;
+    const ConnectionNumber before = window->Session.Connection();
     if (move == Move::NoGap) {
       Swap(next);
     } else {
       device.detachEcu(0);
-      ASSERT_TRUE(WaitUntil([&] { return window->Session.SessionLinkState != 2; }, kWait));
+      ASSERT_TRUE(WaitUntil([&] { return !window->Session.IsConnected(); }, kWait));
       device.attachEcu(0, next);
     }
     ASSERT_TRUE(SettledAfter(before));
@@ -485,7 +482,7 @@ TEST_F(AnotherEcuEndToEnd, TheDiagnosisResetGoesOnlyToTheEcuWhoseReadingsAreShow
   ASSERT_TRUE(WaitUntil([&] { return diagnosis->isVisible() && diagnosis->ReadoutsLive; }));
   PumpFor(200ms);
   diagnosis->Timer1->stop();
-  const ConnectionNumber before = window->Session.Connection;
+  const ConnectionNumber before = window->Session.Connection();
   Swap(SaneEcu(4000456, 77, 123));
   ASSERT_TRUE(SettledAfter(before));
   AnswerMessages();

@@ -81,7 +81,7 @@ TEST_P(CancelDuringConnect, EscWhileTheConfigurationIsReadStaysACancelWhenTheCon
   EcuSession& session = window->Session;
   ASSERT_EQ(session.CNF[kCnfGasInjectorType], kCustomInjector);
   Unplug();
-  ASSERT_TRUE(WaitUntil([&] { return session.SessionLinkState != 2; }, Wait()));
+  ASSERT_TRUE(WaitUntil([&] { return !session.IsConnected(); }, Wait()));
 
   ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
   auto* page = qobject_cast<TFConfiguracion*>(window->Window("FConfiguracion"));
@@ -92,7 +92,7 @@ TEST_P(CancelDuringConnect, EscWhileTheConfigurationIsReadStaysACancelWhenTheCon
   ASSERT_EQ(session.CNF[kCnfGasInjectorType], kRail);
 
   // The connect has taken the ECU's first block (its injector) and reads on.
-  OnceWhen([&] { return session.ConnectInProgress && session.CNF[kCnfGasInjectorType] == kCustomInjector; },
+  OnceWhen([&] { return session.IsConnecting() && session.CNF[kCnfGasInjectorType] == kCustomInjector; },
            [&] {
              Press(page, Qt::Key_Escape);
              Unplug();
@@ -103,7 +103,7 @@ TEST_P(CancelDuringConnect, EscWhileTheConfigurationIsReadStaysACancelWhenTheCon
   PumpFor(300ms);
 
   EXPECT_FALSE(page->isVisible());
-  EXPECT_NE(session.SessionLinkState, 2) << "the connect was cut short";
+  EXPECT_FALSE(session.IsConnected()) << "the connect was cut short";
   EXPECT_EQ(session.CNF[kCnfGasInjectorType], kCustomInjector) << "the cancelled choice came back";
   EXPECT_TRUE(session.CNF == beforeTheChoice) << "the working copy as the user left it";
 }

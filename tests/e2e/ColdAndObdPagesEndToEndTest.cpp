@@ -46,11 +46,10 @@ class ColdAndObdPagesEndToEnd : public PageRig {
   // the firmware recorded.
   void Reconnect() {
     device.detachEcu(0);
-    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
     device.attachEcu(0, ecu);
-    ASSERT_TRUE(WaitUntil([&] {
-      return Session().SessionLinkState == 2 && Session().FirmwareVersion == ecu.firmwareVersion();
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Session().IsConnected() && Session().FirmwareVersion == ecu.firmwareVersion(); }));
     Settle();
   }
 
@@ -130,7 +129,7 @@ TEST_F(ColdAndObdPagesEndToEnd, ColdPageCancelNeverWritesOlderWordsThanTheEcus) 
   Settle();
 
   device.unplug();
-  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
   PumpFor(300ms);
   // Meanwhile the ECU was set up by other hands.
   Ecu(0, [](sim::SimEcu& e) {

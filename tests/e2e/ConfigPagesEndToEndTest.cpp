@@ -56,7 +56,7 @@ class ConfigPagesEndToEnd : public PageRig {
   void OpenBasicPage() {
     ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
     ASSERT_TRUE(Activated(Basic()));
-    if (Session().SessionLinkState == 2) Settle();
+    if (Session().IsConnected()) Settle();
   }
 
   // The first configuration write the simulator logged at or after `from`.
@@ -404,7 +404,7 @@ TEST_F(ConfigPagesEndToEnd, OpenPagesShareOneRereadPerLinkUp) {
   };
   const auto linkDown = [&] {
     device.unplug();
-    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
     PumpFor(300ms);  // the pages' timers see the link off line
   };
 
@@ -488,8 +488,7 @@ TEST_F(ConfigPagesEndToEnd, TheNtc3kSensorNeedsFirmware379) {
     ecu.cnf[kCnfWaterTemperatureSensor] = 1;
     device.attachEcu(0, ecu);
     if (!window) Start();
-    ASSERT_TRUE(
-        WaitUntil([&] { return Session().SessionLinkState == 2 && Session().FirmwareVersion == firmware; }));
+    ASSERT_TRUE(WaitUntil([&] { return Session().IsConnected() && Session().FirmwareVersion == firmware; }));
     Settle();
     std::vector<std::string> titles;
     AnswerMessageBoxes(titles);
@@ -507,7 +506,7 @@ TEST_F(ConfigPagesEndToEnd, TheNtc3kSensorNeedsFirmware379) {
     }
     Basic()->SBAceptar->click();
     device.detachEcu(0);
-    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
   }
 }
 

@@ -27,7 +27,7 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   device.attachEcu(0, ecu);
   TFMain window(nullptr, std::make_unique<sim::SimBackend>(device));
 
-  ASSERT_TRUE(WaitUntil([&] { return window.Session.SessionLinkState == 2; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return window.Session.IsConnected(); }, 30s));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
   EXPECT_EQ(window.StatusPanelText(StatusPanel::TrellikVersion), "Trellik V 3.00");
   EXPECT_EQ(window.StatusPanelText(StatusPanel::DolvexVersion),

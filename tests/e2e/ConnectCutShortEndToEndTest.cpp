@@ -46,12 +46,12 @@ TEST_P(ConnectCutShort, LeavesTheWorkingCopyTheFileAndTheUnsavedMarkAsTheyWere) 
   back.cnf[kCnfCorrection] = static_cast<std::int16_t>(back.cnf[kCnfCorrection] + 7);
   back.cnf2[3] = static_cast<std::int16_t>(back.cnf2[3] + 5);
   device.detachEcu(0);
-  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
   const int secondBlockReads = device.count(usb::kRequestReadCnf2);
   device.attachEcu(0, back);
   OnceWhen(
       [&] {
-        return GetParam() == CutWhile::Identifying ? Session().ConnectInProgress
+        return GetParam() == CutWhile::Identifying ? Session().IsConnecting()
                                                    : device.count(usb::kRequestReadCnf2) > secondBlockReads;
       },
       [&] { device.detachEcu(0); });

@@ -39,7 +39,7 @@ class ConnectUnderWay : public UserStepsRig {
   // Takes the ECU off line and brings it back holding `back`; true once the program is on line.
   bool ReconnectWith(const sim::SimEcu& back) {
     device.detachEcu(0);
-    if (!WaitUntil([&] { return Session().SessionLinkState != 2; })) return false;
+    if (!WaitUntil([&] { return !Session().IsConnected(); })) return false;
     readsBefore = CnfReads();
     device.attachEcu(0, back);
     return OnLine();

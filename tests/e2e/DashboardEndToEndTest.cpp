@@ -172,7 +172,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
 
   // The ECU leaves: a step changes the working copy and its read-out only.
   device.detachEcu(0);
-  ASSERT_TRUE(WaitUntil([&] { return session.SessionLinkState == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return session.LinkStateHandled() == SessionLinkState::InterfaceOnly; }));
   const int writes = device.count(usb::kRequestWriteCnf);
   session.CNF[3] = 4999;
   board->Adjustments().spSkinButton14->click();  // + .05 mS

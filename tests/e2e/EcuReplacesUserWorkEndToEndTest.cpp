@@ -29,7 +29,7 @@ TEST_P(EcuReplacesUserWork, OneLineSaysSo) {
   AppDir = QStringLiteral(MERVANE_PROGRAM_FOLDER) + "/";
   UseCataloguesInEnglish();
   Start();  // the interface without an ECU: nothing replaces the working copy yet
-  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Session().LinkStateHandled() == SessionLinkState::InterfaceOnly; }));
   if (std::string(param.language) != "en") {
     ASSERT_TRUE(ChooseLanguage(param.language));
   }

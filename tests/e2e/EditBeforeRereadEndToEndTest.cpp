@@ -119,7 +119,7 @@ class EditBeforeRereadEndToEnd : public PageRig {
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
       const bool now = row.edit == EditWhile::AnotherChangeDue
-                           ? Session().SessionLinkState == 2 && ConfigSendPending(Session())
+                           ? Session().IsConnected() && ConfigSendPending(Session())
                            : Session().RereadInProgress;
       if (made || !now || !page->isVisible()) return;
       made = true;

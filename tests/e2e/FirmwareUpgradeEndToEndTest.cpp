@@ -314,7 +314,7 @@ TEST_F(FirmwareUpgradeEndToEnd, AnEcuUpgradeThatStopsBeforeTheEraseSaysWhyAndLea
                                           ? sim::BootFaults::Signature::Unknown
                                           : sim::BootFaults::Signature::Own;
     });
-    ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && window->Session.SessionLinkState == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled() && window->Session.IsConnected(); }));
     pictureAtEnd = std::string("firmware-upgrade-") + c.name + "-" + c.language + ".png";
     TriggerEntry(entry);
     EXPECT_EQ(statusAtEnd, LoadMessageText(c.text));
@@ -329,7 +329,7 @@ TEST_F(FirmwareUpgradeEndToEnd, AnEcuUpgradeThatStopsBeforeTheEraseSaysWhyAndLea
     EXPECT_FALSE(inBootLoader);
     EXPECT_FALSE(erased);
     EXPECT_TRUE(WaitUntil([&] {
-      return window->Session.SessionLinkState == 2 && window->Board()->GERPM2->Text() == "2450";
+      return window->Session.IsConnected() && window->Board()->GERPM2->Text() == "2450";
     })) << window->StatusPanelText(StatusPanel::StatusComm);
   }
   plat::ResetTranslations();

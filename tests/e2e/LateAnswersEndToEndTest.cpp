@@ -48,7 +48,7 @@ class Watch {
       const std::int16_t platform = comm.GetVid2Word(0x77);
       if (platform != 0 && platform != 0x16) note("ECU platform " + std::to_string(platform));
     }
-    const bool onLine = window_.Session.SessionLinkState == 2;
+    const bool onLine = window_.Session.IsConnected();
     if (onLine && window_.Session.CNF != ecuCnf()) note("the session's configuration differs from the ECU's");
     return onLine;
   }

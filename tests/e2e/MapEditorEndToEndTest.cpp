@@ -148,7 +148,7 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   })};
   const auto reconnectWith = [&](const MapPage& map, std::function<void()> click) {
     device.detachEcu(0);
-    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
     sim::SimEcu back = ecu;
     back.maps[0] = map;
     clickWhenRead = std::move(click);
@@ -313,7 +313,7 @@ class MapEditorWithoutEcu : public UserStepsRig, public testing::WithParamInterf
 
 TEST_P(MapEditorWithoutEcu, ShowsEveryReplacementAndAStepChangesOnlyItsOwnWord) {
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Session().LinkStateHandled() == SessionLinkState::InterfaceOnly; }));
   QTemporaryDir folder;
   const std::string first = folder.filePath("first.qzp").toStdString();
   const std::string second = folder.filePath("second.qzp").toStdString();

@@ -62,7 +62,7 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
 
     if (back == Back::WithAnotherConfiguration) held.cnf2[3] = static_cast<std::int16_t>(held.cnf2[3] + 5);
     device.detachEcu(0);
-    ASSERT_TRUE(WaitUntil([&] { return Session().SessionLinkState != 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
     device.attachEcu(0, held);
     ASSERT_TRUE(OnLine());
     SettleSends();

@@ -20,6 +20,7 @@
 #include "platform/qt/Translation.h"
 #include "session/ConfigItems.h"
 #include "support/LanguageMenu.h"
+#include "support/SessionLinkStaging.h"
 
 class PageRig : public ProgramRig {
  protected:
@@ -139,7 +140,7 @@ class PageRig : public ProgramRig {
                          const EcuIdentity now = window->Comm->GetEcuIdentity();
                          return now.firmware == firmware && now.connection != before.connection;
                        });
-    Session().Connection = window->Comm->GetConnection();
+    SessionLinkTestAccess::AdoptConnection(Session(), window->Comm->GetConnection());
     Session().FirmwareVersion = firmware;
     Session().TimerBusy = false;
     ASSERT_TRUE(taken);

@@ -74,7 +74,7 @@ class ProgramRig : public testing::Test {
   }
 
   bool OnLine() {
-    return WaitUntil([this] { return window->Session.SessionLinkState == 2; }, 30s);
+    return WaitUntil([this] { return window->Session.IsConnected(); }, 30s);
   }
   // Starts the program with `ecu` on channel 0 and waits until it is on line and no send is due.
   void StartOnLine() {

@@ -47,8 +47,8 @@ class SerialConnectEndToEnd : public SerialRig {
       for (const auto& packet : serialEcu.received())
         std::cout << "  " << packet.at.count() << " ms: code " << int(packet.payload[0]) << " ("
                   << packet.payload.size() << " bytes)\n";
-    ASSERT_TRUE(written) << "link state " << window->Session.SessionLinkState << ", status \""
-                         << window->StatusPanelText(StatusPanel::StatusComm) << "\", "
+    ASSERT_TRUE(written) << "link state " << static_cast<int>(window->Session.LinkStateHandled())
+                         << ", status \"" << window->StatusPanelText(StatusPanel::StatusComm) << "\", "
                          << Received(serialEcu, 21) << " CNF read requests";
     EXPECT_EQ(window->StatusPanelText(StatusPanel::TrellikVersion), "COM 21");
     EXPECT_NE(window->Session.CNF, sim::SimEcu().cnf) << "the program sanitised what it read";

@@ -62,7 +62,7 @@ class WorkingCopyReplaced : public PageRig {
     device.withEcu(0, [&](sim::SimEcu& e) { back = e; });
     if (change) change(back);
     device.detachEcu(0);
-    if (!WaitUntil([&] { return Session().SessionLinkState != 2; })) return false;
+    if (!WaitUntil([&] { return !Session().IsConnected(); })) return false;
     device.attachEcu(0, back);
     return OnLine();
   }
@@ -77,9 +77,8 @@ class WorkingCopyReplaced : public PageRig {
   // The connect sequence has read the first block and reads the second.
   std::function<bool()> ConnectReadsTheSecondBlock() {
     const int before = device.count(usb::kRequestReadCnf2);
-    return [this, before] {
-      return Session().ConnectInProgress && device.count(usb::kRequestReadCnf2) > before;
-    };
+    return
+        [this, before] { return Session().IsConnecting() && device.count(usb::kRequestReadCnf2) > before; };
   }
 
   // Answers the program's dialogs: an open dialog with `openPath`, a question with Yes.
@@ -357,8 +356,8 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAMapStepMadeAsTheConnectEnds) {
   bool wentOff = false;
   Once(
       [&] {
-        wentOff = wentOff || Session().SessionLinkState != 2;
-        return wentOff && Session().SessionLinkState == 2 && !Session().ConnectInProgress;
+        wentOff = wentOff || !Session().IsConnected();
+        return wentOff && Session().IsConnected();
       },
       [&] { editor->SBMapeoMas5->click(); });
   ASSERT_TRUE(LeavesAndComesBack());

@@ -16,6 +16,7 @@
 #include "link/LiveWords.h"
 #include "session/ConfigItems.h"
 #include "support/FakeMainWindow.h"
+#include "support/SessionLinkStaging.h"
 
 namespace {
 
@@ -289,10 +290,10 @@ TEST_F(CurveEditorTest, TheLinkComingOnLineReloadsAndTakesANewSnapshot) {
   fromConnect[3] = 44;
   WriteSubstitutionCurves(session, fromConnect);
   main.SetLinkState(2);
-  session.ConnectInProgress = true;
+  SessionLinkTestAccess::Stage(session, SessionLinkState::Connecting);
   editor.Timer1Timer();
   EXPECT_DOUBLE_EQ(editor.MapCurve()[3].y, 0);  // not while connecting
-  session.ConnectInProgress = false;
+  SessionLinkTestAccess::Stage(session, SessionLinkState::OnLine);
   editor.Timer1Timer();
   EXPECT_DOUBLE_EQ(editor.MapCurve()[3].y, 44);
   editor.Map.upDown->SetPosition(3);

@@ -14,6 +14,7 @@
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
 #include "support/FakeMainWindow.h"
+#include "support/SessionLinkStaging.h"
 
 namespace {
 
@@ -154,10 +155,10 @@ TEST_F(LearningPageTest, ReloadsOnceWhenTheLinkComesOnLine) {
   Open();
   WriteAfrLearningSettings(session, {0x04, 30, 12, 3, 50, 5});
   main.SetLinkState(2);
-  session.ConnectInProgress = true;
+  SessionLinkTestAccess::Stage(session, SessionLinkState::Connecting);
   page.Timer1Timer();
   EXPECT_EQ(page.SE_afr_learning_iterations_per_cell->value(), 25);  // not while connecting
-  session.ConnectInProgress = false;
+  SessionLinkTestAccess::Stage(session, SessionLinkState::OnLine);
   page.Timer1Timer();
   EXPECT_EQ(page.SE_afr_learning_iterations_per_cell->value(), 30);
   WriteAfrLearningSettings(session, {0x04, 40, 12, 3, 50, 5});

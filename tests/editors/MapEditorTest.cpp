@@ -30,6 +30,7 @@
 #include "session/MapAxes.h"
 #include "support/DarkShadowPalette.h"
 #include "support/FakeMainWindow.h"
+#include "support/SessionLinkStaging.h"
 
 namespace {
 
@@ -505,13 +506,11 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
     main.SetLinkState(0);
     editor->Timer1Timer();
     main.SetLinkState(2);  // the link on line, the main window still in its connect sequence
-    session.SessionLinkState = 1;
-    session.ConnectInProgress = true;
+    SessionLinkTestAccess::Stage(session, SessionLinkState::Connecting);
     editor->Timer1Timer();
     if (readTold) {
       ReplaceMap(read);
-      session.ConnectInProgress = false;
-      session.SessionLinkState = 2;  // done, before the editor's next tick
+      SessionLinkTestAccess::Stage(session, SessionLinkState::OnLine);  // done, before the editor's next tick
     } else {
       session.MapPages[0] = read;  // read, while the sequence goes on processing messages
     }
@@ -528,7 +527,6 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
     for (const bool cancel : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (cancel ? ", then Cancel" : ", then + 5 %"));
       main.SetLinkState(2);
-      session.ConnectInProgress = false;
       session.MapPages[0] = before;
       Open();
       editor->Timer1Timer();
@@ -554,7 +552,6 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
 
   // Once the editor has taken the map on line again, Cancel gives back that map.
   main.SetLinkState(2);
-  session.ConnectInProgress = false;
   Open();
   ReplaceMap(read);
   editor->Timer1Timer();

@@ -10,6 +10,7 @@
 #include "session/ConfigSend.h"
 #include "session/SessionRig.h"
 #include "support/FakeMainWindow.h"
+#include "support/SessionLinkStaging.h"
 
 using sessiontest::Ms;
 using sessiontest::SaneEcu;
@@ -25,7 +26,9 @@ TEST(ConfigReread, WaitsWhileAChangeIsToBeSentOrAConnectRunsAndGivesWayToAnother
       {"configuration send due", [](EcuSession& s) { s.ConfigSendCountdown = 3; }, RereadResult::PutOff},
       {"map send due", [](EcuSession& s) { s.MapSendCountdown[0] = 1; }, RereadResult::PutOff},
       {"send running", [](EcuSession& s) { s.SendInProgress = true; }, RereadResult::PutOff},
-      {"connect sequence running", [](EcuSession& s) { s.ConnectInProgress = true; }, RereadResult::PutOff},
+      {"connect sequence running",
+       [](EcuSession& s) { SessionLinkTestAccess::Stage(s, SessionLinkState::Connecting); },
+       RereadResult::PutOff},
       {"another re-read running", [](EcuSession& s) { s.RereadInProgress = true; }, RereadResult::Busy},
   };
   for (const Case& c : cases) {

@@ -22,9 +22,8 @@ int writesTo(const FakeMainWindow& window, StatusPanel panel) {
 }  // namespace
 
 TEST_F(EcuSessionTest, StartsZeroedAndSaved) {
-  EXPECT_EQ(session.SessionLinkState, 0);
+  EXPECT_EQ(session.LinkStateHandled(), SessionLinkState::OffLine);
   EXPECT_FALSE(session.ConfigUnsaved);
-  EXPECT_FALSE(session.ConnectInProgress);
   EXPECT_FALSE(session.TimerBusy);
   EXPECT_EQ(session.PlatformNumber, 0);
   EXPECT_EQ(session.FirmwareVersion, 0u);

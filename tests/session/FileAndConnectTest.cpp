@@ -46,7 +46,7 @@ struct FileRig {
   FileCommands files{rig.session, options};
 
   bool OnLine() {
-    return rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(120000), Ms(1));
+    return rig.loop.advanceUntil([&] { return rig.session.IsConnected(); }, Ms(120000), Ms(1));
   }
   std::string NamedFile() { return rig.window.panel(StatusPanel::SPNombreArchivo); }
   bool EcuKeeps(const sim::SimEcu& before) {
@@ -197,9 +197,8 @@ TEST(FileAndConnect, ASaveWhileAnotherEcuIsReadWritesTheUsersWork) {
     f.rig.device.detachEcu(0);
     f.rig.device.attachEcu(0, carB);
     f.rig.device.replug();
-    ASSERT_TRUE(f.rig.loop.advanceUntil(
-        [&] { return saved && f.rig.session.SessionLinkState == 2 && !f.rig.session.ConnectInProgress; },
-        Ms(120000), Ms(1)));
+    ASSERT_TRUE(
+        f.rig.loop.advanceUntil([&] { return saved && f.rig.session.IsConnected(); }, Ms(120000), Ms(1)));
     EXPECT_EQ(f.rig.session.CNF[30], 77) << "the connect took car B";
 
     const std::string written = way == Way::Save ? path : folder.File("carA2.qzp");

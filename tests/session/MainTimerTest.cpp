@@ -52,7 +52,7 @@ TEST(MainTimer, AnEcuComingOnLineIsIdentifiedReadSanitisedAndShown) {
     EXPECT_EQ(rig.window.panel(StatusPanel::TrellikVersion), c.interfaceText);
     EXPECT_EQ(rig.window.panel(StatusPanel::DolvexVersion),
               std::string(PlatformTable[0x16].DisplayNameUpTo4) + " V 3.79 #123");
-    EXPECT_FALSE(rig.session.ConnectInProgress);
+    EXPECT_FALSE(rig.session.IsConnecting());
     EXPECT_EQ(rig.session.PlatformNumber, 0x16);
     EXPECT_EQ(rig.session.FirmwareVersion, 0x379u);
     // Each step shown once: ticks that came while the sequence waited did nothing.
@@ -93,8 +93,8 @@ TEST(MainTimer, ABlankConfigurationIsTriedTwentyFiveTimesThenTheSequenceStartsAg
       [&] { return rig.window.panel(StatusPanel::StatusComm) == "Error Leyendo Configuración"; }, Ms(120000),
       Ms(50)));
   EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 25 * 4) << "25 attempts, each a stable read of 4";
-  EXPECT_FALSE(rig.session.ConnectInProgress) << "the sequence ended";
-  EXPECT_NE(rig.session.SessionLinkState, 2);
+  EXPECT_FALSE(rig.session.IsConnecting()) << "the sequence ended";
+  EXPECT_FALSE(rig.session.IsConnected());
 
   const int starts = rig.window.writes(StatusPanel::StatusComm, "Conectando");
   rig.loop.advance(Ms(50));
@@ -119,8 +119,8 @@ TEST(MainTimer, AnEcuThatReportsNoUsablePlatformNeverCompletesTheSequence) {
     EXPECT_GE(rig.window.writes(StatusPanel::StatusComm, "Conectando"), 2);
     EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Obteniendo Configuración"), 0);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 0);
-    EXPECT_FALSE(rig.session.ConnectInProgress) << "the sequence ended";
-    EXPECT_EQ(rig.session.SessionLinkState, 0);
+    EXPECT_FALSE(rig.session.IsConnecting()) << "the sequence ended";
+    EXPECT_EQ(rig.session.LinkStateHandled(), SessionLinkState::OffLine);
   }
 }
 
@@ -141,7 +141,7 @@ TEST(MainTimer, InterfaceWithoutEcuOffLineAndBootModeStates) {
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "Dolvex Offline");
   EXPECT_EQ(rig.window.panel(StatusPanel::TrellikVersion), "Trellik V 2.51");
   EXPECT_EQ(rig.window.panel(StatusPanel::DolvexVersion), "");
-  EXPECT_EQ(rig.session.SessionLinkState, 1);
+  EXPECT_EQ(rig.session.LinkStateHandled(), SessionLinkState::InterfaceOnly);
   EXPECT_TRUE(rig.session.InterfaceUpdateNeeded);
 
   // The notice is raised once per arrival, not on every tick.
@@ -150,19 +150,22 @@ TEST(MainTimer, InterfaceWithoutEcuOffLineAndBootModeStates) {
   EXPECT_FALSE(rig.session.InterfaceUpdateNeeded);
 
   rig.device.unplug();
-  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 0; }, Ms(3000)));
+  ASSERT_TRUE(rig.loop.advanceUntil(
+      [&] { return rig.session.LinkStateHandled() == SessionLinkState::OffLine; }, Ms(3000)));
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "Trellik Offline");
   EXPECT_EQ(rig.window.panel(StatusPanel::TrellikVersion), "");
   EXPECT_GT(rig.window.resetObdPanelCalls, 0);
   rig.device.replug();
-  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 1; }, Ms(3000)));
+  ASSERT_TRUE(rig.loop.advanceUntil(
+      [&] { return rig.session.LinkStateHandled() == SessionLinkState::InterfaceOnly; }, Ms(3000)));
   EXPECT_TRUE(rig.session.InterfaceUpdateNeeded);
 
   // An ECU in its boot loader: the entry texts once, then only the OBD-II panel.
   sim::SimEcu ecu = SaneEcu();
   ecu.enterBootLoader();
   rig.device.attachEcu(0, ecu);
-  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 3; }, Ms(3000)));
+  ASSERT_TRUE(rig.loop.advanceUntil(
+      [&] { return rig.session.LinkStateHandled() == SessionLinkState::BootMode; }, Ms(3000)));
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "Target in Boot Mode");
   EXPECT_EQ(rig.window.panel(StatusPanel::TrellikVersion), "Trellik V 2.51");
   EXPECT_EQ(rig.window.panel(StatusPanel::DolvexVersion), "N.F.");
@@ -202,7 +205,7 @@ TEST(MainTimer, AMapStepWhileTheConnectReadsDoesNotHoldItUp) {
     });
     stepper->setEnabled(true);
     rig.start();
-    EXPECT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(120000), Ms(1)));
+    EXPECT_TRUE(rig.loop.advanceUntil([&] { return rig.session.IsConnected(); }, Ms(120000), Ms(1)));
     result.onLine = rig.now();
     rig.loop.advance(Ms(1000));
     result.readErrors = rig.window.writes(StatusPanel::StatusComm, "Error Leyendo Configuración");

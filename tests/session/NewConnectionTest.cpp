@@ -99,10 +99,7 @@ class NewConnection : public testing::Test {
   void ExpectConnectedTo(const sim::SimEcu& next, int platform, const char* serial) {
     ASSERT_TRUE(rig.loop.advanceUntil([&] { return swapped.load(); }, Ms(20000), Ms(10)));
     ASSERT_TRUE(rig.loop.advanceUntil(
-        [&] {
-          return rig.session.SessionLinkState == 2 && rig.session.Connection == rig.comm->GetConnection() &&
-                 !rig.session.ConnectInProgress;
-        },
+        [&] { return rig.session.IsConnected() && rig.session.Connection() == rig.comm->GetConnection(); },
         Ms(20000), Ms(10)));
     rig.loop.advance(Ms(2000));  // any send the connect left due has had its turn
     EXPECT_EQ(rig.session.PlatformNumber, platform);

@@ -80,7 +80,7 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
     });
     rig.loop.advance(Ms(1000));
     ASSERT_EQ(rig.comm->GetEcuIdentity().firmware, c.firmware);
-    rig.session.Connection = rig.comm->GetConnection();
+    SessionLinkTestAccess::AdoptConnection(rig.session, rig.comm->GetConnection());
     rig.session.FirmwareVersion = c.firmware;
     rig.timer1->setEnabled(true);
     ASSERT_EQ(rig.device.count(usb::kRequestWriteCnf), 0) << "a sane configuration is not sent back";
@@ -163,9 +163,10 @@ TEST(SendWithReadBack, ALockedEcuGetsNothingAndTheMessageComesOncePerConnection)
 
   // The ECU leaves and comes back, still locked: a new connection, a new message.
   rig.device.detachEcu(0);
-  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 1; }, Ms(2000)));
+  ASSERT_TRUE(rig.loop.advanceUntil(
+      [&] { return rig.session.LinkStateHandled() == SessionLinkState::InterfaceOnly; }, Ms(2000)));
   rig.device.attachEcu(0, ecu);
-  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(5000)));
+  ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.IsConnected(); }, Ms(5000)));
   Edit(rig, 5, 321);
   rig.loop.advance(Ms(1000));
   EXPECT_EQ(rig.window.messages.size(), 2u);
@@ -192,10 +193,11 @@ TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterARec
 
     if (reconnect) {
       rig.device.detachEcu(0);
-      ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 1; }, Ms(2000)));
+      ASSERT_TRUE(rig.loop.advanceUntil(
+          [&] { return rig.session.LinkStateHandled() == SessionLinkState::InterfaceOnly; }, Ms(2000)));
       ecu.setLocked(false);
       rig.device.attachEcu(0, ecu);
-      ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SessionLinkState == 2; }, Ms(5000)));
+      ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.IsConnected(); }, Ms(5000)));
     } else {
       rig.device.withEcu(0, [](sim::SimEcu& e) { e.setLocked(false); });
     }

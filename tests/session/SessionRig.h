@@ -18,6 +18,7 @@
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
 #include "support/FakeMainWindow.h"
+#include "support/SessionLinkStaging.h"
 
 namespace sessiontest {
 
@@ -83,14 +84,14 @@ class SessionRig {
   bool startLinkOnly() {
     start(false);
     if (!loop.advanceUntil([this] { return comm->GetLinkState(0) == 2; }, Ms(1000), Ms(35))) return false;
-    session.Connection = comm->GetConnection();
+    SessionLinkTestAccess::AdoptConnection(session, comm->GetConnection());
     return true;
   }
 
   // Starts everything and runs until the connect sequence has completed (at most `limit`).
   bool startOnLine(Ms limit = Ms(5000)) {
     start();
-    return loop.advanceUntil([this] { return session.SessionLinkState == 2; }, limit, Ms(10));
+    return loop.advanceUntil([this] { return session.IsConnected(); }, limit, Ms(10));
   }
 
   Ms now() { return loop.clock().now(); }

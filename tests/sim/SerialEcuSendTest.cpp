@@ -16,6 +16,7 @@
 #include "session/EcuSession.h"
 #include "sim/SerialEcu.h"
 #include "support/FakeMainWindow.h"
+#include "support/SessionLinkStaging.h"
 
 using namespace std::chrono_literals;
 
@@ -53,7 +54,7 @@ class SerialSessionRig {
       loop.processMessages();
       std::this_thread::sleep_for(1ms);
     }
-    session.Connection = comm->GetConnection();  // as after a connect sequence
+    SessionLinkTestAccess::AdoptConnection(session, comm->GetConnection());  // as after a connect sequence
     return comm->GetLinkState(0) == 2;
   }
   // Waits until the link's own reads of the new connection have been asked and answered, and the host

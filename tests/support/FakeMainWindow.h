@@ -14,6 +14,7 @@
 #include "session/MainWindowAccess.h"
 #include "session/MainWindowServices.h"
 #include "support/FakeLink.h"
+#include "support/SessionLinkStaging.h"
 #include "windowing/SessionSignals.h"
 
 struct ShownMessage {
@@ -131,10 +132,13 @@ class FakeProgramWindow : public RecordingMainWindow<MainWindowAccess> {
   }
   bool ClearEcuMapPage(int) override { return false; }  // no device link behind the fake
 
-  // The link of every channel in `state`, and the main timer done with it (on line: 2).
+  // The link of every channel in `state` (a kLinkState value), and the main timer done with it: on
+  // line, the session is connected.
   void SetLinkState(int state) {
     linkState = state;
-    session_.SessionLinkState = state;
+    constexpr SessionLinkState handled[] = {SessionLinkState::OffLine, SessionLinkState::InterfaceOnly,
+                                            SessionLinkState::OnLine, SessionLinkState::BootMode};
+    SessionLinkTestAccess::Stage(session_, handled[state]);
   }
 
   int toggleFuelCalls = 0;
