@@ -51,7 +51,7 @@ class SerialRig : public ProgramRig {
   bool Settled(sim::SerialEcu& ecu) {
     const EcuSession& session = window->Session;
     return session.SessionLinkState == 2 && !session.ConnectInProgress && !session.SendInProgress &&
-           session.ConfigSendCountdown == 0 &&
+           session.Debt(OwedBlock::Configuration).dueInTicks == 0 &&
            ecu.withEcu([&](sim::SimEcu& e) { return e.cnf == session.CNF && e.readCnf2() == session.CNF2; });
   }
 
