@@ -253,14 +253,14 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   const ConnectionNumber connection = session.Connection;
   const auto readCnf = [&] {
     return EcuStillHolds(
-               session, comm, session.EcuCnf, [&] { return comm.ReadCnf(connection); },
+               session, comm, session.EcuCnf(), [&] { return comm.ReadCnf(connection); },
                [&](CnfBlock& block) { comm.CopyCnf(block); }) ||
            ReadCnfStable(session, comm);
   };
   const auto readCnf2 = [&] {
     return !hasCnf2 ||
            EcuStillHolds(
-               session, comm, session.EcuCnf2, [&] { return comm.ReadCnf2(connection); },
+               session, comm, session.EcuCnf2(), [&] { return comm.ReadCnf2(connection); },
                [&](Cnf2Block& block) { comm.CopyCnf2(block); }) ||
            ReadCnf2Stable(session, comm);
   };
@@ -274,21 +274,21 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   // A block the ECU already holds word for word (it took them before, or the user put them back) is
   // not written.
   SendEnd cnfEnd = SendEnd::Held;
-  const bool cnfOwed = session.CNF != session.EcuCnf;
+  const bool cnfOwed = session.CNF != session.EcuCnf();
   if (cnfOwed) {
     CnfBlock cnf = session.CNF;
     cnfEnd = SendBlock(
-        session, comm, cnf, session.CNF, session.EcuCnf, true, [&] { return comm.ReadCnf(connection); },
+        session, comm, cnf, session.CNF, session.EcuCnf(), true, [&] { return comm.ReadCnf(connection); },
         [&](auto& block) { comm.CopyCnf(block); },
         [&](const auto& block) { comm.WriteCnf(block, connection); },
         [&] { return ReadCnfStable(session, comm); });
     if (cnfEnd == SendEnd::Held) session.EcuHoldsCnf(cnf);
   }
   std::optional<SendEnd> cnf2End;
-  if (hasCnf2 && cnfEnd != SendEnd::Stopped && session.CNF2 != session.EcuCnf2) {
+  if (hasCnf2 && cnfEnd != SendEnd::Stopped && session.CNF2 != session.EcuCnf2()) {
     Cnf2Block cnf2 = session.CNF2;
     cnf2End = SendBlock(
-        session, comm, cnf2, session.CNF2, session.EcuCnf2, !cnfOwed,
+        session, comm, cnf2, session.CNF2, session.EcuCnf2(), !cnfOwed,
         [&] { return comm.ReadCnf2(connection); }, [&](auto& block) { comm.CopyCnf2(block); },
         [&](const auto& block) { comm.WriteCnf2(block, connection); },
         [&] { return ReadCnf2Stable(session, comm); });
@@ -331,7 +331,7 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     MapPage readBack{};
     const MapReadResult result = ReadMapPage(comm, readBack, pageCountdown, connection);
     if (pageCountdown != 0 || ConnectionChanged(session, comm)) break;
-    if (result == MapReadResult::Read && EcuChangedWordsNotOwed(readBack, wanted, session.EcuMapPages[p])) {
+    if (result == MapReadResult::Read && EcuChangedWordsNotOwed(readBack, wanted, session.EcuMapPage(page))) {
       // Cells the ECU changed by itself are taken, and the user's owed cells go over them.
       if (!TakeEcuWords(session, read)) {
         end = EndOfFailedRead(session, comm, pageCountdown);

@@ -109,27 +109,27 @@ void TakeUnder(Block& working, Block& base, const Block& read, bool keepOwed) {
 }  // namespace
 
 void EcuSession::TakeEcuCnf(const CnfBlock& read, bool keepOwed) {
-  TakeUnder(CNF, EcuCnf, read, keepOwed);
+  TakeUnder(CNF, ecuCnf_, read, keepOwed);
 }
 
 // Read after the first block, always: with it, the configuration is known as the ECU holds it now.
 void EcuSession::TakeEcuCnf2(const Cnf2Block& read, bool keepOwed) {
-  TakeUnder(CNF2, EcuCnf2, read, keepOwed);
+  TakeUnder(CNF2, ecuCnf2_, read, keepOwed);
 }
 
 void EcuSession::TakeEcuMapPage(int page, const MapPage& read, bool keepOwed) {
   const auto p = static_cast<std::size_t>(page);
-  TakeUnder(MapPages[p], EcuMapPages[p], read, keepOwed);
+  TakeUnder(MapPages[p], ecuMapPages_[p], read, keepOwed);
 }
 
 EcuSession::EcuBlocks EcuSession::EcuContent() const {
-  return {EcuCnf, EcuCnf2, EcuMapPages};
+  return {ecuCnf_, ecuCnf2_, ecuMapPages_};
 }
 
 void EcuSession::RestoreEcuContent(const EcuBlocks& blocks) {
-  EcuCnf = blocks.cnf;
-  EcuCnf2 = blocks.cnf2;
-  EcuMapPages = blocks.maps;
+  ecuCnf_ = blocks.cnf;
+  ecuCnf2_ = blocks.cnf2;
+  ecuMapPages_ = blocks.maps;
 }
 
 bool EcuSession::SendFailed() const {
@@ -138,11 +138,6 @@ bool EcuSession::SendFailed() const {
 
 bool EcuSession::HoldsChangesNotTaken() const {
   return std::ranges::any_of(debts_, [](const BlockDebt& debt) { return debt.refusedByLock || debt.gaveUp; });
-}
-
-void EcuSession::SendDueNext(OwedBlock block) {
-  auto& debt = debts_[static_cast<std::size_t>(block)];
-  if (debt.dueInTicks == 0) debt.dueInTicks = 1;
 }
 
 bool EcuSession::CountDownDue(OwedBlock block) {

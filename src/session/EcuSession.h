@@ -195,9 +195,9 @@ class EcuSession {
   // The ECU's configuration as the session last knew it held it: read from it, or held by it after a
   // send. The working copy is that with the user's words the ECU has not taken over it: a word that
   // differs from it is owed to the ECU.
-  CnfBlock EcuCnf{};
-  Cnf2Block EcuCnf2{};
-  std::array<MapPage, kMapPages> EcuMapPages{};
+  const CnfBlock& EcuCnf() const { return ecuCnf_; }
+  const Cnf2Block& EcuCnf2() const { return ecuCnf2_; }
+  const MapPage& EcuMapPage(int page) const { return ecuMapPages_[static_cast<std::size_t>(page)]; }
   // What the session knows of the ECU's blocks, kept so that a read that fails can give it back.
   struct EcuBlocks;
   EcuBlocks EcuContent() const;
@@ -209,14 +209,12 @@ class EcuSession {
   void TakeEcuCnf2(const Cnf2Block& read, bool keepOwed);
   void TakeEcuMapPage(int page, const MapPage& read, bool keepOwed);
   // The ECU holds the block as sent.
-  void EcuHoldsCnf(const CnfBlock& sent) { EcuCnf = sent; }
-  void EcuHoldsCnf2(const Cnf2Block& sent) { EcuCnf2 = sent; }
-  void EcuHoldsMapPage(int page, const MapPage& sent) { EcuMapPages[static_cast<std::size_t>(page)] = sent; }
+  void EcuHoldsCnf(const CnfBlock& sent) { ecuCnf_ = sent; }
+  void EcuHoldsCnf2(const Cnf2Block& sent) { ecuCnf2_ = sent; }
+  void EcuHoldsMapPage(int page, const MapPage& sent) { ecuMapPages_[static_cast<std::size_t>(page)] = sent; }
   // The working configuration (CNF and CNF2), or a map page, holds words the ECU does not.
-  bool OwesConfiguration() const { return CNF != EcuCnf || CNF2 != EcuCnf2; }
-  bool OwesMapPage(int page) const {
-    return MapPages[static_cast<std::size_t>(page)] != EcuMapPages[static_cast<std::size_t>(page)];
-  }
+  bool OwesConfiguration() const { return CNF != ecuCnf_ || CNF2 != ecuCnf2_; }
+  bool OwesMapPage(int page) const { return MapPages[static_cast<std::size_t>(page)] != EcuMapPage(page); }
   struct EcuBlocks {
     CnfBlock cnf{};
     Cnf2Block cnf2{};
@@ -251,8 +249,6 @@ class EcuSession {
 
   // The block's send goes in `ticks` main-timer ticks (a change marked), whatever wait ran before.
   void SendDueIn(OwedBlock block, int ticks) { debts_[static_cast<std::size_t>(block)].dueInTicks = ticks; }
-  // The block's send goes at the next tick, unless its wait already runs.
-  void SendDueNext(OwedBlock block);
   // One tick of the block's wait: true when it ran out now.
   bool CountDownDue(OwedBlock block);
   // The block's due send is taken out of the wait (to go now, or to be held): whether one was due.
@@ -288,6 +284,9 @@ class EcuSession {
   std::uint64_t replacements_ = 0;
   std::uint64_t origin_ = 0;
   std::optional<EcuOrigin> originEcu_;  // the ECU whose configuration the working copy is
+  CnfBlock ecuCnf_{};
+  Cnf2Block ecuCnf2_{};
+  std::array<MapPage, kMapPages> ecuMapPages_{};
   std::array<BlockDebt, kOwedBlocks> debts_{};
   std::uint64_t sendsNotHeld_ = 0;
   ConfigChange pendingChange_;

@@ -89,7 +89,7 @@ TEST(ConfigRead, ABlockIsTakenOnlyWhenTwoSuccessiveReadsAgreeFromTheFourthOn) {
     EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
     EXPECT_EQ(rig.session.CNF[5], c.word5);
     EXPECT_EQ(rig.session.CNF[6], c.taken ? 16 : -1) << "a block that never agreed leaves CNF as it was";
-    EXPECT_EQ(rig.session.CNF[0] != rig.session.EcuCnf[0], !c.taken) << "the word is owed while not read";
+    EXPECT_EQ(rig.session.CNF[0] != rig.session.EcuCnf()[0], !c.taken) << "the word is owed while not read";
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), c.reads);
     EXPECT_EQ(rig.device.count(usb::kRequestRefreshConfig), c.refreshes);
   }

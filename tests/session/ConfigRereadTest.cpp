@@ -106,9 +106,9 @@ TEST(ConfigReread, TakesWhatTheEcuChangedAndKeepsAChangeItHasNotTaken) {
 
     EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
     EXPECT_EQ(rig.session.CNF[6], 4321) << "what the ECU changed";
-    EXPECT_EQ(rig.session.EcuCnf[6], 4321) << "owed no more";
+    EXPECT_EQ(rig.session.EcuCnf()[6], 4321) << "owed no more";
     EXPECT_EQ(rig.session.CNF[5], 321) << "the user's change";
-    EXPECT_NE(rig.session.EcuCnf[5], 321) << "still owed";
+    EXPECT_NE(rig.session.EcuCnf()[5], 321) << "still owed";
 
     if (locked) {
       // Taken back by the user: nothing is owed, and the status bar no longer says a send failed.
