@@ -108,14 +108,13 @@ void TFMain::FormCreate() {
   StartLink();
   StartMainTimer();
   Session.InterfaceUpdateNeeded = false;
-  Session.ConfigSendCountdown = 0;
-  for (auto& countdown : Session.MapSendCountdown) countdown = 0;
+  Session.ForgetDebts();
   Session.SendInProgress = false;
   ClearDashboard();
   // No ECU is known yet: the generic factory configuration, with nothing to save.
   Session.PlatformNumber = 0;
   ApplyFactoryDefaults(Session);
-  Session.ClearModifiedFlags();
+  Session.ForgetDebts();
   Session.MarkSaved();
 
   upgrades_ = std::make_unique<MainWindowUpgrades>(*this, adjustUpdateCheck_);
@@ -265,7 +264,7 @@ std::optional<std::string> TFMain::SaveFileDialog(const FileDialogRequest& reque
 void TFMain::closeEvent(QCloseEvent* event) {
   if (!closeAgreed_) {
     // A send that fails while the save question waits for its answer counts as well.
-    const std::uint64_t sendsNotHeld = Session.SendsNotHeld;
+    const std::uint64_t sendsNotHeld = Session.SendsNotHeld();
     if (!FormCloseQuery()) {
       event->ignore();
       return;
@@ -283,7 +282,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
   // A change confirmed just before closing reaches the ECU before the link stops, or the user hears
   // that it did not; so does one whose send the close waited for.
   const bool dueChangesHeld = !MainTick || MainTick->SendDueChanges();
-  if (!dueChangesHeld || Session.SendsNotHeld != sendsNotHeldWhenCloseBegan_)
+  if (!dueChangesHeld || Session.SendsNotHeld() != sendsNotHeldWhenCloseBegan_)
     Session.ShowMessageBox(WindowTitleText(), kSendFailedText);
   FormClose();
   if (Comm) Comm->Stop();

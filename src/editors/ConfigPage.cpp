@@ -509,14 +509,12 @@ bool ConfigPage::RestoreChangedWords() {
   // Before the catch-up forgets the edits a read under way has replaced: should that read not
   // complete, it puts the working copy back without them.
   for (EcuSession::WorkingCopyAtRead* start : session.ReadsUnderWay) {
-    CnfSnapshot.RestoreWhereLeft(start->cnf, [&](std::size_t i) { start->cnfModified[i] = true; });
-    if (settings_.restoresCnf2)
-      Cnf2Snapshot.RestoreWhereLeft(start->cnf2, [&](std::size_t k) { start->cnf2Modified[k] = true; });
+    CnfSnapshot.RestoreWhereLeft(start->cnf);
+    if (settings_.restoresCnf2) Cnf2Snapshot.RestoreWhereLeft(start->cnf2);
   }
   CatchUpWithUntoldReplacement();
-  bool wrote = CnfSnapshot.Restore(session.CNF, [&](std::size_t i) { session.CNF_MODIFICADO[i] = true; });
-  if (settings_.restoresCnf2)
-    wrote |= Cnf2Snapshot.Restore(session.CNF2, [&](std::size_t k) { session.CNF2_MODIFICADO[k] = true; });
+  bool wrote = CnfSnapshot.Restore(session.CNF);
+  if (settings_.restoresCnf2) wrote |= Cnf2Snapshot.Restore(session.CNF2);
   if (wrote) MarkConfigChanged(session);
   return wrote;
 }
@@ -533,8 +531,8 @@ void ConfigPage::TakeEditsOf(const ConfigPage& subPage) {
 void ConfigPage::GiveBackRepairs() {
   EndOutlivedRecord();
   EcuSession& session = Session();
-  cnfRepairs_.Restore(session.CNF, [](std::size_t) {});
-  cnf2Repairs_.Restore(session.CNF2, [](std::size_t) {});
+  cnfRepairs_.Restore(session.CNF);
+  cnf2Repairs_.Restore(session.CNF2);
   cnfRepairs_.Clear();
   cnf2Repairs_.Clear();
 }

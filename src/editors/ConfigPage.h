@@ -3,7 +3,7 @@
 // place: when it opens (shown from hidden, then active) it takes a new record of edits, loads its
 // controls and starts its timer, and the record lasts until the page is hidden again: coming back
 // to the page from another window (the dashboard, a sub-page, a message box, a dialog) only shows
-// the words again. Each user action writes its words through one ConfigEdit, which flags them,
+// the words again. Each user action writes its words through one ConfigEdit, which
 // records what they held before the first edit and schedules one send; a page may take into its
 // record what a window it opened for the user kept (the basic page's sub-pages). Every replacement
 // of the working copy (the connect's read, a file, the factory defaults) and the shared re-read the
@@ -150,14 +150,14 @@ class ConfigPage : public QDialog {
   int Openings() const { return openings_; }
 
   // A load, or a page's own refresh of its controls, may bring a word into the range its control
-  // shows: the session changes without a flag and without a send. A repair is the page's, not the
+  // shows: the session changes without a send. A repair is the page's, not the
   // user's: Esc and Cancel give it back, OK keeps it (it goes with the next send), choosing its control
   // writes it. The repairs do nothing while the lists are refilled.
   void RepairWord(const WordRef& word, int value);
-  // A repair the ECU is to receive with the next send: the word is also flagged. False while the
-  // lists are refilled (nothing written).
+  // A repair the ECU is to receive with the next send: written as an edit, never given back as the
+  // page's own repair. False while the lists are refilled (nothing written).
   bool RepairWordFlagged(const WordRef& word, int value);
-  // A repair the ECU must receive: the word is flagged and the configuration marked changed.
+  // A repair the ECU must receive: written as an edit and the configuration marked changed.
   void RepairWordAndSend(const WordRef& word, int value);
   // The lists are being refilled after a language switch: the controls show their words again and
   // nothing is written.
@@ -265,7 +265,7 @@ class PagePanel : public QObject {
   ConfigPage& page_;
 };
 
-// One user action on a page: every word it writes is flagged in the session and in the page, and when
+// One user action on a page: every word it writes is recorded in the page, and when
 // it ends the configuration is marked changed once, if anything was written.
 class ConfigEdit {
  public:

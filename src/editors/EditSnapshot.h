@@ -51,16 +51,13 @@ class EditSnapshot {
       if (!HoldsEdit(now, i)) bits_[i] = 0;
   }
 
-  // Puts the edited bits of every edited word of `block` back as they were before the edit, and calls
-  // `written(i)` for each word; true when there was any. The record stays (the next opening clears
-  // it).
-  template <typename Written>
-  bool Restore(Block& block, Written written) const {
+  // Puts the edited bits of every edited word of `block` back as they were before the edit; true when
+  // there was any. The record stays (the next opening clears it).
+  bool Restore(Block& block) const {
     bool any = false;
     for (std::size_t i = 0; i < N; ++i) {
       if (!bits_[i]) continue;
       block[i] = Merged(block[i], before_[i], bits_[i]);
-      written(i);
       any = true;
     }
     return any;
@@ -68,13 +65,9 @@ class EditSnapshot {
 
   // The same into `base`, a copy of the block that may yet go back into the working copy (where a
   // read under way started from), for each edited word `base` holds as the edit left it.
-  template <typename Written>
-  void RestoreWhereLeft(Block& base, Written written) const {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (!bits_[i] || !HoldsEdit(base, i)) continue;
-      base[i] = Merged(base[i], before_[i], bits_[i]);
-      written(i);
-    }
+  void RestoreWhereLeft(Block& base) const {
+    for (std::size_t i = 0; i < N; ++i)
+      if (bits_[i] && HoldsEdit(base, i)) base[i] = Merged(base[i], before_[i], bits_[i]);
   }
 
   bool Any() const {

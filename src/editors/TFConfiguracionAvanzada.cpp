@@ -420,7 +420,7 @@ void TFConfiguracionAvanzada::LoadControls() {
 }
 
 // The speed whose 1000 / speed is the word; a word that is none of them becomes the next slower
-// table speed's word (flagged, not sent by itself), and one out of range speed 1.
+// table speed's word (kept as an edit, not sent by itself), and one out of range speed 1.
 int TFConfiguracionAvanzada::ConmutationSpeedItem() {
   EcuSession& session = Session();
   const int word = session.CNF2[kCnf2VelocidadCambioSustitucion];

@@ -446,11 +446,11 @@ void TFMapeo::RestoreMapSnapshot() {
   EndOutlivedRecord();
   // A read under way that cannot complete puts back the map it started from: without the steps.
   for (EcuSession::WorkingCopyAtRead* start : Session().ReadsUnderWay)
-    mapSnapshot_.RestoreWhereLeft(start->maps[0], [](std::size_t) {});
+    mapSnapshot_.RestoreWhereLeft(start->maps[0]);
   RestoreChangedWords();  // catches up with a replacement untold, the map's included
   MapPage& page = Session().MapPages[0];
   const MapPage before = page;
-  mapSnapshot_.Restore(page, [](std::size_t) {});
+  mapSnapshot_.Restore(page);
   // Only a map that was changed is sent again; an untouched one leaves the ECU alone.
   if (page != before) MarkMapChanged(Session(), 0);
 }

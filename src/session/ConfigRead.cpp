@@ -108,14 +108,10 @@ template <typename Word, std::size_t N>
 struct TakenBlock {
   std::optional<std::array<Word, N>> taken;
 
-  void GiveBack(std::array<Word, N>& now, const std::array<Word, N>& before,
-                const std::function<void(std::size_t)>& givenBack) const {
+  void GiveBack(std::array<Word, N>& now, const std::array<Word, N>& before) const {
     if (!taken) return;
-    for (std::size_t i = 0; i < N; ++i) {
-      if (now[i] != (*taken)[i]) continue;
-      now[i] = before[i];
-      givenBack(i);
-    }
+    for (std::size_t i = 0; i < N; ++i)
+      if (now[i] == (*taken)[i]) now[i] = before[i];
   }
 };
 
@@ -143,8 +139,7 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   const std::uint64_t replacements = session.Replacements();
   const EcuSession::FileContent replaced = session.ContentForFile();
   const std::uint64_t takenAtStart = session.WordsTakenFromEcu();
-  EcuSession::WorkingCopyAtRead start{session.CNF, session.CNF_MODIFICADO, session.CNF2,
-                                      session.CNF2_MODIFICADO, session.MapPages};
+  EcuSession::WorkingCopyAtRead start{session.CNF, session.CNF2, session.MapPages};
   const ReadUnderWay underWay(session, start);
   const EcuSession::EcuBlocks ecuBefore = session.EcuContent();
   TakenBlock<std::int16_t, kCnfWords> cnf;
@@ -166,16 +161,13 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   // The ECU's configuration replaces the working copy whole or not at all: what the blocks read before
   // one that failed took goes back, so that no half-replaced working copy is shown, edited or saved.
   if (!read || (acceptable && !acceptable())) {
-    cnf.GiveBack(session.CNF, start.cnf,
-                 [&](std::size_t i) { session.CNF_MODIFICADO[i] = start.cnfModified[i]; });
-    cnf2.GiveBack(session.CNF2, start.cnf2,
-                  [&](std::size_t i) { session.CNF2_MODIFICADO[i] = start.cnf2Modified[i]; });
+    cnf.GiveBack(session.CNF, start.cnf);
+    cnf2.GiveBack(session.CNF2, start.cnf2);
     for (std::size_t page = 0; page < maps.size(); ++page)
-      maps[page].GiveBack(session.MapPages[page], start.maps[page], [](std::size_t) {});
+      maps[page].GiveBack(session.MapPages[page], start.maps[page]);
     session.RestoreEcuContent(ecuBefore);
     return false;
   }
-  // Each block taken left the modified flags on the words still owed to the ECU, and on no other.
   session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2, ConfigBlock::MapPage0, ConfigBlock::MapPage1,
                         ConfigBlock::MapPage2});
   if (session.WordsTakenFromEcu() != takenAtStart)
@@ -220,7 +212,7 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
     session.MapPages[static_cast<std::size_t>(page)].fill(0);
     return true;
   }
-  std::int32_t& pageCountdown = session.MapSendCountdown[page];
+  const std::int32_t& pageCountdown = session.Debt(MapPageOwed(page)).dueInTicks;
   const bool takesOverSends = !KeepsOwedWords(session);
   const std::int32_t& awaitedCountdown = takesOverSends ? kNoSendAwaited : pageCountdown;
   return StableRead<std::uint8_t, kMapPageBytes>(
@@ -242,7 +234,7 @@ bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
       [&](const MapPage& bytes) {
         session.TakeEcuMapPage(page, bytes, !takesOverSends);
         // The step it replaced is dropped: sending the page now would only give the ECU its own.
-        if (takesOverSends) pageCountdown = 0;
+        if (takesOverSends) session.TakeDueSend(MapPageOwed(page));
       });
 }
 

@@ -28,15 +28,13 @@ plat::Ms MapReadPause(std::int32_t platformNumber);
 // CNF, CNF2 and map pages 0-2, taken whole or not at all: it stops at the first block that cannot be
 // read, and the blocks read before it go back to what they were, as they do when `acceptable` (asked
 // once every block is read) says no; what a window's Cancel gave back while the read waited goes back
-// as the Cancel left it (EcuSession::ReadsUnderWay). On success every modified flag is clear but on
-// the words still owed to the ECU, and the opened file stays current only while it holds the working
-// copy (EcuSession::ForgetFileNotHoldingWorkingCopy). Within a window's re-read (session/ConfigReread.h)
-// or a send, each block takes every word of the ECU's except those the working copy owes it
-// (EcuSession::TakeEcuCnf): the user's words the ECU has not taken stay, and their flags with them.
-// Otherwise (the connect sequence) every block is taken, and a map step still to be sent is dropped:
-// it was made on the previous connection's map. A file opened or
-// the defaults applied while the read waits make it fail, so that it comes again whole; so does a new
-// connection of the link, whose ECU the read was not for.
+// as the Cancel left it (EcuSession::ReadsUnderWay). On success the opened file stays current only while it
+// holds the working copy (EcuSession::ForgetFileNotHoldingWorkingCopy). Within a window's re-read
+// (session/ConfigReread.h) or a send, each block takes every word of the ECU's except those the working copy
+// owes it (EcuSession::TakeEcuCnf): the user's words the ECU has not taken stay. Otherwise (the connect
+// sequence) every block is taken, and a map step still to be sent is dropped: it was made on the previous
+// connection's map. A file opened or the defaults applied while the read waits make it fail, so that it comes
+// again whole; so does a new connection of the link, whose ECU the read was not for.
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm,
                               const std::function<bool()>& acceptable = {});
 

@@ -1,19 +1,18 @@
 #include "session/ConfigReread.h"
 
-#include <algorithm>
-
 #include "session/ConfigRead.h"
 #include "session/ConfigSend.h"
 
 bool SendDueOrRunning(const EcuSession& session) {
-  if (session.SendInProgress || session.ConfigSendCountdown != 0) return true;
+  if (session.SendInProgress || session.SendDue(OwedBlock::Configuration)) return true;
   // Only the pages exchanged with the ECU are ever sent; a change of another page waits for nothing.
-  return std::any_of(session.MapSendCountdown, session.MapSendCountdown + ExchangedMapPages(session),
-                     [](std::int32_t countdown) { return countdown != 0; });
+  for (int page = 0; page < ExchangedMapPages(session); ++page)
+    if (session.SendDue(MapPageOwed(page))) return true;
+  return false;
 }
 
 bool ConfigSendPending(const EcuSession& session) {
-  return SendDueOrRunning(session) || session.RefusedByLock.Any() || session.SendsGaveUp.Any();
+  return SendDueOrRunning(session) || session.HoldsChangesNotTaken();
 }
 
 RereadResult RereadConfiguration(EcuSession& session, const std::function<bool()>& read) {

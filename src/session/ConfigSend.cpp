@@ -37,21 +37,20 @@ void SendWait(const EcuSession& session, Ms step) {
   const int steps = IsSlowPlatform(session.PlatformNumber) ? kSlowWaitSteps : kWaitSteps;
   for (int i = 0; i < steps; ++i) {
     plat::pumpingSleep(step);
-    if (session.ConfigSendCountdown != 0) return;
+    if (session.SendDue(OwedBlock::Configuration)) return;
   }
 }
 
 // Claims the send for this block, or says why not. A locked ECU gets nothing; the user hears of it
 // once until the main timer re-arms the notice, and the status bar says that the ECU does not hold
-// the working copy. The refused change is noted in `refused`, to go out once the ECU takes changes.
-// A block that owes the ECU nothing (the user put its words back) is no refused change: the locked
-// ECU already holds it.
-bool BeginSend(EcuSession& session, bool owed, bool& refused) {
+// the working copy. The refused change goes out once the ECU takes changes. A block that owes the
+// ECU nothing (the user put its words back) is no refused change: the locked ECU already holds it.
+bool BeginSend(EcuSession& session, OwedBlock block, bool owed) {
   if (session.SendInProgress) return false;
   session.SendInProgress = true;
   if (session.Unit1.LockWord & kLockConfigurationLocked) {
     if (!owed) {
-      refused = false;
+      session.ForgetChangesNoLongerOwed(ExchangedMapPages(session));
       session.SendInProgress = false;
       return false;
     }
@@ -59,36 +58,21 @@ bool BeginSend(EcuSession& session, bool owed, bool& refused) {
       session.LockNoticeArmed = false;
       session.ShowMessageBox(session.mainWindow().WindowTitleText(), kLockedConfigurationText);
     }
-    refused = true;
-    session.SendFailed = true;
-    ++session.SendsNotHeld;
+    session.SendRefusedByLock(block);
     session.SendInProgress = false;
     return false;
   }
   return true;
 }
 
-// The next tick sends a refused block, unless its wait already runs.
-void MakeDue(bool& refused, std::int32_t& countdown) {
-  if (std::exchange(refused, false) && countdown == 0) countdown = 1;
-}
-
 // `superseded`: a newer change of the block stopped the send and is due in its turn. A block the ECU
-// did not take after all attempts is noted in `gaveUpFor`, to go again on its own after a pause while
-// `retry` has tries left; one it holds is no longer.
-void EndSend(EcuSession& session, bool gaveUp, bool held, bool superseded, bool& gaveUpFor,
-             EcuSession::GaveUpRetry& retry) {
-  if (gaveUp) {
-    session.SendFailed = true;
-    gaveUpFor = true;
-    retry.ticks = retry.left > 0 ? kGaveUpRetryPauseTicks : 0;
-    if (retry.left > 0) --retry.left;
-  } else if (held) {
-    gaveUpFor = false;
-    retry.ticks = 0;
-    session.SendFailed = session.RefusedByLock.Any() || session.SendsGaveUp.Any();
-  }
-  if (!held && !superseded) ++session.SendsNotHeld;
+// did not take after all attempts goes again on its own after a pause while it has tries left.
+void EndSend(EcuSession& session, OwedBlock block, bool gaveUp, bool held, bool superseded) {
+  if (gaveUp)
+    session.SendGaveUp(block, kGaveUpRetryPauseTicks);
+  else if (held)
+    session.EcuTookBlock(block);
+  if (!held && !superseded) session.CountSendNotHeld();
   session.SendInProgress = false;
 }
 
@@ -152,25 +136,29 @@ SendEnd SendBlock(EcuSession& session, TQzComm& comm, Block& wanted, const Block
                   bool stopOnPendingChange, Request request, Copy copy, Write write,
                   const std::function<bool()>& retake) {
   for (int attempt = 0;;) {
-    if (!OnSessionConnection(session, comm) || (stopOnPendingChange && session.ConfigSendCountdown != 0))
+    if (!OnSessionConnection(session, comm) ||
+        (stopOnPendingChange && session.SendDue(OwedBlock::Configuration)))
       return SendEnd::Stopped;
     // The interface's copy of the block is brought up to date first, so that a word the ECU changed
     // by itself since the last write shows in the read-back.
     comm.RefreshConfig(session.Connection());
     SendWait(session, kConfigWaitStep);
-    if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
+    if (session.SendDue(OwedBlock::Configuration) || ConnectionChanged(session, comm))
+      return SendEnd::Stopped;
     const LinkResult answered = request();
     Block readBack{};
     copy(readBack);
     if (answered == LinkResult::Done && EcuChangedWordsNotOwed(readBack, wanted, ecu)) {
-      if (!TakeEcuWords(session, retake)) return EndOfFailedRead(session, comm, session.ConfigSendCountdown);
+      if (!TakeEcuWords(session, retake))
+        return EndOfFailedRead(session, comm, session.Debt(OwedBlock::Configuration).dueInTicks);
       wanted = working;
     } else {
       if (answered == LinkResult::Done && readBack == wanted && attempt >= kFirstCountingAttempt)
         return SendEnd::Held;
       write(wanted);
       SendWait(session, kConfigWaitStep);
-      if (session.ConfigSendCountdown != 0 || ConnectionChanged(session, comm)) return SendEnd::Stopped;
+      if (session.SendDue(OwedBlock::Configuration) || ConnectionChanged(session, comm))
+        return SendEnd::Stopped;
     }
     if (++attempt == kSendAttempts) return SendEnd::GaveUp;
   }
@@ -183,8 +171,8 @@ namespace {
 // The user acted: every change whose send gave up goes again with this one, with its tries on its own
 // renewed.
 void RenewGaveUpRetries(EcuSession& session) {
-  for (auto& retry : session.GaveUpRetries) retry = {kGaveUpRetries, 0};
-  MakeGaveUpChangesDue(session);
+  session.RenewRetries(kGaveUpRetries);
+  session.GaveUpChangesDue();
 }
 
 // Every send reads its block first: the ECU may have changed words since the session last read it
@@ -203,7 +191,7 @@ void MarkConfigChanged(EcuSession& session) {
   session.MarkUnsaved();
   if (!EcuOnLine(session)) return;
   RenewGaveUpRetries(session);
-  session.ConfigSendCountdown = kSendDelayTicks;
+  session.SendDueIn(OwedBlock::Configuration, kSendDelayTicks);
   if (session.MainTimerEnabled && !session.MainTimerEnabled() && session.MainTimerHandler)
     session.MainTimerHandler();
 }
@@ -213,15 +201,15 @@ void MarkMapChanged(EcuSession& session, int page) {
   session.MarkUnsaved();
   if (!EcuOnLine(session) || page < 0 || page >= kMapPages) return;
   RenewGaveUpRetries(session);
-  session.MapSendCountdown[page] = kSendDelayTicks;
+  session.SendDueIn(MapPageOwed(page), kSendDelayTicks);
 }
 
 namespace {
 
-bool CountDown(std::int32_t& countdown, const EcuSession& session) {
+bool CountDown(EcuSession& session, OwedBlock block) {
   // A send waits for a re-read too: its writes would cross the read's requests.
-  if (countdown == 0 || session.SendInProgress || session.RereadInProgress) return false;
-  return --countdown == 0;
+  if (session.SendInProgress || session.RereadInProgress) return false;
+  return session.CountDownDue(block);
 }
 
 }  // namespace
@@ -230,80 +218,56 @@ int ExchangedMapPages(const EcuSession& session) {
   return HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion) ? kMapPages : 1;
 }
 
-namespace {
-
-void MakeDue(EcuSession::ChangesNotTaken& changes, EcuSession& session) {
-  MakeDue(changes.config, session.ConfigSendCountdown);
-  for (int page = 0; page < kMapPages; ++page)
-    MakeDue(changes.maps[static_cast<std::size_t>(page)], session.MapSendCountdown[page]);
-}
-
-}  // namespace
-
 void MakeRefusedChangesDue(EcuSession& session) {
-  MakeDue(session.RefusedByLock, session);
-}
-
-void MakeGaveUpChangesDue(EcuSession& session) {
-  MakeDue(session.SendsGaveUp, session);
+  session.RefusedChangesDue();
 }
 
 void MakeChangesNotTakenDue(EcuSession& session) {
-  MakeDue(session.RefusedByLock, session);
-  MakeDue(session.SendsGaveUp, session);
+  session.RefusedChangesDue();
+  session.GaveUpChangesDue();
 }
 
 void CountDownGaveUpRetries(EcuSession& session) {
   if (session.SendInProgress || session.RereadInProgress) return;
-  auto& config = session.GaveUpRetries[0];
-  if (config.ticks > 0 && --config.ticks == 0)
-    MakeDue(session.SendsGaveUp.config, session.ConfigSendCountdown);
-  for (int page = 0; page < kMapPages; ++page) {
-    auto& retry = session.GaveUpRetries[static_cast<std::size_t>(1 + page)];
-    if (retry.ticks > 0 && --retry.ticks == 0)
-      MakeDue(session.SendsGaveUp.maps[static_cast<std::size_t>(page)], session.MapSendCountdown[page]);
-  }
+  session.CountDownRetryPauses();
 }
 
 bool IsConfigSendDue(EcuSession& session) {
-  return CountDown(session.ConfigSendCountdown, session);
+  return CountDown(session, OwedBlock::Configuration);
 }
 
 bool IsMapSendDue(EcuSession& session, int page) {
   if (page < 0 || page >= kMapPages) return false;
-  return CountDown(session.MapSendCountdown[page], session);
+  return CountDown(session, MapPageOwed(page));
 }
 
 bool SendConfiguration(EcuSession& session, TQzComm& comm) {
-  if (!EcuOnLine(session)) {
-    session.ClearModifiedFlags();
-    return false;
-  }
+  if (!EcuOnLine(session)) return false;
   // A new connection is connected to first: its configuration replaces this one.
   if (ConnectionChanged(session, comm)) return false;
-  if (!BeginSend(session, session.OwesConfiguration(), session.RefusedByLock.config)) return false;
-  auto& retry = session.GaveUpRetries[0];
+  constexpr OwedBlock block = OwedBlock::Configuration;
+  if (!BeginSend(session, block, session.OwesConfiguration())) return false;
+  const std::int32_t& due = session.Debt(block).dueInTicks;
   // The second block goes by the firmware the ECU reports now (as two identity frames agreed on
   // it), not by what the connect read.
   const bool hasCnf2 = static_cast<std::int16_t>(comm.GetEcuIdentity().firmware) > kLastFirmwareWithoutCnf2;
   const ConnectionNumber connection = session.Connection();
   const auto readCnf = [&] {
     return EcuStillHolds(
-               session, comm, session.EcuCnf, [&] { return comm.ReadCnf(connection); },
+               session, comm, session.EcuCnf(), [&] { return comm.ReadCnf(connection); },
                [&](CnfBlock& block) { comm.CopyCnf(block); }) ||
            ReadCnfStable(session, comm);
   };
   const auto readCnf2 = [&] {
     return !hasCnf2 ||
            EcuStillHolds(
-               session, comm, session.EcuCnf2, [&] { return comm.ReadCnf2(connection); },
+               session, comm, session.EcuCnf2(), [&] { return comm.ReadCnf2(connection); },
                [&](Cnf2Block& block) { comm.CopyCnf2(block); }) ||
            ReadCnf2Stable(session, comm);
   };
   if (const std::optional<SendEnd> end =
-          ReadFirst(session, comm, session.ConfigSendCountdown, [&] { return readCnf() && readCnf2(); })) {
-    EndSend(session, *end == SendEnd::GaveUp, false, session.ConfigSendCountdown != 0,
-            session.SendsGaveUp.config, retry);
+          ReadFirst(session, comm, due, [&] { return readCnf() && readCnf2(); })) {
+    EndSend(session, block, *end == SendEnd::GaveUp, false, due != 0);
     return false;
   }
   if (!hasCnf2) session.EcuHoldsCnf2(session.CNF2);  // firmware without it: nothing of it is owed
@@ -311,21 +275,21 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
   // A block the ECU already holds word for word (it took them before, or the user put them back) is
   // not written.
   SendEnd cnfEnd = SendEnd::Held;
-  const bool cnfOwed = session.CNF != session.EcuCnf;
+  const bool cnfOwed = session.CNF != session.EcuCnf();
   if (cnfOwed) {
     CnfBlock cnf = session.CNF;
     cnfEnd = SendBlock(
-        session, comm, cnf, session.CNF, session.EcuCnf, true, [&] { return comm.ReadCnf(connection); },
+        session, comm, cnf, session.CNF, session.EcuCnf(), true, [&] { return comm.ReadCnf(connection); },
         [&](auto& block) { comm.CopyCnf(block); },
         [&](const auto& block) { comm.WriteCnf(block, connection); },
         [&] { return ReadCnfStable(session, comm); });
     if (cnfEnd == SendEnd::Held) session.EcuHoldsCnf(cnf);
   }
   std::optional<SendEnd> cnf2End;
-  if (hasCnf2 && cnfEnd != SendEnd::Stopped && session.CNF2 != session.EcuCnf2) {
+  if (hasCnf2 && cnfEnd != SendEnd::Stopped && session.CNF2 != session.EcuCnf2()) {
     Cnf2Block cnf2 = session.CNF2;
     cnf2End = SendBlock(
-        session, comm, cnf2, session.CNF2, session.EcuCnf2, !cnfOwed,
+        session, comm, cnf2, session.CNF2, session.EcuCnf2(), !cnfOwed,
         [&] { return comm.ReadCnf2(connection); }, [&](auto& block) { comm.CopyCnf2(block); },
         [&](const auto& block) { comm.WriteCnf2(block, connection); },
         [&] { return ReadCnf2Stable(session, comm); });
@@ -334,31 +298,28 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
 
   const bool gaveUp = cnfEnd == SendEnd::GaveUp || cnf2End == SendEnd::GaveUp;
   const bool held = cnfEnd == SendEnd::Held && cnf2End.value_or(SendEnd::Held) == SendEnd::Held;
-  EndSend(session, gaveUp, held, session.ConfigSendCountdown != 0, session.SendsGaveUp.config, retry);
+  EndSend(session, block, gaveUp, held, due != 0);
   return held;
 }
 
 bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
   if (page < 0 || page >= kMapPages) return false;
   if (page != 0 && !HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) return false;
-  if (!EcuOnLine(session)) {
-    session.ClearModifiedFlags();
-    return false;
-  }
+  if (!EcuOnLine(session)) return false;
+  const OwedBlock block = MapPageOwed(page);
   if (session.SendInProgress || session.RereadInProgress) {
     // Called directly while another send or a re-read waits: keep the change for a later turn, never
     // drop it.
-    session.MapSendCountdown[page] = kSendDelayTicks;
+    session.SendDueIn(block, kSendDelayTicks);
     return false;
   }
   if (ConnectionChanged(session, comm)) return false;
   const auto p = static_cast<std::size_t>(page);
-  if (!BeginSend(session, session.OwesMapPage(page), session.RefusedByLock.maps[p])) return false;
-  auto& retry = session.GaveUpRetries[1 + p];
-  std::int32_t& pageCountdown = session.MapSendCountdown[page];
+  if (!BeginSend(session, block, session.OwesMapPage(page))) return false;
+  const std::int32_t& pageCountdown = session.Debt(block).dueInTicks;
   const auto read = [&] { return ReadMapPageStable(session, comm, page); };
   if (const std::optional<SendEnd> end = ReadFirst(session, comm, pageCountdown, read)) {
-    EndSend(session, *end == SendEnd::GaveUp, false, pageCountdown != 0, session.SendsGaveUp.maps[p], retry);
+    EndSend(session, block, *end == SendEnd::GaveUp, false, pageCountdown != 0);
     return false;
   }
 
@@ -371,7 +332,7 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     MapPage readBack{};
     const MapReadResult result = ReadMapPage(comm, readBack, pageCountdown, connection);
     if (pageCountdown != 0 || ConnectionChanged(session, comm)) break;
-    if (result == MapReadResult::Read && EcuChangedWordsNotOwed(readBack, wanted, session.EcuMapPages[p])) {
+    if (result == MapReadResult::Read && EcuChangedWordsNotOwed(readBack, wanted, session.EcuMapPage(page))) {
       // Cells the ECU changed by itself are taken, and the user's owed cells go over them.
       if (!TakeEcuWords(session, read)) {
         end = EndOfFailedRead(session, comm, pageCountdown);
@@ -387,8 +348,8 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
       // A newer configuration change cuts the map send short, and the page goes out again once the
       // configuration is sent; a newer change of the page is seen at the next read-back.
       SendWait(session, kMapWaitStep);
-      if (session.ConfigSendCountdown != 0) {
-        pageCountdown = 1;
+      if (session.SendDue(OwedBlock::Configuration)) {
+        session.SendDueIn(block, 1);
         break;
       }
     }
@@ -398,7 +359,6 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
     }
   }
   if (end == SendEnd::Held) session.EcuHoldsMapPage(page, wanted);
-  EndSend(session, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0,
-          session.SendsGaveUp.maps[p], retry);
+  EndSend(session, block, end == SendEnd::GaveUp, end == SendEnd::Held, pageCountdown != 0);
   return end == SendEnd::Held;
 }

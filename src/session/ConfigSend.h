@@ -43,9 +43,7 @@ constexpr int kGaveUpRetryPauseTicks = 2000 / kMainTimerIntervalMs;
 
 // Makes the changes a locked ECU refused due again: the next tick sends them.
 void MakeRefusedChangesDue(EcuSession& session);
-// The same for the changes whose send gave up.
-void MakeGaveUpChangesDue(EcuSession& session);
-// The same for every change the ECU has not taken.
+// The same for every change the ECU has not taken (refused, or given up).
 void MakeChangesNotTakenDue(EcuSession& session);
 // One main-timer tick of the pauses before a send that gave up goes again on its own.
 void CountDownGaveUpRetries(EcuSession& session);

@@ -126,14 +126,12 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
   session.TakeOtherConfiguration();
   if (copy.cnfRead) {
     session.CNF = copy.cnf;
-    session.CNF_MODIFICADO.fill(true);
     SanitizeConfiguration(session);
     MarkConfigChanged(session);
     session.NoteReplaced({ConfigBlock::Cnf});
   }
   if (copy.cnf2Read) {
     session.CNF2 = copy.cnf2;
-    session.CNF2_MODIFICADO.fill(true);
     MarkConfigChanged(session);
     session.NoteReplaced({ConfigBlock::Cnf2});
   }
@@ -169,15 +167,6 @@ int SaveConfigurationFile(EcuSession& session, const std::string& path, int* err
                           const std::optional<EcuSession::FileContent>& content) {
   const EcuSession::FileContent saved = content ? *content : ContentToSave(session);
   if (!plat::WriteFileAtomically(path, ConfigurationText(saved), error)) return kFileCannotOpen;
-  if (session.ReadsUnderWay.empty()) {
-    session.ClearModifiedFlags();
-  } else {
-    // The file holds the copy the read started from; the words being read keep their own marks.
-    for (EcuSession::WorkingCopyAtRead* start : session.ReadsUnderWay) {
-      start->cnfModified.fill(false);
-      start->cnf2Modified.fill(false);
-    }
-  }
   EndSaved(session, path, saved);
   // A read that ended while the save waited (in its dialog) left the ECU's configuration in the
   // working copy: the file holds the user's work, not what is on screen, and is named no more.

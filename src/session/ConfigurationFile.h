@@ -18,7 +18,7 @@ constexpr std::size_t kMaxConfigurationFileBytes = 4 * 1024 * 1024;
 constexpr int kFileHoldsNoConfiguration = -11;  // apart from -10, a check value that did not match
 
 // Writes CNF, CNF2 and map page 0 to path, replacing the file only once all of it is written. On
-// success clears the modified flags, ends in the saved state, remembers the file as it now is on disk
+// success ends in the saved state, remembers the file as it now is on disk
 // (EcuSession::LastFileOnDisk) and returns kFileOk; otherwise returns kFileCannotOpen, sets `error`
 // (when given) to why (platform/RegularFile.h) and changes nothing, in the session or on disk.
 // `content` (ContentToSave when not given) is what the file gets: a save asked for while a read of

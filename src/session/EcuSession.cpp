@@ -23,20 +23,12 @@ void EcuSession::ClearCnf() {
   CNF.fill(0);
 }
 
-void EcuSession::ClearModifiedFlags() {
-  CNF_MODIFICADO.fill(false);
-  CNF2_MODIFICADO.fill(false);
-}
-
 void EcuSession::WriteWord(ConfigBlock block, int index, std::int16_t value) {
   const auto i = static_cast<std::size_t>(index);
-  if (block == ConfigBlock::Cnf2) {
+  if (block == ConfigBlock::Cnf2)
     CNF2[i] = value;
-    CNF2_MODIFICADO[i] = true;
-  } else {
+  else
     CNF[i] = value;
-    CNF_MODIFICADO[i] = true;
-  }
 }
 
 EcuSession::ConfigOperation::ConfigOperation(EcuSession& session) : session_(session) {
@@ -106,16 +98,15 @@ EcuSession::FileContent EcuSession::ContentForFile() const {
 namespace {
 
 // `working` over `base` (what the ECU held) takes `read` (what it holds now) wherever the user owes it
-// nothing; `owed(i)` is told which words stay owed.
-template <typename Block, typename Owed>
-std::uint64_t TakeUnder(Block& working, Block& base, const Block& read, bool keepOwed, Owed owed) {
+// nothing. Returns how many words of `working` it changed.
+template <typename Block>
+std::uint64_t TakeUnder(Block& working, Block& base, const Block& read, bool keepOwed) {
   std::uint64_t changed = 0;
   for (std::size_t i = 0; i < working.size(); ++i) {
     if ((!keepOwed || working[i] == base[i]) && working[i] != read[i]) {
       working[i] = read[i];
       ++changed;
     }
-    owed(i, working[i] != read[i]);
   }
   base = read;
   return changed;
@@ -124,49 +115,107 @@ std::uint64_t TakeUnder(Block& working, Block& base, const Block& read, bool kee
 }  // namespace
 
 void EcuSession::TakeEcuCnf(const CnfBlock& read, bool keepOwed) {
-  wordsTakenFromEcu_ +=
-      TakeUnder(CNF, EcuCnf, read, keepOwed, [this](std::size_t i, bool owed) { CNF_MODIFICADO[i] = owed; });
+  wordsTakenFromEcu_ += TakeUnder(CNF, ecuCnf_, read, keepOwed);
 }
 
 // Read after the first block, always: with it, the configuration is known as the ECU holds it now.
 void EcuSession::TakeEcuCnf2(const Cnf2Block& read, bool keepOwed) {
-  wordsTakenFromEcu_ += TakeUnder(CNF2, EcuCnf2, read, keepOwed,
-                                  [this](std::size_t i, bool owed) { CNF2_MODIFICADO[i] = owed; });
+  wordsTakenFromEcu_ += TakeUnder(CNF2, ecuCnf2_, read, keepOwed);
 }
 
 void EcuSession::TakeEcuMapPage(int page, const MapPage& read, bool keepOwed) {
   const auto p = static_cast<std::size_t>(page);
-  wordsTakenFromEcu_ += TakeUnder(MapPages[p], EcuMapPages[p], read, keepOwed, [](std::size_t, bool) {});
+  wordsTakenFromEcu_ += TakeUnder(MapPages[p], ecuMapPages_[p], read, keepOwed);
 }
 
 EcuSession::EcuBlocks EcuSession::EcuContent() const {
-  return {EcuCnf, EcuCnf2, EcuMapPages};
+  return {ecuCnf_, ecuCnf2_, ecuMapPages_};
 }
 
 void EcuSession::RestoreEcuContent(const EcuBlocks& blocks) {
-  EcuCnf = blocks.cnf;
-  EcuCnf2 = blocks.cnf2;
-  EcuMapPages = blocks.maps;
+  ecuCnf_ = blocks.cnf;
+  ecuCnf2_ = blocks.cnf2;
+  ecuMapPages_ = blocks.maps;
+}
+
+bool EcuSession::SendFailed() const {
+  return std::ranges::any_of(debts_, [](const BlockDebt& debt) { return debt.notTaken; });
+}
+
+bool EcuSession::HoldsChangesNotTaken() const {
+  return std::ranges::any_of(debts_, [](const BlockDebt& debt) { return debt.refusedByLock || debt.gaveUp; });
+}
+
+bool EcuSession::CountDownDue(OwedBlock block) {
+  auto& debt = debts_[static_cast<std::size_t>(block)];
+  return debt.dueInTicks != 0 && --debt.dueInTicks == 0;
+}
+
+bool EcuSession::TakeDueSend(OwedBlock block) {
+  return std::exchange(debts_[static_cast<std::size_t>(block)].dueInTicks, 0) != 0;
+}
+
+void EcuSession::SendRefusedByLock(OwedBlock block) {
+  auto& debt = debts_[static_cast<std::size_t>(block)];
+  debt.refusedByLock = true;
+  debt.notTaken = true;
+  ++sendsNotHeld_;
+}
+
+void EcuSession::SendGaveUp(OwedBlock block, int pauseTicks) {
+  auto& debt = debts_[static_cast<std::size_t>(block)];
+  debt.notTaken = true;
+  debt.gaveUp = true;
+  debt.retryInTicks = debt.retriesLeft > 0 ? pauseTicks : 0;
+  if (debt.retriesLeft > 0) --debt.retriesLeft;
+}
+
+void EcuSession::EcuTookBlock(OwedBlock block) {
+  auto& debt = debts_[static_cast<std::size_t>(block)];
+  debt.gaveUp = false;
+  debt.retryInTicks = 0;
+  debt.notTaken = false;
+}
+
+void EcuSession::RenewRetries(int retries) {
+  for (BlockDebt& debt : debts_) {
+    debt.retriesLeft = retries;
+    debt.retryInTicks = 0;
+  }
+}
+
+namespace {
+
+// A change kept for a reason (`waits`) goes at the next tick, unless its wait already runs.
+void DueNextFor(bool& waits, std::int32_t& dueInTicks) {
+  if (std::exchange(waits, false) && dueInTicks == 0) dueInTicks = 1;
+}
+
+}  // namespace
+
+void EcuSession::RefusedChangesDue() {
+  for (BlockDebt& debt : debts_) DueNextFor(debt.refusedByLock, debt.dueInTicks);
+}
+
+void EcuSession::GaveUpChangesDue() {
+  for (BlockDebt& debt : debts_) DueNextFor(debt.gaveUp, debt.dueInTicks);
+}
+
+void EcuSession::CountDownRetryPauses() {
+  for (BlockDebt& debt : debts_)
+    if (debt.retryInTicks > 0 && --debt.retryInTicks == 0) DueNextFor(debt.gaveUp, debt.dueInTicks);
 }
 
 void EcuSession::ForgetChangesNoLongerOwed(int exchangedPages) {
-  const auto forget = [](ChangesNotTaken& changes, bool configOwed,
-                         const std::array<bool, kMapPages>& mapsOwed) {
-    changes.config = changes.config && configOwed;
-    for (std::size_t p = 0; p < changes.maps.size(); ++p) changes.maps[p] = changes.maps[p] && mapsOwed[p];
+  const auto forget = [](BlockDebt& debt) {
+    debt.refusedByLock = false;
+    debt.gaveUp = false;
+    debt.notTaken = false;
   };
-  std::array<bool, kMapPages> mapsOwed{};
-  for (int page = 0; page < exchangedPages && page < kMapPages; ++page)
-    mapsOwed[static_cast<std::size_t>(page)] = OwesMapPage(page);
-  const bool configOwed = OwesConfiguration();
-  forget(RefusedByLock, configOwed, mapsOwed);
-  forget(SendsGaveUp, configOwed, mapsOwed);
-  const bool anyOwed = configOwed || std::find(mapsOwed.begin(), mapsOwed.end(), true) != mapsOwed.end();
-  if (!anyOwed) SendFailed = false;
-}
-
-bool EcuSession::ChangesNotTaken::Any() const {
-  return config || std::find(maps.begin(), maps.end(), true) != maps.end();
+  if (!OwesConfiguration()) forget(debts_[static_cast<std::size_t>(OwedBlock::Configuration)]);
+  for (int page = 0; page < kMapPages; ++page)
+    if (page >= exchangedPages || !OwesMapPage(page))
+      forget(debts_[static_cast<std::size_t>(MapPageOwed(page))]);
 }
 
 void EcuSession::ForgetFileNotHoldingWorkingCopy(const FileContent& replaced, bool owedKept) {

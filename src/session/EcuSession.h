@@ -1,6 +1,6 @@
 #pragma once
 // The program's session with the ECU: the working configuration, the identity of the ECU units the
-// main timer found, the debounced-send countdowns and the unsaved state. One instance, held by the
+// main timer found, what each block still owes the ECU and the unsaved state. One instance, held by the
 // main window and edited in place by every window. Only the user-interface thread touches it.
 
 #include <array>
@@ -25,6 +25,12 @@ constexpr int kMapPageBytes = static_cast<int>(usb::kMapSize);  // 16 x 16, byte
 constexpr std::size_t kMaxFilePathLength = 1999;
 
 using MapPage = std::array<std::uint8_t, usb::kMapSize>;
+// What the session sends on its own: the configuration (both word blocks go as one) or a map page.
+enum class OwedBlock { Configuration, MapPage0, MapPage1, MapPage2 };
+constexpr int kOwedBlocks = 1 + kMapPages;
+constexpr OwedBlock MapPageOwed(int page) {
+  return static_cast<OwedBlock>(static_cast<int>(OwedBlock::MapPage0) + page);
+}
 using CnfBlock = std::array<std::int16_t, kCnfWords>;
 using Cnf2Block = std::array<std::int16_t, kCnf2Words>;
 
@@ -59,13 +65,9 @@ class EcuSession {
   // Taken with a try-enter by the stable reads: refuses other threads, never its owner.
   std::recursive_mutex ConfigReadLock;
   bool InterfaceUpdateNeeded = false;
-  std::int32_t ConfigSendCountdown = 0;
   bool SendInProgress = false;
-  std::array<bool, kCnfWords> CNF_MODIFICADO{};
   CnfBlock CNF{};  // items by name in session/ConfigItems.h
-  std::array<bool, kCnf2Words> CNF2_MODIFICADO{};
   Cnf2Block CNF2{};
-  std::int32_t MapSendCountdown[kMapPages] = {};
   EcuUnit1State Unit1;
   EcuUnit2State Unit2;
   std::int32_t TotalCylinders = 0;
@@ -97,9 +99,7 @@ class EcuSession {
   // it (session/ConfigRead.h).
   struct WorkingCopyAtRead {
     CnfBlock cnf{};
-    std::array<bool, kCnfWords> cnfModified{};
     Cnf2Block cnf2{};
-    std::array<bool, kCnf2Words> cnf2Modified{};
     std::array<MapPage, kMapPages> maps{};
   };
   std::vector<WorkingCopyAtRead*> ReadsUnderWay;
@@ -180,10 +180,9 @@ class EcuSession {
 
   // --- small operations ---
   bool IsCnfBlank() const;  // CNF words 0-19 all zero
-  void ClearCnf();          // all CNF words to zero, flags untouched
-  void ClearModifiedFlags();
-  // Every edit of a CNF or CNF2 word goes through here: the word and its modified flag. The one who
-  // edits marks the configuration changed once the action is done (MarkConfigChanged).
+  void ClearCnf();          // all CNF words to zero
+  // Every edit of a CNF or CNF2 word goes through here. The one who edits marks the configuration
+  // changed once the action is done (MarkConfigChanged).
   void WriteWord(ConfigBlock block, int index, std::int16_t value);
   void MarkUnsaved();
   void MarkSaved();
@@ -206,17 +205,16 @@ class EcuSession {
   // The ECU's configuration as the session last knew it held it: read from it, or held by it after a
   // send. The working copy is that with the user's words the ECU has not taken over it: a word that
   // differs from it is owed to the ECU.
-  CnfBlock EcuCnf{};
-  Cnf2Block EcuCnf2{};
-  std::array<MapPage, kMapPages> EcuMapPages{};
-  struct ChangesNotTaken;
+  const CnfBlock& EcuCnf() const { return ecuCnf_; }
+  const Cnf2Block& EcuCnf2() const { return ecuCnf2_; }
+  const MapPage& EcuMapPage(int page) const { return ecuMapPages_[static_cast<std::size_t>(page)]; }
   // What the session knows of the ECU's blocks, kept so that a read that fails can give it back.
   struct EcuBlocks;
   EcuBlocks EcuContent() const;
   void RestoreEcuContent(const EcuBlocks& blocks);
   // The ECU's block as read now goes under the working copy. `keepOwed`: every word the working copy
   // owes the ECU keeps the user's value, the others take the ECU's (a re-read); otherwise the ECU's
-  // block replaces the working one (the connect). The modified flags then mark the words owed.
+  // block replaces the working one (the connect).
   void TakeEcuCnf(const CnfBlock& read, bool keepOwed);
   void TakeEcuCnf2(const Cnf2Block& read, bool keepOwed);
   void TakeEcuMapPage(int page, const MapPage& read, bool keepOwed);
@@ -225,52 +223,72 @@ class EcuSession {
   // load, an edit) is never taken for something the ECU changed.
   std::uint64_t WordsTakenFromEcu() const { return wordsTakenFromEcu_; }
   // The ECU holds the block as sent.
-  void EcuHoldsCnf(const CnfBlock& sent) { EcuCnf = sent; }
-  void EcuHoldsCnf2(const Cnf2Block& sent) { EcuCnf2 = sent; }
-  void EcuHoldsMapPage(int page, const MapPage& sent) { EcuMapPages[static_cast<std::size_t>(page)] = sent; }
+  void EcuHoldsCnf(const CnfBlock& sent) { ecuCnf_ = sent; }
+  void EcuHoldsCnf2(const Cnf2Block& sent) { ecuCnf2_ = sent; }
+  void EcuHoldsMapPage(int page, const MapPage& sent) { ecuMapPages_[static_cast<std::size_t>(page)] = sent; }
   // The working configuration (CNF and CNF2), or a map page, holds words the ECU does not.
-  bool OwesConfiguration() const { return CNF != EcuCnf || CNF2 != EcuCnf2; }
-  bool OwesMapPage(int page) const {
-    return MapPages[static_cast<std::size_t>(page)] != EcuMapPages[static_cast<std::size_t>(page)];
-  }
-  // A block that owes the ECU nothing leaves the changes not taken, however it came to that (the
-  // user put its words back, the ECU took them, a read brought them); once none is owed any more, the
-  // status bar no longer says that a send failed. Only the first `exchangedPages` map pages are ever
-  // sent; the others owe nothing.
-  void ForgetChangesNoLongerOwed(int exchangedPages);
-
-  // A send gave up or was refused, and the ECU has not taken the block since; the status bar says so,
-  // steadily, until a send gets through, nothing is owed any more, or the next connect starts.
-  bool SendFailed = false;
-  // How many sends ended without the ECU holding their block (gave up, refused, or the link
-  // dropped), not counting those that stopped for a newer change of the block, which goes out in its
-  // turn. Closing the window tells the user when one ended so while the close waited.
-  std::uint64_t SendsNotHeld = 0;
-  // Changes the ECU has not taken, by block. They stay in the working copy through every re-read
-  // (a re-read waits for them as for a send that is due) and go out again, with read-back, once the
-  // ECU takes changes; a connect replaces them.
-  struct ChangesNotTaken {
-    bool config = false;
-    std::array<bool, kMapPages> maps{};
-    bool Any() const;
-  };
+  bool OwesConfiguration() const { return CNF != ecuCnf_ || CNF2 != ecuCnf2_; }
+  bool OwesMapPage(int page) const { return MapPages[static_cast<std::size_t>(page)] != EcuMapPage(page); }
   struct EcuBlocks {
     CnfBlock cnf{};
     Cnf2Block cnf2{};
     std::array<MapPage, kMapPages> maps{};
   };
-  // Refused by a locked ECU: due again as soon as it is unlocked.
-  ChangesNotTaken RefusedByLock;
-  // Their send gave up without the ECU holding the block: due again a few times on their own
-  // (GaveUpRetry), then at the user's next change, at the close, or never once a connect replaced them.
-  ChangesNotTaken SendsGaveUp;
-  // How a block whose send gave up goes again on its own: `left` more times, each `ticks` main-timer
-  // ticks after the last gave up. Index 0 is the configuration, 1 + p map page p.
-  struct GaveUpRetry {
-    int left = 0;
-    int ticks = 0;
+
+  // What each block owes the ECU beside its words (which are the difference between the working copy
+  // and the ECU's copy): when its send is due, and why an earlier one did not get through. The sends
+  // and the status bar's text follow from it; it changes only through the operations below.
+  struct BlockDebt {
+    std::int32_t dueInTicks = 0;  // main-timer ticks until its send goes; 0: none due
+    bool refusedByLock = false;   // a locked ECU refused it: due again once the ECU takes changes
+    // Its send gave up without the ECU holding it: due again on its own `retriesLeft` more times,
+    // `retryInTicks` ticks after it gave up, then at the user's next change or at the close.
+    bool gaveUp = false;
+    int retriesLeft = 0;
+    int retryInTicks = 0;
+    // Its last send was refused or gave up, and the ECU has not taken the block since: the status bar
+    // says so, through the sends that try it again.
+    bool notTaken = false;
   };
-  std::array<GaveUpRetry, 1 + kMapPages> GaveUpRetries{};
+  const BlockDebt& Debt(OwedBlock block) const { return debts_[static_cast<std::size_t>(block)]; }
+  bool SendDue(OwedBlock block) const { return Debt(block).dueInTicks != 0; }
+  // Some block's send failed and the ECU has not taken it since.
+  bool SendFailed() const;
+  // Changes refused by the lock or given up wait to go again.
+  bool HoldsChangesNotTaken() const;
+  // How many sends ended without the ECU holding their block (gave up, refused, or the link
+  // dropped), not counting those that stopped for a newer change of the block, which goes out in its
+  // turn. Closing the window tells the user when one ended so while the close waited.
+  std::uint64_t SendsNotHeld() const { return sendsNotHeld_; }
+
+  // The block's send goes in `ticks` main-timer ticks (a change marked), whatever wait ran before.
+  void SendDueIn(OwedBlock block, int ticks) { debts_[static_cast<std::size_t>(block)].dueInTicks = ticks; }
+  // One tick of the block's wait: true when it ran out now.
+  bool CountDownDue(OwedBlock block);
+  // The block's due send is taken out of the wait (to go now, or to be held): whether one was due.
+  bool TakeDueSend(OwedBlock block);
+  // A locked ECU refused the block's send.
+  void SendRefusedByLock(OwedBlock block);
+  // The block's send gave up: it goes again on its own after `pauseTicks` while retries are left.
+  void SendGaveUp(OwedBlock block, int pauseTicks);
+  // The ECU holds the block as sent.
+  void EcuTookBlock(OwedBlock block);
+  // A send ended without the ECU holding its block (see SendsNotHeld).
+  void CountSendNotHeld() { ++sendsNotHeld_; }
+  // The user acted: every block whose send gave up has `retries` tries on its own again.
+  void RenewRetries(int retries);
+  // The changes a locked ECU refused, or those whose send gave up, are due at the next tick.
+  void RefusedChangesDue();
+  void GaveUpChangesDue();
+  // One tick of the pauses before a send that gave up goes again on its own.
+  void CountDownRetryPauses();
+  // Nothing is owed any more: a connect reads the ECU's configuration afresh, the program starts.
+  void ForgetDebts() { debts_ = {}; }
+  // A block that owes the ECU nothing leaves the changes not taken, however it came to that (the
+  // user put its words back, the ECU took them, a read brought them), and the status bar no longer
+  // says that its send failed. Only the first `exchangedPages` map pages are ever sent; the others
+  // owe nothing.
+  void ForgetChangesNoLongerOwed(int exchangedPages);
 
  private:
   friend class MainTimer;              // moves the link state; nothing else does
@@ -292,6 +310,11 @@ class EcuSession {
   std::uint64_t origin_ = 0;
   std::uint64_t wordsTakenFromEcu_ = 0;
   std::optional<EcuOrigin> originEcu_;  // the ECU whose configuration the working copy is
+  CnfBlock ecuCnf_{};
+  Cnf2Block ecuCnf2_{};
+  std::array<MapPage, kMapPages> ecuMapPages_{};
+  std::array<BlockDebt, kOwedBlocks> debts_{};
+  std::uint64_t sendsNotHeld_ = 0;
   ConfigChange pendingChange_;
   // The blocks as listeners were last told of them.
   CnfBlock toldCnf_{};

@@ -48,12 +48,9 @@ bool IsGroupPlatform(std::int32_t platform) {
   return std::find(std::begin(kGroup), std::end(kGroup), platform) != std::end(kGroup);
 }
 
-// Stores a value in a word and flags the word, telling whether the word changed.
-bool Store(std::int16_t& word, bool& modified, std::int16_t value) {
-  if (word == value) return false;
-  word = value;
-  modified = true;
-  return true;
+// Stores a value in a word, telling whether the word changed.
+bool Store(std::int16_t& word, std::int16_t value) {
+  return std::exchange(word, value) != value;
 }
 
 }  // namespace
@@ -71,8 +68,6 @@ void ApplyFactoryDefaults(EcuSession& session) {
   session.TakeOtherConfiguration();
   session.CNF = tables.cnf;
   session.CNF2 = tables.cnf2;
-  session.CNF_MODIFICADO.fill(true);
-  session.CNF2_MODIFICADO.fill(true);
   session.MapPages[0].fill(0);
   if (tables.clearsPages1And2) {
     session.MapPages[1].fill(0);
@@ -87,10 +82,9 @@ void ApplyFactoryDefaults(EcuSession& session) {
 
 bool SanitizeConfiguration(EcuSession& session) {
   auto& cnf = session.CNF;
-  auto& flags = session.CNF_MODIFICADO;
   bool changed = false;
   auto clamp = [&](int item, std::int16_t low, std::int16_t high) {
-    changed |= Store(cnf[item], flags[item], std::clamp(cnf[item], low, high));
+    changed |= Store(cnf[item], std::clamp(cnf[item], low, high));
   };
   clamp(kCnfInjectorFullPower, 1200, 7000);
   clamp(kCnfInjectorMinimumOn, 200, 4000);
@@ -98,20 +92,20 @@ bool SanitizeConfiguration(EcuSession& session) {
   std::int16_t& percent = cnf[kCnfInjectorVoltagePercent];
   std::int16_t& complement = cnf[kCnfInjectorVoltageComplement];
   if (!(percent >= 16 && complement >= 16 && percent + complement >= 60)) {
-    changed |= Store(percent, flags[kCnfInjectorVoltagePercent], 40);
-    changed |= Store(complement, flags[kCnfInjectorVoltageComplement], 60);
+    changed |= Store(percent, 40);
+    changed |= Store(complement, 60);
   }
 
   if (session.PlatformNumber == 0x35) {
     const std::uint32_t firmware = session.FirmwareVersion;
     if (firmware == 0x436 || firmware == 0x437) {
-      changed |= Store(cnf[kCnfTempredCorrectionAcDes], flags[kCnfTempredCorrectionAcDes],
+      changed |= Store(cnf[kCnfTempredCorrectionAcDes],
                        static_cast<std::int16_t>(cnf[kCnfTempredCorrectionAcDes] & 0xFF00));
-      changed |= Store(cnf[kCnfCorrDesaceleracion], flags[kCnfCorrDesaceleracion], 0);
+      changed |= Store(cnf[kCnfCorrDesaceleracion], 0);
     }
     if (firmware <= 0x444) {
-      changed |= Store(cnf[kCnfTempredCorrectionAcDes], flags[kCnfTempredCorrectionAcDes], 0);
-      changed |= Store(cnf[kCnfAccelerationCorrection], flags[kCnfAccelerationCorrection], 0);
+      changed |= Store(cnf[kCnfTempredCorrectionAcDes], 0);
+      changed |= Store(cnf[kCnfAccelerationCorrection], 0);
     }
   }
   return changed;
@@ -121,7 +115,7 @@ bool SanitizeConfiguration2(EcuSession& session) {
   if (session.PlatformNumber != 0x35 || session.FirmwareVersion >= 0x450) return false;
   bool changed = false;
   for (int item : {kCnf2AporteTinInicial, kCnf2AporteTinMaximo, kCnf2AporteRpmInicial, kCnf2AporteRpmFinal})
-    changed |= Store(session.CNF2[item], session.CNF2_MODIFICADO[item], 0);
+    changed |= Store(session.CNF2[item], 0);
   return changed;
 }
 
@@ -132,8 +126,6 @@ void NormalizePwmPercentages(EcuSession& session) {
   const int scaled = first * 100 / sum;
   session.CNF[kCnfInjectorVoltagePercent] = static_cast<std::int16_t>(scaled);
   session.CNF[kCnfInjectorVoltageComplement] = static_cast<std::int16_t>(100 - scaled);
-  session.CNF_MODIFICADO[kCnfInjectorVoltagePercent] = true;
-  session.CNF_MODIFICADO[kCnfInjectorVoltageComplement] = true;
   MarkConfigChanged(session);
 }
 

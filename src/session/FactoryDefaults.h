@@ -46,12 +46,12 @@ struct FactoryTables {
 };
 FactoryTables FactoryTablesFor(std::int32_t platformNumber);
 
-// Loads the factory tables of the session's PlatformNumber into CNF and CNF2 with every modified flag
-// set, clears the map pages and schedules configuration and pages 0-2 for sending.
+// Loads the factory tables of the session's PlatformNumber into CNF and CNF2, clears the map pages and
+// schedules configuration and pages 0-2 for sending.
 void ApplyFactoryDefaults(EcuSession& session);
 
 // Clamps the injector times, resets an implausible PWM pair and clears items that some firmware of
-// platform 0x35 does not accept. Changed words get their modified flag. True when anything changed;
+// platform 0x35 does not accept. True when anything changed;
 // the caller then calls MarkConfigChanged.
 bool SanitizeConfiguration(EcuSession& session);
 

@@ -103,17 +103,17 @@ void FileCommands::SendOnlyWhenAsked(const ShownEcu& chosenFor) {
   if (session_.DataConnection() == kNoConnection || !chosenFor.Changed(*link_, session_.DataConnection()))
     return;
   // Held while the user is asked: the question's wait lets the main timer run.
-  const std::int32_t config = std::exchange(session_.ConfigSendCountdown, 0);
-  std::array<std::int32_t, kMapPages> maps{};
+  const bool config = session_.TakeDueSend(OwedBlock::Configuration);
+  std::array<bool, kMapPages> maps{};
   for (int page = 0; page < kMapPages; ++page)
-    maps[static_cast<std::size_t>(page)] = std::exchange(session_.MapSendCountdown[page], 0);
+    maps[static_cast<std::size_t>(page)] = session_.TakeDueSend(MapPageOwed(page));
   const ShownEcu asked(*link_, session_.DataConnection());
   if (Ask(LoadMessageText(1071) + " " + EcuOnLineText(session_, *link_), MbYes | MbNo) != MrYes ||
       asked.Changed(*link_, session_.DataConnection()))
     return;
-  if (config != 0) MarkConfigChanged(session_);
+  if (config) MarkConfigChanged(session_);
   for (int page = 0; page < kMapPages; ++page)
-    if (maps[static_cast<std::size_t>(page)] != 0) MarkMapChanged(session_, page);
+    if (maps[static_cast<std::size_t>(page)]) MarkMapChanged(session_, page);
 }
 
 void FileCommands::Open() {

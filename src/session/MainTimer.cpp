@@ -135,15 +135,9 @@ bool MainTimer::SendDueChanges() {
     return false;
   session_.TimerBusy = true;  // no tick inside the sends' waits
   bool held = true;
-  if (session_.ConfigSendCountdown != 0) {
-    session_.ConfigSendCountdown = 0;
-    held = SendConfiguration(session_, comm_);
-  }
-  for (int page = 0; page < ExchangedMapPages(session_); ++page) {
-    if (session_.MapSendCountdown[page] == 0) continue;
-    session_.MapSendCountdown[page] = 0;
-    held = SendMapPage(session_, comm_, page) && held;
-  }
+  if (session_.TakeDueSend(OwedBlock::Configuration)) held = SendConfiguration(session_, comm_);
+  for (int page = 0; page < ExchangedMapPages(session_); ++page)
+    if (session_.TakeDueSend(MapPageOwed(page))) held = SendMapPage(session_, comm_, page) && held;
   session_.TimerBusy = false;
   return held;
 }
@@ -153,7 +147,7 @@ void MainTimer::ShowStatus(const std::string& text) {
 }
 
 std::string MainTimer::OnLineText() const {
-  return session_.SendFailed ? std::string(kSendFailedText) : LoadMessageText(1029);
+  return session_.SendFailed() ? std::string(kSendFailedText) : LoadMessageText(1029);
 }
 
 void MainTimer::ShowInterfaceVersion(std::uint32_t version) {
@@ -241,12 +235,12 @@ void MainTimer::HandleOnLine() {
   // A due configuration send goes first; the map's turn comes on a later tick. While the ECU has not
   // taken a change the status bar keeps saying so, through the sends that try it again.
   if (IsConfigSendDue(session_)) {
-    if (!session_.SendFailed) ShowStatus(kSendingConfiguration);
+    if (!session_.SendFailed()) ShowStatus(kSendingConfiguration);
     SendConfiguration(session_, comm_);
   } else {
     for (int page = 0; page < ExchangedMapPages(session_); ++page) {
       if (!IsMapSendDue(session_, page)) continue;
-      if (!session_.SendFailed) ShowStatus(MapSendingText(page));
+      if (!session_.SendFailed()) ShowStatus(MapSendingText(page));
       SendMapPage(session_, comm_, page);
     }
   }
@@ -294,13 +288,9 @@ bool MainTimer::ConnectSequenceSteps() {
   window.ResetLambdaLayout();
   // The working copy stays as it is until the read replaces it whole: a connect cut short leaves it,
   // the opened file and the unsaved mark as they were, and no window is shown a cleared block.
-  session_.ConfigSendCountdown = 0;
-  for (auto& countdown : session_.MapSendCountdown) countdown = 0;
-  session_.RefusedByLock = {};
-  session_.SendsGaveUp = {};
-  session_.GaveUpRetries = {};
+  // A new connection: nothing is due, and an earlier send's failure no longer applies.
+  session_.ForgetDebts();
   session_.SendInProgress = false;
-  session_.SendFailed = false;  // a new connection: an earlier send's failure no longer applies
 
   if (session_.Connection() == kNoConnection) return false;
 
@@ -353,7 +343,6 @@ bool MainTimer::ConnectSequenceSteps() {
     for (const int item : kSlowPlatformFilledItems) {
       if (session_.CNF[item] != 0) continue;
       session_.CNF[item] = kGenericFactoryCnf[static_cast<std::size_t>(item)];
-      session_.CNF_MODIFICADO[item] = true;
       MarkConfigChanged(session_);
     }
   }

@@ -72,16 +72,14 @@ TEST(AdjustmentPanel, StepsTheWorkingCopyAndShowsIt) {
 
   d.spSkinButton12->click();  // + 1 %
   EXPECT_EQ(session.CNF[4], 2000);
-  EXPECT_TRUE(session.CNF_MODIFICADO[4]);
   EXPECT_TRUE(session.ConfigUnsaved);
-  EXPECT_EQ(session.ConfigSendCountdown, 0);
-  session.CNF_MODIFICADO[4] = false;
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
+  const std::uint64_t revision = session.Changes.Revision(ConfigBlock::Cnf);
   d.spSkinButton12->click();  // at the limit: nothing at all
   EXPECT_EQ(session.CNF[4], 2000);
-  EXPECT_FALSE(session.CNF_MODIFICADO[4]);
+  EXPECT_EQ(session.Changes.Revision(ConfigBlock::Cnf), revision);
   d.spSkinButton14->click();  // + .05 mS
   EXPECT_EQ(session.CNF[3], 5000);
-  EXPECT_TRUE(session.CNF_MODIFICADO[3]);
   rig.board->RefreshConfigurationControls();
   EXPECT_EQ(d.GECORRECCION->Text(), "200");
   EXPECT_EQ(d.GESUMATI->Text(), "5.00");
@@ -94,7 +92,7 @@ TEST(AdjustmentPanel, StepsTheWorkingCopyAndShowsIt) {
   d.spSkinButton13->click();  // - .05 mS
   EXPECT_EQ(session.CNF[4], -25);
   EXPECT_EQ(session.CNF[3], 4950);
-  EXPECT_EQ(session.ConfigSendCountdown, kSendDelayTicks);
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, kSendDelayTicks);
   rig.board->RefreshConfigurationControls();
   EXPECT_EQ(d.GECORRECCION->Text(), "-2");
   EXPECT_EQ(d.GESUMATI->Text(), "4.95");

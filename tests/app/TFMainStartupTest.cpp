@@ -12,13 +12,9 @@ TEST(TFMainStartup, StartsWithTheGenericFactoryConfigurationAndNothingToSave) {
   EXPECT_TRUE(std::equal(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF.begin()));
   EXPECT_TRUE(std::equal(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2.begin()));
   for (const MapPage& page : session.MapPages) EXPECT_EQ(page, MapPage{});
-  EXPECT_TRUE(std::none_of(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO),
-                           [](bool flag) { return flag; }));
-  EXPECT_TRUE(std::none_of(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO),
-                           [](bool flag) { return flag; }));
   EXPECT_FALSE(session.ConfigUnsaved);
   EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
   EXPECT_EQ(session.PlatformNumber, 0);
-  EXPECT_EQ(session.ConfigSendCountdown, 0);
-  for (int countdown : session.MapSendCountdown) EXPECT_EQ(countdown, 0);
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
+  for (int page = 0; page < kMapPages; ++page) EXPECT_FALSE(session.SendDue(MapPageOwed(page)));
 }

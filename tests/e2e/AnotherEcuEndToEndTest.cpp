@@ -102,7 +102,8 @@ class AnotherEcuEndToEnd : public SerialRig {
   // On line, with nothing left to send, and the ECU holding the session's configuration.
   bool Settled() {
     const EcuSession& session = window->Session;
-    if (Connected() == kNoConnection || session.SendInProgress || session.ConfigSendCountdown != 0)
+    if (Connected() == kNoConnection || session.SendInProgress ||
+        session.Debt(OwedBlock::Configuration).dueInTicks != 0)
       return false;
     bool holds = false;
     OnEcu([&](sim::SimEcu& e) { holds = e.cnf == session.CNF && e.readCnf2() == session.CNF2; });
@@ -375,7 +376,7 @@ class AnotherEcuEndToEnd : public SerialRig {
           [&] {
             bool zero = false;
             OnEcu([&](sim::SimEcu& e) { zero = e.maps[0] == MapPage{}; });
-            return zero && window->Session.MapSendCountdown[0] == 0;
+            return zero && window->Session.Debt(OwedBlock::MapPage0).dueInTicks == 0;
           },
           kWait))
           << "the first car took the map";

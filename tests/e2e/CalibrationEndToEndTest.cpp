@@ -181,12 +181,12 @@ TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
   EXPECT_EQ(Wizard()->SGAutoProgress->value(), 100);
   Picture(Wizard(), "calibration-wizard-done.png");
 
-  // The re-reads after the end bring what the ECU changed into the session, unflagged.
+  // The re-reads after the end bring what the ECU changed into the session, owed to nobody.
   ASSERT_TRUE(WaitUntil([&] { return Wizard()->ConfigRereadCountdown() == 0; }, 120s));
   Settle();
   EXPECT_EQ(Session().CNF[20], 112);
   EXPECT_EQ(Session().CNF[21], 95);
-  EXPECT_TRUE(std::ranges::none_of(Session().CNF_MODIFICADO, [](bool flag) { return flag; }));
+  EXPECT_FALSE(Session().OwesConfiguration());
   EXPECT_TRUE(CloseAccepted());
 }
 

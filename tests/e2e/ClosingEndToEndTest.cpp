@@ -42,7 +42,7 @@ class ClosingEndToEnd : public ProgramRig {
   void ConfirmChange() {
     Session().CNF[5] = 321;
     MarkConfigChanged(Session());
-    ASSERT_NE(Session().ConfigSendCountdown, 0);
+    ASSERT_NE(Session().Debt(OwedBlock::Configuration).dueInTicks, 0);
   }
 
   EcuSession& Session() { return window->Session; }
@@ -98,9 +98,9 @@ class ClosingEndToEnd : public ProgramRig {
     StartOnLine();
     window->show();
     AnswerBoxes();
-    const std::uint64_t notHeldBefore = Session().SendsNotHeld;
+    const std::uint64_t notHeldBefore = Session().SendsNotHeld();
     promptAnswered = [this, notHeldBefore] {
-      return Session().SendsNotHeld != notHeldBefore && !Session().SendInProgress;
+      return Session().SendsNotHeld() != notHeldBefore && !Session().SendInProgress;
     };
     device.setIgnoreWrites(failure == SendFailure::EcuKeepsItsBlock);
     if (failure == SendFailure::LinkDrops) {

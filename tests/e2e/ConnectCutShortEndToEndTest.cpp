@@ -36,7 +36,8 @@ TEST_P(ConnectCutShort, LeavesTheWorkingCopyTheFileAndTheUnsavedMarkAsTheyWere) 
   Session().CNF[kCnfAddedTime] = 123;  // an unsaved change as well
   MarkConfigChanged(Session());
   Settle();
-  ASSERT_TRUE(WaitUntil([&] { return Session().MapSendCountdown[0] == 0 && !Session().SendInProgress; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress; }));
   const EcuSession::FileContent before = Session().ContentForFile();
 
   // It comes back holding another configuration, which a completed connect would take.

@@ -178,7 +178,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   board->Adjustments().spSkinButton14->click();  // + .05 mS
   board->Adjustments().spSkinButton14->click();  // at the limit: nothing
   EXPECT_EQ(session.CNF[3], 5000);
-  EXPECT_EQ(session.ConfigSendCountdown, 0);
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
   EXPECT_TRUE(WaitUntil([&] { return board->Adjustments().GESUMATI->Text() == "5.00"; }));
   PumpFor(600ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);

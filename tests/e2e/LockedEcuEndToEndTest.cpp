@@ -320,7 +320,7 @@ TEST_P(CalibrationBesideAWaitingChange, TheCalibrationIsTakenAndTheChangeGoesOut
     Settle();
     EXPECT_EQ(Session().CNF, EcuCnf()) << "the working copy is the ECU's again";
     EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line") << "nothing is owed to the ECU";
-    EXPECT_FALSE(Session().RefusedByLock.Any());
+    EXPECT_FALSE(Session().HoldsChangesNotTaken());
   }
   const std::int16_t wanted = Session().CNF[kCnfCorrection];
 

@@ -189,7 +189,8 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   editor->SBMapeoMas5->click();
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
   EXPECT_EQ(Session().MapPages[0], third);
-  EXPECT_TRUE(WaitUntil([&] { return EcuMap() == third && Session().MapSendCountdown[0] == 0; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return EcuMap() == third && Session().Debt(OwedBlock::MapPage0).dueInTicks == 0; }));
 }
 
 TEST_F(MapEditorEndToEnd, F10TogglesTheFuelAndTheEditorStaysOpen) {

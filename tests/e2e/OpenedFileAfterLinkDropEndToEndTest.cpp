@@ -25,9 +25,11 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
 
   // Waits until no configuration or map send is due or running.
   void SettleSends() {
-    ASSERT_TRUE(WaitUntil([&] { return Session().MapSendCountdown[0] == 0 && !Session().SendInProgress; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress; }));
     Settle();
-    ASSERT_TRUE(WaitUntil([&] { return Session().MapSendCountdown[0] == 0 && !Session().SendInProgress; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress; }));
   }
 
   void Make(Change change) {

@@ -95,7 +95,7 @@ class PageRig : public ProgramRig {
           const int nowReads = CnfReads();
           const int nowWrites = CnfWrites();
           if (nowReads != reads || nowWrites != writes || Session().SendInProgress ||
-              Session().ConfigSendCountdown != 0) {
+              Session().Debt(OwedBlock::Configuration).dueInTicks != 0) {
             reads = nowReads;
             writes = nowWrites;
             quiet.start();

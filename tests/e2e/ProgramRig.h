@@ -81,8 +81,10 @@ class ProgramRig : public testing::Test {
     device.attachEcu(0, ecu);
     Start();
     ASSERT_TRUE(OnLine());
-    ASSERT_TRUE(WaitUntil(
-        [this] { return !window->Session.SendInProgress && window->Session.ConfigSendCountdown == 0; }));
+    ASSERT_TRUE(WaitUntil([this] {
+      return !window->Session.SendInProgress &&
+             window->Session.Debt(OwedBlock::Configuration).dueInTicks == 0;
+    }));
   }
 
   void Ecu(int channel, const std::function<void(sim::SimEcu&)>& change) {

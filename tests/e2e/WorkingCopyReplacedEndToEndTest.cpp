@@ -288,7 +288,8 @@ TEST_F(WorkingCopyReplaced, AFileAReferenceOrTheFactoryDefaultsEndTheWindowsReco
       ASSERT_TRUE(Activated(editor));
       PumpFor(200ms);
       editor->SBResetMapa->click();
-      ASSERT_TRUE(WaitUntil([&] { return EcuMap() == MapPage{} && Session().MapSendCountdown[0] == 0; }));
+      ASSERT_TRUE(WaitUntil(
+          [&] { return EcuMap() == MapPage{} && Session().Debt(OwedBlock::MapPage0).dueInTicks == 0; }));
     } else {
       ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
       auto* basic = PageNamed<TFConfiguracion>("FConfiguracion");
@@ -370,8 +371,10 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAMapStepMadeAsTheConnectEnds) {
   EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(int(Session().MapPages[0][cell]), 7);
   EXPECT_EQ(Session().MapPages[0], read);
-  EXPECT_TRUE(WaitUntil([&] { return EcuMap() == read && Session().MapSendCountdown[0] == 0; }))
-      << "at the ECU: " << int(EcuMap()[cell]);
+  EXPECT_TRUE(WaitUntil([&] {
+    return EcuMap() == read && Session().Debt(OwedBlock::MapPage0).dueInTicks == 0;
+  })) << "at the ECU: "
+      << int(EcuMap()[cell]);
 }
 
 // Ctrl+F5 as soon as the ECU is on line (platform 0x16, which has no grey wire): the two grey-wire

@@ -76,7 +76,6 @@ TEST_F(AdvancedIdPageTest, TheLoadRepairsWhatItsListsCannotShowAndSchedulesTheRe
     SCOPED_TRACE(row.what);
     SetCylinders(row.cylinders);
     session.CNF2[row.word] = std::int16_t(row.before);
-    session.CNF2_MODIFICADO = {};
     marks = 0;
     Open(*page);
     EXPECT_EQ(session.CNF2[row.word], row.after);
@@ -84,7 +83,6 @@ TEST_F(AdvancedIdPageTest, TheLoadRepairsWhatItsListsCannotShowAndSchedulesTheRe
       EXPECT_EQ((page.get()->*row.box)->currentText().toStdString(), row.shown);
     }
     const bool repaired = row.after != row.before;
-    EXPECT_EQ(session.CNF2_MODIFICADO[row.word], repaired);
     EXPECT_EQ(marks, repaired ? 1 : 0);
     page->SBCancelar->click();
     EXPECT_EQ(session.CNF2[row.word], row.after) << "Cancel keeps a repair";
@@ -141,7 +139,6 @@ TEST_F(AdvancedIdPageTest, APackedByteSnapsToWhatItCanHoldAndKeepsTheOtherByte) 
     EXPECT_EQ(std::uint16_t(session.CNF2[row.word]), row.stored);
     EXPECT_EQ(slider->value(), row.shownPosition);
     EXPECT_EQ(ReadOut(slider), row.readOut);
-    EXPECT_TRUE(session.CNF2_MODIFICADO[row.word]);
     EXPECT_GE(marks, 1);
     page->SBAceptar->click();
   }

@@ -92,11 +92,9 @@ TEST_F(AdvancedPageTest, TheConmutationSpeedIsBroughtToATableSpeed) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
     session.CNF2[kCnf2VelocidadCambioSustitucion] = static_cast<std::int16_t>(row.word);
-    session.CNF2_MODIFICADO.fill(false);
     marks = 0;
     Open(*advanced);
     EXPECT_EQ(session.CNF2[kCnf2VelocidadCambioSustitucion], row.stored);
-    EXPECT_EQ(session.CNF2_MODIFICADO[kCnf2VelocidadCambioSustitucion], row.stored != row.word);
     EXPECT_EQ(advanced->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION->currentText().toStdString(), row.shown);
     EXPECT_EQ(marks, 0) << "a flag only, no send of its own";
   }
@@ -130,8 +128,6 @@ TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
   expected[kCnfOptions] = kCnfOptionShowPetrolOutsideRange;
   EXPECT_EQ(session.CNF, expected);
   EXPECT_EQ(session.CNF2, before2);
-  for (std::size_t i = 0; i < kCnfWords; ++i)
-    EXPECT_EQ(session.CNF_MODIFICADO[i], i == kCnfOptions) << "CNF " << i;
   EXPECT_EQ(marks, 1) << "the cleared bit 13 is sent";
 
   EXPECT_EQ(advanced->SGRPMMinima->currentText(), "No Limit");
@@ -155,13 +151,11 @@ TEST_F(AdvancedPageTest, TheLoadClearsThePetrolAddOnOnlyWhereTheFirmwareLacksIt)
     session.Unit1.LiveFirmwareVersion = static_cast<std::uint16_t>(firmware);
     liveFirmware = static_cast<std::int16_t>(firmware);
     session.CNF[kCnfOptions] = static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange);
-    session.ClearModifiedFlags();
     marks = 0;
     Open(*advanced);
     EXPECT_EQ(session.CNF[kCnfOptions],
               cleared ? kCnfOptionShowPetrolOutsideRange
                       : static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange));
-    EXPECT_EQ(session.CNF_MODIFICADO[kCnfOptions], cleared);
     EXPECT_EQ(marks, cleared ? 1 : 0);
     advanced->SBAceptar->click();
   }
@@ -178,7 +172,6 @@ TEST_F(AdvancedPageTest, CancelGivesBackEveryWordThePageWroteInBothBlocks) {
 
   advanced->SBCancelar->click();
   EXPECT_EQ(marks, 0) << "nothing changed, nothing written";
-  EXPECT_FALSE(session.CNF2_MODIFICADO[kCnf2MapMin]);
 
   Open(*advanced);
   Choose(advanced->SGRPMMinima, 3);      // 550
@@ -194,8 +187,6 @@ TEST_F(AdvancedPageTest, CancelGivesBackEveryWordThePageWroteInBothBlocks) {
   EXPECT_EQ(marks, 4);
 
   session.CNF[kCnfCorrection] = 77;  // another writer's word
-  session.CNF_MODIFICADO.fill(false);
-  session.CNF2_MODIFICADO.fill(false);
   Press(advanced.get(), Qt::Key_Escape);
   EXPECT_FALSE(advanced->isVisible());
   EXPECT_EQ(session.CNF[kCnfMinimumSpeed], 800);
@@ -204,8 +195,6 @@ TEST_F(AdvancedPageTest, CancelGivesBackEveryWordThePageWroteInBothBlocks) {
   EXPECT_EQ(session.CNF2[kCnf2EmulacionMap], -50);
   EXPECT_EQ(session.CNF2[kCnf2ReduccionEmuTps1], 30);
   EXPECT_EQ(session.CNF[kCnfCorrection], 77);
-  for (const int k : {kCnf2MapMin, kCnf2EmulacionMap, kCnf2ReduccionEmuTps1})
-    EXPECT_TRUE(session.CNF2_MODIFICADO[k]) << "CNF2 " << k;
   EXPECT_EQ(marks, 5);
 }
 
@@ -221,7 +210,6 @@ TEST_F(AdvancedPageTest, TheGreyWireBoxesStayExclusiveAndTheProbeStopsTheMapEmul
   advanced->RB_QZ48_EMULA_SONDA->click();
   EXPECT_FALSE(advanced->RB_QZ48_EMULA_MAP->isChecked());
   EXPECT_EQ(static_cast<std::uint16_t>(session.CNF[kCnfOptions]), kCnfOptionGreyWireEmulatesProbe);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfOptions]);
   EXPECT_EQ(marks, 1);
   EXPECT_TRUE(advanced->SS_CNF2_EMULACION_MAP->isEnabled()) << "until the next tick";
   Tick();
@@ -243,8 +231,6 @@ TEST_F(AdvancedPageTest, TheSensorTypeSetsTheThresholdsAndTheLevelButton) {
   Choose(advanced->CBSensorType, 1);
   EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0x140A);
   EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 0x281E);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfLevelThresholds01]);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfLevelThresholds23]);
   EXPECT_EQ(marks, 1);
   ASSERT_TRUE(advanced->SBLevelSensorConf->isEnabled());
   advanced->SBLevelSensorConf->click();

@@ -41,7 +41,6 @@ TEST_F(BasicPageTest, ChoicesFillTheirPresetsAndShowTheCustomButtons) {
     Choose((*basic).*row.list, row.item);
     for (const auto& [index, value] : row.words) {
       EXPECT_EQ(session.CNF[index], value) << "CNF " << index;
-      EXPECT_TRUE(session.CNF_MODIFICADO[index]) << "CNF " << index;
     }
     EXPECT_EQ(basic->SBConfiguracionInyector->isVisibleTo(basic.get()), row.injectorButton);
     EXPECT_EQ(basic->SBConfiguracionMAP->isVisibleTo(basic.get()), row.mapButton);
@@ -57,7 +56,6 @@ TEST_F(BasicPageTest, TheNtc3kSensorIsRefusedBelowFirmware379) {
   for (const Row row : {Row{0x378, false}, Row{0, false}, Row{0x379, true}}) {
     SCOPED_TRACE(row.firmware);
     session.CNF[kCnfWaterTemperatureSensor] = 1;
-    session.CNF_MODIFICADO.fill(false);
     session.FirmwareVersion = row.firmware;
     main.messages.clear();
     marks = 0;
@@ -72,7 +70,6 @@ TEST_F(BasicPageTest, TheNtc3kSensorIsRefusedBelowFirmware379) {
       EXPECT_EQ(main.messages[0].title, "Sensor no admitido");
       EXPECT_EQ(main.messages[0].buttons, MbOk);
       EXPECT_EQ(session.CNF[kCnfWaterTemperatureSensor], 1);
-      EXPECT_FALSE(session.CNF_MODIFICADO[kCnfWaterTemperatureSensor]);
       EXPECT_EQ(basic->SGSensorTemperaturaAgua->currentIndex(), 1);
       EXPECT_EQ(marks, 0);
     }
@@ -106,7 +103,6 @@ TEST_F(BasicPageTest, TheClosedLoopBoxNeedsFirmware300OnAnObdPlatform) {
   Open(*basic);
   basic->CB_ConmutarEnLazoCerrado->click();
   EXPECT_EQ(session.CNF2[kCnf2ObdOptions], 0x0081);
-  EXPECT_TRUE(session.CNF2_MODIFICADO[kCnf2ObdOptions]);
 }
 
 TEST_F(BasicPageTest, TheEngineTypeShowsOrClosesTheVEnginePage) {
@@ -123,13 +119,11 @@ TEST_F(BasicPageTest, TheEngineTypeShowsOrClosesTheVEnginePage) {
   ASSERT_EQ(session.CNF[kCnfVEngineInjector1 + 2], 101);
 
   marks = 0;
-  session.CNF_MODIFICADO.fill(false);
   basic->FormReturn();
   Choose(basic->SGTipoMotor, kInLine);
   EXPECT_FALSE(vEngine->isVisible());
   for (int k = 0; k < kCnfVEngineInjectors; ++k) {
     EXPECT_EQ(session.CNF[kCnfVEngineInjector1 + k], 0) << "injector " << k + 1;  // not its Cancel
-    EXPECT_TRUE(session.CNF_MODIFICADO[kCnfVEngineInjector1 + k]);
   }
   EXPECT_EQ(marks, 1);
   // The V-engine page opened from this page: what it kept is this page's to give back too.

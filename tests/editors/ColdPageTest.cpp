@@ -65,7 +65,6 @@ TEST_F(ColdPageTest, TheLoadShowsSignedBytesAndAMoveStoresItsByte) {
     SCOPED_TRACE(row.shown);
     row.slider->setValue(row.position);
     EXPECT_EQ(static_cast<std::uint16_t>(session.CNF[row.word]), row.expected);
-    EXPECT_TRUE(session.CNF_MODIFICADO[row.word]);
     EXPECT_EQ(Text(row.readOut), row.shown);
   }
   EXPECT_EQ(marks, 4);
@@ -95,8 +94,6 @@ TEST_F(ColdPageTest, TheResetsZeroTheirWordsAndShowIt) {
   EXPECT_EQ(Words(), (std::array<std::int16_t, 3>{}));
   EXPECT_EQ(cold->SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->value(), 0);
   EXPECT_EQ(marks, 2);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfTempredCorrectionLimits]);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfTempredCorrectionAcDes]);
 }
 
 TEST_F(ColdPageTest, TheDecelerationSliderIsGatedByFirmwareAndPlatform) {
@@ -123,7 +120,6 @@ TEST_F(ColdPageTest, CancelGivesBackOnlyTheWordsThePageChanged) {
   Open(*cold);
   cold->SBCancelar->click();
   EXPECT_EQ(marks, 0) << "no change, nothing written";
-  EXPECT_FALSE(session.CNF_MODIFICADO[kCnfTempredCorrection]);
 
   Open(*cold);
   session.CNF[5] = 1234;  // another window's edit, outside the page's words
@@ -132,7 +128,6 @@ TEST_F(ColdPageTest, CancelGivesBackOnlyTheWordsThePageChanged) {
   cold->SBCancelar->click();
   EXPECT_EQ(Words(), (std::array{Word(40, 25), Word(60, -10), Word(80, -35)}));
   EXPECT_EQ(session.CNF[5], 1234);
-  EXPECT_FALSE(session.CNF_MODIFICADO[kCnfTempredCorrectionLimits]);
   EXPECT_EQ(marks, 1);
 }
 
@@ -152,7 +147,7 @@ TEST_F(ColdPageTest, ItRereadsOnlyAfterADropAndCancelThenKeepsTheEcuWords) {
     SetWords(Word(5, 6), Word(7, 8), Word(9, 10));
     session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2});
   }
-  session.ConfigSendCountdown = 0;
+  session.TakeDueSend(OwedBlock::Configuration);
   duringRead = [&] { SetWords(Word(5, 6), Word(7, 8), Word(9, 10)); };
   cold->Timer1Timer();
   cold->Timer1Timer();

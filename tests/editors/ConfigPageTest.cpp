@@ -47,10 +47,8 @@ TEST_F(ConfigPageTest, ChoosingAPresetWritesItsWordsAtOnceInOneEdit) {
   const std::vector<int> rail{200, 200, 4000, 30000, 44, 56};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(session.CNF[kCnfInjectorPoweredDelay + i], rail[i]) << "CNF " << 5 + i;
-    EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectorPoweredDelay + i]);
   }
   EXPECT_EQ(session.CNF[kCnfGasInjectorType], kRail);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfGasInjectorType]);
   EXPECT_FALSE(basic->SBConfiguracionInyector->isVisibleTo(basic.get()));
   EXPECT_EQ(marks, 1);
   EXPECT_TRUE(session.ConfigUnsaved);
@@ -92,7 +90,6 @@ TEST_F(ConfigPageTest, CloseReasonsKeepOrGiveBackExactlyThePagesWords) {
     Choose(basic->SG_CNF2_DIAMETRO_PICOS, 0);
     session.CNF[kCnfCorrection] = 77;  // the dashboard's "+" meanwhile
     const CnfBlock edited = session.CNF;
-    session.CNF_MODIFICADO.fill(false);
     marks = 0;
 
     row.close(*basic);
@@ -104,9 +101,6 @@ TEST_F(ConfigPageTest, CloseReasonsKeepOrGiveBackExactlyThePagesWords) {
       expected[kCnfCorrection] = 77;
       EXPECT_EQ(session.CNF, expected);
       EXPECT_EQ(session.CNF2[kCnf2DiametroPicos], 2000);
-      EXPECT_TRUE(session.CNF_MODIFICADO[kCnfGasInjectorType]);
-      EXPECT_TRUE(session.CNF2_MODIFICADO[kCnf2DiametroPicos]);
-      EXPECT_FALSE(session.CNF_MODIFICADO[kCnfCorrection]);
       EXPECT_EQ(marks, 1);
     } else {
       EXPECT_EQ(session.CNF, edited);
@@ -336,8 +330,6 @@ TEST_F(ConfigPageTest, TheLoadWritesOnlyItsSilentRepairs) {
     session.CNF[row.word] = row.value;
     session.CNF[kCnfOptions] = 0x0201;
     session.CNF2[kCnf2ObdOptions] = 0x0080;
-    session.CNF_MODIFICADO.fill(false);
-    session.CNF2_MODIFICADO.fill(false);
     marks = 0;
     Open(*basic);
     EXPECT_EQ(session.CNF[row.word], row.repaired);
@@ -345,8 +337,6 @@ TEST_F(ConfigPageTest, TheLoadWritesOnlyItsSilentRepairs) {
     EXPECT_TRUE(basic->CBUsarMAP->isChecked());
     EXPECT_TRUE(basic->CB_ConmutarEnLazoCerrado->isChecked());
     EXPECT_EQ(session.CNF[kCnfOptions], 0x0201);
-    EXPECT_EQ(session.CNF_MODIFICADO, decltype(session.CNF_MODIFICADO){});
-    EXPECT_EQ(session.CNF2_MODIFICADO, decltype(session.CNF2_MODIFICADO){});
     EXPECT_EQ(marks, 0);
     basic->SBAceptar->click();
   }
@@ -357,7 +347,6 @@ TEST_F(ConfigPageTest, UntickingABitBoxClearsOnlyItsBit) {
   Open(*basic);
   basic->CBUsarMAP->click();
   EXPECT_EQ(session.CNF[kCnfOptions], 0x0001);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfOptions]);
   EXPECT_EQ(marks, 1);
 }
 
@@ -410,7 +399,7 @@ TEST_F(ConfigPageTest, ARereadWaitsForTheSendAndCancelStillGivesBackThePagesWord
   duringRead = [&] { session.CNF[kCnfLambda2Type] = 6; };  // a word the page left, as the ECU has it
   basic->Timer1Timer();
   EXPECT_EQ(reads, 0) << "the change is still to be sent";
-  session.ConfigSendCountdown = 0;  // the main timer has sent it
+  session.TakeDueSend(OwedBlock::Configuration);  // the main timer has sent it
   basic->Timer1Timer();
   ASSERT_EQ(reads, 1);
   EXPECT_EQ(basic->SGTipoSonda2->currentIndex(), 6);
@@ -431,13 +420,11 @@ TEST_F(ConfigPageTest, RefillingTheListsReselectsWithoutWriting) {
   Choose(basic->SGTipoSonda2, 3);
   session.CNF[kCnfChangeOverDelay] = 300;  // as a file could bring it: the refill repairs nothing
   const CnfBlock before = session.CNF;
-  session.CNF_MODIFICADO.fill(false);
   marks = 0;
 
   basic->FillCombos();
 
   EXPECT_EQ(session.CNF, before);
-  EXPECT_EQ(session.CNF_MODIFICADO, decltype(session.CNF_MODIFICADO){});
   EXPECT_EQ(marks, 0);
   EXPECT_EQ(basic->SGTipoSistemaEncendido->currentText(), "3 Cylinders");
   EXPECT_EQ(basic->SGTiempoInicial->currentText(), "240");

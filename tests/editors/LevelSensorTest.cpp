@@ -43,21 +43,18 @@ TEST_F(LevelSensorTest, ThresholdsShowInTenthsAndAMoveRebuildsItsWord) {
   level->SS_LEVEL[1]->setValue(35);
   EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 10 + 35 * 256);
   EXPECT_EQ(level->GE_LEVEL[1]->text(), "3.50");
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfLevelThresholds01]);
-  EXPECT_FALSE(session.CNF_MODIFICADO[kCnfLevelThresholds23]);
+  EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 30 + 40 * 256);
   EXPECT_EQ(marks, 1);
 
   level->SS_LEVEL[3]->setValue(5);  // below the threshold before it: kept as it is
   EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 30 + 5 * 256);
 
   level->SBAceptar->click();
-  session.CNF_MODIFICADO.fill(false);
   Open(*level);  // opened again: Cancel gives back only what moved since
   level->SS_LEVEL[0]->setValue(12);
   level->SBCancelar->click();
   EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 10 + 35 * 256);
   EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 30 + 5 * 256);
-  EXPECT_FALSE(session.CNF_MODIFICADO[kCnfLevelThresholds23]);
 }
 
 TEST_F(LevelSensorTest, UsableOnlyWithBothWordsAndFirmware132OnLine) {

@@ -182,13 +182,12 @@ TEST_F(MapAnalysisViewTest, SlidersEditTheirWordsAndTheEditorsCancelRestoresThem
   editor.FormActivate();
   view.LoadAnalysisSettings();
   EXPECT_EQ(view.Sliders[0].slider->value(), 50);
-  EXPECT_FALSE(session.CNF2_MODIFICADO[kCnf2SamplesToAnalize]);
+  EXPECT_EQ(session.CNF2[kCnf2SamplesToAnalize], 50) << "the load writes nothing";
 
   view.Sliders[0].slider->setValue(120);
   view.Sliders[1].slider->setValue(40);
   EXPECT_EQ(session.CNF2[kCnf2SamplesToAnalize], 120);
   EXPECT_EQ(session.CNF2[kCnf2CorrectionCellMax], 40);
-  EXPECT_TRUE(session.CNF2_MODIFICADO[kCnf2CorrectionCellMax]);
   EXPECT_TRUE(session.ConfigUnsaved);
   EXPECT_EQ(view.Sliders[1].readOut->text(), plat::FloatToStrF(4.0, plat::ffFixed, 4, 1));
 

@@ -71,7 +71,7 @@ class MapEditorTest : public ::testing::Test {
     QWidget* target = editor->focusWidget() ? editor->focusWidget() : editor.get();
     QApplication::sendEvent(target, &press);
   }
-  bool MapMarked() const { return session.MapSendCountdown[0] != 0; }
+  bool MapMarked() const { return session.SendDue(OwedBlock::MapPage0); }
   // The working configuration's map replaced, as a read from the ECU or an opened file tells it.
   void ReplaceMap(const MapPage& page) {
     EcuSession::ConfigOperation operation(session);
@@ -392,7 +392,6 @@ TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
             "Additional Correction Adjustments - Feature not available");
   EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], 0);
   EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], 0);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfAccelerationCorrection]);
   EXPECT_EQ(marks, 1);
 
   // Off line: the cut-off read-out is empty, the add-on box off, the other two editable.
@@ -452,14 +451,13 @@ TEST_F(MapEditorTest, CancelGivesBackTheMapAndTheWordsAndOkKeepsThem) {
   editor->Limits->spSkinButton4->click();
   editor->Limits->SS_CNF_CORR_DESACELERACION->setValue(-100);
   ASSERT_EQ(Byte(1, 1), 0);
-  session.MapSendCountdown[0] = 0;
+  session.TakeDueSend(OwedBlock::MapPage0);
   marks = 0;
   Key(Qt::Key_Escape);
   EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(session.MapPages[0], map);
   EXPECT_EQ(session.CNF, cnf);
   EXPECT_EQ(session.CNF2, cnf2);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectionLimitRpm]);
   EXPECT_TRUE(MapMarked());
   EXPECT_EQ(marks, 1);
 
@@ -532,7 +530,7 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
       editor->Timer1Timer();
       SelectMapCells(3, 3, 3, 3);
       c.bringTheReadMap();
-      session.MapSendCountdown[0] = 0;
+      session.TakeDueSend(OwedBlock::MapPage0);
       if (cancel) {
         editor->SBCancelar->click();
         EXPECT_EQ(Byte(3, 3), 40);
@@ -558,7 +556,7 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
   SelectMapCells(3, 3, 3, 3);
   editor->SBMapeoMas5->click();
   EXPECT_EQ(Byte(3, 3), 45);
-  session.MapSendCountdown[0] = 0;
+  session.TakeDueSend(OwedBlock::MapPage0);
   editor->SBCancelar->click();
   EXPECT_EQ(session.MapPages[0], read);
   EXPECT_TRUE(MapMarked());

@@ -127,13 +127,11 @@ TEST_F(ObdSettingsPageTest, CancelGivesBackWord37OnlyWhenThePageChangedIt) {
   Open(*obd);
   obd->SBCancelar->click();
   EXPECT_EQ(marks, 0);
-  EXPECT_FALSE(session.CNF2_MODIFICADO[kCnf2ObdOptions]);
 
   Open(*obd);
   obd->SBUseShortTermFuelCorrection->click();
   obd->SBCancelar->click();
   EXPECT_EQ(Word37(), 0x0001);
-  EXPECT_TRUE(session.CNF2_MODIFICADO[kCnf2ObdOptions]);
   EXPECT_EQ(marks, 2);
 
   // The ECU's configuration replaces the working copy while the page is open: that is what Cancel

@@ -46,11 +46,10 @@ TEST_F(SliderBindingTest, LoadShowsThePartAndAMoveWritesOnlyItsPart) {
   EXPECT_EQ(probe.shownSigned, -30);
   EXPECT_EQ(probe.stepped->value(), 60);
   EXPECT_EQ(marks, 0);
-  EXPECT_FALSE(session.CNF_MODIFICADO[77]);
+  EXPECT_EQ(session.CNF[77], static_cast<std::int16_t>(0xE2'05));
 
   probe.signedByte->setValue(25);
   EXPECT_EQ(session.CNF[77], 0x19'05);
-  EXPECT_TRUE(session.CNF_MODIFICADO[77]);
   EXPECT_EQ(probe.shownSigned, 25);
   EXPECT_EQ(marks, 1);
 

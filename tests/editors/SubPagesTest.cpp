@@ -33,7 +33,6 @@ TEST_F(SubPagesTest, TheInjectorSubPageShowsItsWords) {
     session.CNF[kCnfInjectorVoltageComplement] = row.complement;
     session.CNF[kCnfInjectorMaximumOn] = static_cast<std::int16_t>(45000);
     session.CNF[kCnfInjectorFullPower] = 7001;
-    session.CNF_MODIFICADO.fill(false);
     marks = 0;
     Open(*injector);
     EXPECT_EQ(injector->SGPorcentajePWM->currentText().toStdString(), row.shown);
@@ -41,7 +40,6 @@ TEST_F(SubPagesTest, TheInjectorSubPageShowsItsWords) {
     EXPECT_EQ(session.CNF[kCnfInjectorVoltageComplement], row.complementAfter);
     EXPECT_EQ(injector->SGTiempoMaximo->currentText(), "45");
     EXPECT_EQ(injector->SGTiempoAPleno->currentIndex(), -1);
-    EXPECT_EQ(session.CNF_MODIFICADO, decltype(session.CNF_MODIFICADO){});
     EXPECT_EQ(marks, 0);
     EXPECT_FALSE(injector->SBAceptar->isEnabled());
     injector->SBCancelar->click();
@@ -53,8 +51,6 @@ TEST_F(SubPagesTest, ChoosingAPercentageWritesThePairAndEnablesOk) {
   Choose(injector->SGPorcentajePWM, injector->SGPorcentajePWM->findText("48"));
   EXPECT_EQ(session.CNF[kCnfInjectorVoltagePercent], 48);
   EXPECT_EQ(session.CNF[kCnfInjectorVoltageComplement], 52);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectorVoltagePercent]);
-  EXPECT_TRUE(session.CNF_MODIFICADO[kCnfInjectorVoltageComplement]);
   EXPECT_EQ(marks, 1);
   EXPECT_TRUE(injector->SBAceptar->isEnabled());
   Choose(injector->SGTiempoMaximo, 5);

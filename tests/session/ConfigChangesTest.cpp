@@ -99,7 +99,6 @@ TEST(ConfigChanges, EachOperationRaisesWhatItChangedOnce) {
       {"a CNF2 edit",
        [](EcuSession& session, const TempFolder&) {
          session.CNF2[kCnf2MapMin] = 900;
-         session.CNF2_MODIFICADO[kCnf2MapMin] = true;
          MarkConfigChanged(session);
        },
        0,
@@ -155,7 +154,6 @@ TEST(ConfigChanges, AReadFromTheEcuReplacesAndADebouncedSendRaisesNothing) {
 
   rig.loop.advance(Ms(1000));
   rig.session.CNF[kCnfInjectorPoweredDelay] = -300;
-  rig.session.CNF_MODIFICADO[kCnfInjectorPoweredDelay] = true;
   MarkConfigChanged(rig.session);
   Recorder send(rig.session);
   rig.loop.advance(Ms(3000));

@@ -16,8 +16,6 @@ namespace {
 void FillSession(EcuSession& session, std::int16_t word, std::uint8_t byte) {
   std::fill(std::begin(session.CNF), std::end(session.CNF), word);
   std::fill(std::begin(session.CNF2), std::end(session.CNF2), word);
-  std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), true);
-  std::fill(std::begin(session.CNF2_MODIFICADO), std::end(session.CNF2_MODIFICADO), true);
   for (auto& page : session.MapPages) page.fill(byte);
 }
 
@@ -48,10 +46,8 @@ TEST(ConfigRead, AConstantEcuIsTakenAtTheFourthReadOfEachBlockWithExactWaits) {
     EXPECT_EQ(rig.session.MapPages[0], ecu.maps[0]);
     EXPECT_EQ(rig.session.MapPages[1], MapPage{}) << "pages 1 and 2 are exchanged with no ECU";
     EXPECT_EQ(rig.session.MapPages[2], MapPage{});
-    EXPECT_EQ(std::count(std::begin(rig.session.CNF_MODIFICADO), std::end(rig.session.CNF_MODIFICADO), true),
-              0);
-    EXPECT_EQ(
-        std::count(std::begin(rig.session.CNF2_MODIFICADO), std::end(rig.session.CNF2_MODIFICADO), true), 0);
+    EXPECT_FALSE(rig.session.OwesConfiguration());
+    EXPECT_FALSE(rig.session.OwesMapPage(0));
 
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2), 4);
@@ -93,7 +89,7 @@ TEST(ConfigRead, ABlockIsTakenOnlyWhenTwoSuccessiveReadsAgreeFromTheFourthOn) {
     EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
     EXPECT_EQ(rig.session.CNF[5], c.word5);
     EXPECT_EQ(rig.session.CNF[6], c.taken ? 16 : -1) << "a block that never agreed leaves CNF as it was";
-    EXPECT_EQ(rig.session.CNF_MODIFICADO[0], !c.taken);
+    EXPECT_EQ(rig.session.CNF[0] != rig.session.EcuCnf()[0], !c.taken) << "the word is owed while not read";
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), c.reads);
     EXPECT_EQ(rig.device.count(usb::kRequestRefreshConfig), c.refreshes);
   }
@@ -134,7 +130,7 @@ TEST(ConfigRead, AReadThatLosesTheEcuLeavesTheWorkingConfigurationAsItWas) {
     EXPECT_EQ(rig.session.CNF[79], 1234);
     EXPECT_EQ(rig.session.CNF2[0], 1234);
     EXPECT_EQ(rig.session.MapPages[0][0], 0x55);
-    EXPECT_TRUE(rig.session.CNF_MODIFICADO[3]);
+    EXPECT_TRUE(rig.session.OwesConfiguration()) << "the ECU's copy goes back as well";
   }
 }
 
@@ -144,14 +140,14 @@ TEST(ConfigRead, InAReReadAPendingSendOfThePageFailsThePageReadInsteadOfTakingAn
   rig.device.attachEcu(0);
   ASSERT_TRUE(rig.startLinkOnly());
   FillSession(rig.session, 0, 0x55);
-  rig.session.MapSendCountdown[0] = 3;
+  rig.session.SendDueIn(OwedBlock::MapPage0, 3);
   rig.session.RereadInProgress = true;
   rig.device.clearLog();
 
   EXPECT_FALSE(ReadMapPageStable(rig.session, *rig.comm, 0));
   EXPECT_EQ(rig.session.MapPages[0][17], 0x55);
   EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 0);
-  EXPECT_EQ(rig.session.MapSendCountdown[0], 3);
+  EXPECT_EQ(rig.session.Debt(OwedBlock::MapPage0).dueInTicks, 3);
 }
 
 TEST(ConfigRead, TheReadLockKeepsOutOtherThreadsButNotItsOwner) {

@@ -23,8 +23,9 @@ TEST(ConfigReread, WaitsWhileAChangeIsToBeSentOrAConnectRunsAndGivesWayToAnother
     RereadResult result;
   };
   const Case cases[] = {
-      {"configuration send due", [](EcuSession& s) { s.ConfigSendCountdown = 3; }, RereadResult::PutOff},
-      {"map send due", [](EcuSession& s) { s.MapSendCountdown[0] = 1; }, RereadResult::PutOff},
+      {"configuration send due", [](EcuSession& s) { s.SendDueIn(OwedBlock::Configuration, 3); },
+       RereadResult::PutOff},
+      {"map send due", [](EcuSession& s) { s.SendDueIn(OwedBlock::MapPage0, 1); }, RereadResult::PutOff},
       {"send running", [](EcuSession& s) { s.SendInProgress = true; }, RereadResult::PutOff},
       {"connect sequence running",
        [](EcuSession& s) { SessionLinkTestAccess::Stage(s, SessionLinkState::Connecting); },
@@ -43,7 +44,7 @@ TEST(ConfigReread, WaitsWhileAChangeIsToBeSentOrAConnectRunsAndGivesWayToAnother
 
   FakeMainWindow window;
   EcuSession session(window);
-  session.MapSendCountdown[1] = 8;  // a page no ECU exchanges is never sent: nothing to wait for
+  session.SendDueIn(OwedBlock::MapPage1, 8);  // a page no ECU exchanges is never sent: nothing to wait for
   int reads = 0;
   std::optional<RereadResult> nested;
   const auto read = [&] {
@@ -68,7 +69,6 @@ TEST(ConfigReread, AChangeMadeWhileItRunsIsKeptAndSentAndReadBackAfterwards) {
   edit->setInterval(Ms(350));
   edit->setOnTimer([&] {
     rig.session.CNF[5] = 321;
-    rig.session.CNF_MODIFICADO[5] = true;
     MarkConfigChanged(rig.session);
     edit->setEnabled(false);
   });
@@ -89,7 +89,7 @@ TEST(ConfigReread, AChangeMadeWhileItRunsIsKeptAndSentAndReadBackAfterwards) {
 
 // A change the ECU has not taken (its send gave up, or a locked ECU refused it) does not hold a
 // re-read off: the read takes every word the ECU changed by itself and keeps the user's change, still
-// flagged; the change then goes out over the ECU's words as they are, and a change the user took back
+// owed; the change then goes out over the ECU's words as they are, and a change the user took back
 // owes the ECU nothing.
 TEST(ConfigReread, TakesWhatTheEcuChangedAndKeepsAChangeItHasNotTaken) {
   for (const bool locked : {false, true}) {
@@ -103,22 +103,22 @@ TEST(ConfigReread, TakesWhatTheEcuChangedAndKeepsAChangeItHasNotTaken) {
     const std::int16_t before = rig.session.CNF[5];
     rig.session.WriteWord(ConfigBlock::Cnf, 5, 321);
     MarkConfigChanged(rig.session);
-    ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SendFailed; }, Ms(5000)));
+    ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SendFailed(); }, Ms(5000)));
     ASSERT_FALSE(rig.session.SendInProgress);
     rig.device.withEcu(0, [](sim::SimEcu& e) { e.cnf[6] = 4321; });
 
     EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
     EXPECT_EQ(rig.session.CNF[6], 4321) << "what the ECU changed";
-    EXPECT_FALSE(rig.session.CNF_MODIFICADO[6]);
+    EXPECT_EQ(rig.session.EcuCnf()[6], 4321) << "owed no more";
     EXPECT_EQ(rig.session.CNF[5], 321) << "the user's change";
-    EXPECT_TRUE(rig.session.CNF_MODIFICADO[5]);
+    EXPECT_NE(rig.session.EcuCnf()[5], 321) << "still owed";
 
     if (locked) {
       // Taken back by the user: nothing is owed, and the status bar no longer says a send failed.
       rig.session.WriteWord(ConfigBlock::Cnf, 5, before);
       MarkConfigChanged(rig.session);
       rig.loop.advance(Ms(1000));
-      EXPECT_FALSE(rig.session.RefusedByLock.Any());
+      EXPECT_FALSE(rig.session.Debt(OwedBlock::Configuration).refusedByLock);
       EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
       rig.device.withEcu(0, [](sim::SimEcu& e) { e.setLocked(false); });
       rig.loop.advance(Ms(3000));
@@ -127,7 +127,7 @@ TEST(ConfigReread, TakesWhatTheEcuChangedAndKeepsAChangeItHasNotTaken) {
       rig.device.setIgnoreWrites(false);
       rig.session.WriteWord(ConfigBlock::Cnf, 7, 77);  // the user's next change
       MarkConfigChanged(rig.session);
-      ASSERT_TRUE(rig.loop.advanceUntil([&] { return !rig.session.SendFailed; }, Ms(10000)));
+      ASSERT_TRUE(rig.loop.advanceUntil([&] { return !rig.session.SendFailed(); }, Ms(10000)));
     }
     std::array<std::int16_t, kCnfWords> atEcu{};
     rig.device.withEcu(0, [&](sim::SimEcu& e) { atEcu = e.cnf; });

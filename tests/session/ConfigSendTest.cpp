@@ -19,10 +19,10 @@ TEST(ConfigSend, ChangesArmTheSendsOnlyWhileTheFirstEcuIsOnLine) {
 
     MarkConfigChanged(session);
     EXPECT_TRUE(session.ConfigUnsaved);
-    EXPECT_EQ(session.ConfigSendCountdown, armed);
+    EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, armed);
 
     for (int page : {-1, 0, 1, 2, 3}) MarkMapChanged(session, page);
-    for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(session.MapSendCountdown[page], armed);
+    for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(session.Debt(MapPageOwed(page)).dueInTicks, armed);
     for (int channel : askedChannels) EXPECT_EQ(channel, 0);
   }
 }
@@ -32,14 +32,14 @@ TEST(ConfigSend, ALaterChangeRestartsTheWait) {
   EcuSession session(window);
   MarkConfigChanged(session);  // no link source yet: off line
   EXPECT_TRUE(session.ConfigUnsaved);
-  EXPECT_EQ(session.ConfigSendCountdown, 0);
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
 
   session.LinkStateSource = [](int) { return 2; };
-  session.ConfigSendCountdown = 3;
-  session.MapSendCountdown[1] = 2;
+  session.SendDueIn(OwedBlock::Configuration, 3);
+  session.SendDueIn(OwedBlock::MapPage1, 2);
   MarkConfigChanged(session);
   MarkMapChanged(session, 1);
-  EXPECT_EQ(session.ConfigSendCountdown, 8);
-  EXPECT_EQ(session.MapSendCountdown[1], 8);
-  EXPECT_EQ(session.MapSendCountdown[0], 0);
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 8);
+  EXPECT_EQ(session.Debt(MapPageOwed(1)).dueInTicks, 8);
+  EXPECT_EQ(session.Debt(OwedBlock::MapPage0).dueInTicks, 0);
 }

@@ -59,8 +59,6 @@ TEST_F(ConfigurationFileTest, SavingTheGenericFactoryConfigurationReproducesTheE
   StartUp();
   auto& map = session.MapPages[0];
   map[0] = 5, map[1] = 10, map[16] = 236, map[50] = 127, map[51] = 128, map[255] = 200;
-  std::fill(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), true);
-  session.CNF2_MODIFICADO[7] = true;
   session.MarkUnsaved();
   const std::string path = folder.File("factory-generic.qzp");
 
@@ -68,9 +66,6 @@ TEST_F(ConfigurationFileTest, SavingTheGenericFactoryConfigurationReproducesTheE
   EXPECT_EQ(ReadBytes(path), ReadBytes(FixturePath("factory-generic.qzp")));
   EXPECT_FALSE(session.ConfigUnsaved);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "");
-  EXPECT_TRUE(
-      std::none_of(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), std::identity()));
-  EXPECT_FALSE(session.CNF2_MODIFICADO[7]);
   EXPECT_EQ(folder.EntryCount(), 1u);  // no temporary file left
 
   // And the example file reads back to the same words and map.
@@ -200,7 +195,6 @@ TEST_F(ConfigurationFileTest, CompactHandWrittenFileSetsOnlyCnf2) {
 
   std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), expected.cnf2);
   expected.cnf2[60] = 3, expected.cnf2[61] = -3, expected.cnf2[62] = -1, expected.cnf2[63] = 4464;
-  std::fill(std::begin(expected.cnf2Flags), std::end(expected.cnf2Flags), true);
   expected.unsaved = false;
   expected.configCountdown = kSendDelayTicks;      // on line: the second block goes to the ECU
   EXPECT_TRUE(SessionState(session) == expected);  // CNF, pages and the map's countdowns as they were
@@ -219,17 +213,15 @@ TEST_F(ConfigurationFileTest, LoadedSectionsAreAppliedSanitisedAndScheduled) {
   EXPECT_EQ(session.CNF[0], 100);  // the later copy of a section wins
   EXPECT_EQ(session.CNF[4], -1);
   EXPECT_EQ(session.CNF[7], 7000);  // sanitised
-  EXPECT_EQ(session.ConfigSendCountdown, 8);
-  EXPECT_TRUE(
-      std::all_of(std::begin(session.CNF_MODIFICADO), std::end(session.CNF_MODIFICADO), std::identity()));
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 8);
   EXPECT_TRUE(std::equal(std::begin(session.CNF2), std::end(session.CNF2), before.cnf2));
   // Page 1 is stored transposed: the n-th number goes to byte 16 (n mod 16) + n div 16.
   EXPECT_EQ(session.MapPages[1][0], 300 % 256);
   EXPECT_EQ(session.MapPages[1][16], 1);
   EXPECT_EQ(session.MapPages[1][1], 16);
   EXPECT_EQ(session.MapPages[1][255], 255);
-  EXPECT_EQ(session.MapSendCountdown[1], 8);
-  EXPECT_EQ(session.MapSendCountdown[0], 0);
+  EXPECT_EQ(session.Debt(MapPageOwed(1)).dueInTicks, 8);
+  EXPECT_EQ(session.Debt(OwedBlock::MapPage0).dueInTicks, 0);
   EXPECT_EQ(session.MapPages[0], before.pages[0]);
   EXPECT_FALSE(session.ConfigUnsaved);
 }

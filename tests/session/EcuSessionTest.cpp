@@ -30,7 +30,8 @@ TEST_F(EcuSessionTest, StartsZeroedAndSaved) {
   EXPECT_TRUE(session.CurrentFilePath.empty());
   for (const auto& page : session.MapPages)
     for (auto byte : page) ASSERT_EQ(byte, 0);
-  for (bool flag : session.CNF_MODIFICADO) ASSERT_FALSE(flag);
+  EXPECT_FALSE(session.SendFailed());
+  EXPECT_EQ(session.SendsNotHeld(), 0u);
 }
 
 TEST_F(EcuSessionTest, MarkUnsavedTwiceShowsThePanelTextOnce) {
@@ -66,15 +67,9 @@ TEST_F(EcuSessionTest, IsCnfBlankLooksAtWords0To19Only) {
   EXPECT_TRUE(session.IsCnfBlank());
   session.CNF[19] = -1;
   EXPECT_FALSE(session.IsCnfBlank());
-  session.CNF_MODIFICADO[19] = true;
   session.ClearCnf();
   EXPECT_TRUE(session.IsCnfBlank());
   EXPECT_EQ(session.CNF[50], 0);
-  EXPECT_TRUE(session.CNF_MODIFICADO[19]);  // ClearCnf leaves the flags alone
-  session.CNF2_MODIFICADO[63] = true;
-  session.ClearModifiedFlags();
-  EXPECT_FALSE(session.CNF_MODIFICADO[19]);
-  EXPECT_FALSE(session.CNF2_MODIFICADO[63]);
 }
 
 TEST_F(EcuSessionTest, ShowMessageBoxIsAWarningWithOneOkButton) {

@@ -18,18 +18,10 @@ class FactoryDefaultsTest : public ::testing::Test {
     session.LinkStateSource = [this](int channel) { return channel == 0 ? linkState : 0; };
   }
 
-  // A working configuration as an ECU might hold it: the generic tables, nothing flagged.
+  // A working configuration as an ECU might hold it: the generic tables.
   void LoadGeneric() {
     std::copy(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF.begin());
     std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2.begin());
-    session.ClearModifiedFlags();
-  }
-
-  std::vector<int> FlaggedCnfItems() const {
-    std::vector<int> items;
-    for (int i = 0; i < int(kCnfWords); ++i)
-      if (session.CNF_MODIFICADO[i]) items.push_back(i);
-    return items;
   }
 
   int linkState = 2;
@@ -77,10 +69,6 @@ TEST_F(FactoryDefaultsTest, ApplyPicksTheTablesAndPagesOfThePlatform) {
 
     EXPECT_EQ(fresh.CNF, With(kGenericFactoryCnf, c.cnfChanges));
     EXPECT_EQ(fresh.CNF2, With(kGenericFactoryCnf2, c.cnf2Changes));
-    EXPECT_TRUE(std::all_of(std::begin(fresh.CNF_MODIFICADO), std::end(fresh.CNF_MODIFICADO),
-                            [](bool f) { return f; }));
-    EXPECT_TRUE(std::all_of(std::begin(fresh.CNF2_MODIFICADO), std::end(fresh.CNF2_MODIFICADO),
-                            [](bool f) { return f; }));
     EXPECT_EQ(fresh.MapPages[0], MapPage{});
     const std::uint8_t kept = c.clearsPages1And2 ? 0 : 0x55;
     for (int page : {1, 2})
@@ -88,8 +76,8 @@ TEST_F(FactoryDefaultsTest, ApplyPicksTheTablesAndPagesOfThePlatform) {
                               [&](std::uint8_t b) { return b == kept; }));
     // Configuration and all three pages are scheduled, also pages left as they were.
     EXPECT_TRUE(fresh.ConfigUnsaved);
-    EXPECT_EQ(fresh.ConfigSendCountdown, 8);
-    for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(fresh.MapSendCountdown[page], 8);
+    EXPECT_EQ(fresh.Debt(OwedBlock::Configuration).dueInTicks, 8);
+    for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(fresh.Debt(MapPageOwed(page)).dueInTicks, 8);
   }
 }
 
@@ -98,8 +86,8 @@ TEST_F(FactoryDefaultsTest, ApplyWhileOffLineOnlyMarksUnsaved) {
   ApplyFactoryDefaults(session);
   EXPECT_TRUE(session.ConfigUnsaved);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
-  EXPECT_EQ(session.ConfigSendCountdown, 0);
-  for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(session.MapSendCountdown[page], 0);
+  EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
+  for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(session.Debt(MapPageOwed(page)).dueInTicks, 0);
 }
 
 TEST_F(FactoryDefaultsTest, SanitizeConfigurationClampsAndClears) {
@@ -108,7 +96,7 @@ TEST_F(FactoryDefaultsTest, SanitizeConfigurationClampsAndClears) {
     std::int32_t platform;
     std::uint32_t firmware;
     Items before;
-    Items after;  // the changed items; only these may be flagged
+    Items after;  // the changed items; no other changes
   };
   const Case cases[] = {
       {"pwm sum below 60", 0, 0x379, {{9, 20}, {10, 30}}, {{9, 40}, {10, 60}}},
@@ -145,9 +133,6 @@ TEST_F(FactoryDefaultsTest, SanitizeConfigurationClampsAndClears) {
 
     EXPECT_EQ(SanitizeConfiguration(session), !c.after.empty());
     EXPECT_EQ(session.CNF, expected);
-    std::vector<int> changedItems;
-    for (const auto& entry : c.after) changedItems.push_back(entry.first);
-    EXPECT_EQ(FlaggedCnfItems(), changedItems);
   }
   EXPECT_FALSE(session.ConfigUnsaved);  // the caller schedules the send
 }
@@ -165,10 +150,8 @@ TEST_F(FactoryDefaultsTest, SanitizeConfiguration2ClearsItemsOldFirmwareOf0x35La
       EXPECT_EQ(SanitizeConfiguration2(session), clears);
       for (int item : {26, 27, 36, 38}) {
         EXPECT_EQ(session.CNF2[item], clears ? 0 : 77);
-        EXPECT_EQ(session.CNF2_MODIFICADO[item], clears);
       }
       EXPECT_EQ(session.CNF2[25], 77);
-      EXPECT_FALSE(session.CNF2_MODIFICADO[25]);
     }
   }
   // Items already zero are no change.
@@ -176,7 +159,7 @@ TEST_F(FactoryDefaultsTest, SanitizeConfiguration2ClearsItemsOldFirmwareOf0x35La
   session.PlatformNumber = 0x35;
   session.FirmwareVersion = 0x44F;
   EXPECT_FALSE(SanitizeConfiguration2(session));
-  EXPECT_FALSE(session.CNF2_MODIFICADO[26]);
+  EXPECT_EQ(session.CNF2[26], 0);
 }
 
 TEST_F(FactoryDefaultsTest, NormalizePwmPercentagesMakesThePairAddUpTo100) {
@@ -199,10 +182,8 @@ TEST_F(FactoryDefaultsTest, NormalizePwmPercentagesMakesThePairAddUpTo100) {
 
     EXPECT_EQ(fresh.CNF[9], c.wantFirst);
     EXPECT_EQ(fresh.CNF[10], c.wantSecond);
-    EXPECT_EQ(fresh.CNF_MODIFICADO[9], changes);
-    EXPECT_EQ(fresh.CNF_MODIFICADO[10], changes);
     EXPECT_EQ(fresh.ConfigUnsaved, changes);
-    EXPECT_EQ(fresh.ConfigSendCountdown, changes ? 8 : 0);
+    EXPECT_EQ(fresh.Debt(OwedBlock::Configuration).dueInTicks, changes ? 8 : 0);
   }
 }
 

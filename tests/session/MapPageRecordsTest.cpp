@@ -36,7 +36,7 @@ TEST_F(MapPageRecordsTest, WrittenRecordsReadBackAndCarryTheirCheckBytes) {
   EXPECT_EQ(page[48], 0xEE);  // the learning block is not touched
   EXPECT_EQ(ReadSubstitutionCurves(session), curves);
   EXPECT_TRUE(session.ConfigUnsaved);
-  EXPECT_EQ(session.MapSendCountdown[1], 8);
+  EXPECT_EQ(session.Debt(MapPageOwed(1)).dueInTicks, 8);
 
   // Only bytes 0-3 are covered by the check.
   session.MapPages[1][10] = 0;

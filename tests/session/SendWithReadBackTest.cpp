@@ -29,8 +29,7 @@ MapPage EcuMap(sim::SimInterface& device) {
 }
 
 void Edit(SessionRig& rig, int word, std::int16_t value) {
-  rig.session.CNF[word] = value;
-  rig.session.CNF_MODIFICADO[word] = true;
+  rig.session.WriteWord(ConfigBlock::Cnf, word, value);
   MarkConfigChanged(rig.session);
 }
 
@@ -283,7 +282,7 @@ TEST(SendWithReadBack, AMapSendCutShortByAConfigurationEditGoesOutAfterIt) {
   ASSERT_FALSE(user->enabled()) << "the edit came during the map send";
   EXPECT_EQ(EcuMap(rig.device), page);
   EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
-  EXPECT_EQ(rig.session.SendsNotHeld, 0);
+  EXPECT_EQ(rig.session.SendsNotHeld(), 0);
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
 }
 
@@ -299,7 +298,7 @@ TEST(SendWithReadBack, ClearingAPageSendsItAtOnceAndMarksTheConfigurationUnsaved
   EXPECT_EQ(EcuMap(rig.device), MapPage{});
   EXPECT_EQ(rig.session.MapPages[0], MapPage{});
   EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
-  EXPECT_EQ(rig.session.MapSendCountdown[0], 0);
+  EXPECT_EQ(rig.session.Debt(OwedBlock::MapPage0).dueInTicks, 0);
   EXPECT_TRUE(rig.session.ConfigUnsaved);
 
   // Pages 1 and 2 never reach the ECU; other page numbers change nothing.
@@ -322,13 +321,13 @@ TEST(SendWithReadBack, AChangeWhileTheMainTimerIsStoppedRunsOneTick) {
 
   Edit(rig, 5, 321);
   EXPECT_EQ(rig.window.refreshDashboardCalls, refreshes + 1);
-  EXPECT_EQ(rig.session.ConfigSendCountdown, kSendDelayTicks - 1);
+  EXPECT_EQ(rig.session.Debt(OwedBlock::Configuration).dueInTicks, kSendDelayTicks - 1);
   EXPECT_FALSE(rig.session.TimerBusy);
 
   rig.timer1->setEnabled(true);
   Edit(rig, 5, 322);
   EXPECT_EQ(rig.window.refreshDashboardCalls, refreshes + 1);
-  EXPECT_EQ(rig.session.ConfigSendCountdown, kSendDelayTicks);
+  EXPECT_EQ(rig.session.Debt(OwedBlock::Configuration).dueInTicks, kSendDelayTicks);
 }
 
 // The ECU changes words of its own (a calibration settling words 20 and 21, a map cell it learns)

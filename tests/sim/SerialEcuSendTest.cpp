@@ -115,7 +115,7 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
     EXPECT_TRUE(std::equal(e.cnf.begin(), e.cnf.end(), session.CNF.begin()));
     EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.CNF2.begin()));
   });
-  EXPECT_FALSE(session.SendFailed);
+  EXPECT_FALSE(session.SendFailed());
   // Each block was held after its first counting read-back: two writes of three frames. Every read,
   // the one before the first write included, asks the ECU itself after the link refreshed its copy,
   // so the first block is read far more often than it was when read-backs came from the link's copy

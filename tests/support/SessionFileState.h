@@ -14,8 +14,6 @@
 struct SessionState {
   std::int16_t cnf[kCnfWords];
   std::int16_t cnf2[kCnf2Words];
-  bool cnfFlags[kCnfWords];
-  bool cnf2Flags[kCnf2Words];
   std::array<MapPage, kMapPages> pages;
   bool unsaved;
   std::int32_t configCountdown;
@@ -26,16 +24,12 @@ struct SessionState {
       : pages(s.MapPages), unsaved(s.ConfigUnsaved), currentFile(s.CurrentFilePath) {
     std::copy(std::begin(s.CNF), std::end(s.CNF), cnf);
     std::copy(std::begin(s.CNF2), std::end(s.CNF2), cnf2);
-    std::copy(std::begin(s.CNF_MODIFICADO), std::end(s.CNF_MODIFICADO), cnfFlags);
-    std::copy(std::begin(s.CNF2_MODIFICADO), std::end(s.CNF2_MODIFICADO), cnf2Flags);
-    configCountdown = s.ConfigSendCountdown;
-    std::copy(std::begin(s.MapSendCountdown), std::end(s.MapSendCountdown), mapCountdowns);
+    configCountdown = s.Debt(OwedBlock::Configuration).dueInTicks;
+    for (int page = 0; page < kMapPages; ++page) mapCountdowns[page] = s.Debt(MapPageOwed(page)).dueInTicks;
   }
   bool operator==(const SessionState& o) const {
     return std::memcmp(cnf, o.cnf, sizeof cnf) == 0 && std::memcmp(cnf2, o.cnf2, sizeof cnf2) == 0 &&
-           std::equal(cnfFlags, cnfFlags + kCnfWords, o.cnfFlags) &&
-           std::equal(cnf2Flags, cnf2Flags + kCnf2Words, o.cnf2Flags) && pages == o.pages &&
-           unsaved == o.unsaved && configCountdown == o.configCountdown &&
+           pages == o.pages && unsaved == o.unsaved && configCountdown == o.configCountdown &&
            std::equal(mapCountdowns, mapCountdowns + kMapPages, o.mapCountdowns) &&
            currentFile == o.currentFile;
   }
@@ -44,17 +38,14 @@ struct SessionState {
 // The start-up configuration (generic tables, zero pages), saved, nothing scheduled.
 inline void StartUpConfiguration(EcuSession& session) {
   ApplyFactoryDefaults(session);
-  session.ClearModifiedFlags();
-  session.ConfigSendCountdown = 0;
-  std::fill(std::begin(session.MapSendCountdown), std::end(session.MapSendCountdown), 0);
+  session.ForgetDebts();
   session.MarkSaved();
 }
 
-// An edited configuration: some words, cells and flags differ from the start-up state, unsaved.
+// An edited configuration: some words and cells differ from the start-up state, unsaved.
 inline void EditedConfiguration(EcuSession& session) {
   StartUpConfiguration(session);
   session.CNF[3] = 77;
-  session.CNF_MODIFICADO[3] = true;
   session.CNF2[5] = -9;
   session.MapPages[0][17] = 150;
   session.MapPages[1][40] = 1;
