@@ -26,6 +26,7 @@
 #include "session/LiveState.h"
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
+#include "support/SessionLinkStaging.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ namespace {
 void OnLineSession(TFMain& window, sim::SimInterface& device) {
   window.Session.PlatformNumber = 0x16;
   window.Session.FirmwareVersion = 0x379;
-  window.Session.SessionLinkState = 2;
+  SessionLinkTestAccess::Stage(window.Session, SessionLinkState::OnLine);
   window.Session.CNF[kCnfLambda1Type] = 1;
   window.Session.CNF[kCnfLambda2Type] = 7;
   window.Session.CNF[kCnfOptions] = kCnfOptionMapStrategy;
@@ -132,9 +133,9 @@ void ProgramOnLine(benchmark::State& state) {
     window.show();
     QElapsedTimer elapsed;
     elapsed.start();
-    while (window.Session.SessionLinkState != 2 && elapsed.elapsed() < 10000)
+    while (!window.Session.IsConnected() && elapsed.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (window.Session.SessionLinkState != 2) {
+    if (!window.Session.IsConnected()) {
       state.SkipWithError("the ECU did not come on line");
       break;
     }
@@ -154,7 +155,7 @@ void ProgramOnLine(benchmark::State& state) {
     idle(10000);
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     state.counters["cpu_percent"] = 100.0 * cpu / (double(elapsed.elapsed()) / 1000.0);
-    state.counters["on_line"] = window.Session.SessionLinkState == 2 ? 1 : 0;
+    state.counters["on_line"] = window.Session.IsConnected() ? 1 : 0;
     window.Session.MarkSaved();  // no save prompt
     window.close();
   }

@@ -62,10 +62,10 @@ void OnLineTick(benchmark::State& state) {
   timer1->setInterval(plat::Ms(kMainTimerIntervalMs));
   timer1->setOnTimer([&] { mainTimer.Timer1Timer(); });
   timer1->setEnabled(true);
-  loop.advanceUntil([&] { return session.SessionLinkState == 2; }, plat::Ms(10000), plat::Ms(50));
+  loop.advanceUntil([&] { return session.IsConnected(); }, plat::Ms(10000), plat::Ms(50));
   loop.advance(plat::Ms(1000));  // whatever the connect armed has been sent
   timer1->setEnabled(false);
-  if (session.SessionLinkState != 2 || session.ConfigSendCountdown != 0) {
+  if (!session.IsConnected() || session.SendDue(OwedBlock::Configuration)) {
     state.SkipWithError("the session did not come on line and settle");
     return;
   }

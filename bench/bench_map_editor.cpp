@@ -20,6 +20,7 @@
 #include "sim/SimBackend.h"
 #include "sim/SimInterface.h"
 #include "support/FakeLink.h"
+#include "support/SessionLinkStaging.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ struct Program {
   // On line as far as the editor's tick asks.
   void GoOnLine() {
     window.Session.LinkStateSource = [](int) { return 2; };
-    window.Session.SessionLinkState = 2;
+    SessionLinkTestAccess::Stage(window.Session, SessionLinkState::OnLine);
     window.Session.MainTimerHandler = {};  // the main timer would find the device off line
   }
 };

@@ -153,11 +153,14 @@ void TQzComm::Core::Reset() {
 }
 
 void TQzComm::Core::Connect(const Command& command) {
-  if (command.code != ThreadCommand::WatchdogExpired || worker_.StopRequested()) return;
+  if (worker_.StopRequested()) return;
+  // An ECU the serial link has is taken at the next poll: a look at the serial link costs nothing,
+  // whereas opening the USB device waits for the watchdog.
   if (GetPortInUse() != kPortNobody && SerialLinkConnected()) {
     linkKind_ = LinkKind::Serial;
     return;
   }
+  if (command.code != ThreadCommand::WatchdogExpired) return;
   usb::OpenOutcome opened = backend_ ? backend_->open() : usb::OpenOutcome{};
   if (opened.result == usb::OpenResult::NoDevice) {
     interfaceState_ = kLinkStateOffLine;

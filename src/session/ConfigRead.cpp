@@ -83,13 +83,22 @@ bool StableRead(EcuSession& session, TQzComm& comm, Word seed, Ms pause, Read re
       accept(current);
       return true;
     }
-    comm.RefreshConfig(session.Connection());
-    plat::currentClock().sleep(pause);  // the ECU needs the time; nothing else may run meanwhile
+    RefreshBeforeRead(session, comm, pause);
   }
   return false;
 }
 
 }  // namespace
+
+bool EachReadAsksTheEcu(const TQzComm& comm) {
+  return comm.GetLinkKind() == LinkKind::Serial;
+}
+
+void RefreshBeforeRead(const EcuSession& session, TQzComm& comm, Ms pause) {
+  if (EachReadAsksTheEcu(comm)) return;
+  comm.RefreshConfig(session.Connection());
+  plat::currentClock().sleep(pause);  // the ECU needs the time; nothing else may run meanwhile
+}
 
 Ms ConfigReadPause(std::int32_t platformNumber) {
   return Ms(IsSlowPlatform(platformNumber) ? 350 : 100);
@@ -133,9 +142,8 @@ class ReadUnderWay {
 
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::function<bool()>& acceptable) {
   const Ms pause = ConfigReadPause(session.PlatformNumber);
-  plat::currentClock().sleep(pause);
-  comm.RefreshConfig(session.Connection());
-  plat::currentClock().sleep(pause);
+  if (!EachReadAsksTheEcu(comm)) plat::currentClock().sleep(pause);
+  RefreshBeforeRead(session, comm, pause);
   const std::uint64_t replacements = session.Replacements();
   const EcuSession::FileContent replaced = session.ContentForFile();
   const std::uint64_t takenAtStart = session.WordsTakenFromEcu();
@@ -244,15 +252,21 @@ MapReadResult ReadMapPage(TQzComm& comm, MapPage& out, const std::int32_t& pendi
     return comm.GetLinkState(0) == kLinkStateOnLine &&
            (connection == kNoConnection || comm.GetConnection() == connection);
   };
-  for (int request = 0; request < kMapRequestsPerRead; ++request) {
+  // Through the interface the ECU is told to send its map, which then takes its time to arrive, a few
+  // times over; over the serial line the read itself asks the ECU and waits for the whole map.
+  const bool asksTheEcu = EachReadAsksTheEcu(comm);
+  const int requests = asksTheEcu ? 1 : kMapRequestsPerRead;
+  for (int request = 0; request < requests; ++request) {
     // Each request on its own: one lost frame costs the request it belonged to, not the whole read.
     LinkResult answered;
     for (int retry = 0;; ++retry) {
       if (!onConnection()) return MapReadResult::Failed;
       if (pendingCountdown != 0) return MapReadResult::SendPending;
-      RequestEcuMap(comm);
-      plat::pumpOnce();
-      plat::currentClock().sleep(kMapArrivalPause);
+      if (!asksTheEcu) {
+        RequestEcuMap(comm);
+        plat::pumpOnce();
+        plat::currentClock().sleep(kMapArrivalPause);
+      }
       answered = comm.ReadMap(connection);
       if (!MayAskAgain(answered == LinkResult::Failed, retry)) break;
     }

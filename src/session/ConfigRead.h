@@ -20,8 +20,16 @@ constexpr int kStableReads = 5;
 constexpr int kFirstAcceptedRead = 3;
 constexpr int kReadRetries = 3;
 
-// Pauses of the stable reads: before and after the first refresh and between block reads, and
-// between page reads.
+// Over the serial line every read asks the ECU itself and completes with the ECU's own answer to it:
+// no refresh of an interface's copy has to come first, nor any pause for the copy to arrive, and one
+// request brings the whole map. Through the interface a read takes the interface's copy.
+bool EachReadAsksTheEcu(const TQzComm& comm);
+// Through the interface: asks it to fetch the ECU's blocks afresh and gives it `pause` to do so, with
+// nothing else running meanwhile. Over the serial line nothing.
+void RefreshBeforeRead(const EcuSession& session, TQzComm& comm, plat::Ms pause);
+
+// Pauses of the stable reads through the interface: before and after the first refresh and between
+// block reads, and between page reads.
 plat::Ms ConfigReadPause(std::int32_t platformNumber);
 plat::Ms MapReadPause(std::int32_t platformNumber);
 

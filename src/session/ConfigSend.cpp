@@ -116,8 +116,7 @@ bool TakeEcuWords(EcuSession& session, const std::function<bool()>& read) {
 template <typename Block, typename Request, typename Copy>
 bool EcuStillHolds(EcuSession& session, TQzComm& comm, const Block& known, Request request, Copy copy) {
   if (!OnSessionConnection(session, comm)) return false;
-  comm.RefreshConfig(session.Connection());
-  plat::currentClock().sleep(ConfigReadPause(session.PlatformNumber));  // the interface needs the time
+  RefreshBeforeRead(session, comm, ConfigReadPause(session.PlatformNumber));
   if (request() != LinkResult::Done || ConnectionChanged(session, comm)) return false;
   Block read{};
   copy(read);
@@ -140,9 +139,12 @@ SendEnd SendBlock(EcuSession& session, TQzComm& comm, Block& wanted, const Block
         (stopOnPendingChange && session.SendDue(OwedBlock::Configuration)))
       return SendEnd::Stopped;
     // The interface's copy of the block is brought up to date first, so that a word the ECU changed
-    // by itself since the last write shows in the read-back.
-    comm.RefreshConfig(session.Connection());
-    SendWait(session, kConfigWaitStep);
+    // by itself since the last write shows in the read-back (over the serial line the read asks the
+    // ECU itself).
+    if (!EachReadAsksTheEcu(comm)) {
+      comm.RefreshConfig(session.Connection());
+      SendWait(session, kConfigWaitStep);
+    }
     if (session.SendDue(OwedBlock::Configuration) || ConnectionChanged(session, comm))
       return SendEnd::Stopped;
     const LinkResult answered = request();

@@ -40,8 +40,14 @@ class SerialConnectEndToEnd : public SerialRig {
     RecordProperty("answer_wire_seconds", std::to_string(answers));
     RecordProperty("stream_wire_seconds", std::to_string(stream));
     if (answers > 0) RecordProperty("ratio_to_answer_wire", std::to_string(seconds / answers));
+    // The line idle: neither an answer nor the stream on it (the program starting and finding the port
+    // included). The reads asked show whether the answers were ones a read took.
+    const double idle = seconds - answers - stream;
+    RecordProperty("idle_line_seconds", std::to_string(idle));
     std::cout << "connect " << seconds << " s, answers on the line " << answers << " s, stream " << stream
-              << " s, ratio " << (answers > 0 ? seconds / answers : 0) << "\n";
+              << " s, idle " << idle << " s, ratio " << (answers > 0 ? seconds / answers : 0)
+              << "; reads asked: CNF " << Received(serialEcu, 21) << ", CNF2 " << Received(serialEcu, 24)
+              << ", map " << Received(serialEcu, 22) << "\n";
     // Where the rest goes: each request the program sent, with when (MERVANE_CONNECT_TIMELINE=1).
     if (std::getenv("MERVANE_CONNECT_TIMELINE"))
       for (const auto& packet : serialEcu.received())

@@ -323,6 +323,43 @@ TEST(SerialLink, StopsWhileTheWorkerClosesAPort) {
   EXPECT_EQ(GetPortInUse(), kPortNobody);
 }
 
+// The device link takes an ECU the serial link has found at its next poll, not when it next looks for
+// the interface device, a second after it last found none.
+TEST(SerialLink, TheDeviceLinkTakesTheSerialEcuAtItsNextPoll) {
+  SerialEcu ecu(SerialEcu::Options{.pacing = false, .streaming = false, .chatter = {}});
+  ASSERT_TRUE(ecu.start());
+  VirtualRig rig;
+  rig.startAt3(ecu);  // the port is open; the ECU says nothing yet
+  TQzSerialComm& serial = *rig.serial;
+  TQzComm comm(nullptr, &rig.loop, std::move(rig.serial));
+  const auto tick = [&] {
+    rig.loop.advance(TQzSerialComm::kPollPeriod);
+    ASSERT_TRUE(serial.WaitIdle(30s));  // margins, not bounds
+    ASSERT_TRUE(comm.WaitIdle(30s));
+  };
+  // The device link looks for the interface device on its second tick and finds none.
+  for (int i = 0; i < 3; ++i) tick();
+  ASSERT_EQ(comm.GetLinkKind(), LinkKind::NoLink);
+
+  auto options = ecu.options();
+  options.streaming = true;
+  ecu.setOptions(options);
+  int ticks = 0;
+  for (; !serial.Connected() && ticks < 15; ++ticks) {
+    std::this_thread::sleep_for(20ms);
+    tick();
+  }
+  ASSERT_TRUE(serial.Connected()) << "well before the device link's next look for the interface";
+  int taken = 0;
+  while (comm.GetLinkKind() != LinkKind::Serial && taken < 30) {
+    tick();
+    ++taken;
+  }
+  EXPECT_LE(taken, 1);
+  EXPECT_EQ(comm.GetLinkKind(), LinkKind::Serial);
+  comm.Stop();
+}
+
 // The device link serves the serial ECU as channel 0: live words, reads that ask the ECU, writes
 // that the read-back then shows, command frames.
 TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
@@ -339,10 +376,11 @@ TEST(SerialLink, TheDeviceLinkServesTheSerialEcuAsChannelZero) {
   EXPECT_EQ(comm.GetLinkKind(), LinkKind::Serial);
   EXPECT_EQ(comm.GetInterfaceVersion(), 3);
   EXPECT_EQ(comm.GetLinkState(1), 1);
-  EXPECT_EQ(comm.GetVidWord(6), 0x379);
+  // The live words come in two frames, and the serial number in the second: the link may take the
+  // ECU on line from either.
   const auto model = ecu.withEcu([](sim::SimEcu& e) { return e; });
+  EXPECT_TRUE(WaitUntil([&] { return comm.GetVidWord(6) == 0x379; }));
   EXPECT_EQ(comm.GetVidWord(32), model.vid[32]);
-  // The identity comes in an item of its own, which may follow the first live frame.
   EXPECT_TRUE(WaitUntil([&] { return comm.GetSerialNumber(0) == model.serialNumber(); }));
 
   // A read asks the ECU and brings its answer.

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::uint8_t kReadCnfCode = 21;
 constexpr std::uint8_t kReadMapCode = 22;
+constexpr std::uint8_t kReadCnf2Code = 24;
+constexpr std::uint8_t kCommandFrameCode = 18;
 constexpr std::uint8_t kWriteCnfCode = 19;
 // A new connection makes the link ask for the whole configuration twice, the second time a moment
 // after the first.
@@ -116,17 +118,40 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
     EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.CNF2.begin()));
   });
   EXPECT_FALSE(session.SendFailed());
-  // Each block was held after its first counting read-back: two writes of three frames. Every read,
-  // the one before the first write included, asks the ECU itself after the link refreshed its copy,
-  // so the first block is read far more often than it was when read-backs came from the link's copy
-  // (three); the count is pinned so that a change in what a send costs on the wire is seen.
+  // Each block was held after its first counting read-back: two writes of three frames. Every read
+  // asks the ECU itself and nothing else is asked: the first block is read once to find the ECU
+  // still holding what the session knew, then before each write and after the last. The count is
+  // pinned so that a change in what a send costs on the wire is seen.
   EXPECT_EQ(rig.received(kWriteCnfCode), 2 * 3);
-  EXPECT_EQ(rig.received(kReadCnfCode), 20);
+  EXPECT_EQ(rig.received(kReadCnfCode), 1 + 3);
+}
+
+// Reading the whole configuration over the line asks the ECU for each block once per read, four
+// agreeing reads each, and for nothing else: every read brings its own answer, so nothing that no
+// read takes goes on the line ahead of it.
+TEST(SerialEcuRead, TheConfigurationReadAsksEachBlockOncePerRead) {
+  SerialSessionRig rig(sim::SerialEcu::Options{.pacing = false, .chatter = {}});
+  ASSERT_TRUE(rig.start());
+  ASSERT_TRUE(rig.quiet()) << "the connection's own reads are still being answered";
+  rig.ecu.clearReceived();
+  rig.session.PlatformNumber = rig.comm->GetEcuIdentity().platform;
+  rig.session.FirmwareVersion = rig.comm->GetEcuIdentity().firmware;
+
+  ASSERT_TRUE(ReadConfigurationFromEcu(rig.session, *rig.comm));
+
+  const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
+  EXPECT_TRUE(std::equal(model.cnf.begin(), model.cnf.end(), rig.session.CNF.begin()));
+  EXPECT_EQ(rig.session.MapPages[0], model.maps[0]);
+  for (const std::uint8_t code : {kReadCnfCode, kReadCnf2Code, kReadMapCode}) {
+    SCOPED_TRACE(int(code));
+    EXPECT_EQ(rig.received(code), kFirstAcceptedRead + 1);
+  }
+  // The map page is still chosen before each read; the ECU is not asked to push its map as well.
+  EXPECT_EQ(rig.received(kCommandFrameCode), 2 * (kFirstAcceptedRead + 1));
 }
 
 // A frame lost on the line costs the one request it belonged to, asked again on its own; the reads
-// already made still count. A map read is three requests: only the one that lost a frame is asked
-// again. A silent ECU fails the stable read at its first read, as it always did.
+// already made still count. A silent ECU fails the stable read at its first read, as it always did.
 TEST(SerialEcuRead, ALostFrameCostsOneRequestAskedAgainAndASilentEcuFailsAtOnce) {
   using Block = sim::SerialEcu::Block;
   struct Case {
@@ -135,11 +160,11 @@ TEST(SerialEcuRead, ALostFrameCostsOneRequestAskedAgainAndASilentEcuFailsAtOnce)
     int setsBefore;  // whole answers to the block before the one that loses a frame
     bool answering;
     bool taken;
-    int requests;  // of the block: the reads, and two in each of the refreshes between them
+    int requests;  // of the block: the four agreeing reads, and the one asked again
   };
   const Case cases[] = {
-      {"a frame of CNF lost", Block::Cnf, 0, true, true, (4 + 1) + 2 * 3},
-      {"a frame of the map's third request lost", Block::Map, 2, true, true, (4 * 3 + 1) + 2 * 3},
+      {"a frame of CNF lost", Block::Cnf, 0, true, true, 4 + 1},
+      {"a frame of the map's third read lost", Block::Map, 2, true, true, 4 + 1},
       {"silent", Block::Cnf, 0, false, false, 1},
   };
   for (const Case& c : cases) {
