@@ -76,7 +76,9 @@ bool ClickRowThenAccept(QFileDialog& dialog, const QString& shown) {
   for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>())
     if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
       accept = qobject_cast<QPushButton*>(button);
-  if (!accept || !accept->isEnabled()) {
+  // The dialog settles its button once its listing of the folder is in, which on a loaded machine
+  // may come after the row shows.
+  if (!accept || !WaitUntil([&] { return accept->isEnabled(); })) {
     CloseWithFailure(dialog, "its accept button is not enabled for " + shown.toStdString());
     return false;
   }
