@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -13,6 +14,15 @@
 
 namespace testsupport {
 namespace {
+
+// The view of the folder the user sees: the list or the details, whichever the dialog shows (Qt
+// keeps the last one chosen in its own settings, which other programs' dialogs share).
+QAbstractItemView* ShownView(const QFileDialog& dialog) {
+  auto* list = dialog.findChild<QAbstractItemView*>("listView");
+  auto* details = dialog.findChild<QAbstractItemView*>("treeView");
+  if (details && dialog.viewMode() == QFileDialog::Detail) return details;
+  return list ? list : details;
+}
 
 void CloseWithFailure(QFileDialog& dialog, const std::string& why) {
   ADD_FAILURE() << "file dialog \"" << dialog.windowTitle().toStdString() << "\": " << why;
@@ -28,7 +38,7 @@ bool OfferToFileDialog(QFileDialog& dialog, const std::string& path) {
     return false;
   }
   // A row picked in the list would count before the typed name.
-  if (auto* list = dialog.findChild<QAbstractItemView*>("listView"); list && list->selectionModel())
+  if (auto* list = ShownView(dialog); list && list->selectionModel())
     list->selectionModel()->clearSelection();
   name->setText(QString::fromStdString(path));
   static_cast<QDialog&>(dialog).accept();  // protected in QFileDialog
@@ -48,7 +58,7 @@ void AnswerFileDialog(QFileDialog& dialog, const std::string& path) {
 
 QStringList ListedNames(const QFileDialog& dialog) {
   QStringList names;
-  const auto* list = dialog.findChild<QAbstractItemView*>("listView");
+  const QAbstractItemView* list = ShownView(dialog);
   if (!list || !list->model()) return names;
   const QModelIndex folder = list->rootIndex();
   for (int row = 0; row < list->model()->rowCount(folder); ++row)
@@ -61,7 +71,7 @@ namespace {
 // Clicks the row of the list that shows `shown`, then the accept button; false, with the dialog
 // closed as a failure, when there is no such row or the button is disabled.
 bool ClickRowThenAccept(QFileDialog& dialog, const QString& shown) {
-  auto* list = dialog.findChild<QAbstractItemView*>("listView");
+  QAbstractItemView* list = ShownView(dialog);
   if (!list || !WaitUntil([&] { return ListedNames(dialog).contains(shown); })) {
     CloseWithFailure(dialog, "its list does not show " + shown.toStdString() +
                                  "; it shows: " + ListedNames(dialog).join(", ").toStdString());
@@ -76,10 +86,14 @@ bool ClickRowThenAccept(QFileDialog& dialog, const QString& shown) {
   for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>())
     if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
       accept = qobject_cast<QPushButton*>(button);
-  // The dialog settles its button once its listing of the folder is in, which on a loaded machine
-  // may come after the row shows.
-  if (!accept || !WaitUntil([&] { return accept->isEnabled(); })) {
-    CloseWithFailure(dialog, "its accept button is not enabled for " + shown.toStdString());
+  if (!accept || !accept->isEnabled()) {
+    const auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    const QWidget* focus = QApplication::focusWidget();
+    CloseWithFailure(dialog, "its accept button is not enabled for " + shown.toStdString() +
+                                 " (name field \"" +
+                                 (name ? name->text().toStdString() : std::string("none")) + "\", focus on " +
+                                 (focus ? focus->objectName().toStdString() : std::string("nothing")) +
+                                 ", folder " + dialog.directory().absolutePath().toStdString() + ")");
     return false;
   }
   accept->click();
