@@ -19,8 +19,8 @@ struct Workspace {
     std::string pattern = (std::filesystem::temp_directory_path() / "mervane-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) folder = pattern;
     ApplyFactoryDefaults(session);
-    for (std::size_t i = 0; i < session.MapPages[0].size(); ++i)
-      session.MapPages[0][i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < session.WorkingMapPage(0).size(); ++i)
+      session.WriteMapByte(0, i, static_cast<std::uint8_t>(i * 7));
     file = (folder / "bench.qzp").string();
     ready = !folder.empty() && SaveConfigurationFile(session, file) == kFileOk;
   }
@@ -50,7 +50,7 @@ void SaveConfiguration(benchmark::State& state) {
   Workspace workspace;
   if (!workspace.ready) return state.SkipWithError("cannot write the file");
   for (auto _ : state) {
-    workspace.session.CNF[3] = static_cast<std::int16_t>(state.iterations());
+    workspace.session.WriteWord(ConfigBlock::Cnf, 3, static_cast<std::int16_t>(state.iterations()));
     if (SaveConfigurationFile(workspace.session, workspace.file) != kFileOk)
       return state.SkipWithError("save failed");
   }

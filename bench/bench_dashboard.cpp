@@ -33,12 +33,11 @@ namespace {
 // The state the connect sequence leaves: platform and firmware recorded, lambda 1 a sensor, the MAP
 // dial shown, OBD-II data present.
 void OnLineSession(TFMain& window, sim::SimInterface& device) {
-  window.Session.PlatformNumber = 0x16;
-  window.Session.FirmwareVersion = 0x379;
+  window.Session.IdentifyEcu(0x16, 0x379);
   SessionLinkTestAccess::Stage(window.Session, SessionLinkState::OnLine);
-  window.Session.CNF[kCnfLambda1Type] = 1;
-  window.Session.CNF[kCnfLambda2Type] = 7;
-  window.Session.CNF[kCnfOptions] = kCnfOptionMapStrategy;
+  window.Session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 1);
+  window.Session.WriteWord(ConfigBlock::Cnf, kCnfLambda2Type, 7);
+  window.Session.WriteWord(ConfigBlock::Cnf, kCnfOptions, kCnfOptionMapStrategy);
   std::array<std::uint8_t, usb::kObdStatusSize> record{};
   record[0] = 12;
   record[2] = 1;

@@ -72,7 +72,7 @@ void OnLineTick(benchmark::State& state) {
 
   for (auto _ : state) mainTimer.Timer1Timer();
 
-  if (window.shown != "On Line" || session.SendInProgress) state.SkipWithError("a tick did more than idle");
+  if (window.shown != "On Line" || session.SendInProgress()) state.SkipWithError("a tick did more than idle");
   comm.Stop();
 }
 BENCHMARK(OnLineTick)->Unit(benchmark::kMicrosecond);

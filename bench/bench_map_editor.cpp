@@ -33,12 +33,13 @@ struct Program {
     window.SessionTimer()->stop();
     window.NoticesTimer()->stop();
     EcuSession& session = window.Session;
-    session.CNF[kCnfMapType] = 2;
-    session.CNF[kCnfLambda1Type] = 1;
+    session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 2);
+    session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 1);
     for (int i = 0; i < kCnfInjectionLimitRpmPoints; ++i)
-      session.CNF[kCnfInjectionLimitRpm + i] = std::int16_t(i < 3 ? -1 : 18000 - 500 * i);
-    for (std::size_t k = 0; k < session.MapPages[0].size(); ++k)
-      session.MapPages[0][k] = std::uint8_t(40 + k % 60);
+      session.WriteWord(ConfigBlock::Cnf, kCnfInjectionLimitRpm + i,
+                        std::int16_t(i < 3 ? -1 : 18000 - 500 * i));
+    for (std::size_t k = 0; k < session.WorkingMapPage(0).size(); ++k)
+      session.WriteMapByte(0, k, std::uint8_t(40 + k % 60));
     editor = qobject_cast<TFMapeo*>(window.Window("FMapeo"));
     editor->show();
     editor->FormActivate();

@@ -168,9 +168,9 @@ void FillLearningGrid(benchmark::State& state) {
   std::uint8_t base = 0;
   for (auto _ : state) {
     base = std::uint8_t(base == 0 ? 30 : 0);  // every cell's text and colour change
-    for (std::size_t k = 0; k < session.MapPages[0].size(); ++k) {
-      session.MapPages[0][k] = std::uint8_t(base + k % 20);
-      session.MapPages[2][k] = std::uint8_t(base / 3 + k % 25);
+    for (std::size_t k = 0; k < session.WorkingMapPage(0).size(); ++k) {
+      session.WriteMapByte(0, k, std::uint8_t(base + k % 20));
+      session.WriteMapByte(2, k, std::uint8_t(base / 3 + k % 25));
     }
     page->FillLearningGrid();
     page->SGMapeo->repaint();

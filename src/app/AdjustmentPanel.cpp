@@ -49,11 +49,12 @@ AdjustmentPanel::AdjustmentPanel(QWidget* client, EcuSession& session, const Adj
 }
 
 void AdjustmentPanel::Refresh() {
-  ShowInteger(GECORRECCION, CorrectionPercent(session_.CNF[kCnfCorrection]));
-  ShowReal(GESUMATI, session_.CNF[kCnfAddedTime] * 0.001);
-  if (entries_.MapadeCorreccin1) entries_.MapadeCorreccin1->setEnabled(session_.CNF[kCnfMapType] != 0);
+  ShowInteger(GECORRECCION, CorrectionPercent(session_.WorkingCnf()[kCnfCorrection]));
+  ShowReal(GESUMATI, session_.WorkingCnf()[kCnfAddedTime] * 0.001);
+  if (entries_.MapadeCorreccin1)
+    entries_.MapadeCorreccin1->setEnabled(session_.WorkingCnf()[kCnfMapType] != 0);
   if (entries_.MTablasdeSustitucion1) entries_.MTablasdeSustitucion1->setEnabled(false);
-  if (entries_.MotorenV1) entries_.MotorenV1->setEnabled(session_.CNF[kCnfEngineType] != 0);
+  if (entries_.MotorenV1) entries_.MotorenV1->setEnabled(session_.WorkingCnf()[kCnfEngineType] != 0);
 }
 
 void AdjustmentPanel::Blank() {
@@ -69,7 +70,7 @@ void AdjustmentPanel::ApplyReadoutFonts() {
 // --- correction and added time: the working copy changes; the main timer sends it
 
 void AdjustmentPanel::StepConfigItem(int item, bool (*step)(std::int16_t&)) {
-  std::int16_t word = session_.CNF[item];
+  std::int16_t word = session_.WorkingCnf()[item];
   if (!step(word)) return;
   session_.WriteWord(ConfigBlock::Cnf, item, word);
   MarkConfigChanged(session_);

@@ -30,7 +30,7 @@ QString MessageText(bool gas) {
 
 // Unit 1's and unit 2's words come from the session, where the main timer copied them this tick.
 void Dashboard::RefreshDashboard() {
-  Cnf19Copy = std::uint16_t(session_.CNF[kCnfOptions]);
+  Cnf19Copy = std::uint16_t(session_.WorkingCnf()[kCnfOptions]);
   if (session_.IsConnecting()) return;
   // Held further up (a language switch): this tick keeps the picture as it is.
   const CanvasHold hold = CanvasHold::Try(canvasLock_);
@@ -84,14 +84,14 @@ void Dashboard::RefreshDashboard() {
   const double gasTime = (link_ ? link_->GetAverageGasTime() : 0) * 0.001;
   ShowReal(GETIG, gasTime);
   SGTIG->SetPosition(gasTime);
-  const double petrolTime = session_.CNF2[kCnf2Reference] == 0
+  const double petrolTime = session_.WorkingCnf2()[kCnf2Reference] == 0
                                 ? (link_ ? link_->GetAveragePetrolTime() : 0) * 0.001
                                 : std::uint16_t(link_->GetVid2Word(kVid2ReferencePetrolTime)) * 0.001;
   ShowReal(GETIN, petrolTime);
   SGTIN->SetPosition(petrolTime);
 
   // Add-on row: substitution on the ID platforms, add-on time where the ECU has it.
-  if (IsIdPlatform(session_.PlatformNumber)) {
+  if (IsIdPlatform(session_.PlatformNumber())) {
     if (LSGTINADDON->text() != kSubstitutionCaption) LSGTINADDON->setText(kSubstitutionCaption);
     const double substitution = link_->GetVid2Word(kVid2Substitution) * 0.1;
     ShowReal(GETINADDON, substitution);
@@ -99,7 +99,7 @@ void Dashboard::RefreshDashboard() {
   } else {
     // An ID platform's caption is not left over for the next ECU of the run.
     if (LSGTINADDON->text() == kSubstitutionCaption) LSGTINADDON->setText(plat::Translate(addOnCaption_));
-    if (HasAddOnInjection(session_.PlatformNumber, session_.FirmwareVersion)) {
+    if (HasAddOnInjection(session_.PlatformNumber(), session_.FirmwareVersion())) {
       const double addOn = link_->GetVid2Word(kVid2AddOnTime) * 0.001;
       ShowReal(GETINADDON, addOn);
       SGTINADDON->SetPosition(addOn);
@@ -128,7 +128,7 @@ void Dashboard::RefreshDashboard() {
   ShowSwitchPicture(fuelMode);
   ShowGasPressureLimits();
   if (host_.MBAutocalibracion)
-    host_.MBAutocalibracion->setEnabled(HasAutoCalibration(session_.PlatformNumber));
+    host_.MBAutocalibracion->setEnabled(HasAutoCalibration(session_.PlatformNumber()));
 }
 
 void Dashboard::ShowSwitchPicture(int fuelMode) {
@@ -141,9 +141,9 @@ void Dashboard::ShowSwitchPicture(int fuelMode) {
 
 void Dashboard::ShowGasPressureLimits() {
   SGPRSGAS2->SetSectionEnd(
-      2, GasPressureSectionEnd(session_.CNF[kCnfMinimumGasPressure], SGPRSGAS2->SectionEnd(1)));
+      2, GasPressureSectionEnd(session_.WorkingCnf()[kCnfMinimumGasPressure], SGPRSGAS2->SectionEnd(1)));
   SGPRSGAS2->SetSectionEnd(
-      3, GasPressureSectionEnd(session_.CNF[kCnfMaximumGasPressure], SGPRSGAS2->SectionEnd(4)));
+      3, GasPressureSectionEnd(session_.WorkingCnf()[kCnfMaximumGasPressure], SGPRSGAS2->SectionEnd(4)));
 }
 
 void Dashboard::ResetLambdaLayout() {
@@ -163,9 +163,9 @@ struct LambdaGroup {
 
 LambdaGroup GroupOf(Dashboard& board, const EcuSession& session, int input) {
   if (input == 2)
-    return {board.ShownLambdaType2, session.CNF[kCnfLambda2Type], board.GELAMBDA2, board.SGLAMBDA2,
+    return {board.ShownLambdaType2, session.WorkingCnf()[kCnfLambda2Type], board.GELAMBDA2, board.SGLAMBDA2,
             board.LLambda2};
-  return {board.ShownLambdaType1, session.CNF[kCnfLambda1Type], board.GELAMBDA1, board.SGLAMBDA1,
+  return {board.ShownLambdaType1, session.WorkingCnf()[kCnfLambda1Type], board.GELAMBDA1, board.SGLAMBDA1,
           board.LLambda1};
 }
 
@@ -223,7 +223,7 @@ void Dashboard::ShowLambdaValue(int input) {
 
 void Dashboard::ClearDashboard() {
   const CanvasHold hold(canvasLock_);
-  Cnf19Copy = std::uint16_t(session_.CNF[kCnfOptions]);
+  Cnf19Copy = std::uint16_t(session_.WorkingCnf()[kCnfOptions]);
 
   Blank(GERPM2);
   AGRPM->SetPosition(0);

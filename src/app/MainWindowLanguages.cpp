@@ -64,7 +64,7 @@ void MainWindowLanguages::MILanguageSelect(QAction* item) {
     window_.ResetLambdaLayout();
     LoadWindowTexts();
     window_.FitStatusPanels();
-    if (window_.Session.ConfigUnsaved)
+    if (window_.Session.ConfigUnsaved())
       window_.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, WindowTexts[10].toStdString());
     window_.ShowNoticeAgain();
   }

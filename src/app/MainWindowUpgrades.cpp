@@ -78,7 +78,9 @@ void MainWindowUpgrades::Timer2Timer() {
   // Nothing opens over a modal window such as the upgrade dialog, whose text would be hidden: the
   // notice and the update offer wait until it has closed.
   const bool modalOpen = QApplication::activeModalWidget() != nullptr;
-  if (!modalOpen && notices_.TakeNotice(session.InterfaceUpdateNeeded)) {
+  bool interfaceUpdateNeeded = session.InterfaceUpdateNeeded();
+  if (!modalOpen && notices_.TakeNotice(interfaceUpdateNeeded)) {
+    session.InterfaceUpdateNoticed();
     if (interfaceVersion == usb::kVersionBootLoader)
       window_.MessageDialog(LoadMessageText(4403), plat::Translate(N_("Firmware Upgrade")).toStdString(),
                             MessageKind::Warning, MbOk);
@@ -87,7 +89,7 @@ void MainWindowUpgrades::Timer2Timer() {
   }
 
   const int ecuState = comm ? comm->GetLinkState(0) : kLinkStateOffLine;
-  const bool ecuEnabled = notices_.EcuEntryEnabled(ecuState, IsSlowPlatform(session.PlatformNumber));
+  const bool ecuEnabled = notices_.EcuEntryEnabled(ecuState, IsSlowPlatform(session.PlatformNumber()));
 
   if (!modalOpen && !OfferProgramUpdate()) return;
 

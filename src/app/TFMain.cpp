@@ -107,12 +107,11 @@ void TFMain::FormCreate() {
   LoadPanelImages();
   StartLink();
   StartMainTimer();
-  Session.InterfaceUpdateNeeded = false;
   Session.ForgetDebts();
-  Session.SendInProgress = false;
+  Session.ReleaseSend();
   ClearDashboard();
   // No ECU is known yet: the generic factory configuration, with nothing to save.
-  Session.PlatformNumber = 0;
+  Session.ForgetIdentity();
   ApplyFactoryDefaults(Session);
   Session.ForgetDebts();
   Session.MarkSaved();
@@ -124,7 +123,7 @@ void TFMain::FormCreate() {
   if (!CmdLineFile.empty()) Files.OpenCommandLineFile(CmdLineFile);
 
   // Entries whose windows are reached by keys only, or not offered at all.
-  Session.PlatformNumber = 0;
+  Session.ForgetIdentity();
   Timer1->start();
   Timer2->start();
 }
@@ -177,7 +176,7 @@ void TFMain::SetStatusPanelText(StatusPanel panel, const std::string& text) {
   // A file's name is shown with the file being loaded or saved as the current path (a reference
   // configuration's too, before it is let go): its whole path is the name's tooltip.
   if (panel == StatusPanel::SPNombreArchivo)
-    shown->setToolTip(text.empty() ? QString() : ReadableText(Session.CurrentFilePath));
+    shown->setToolTip(text.empty() ? QString() : ReadableText(Session.CurrentFilePath()));
 }
 
 std::string TFMain::WindowTitleText() const {
@@ -275,7 +274,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
   // A send or a re-read that runs below this event (their waits let the loop run) ends first; the
   // main timer's next tick closes the window.
   if (Timer1->isActive() && ConfigSendPending(Session) &&
-      (Session.SendInProgress || Session.RereadInProgress)) {
+      (Session.SendInProgress() || Session.RereadInProgress())) {
     event->ignore();
     return;
   }

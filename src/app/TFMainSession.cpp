@@ -32,7 +32,8 @@ void TFMain::StartMainTimer() {
 void TFMain::Timer1Timer() {
   if (MainTick) MainTick->Timer1Timer();
   // A close put off for a send that was running comes back once nothing waits any more.
-  if (closeAgreed_ && !Session.TimerBusy && !Session.SendInProgress && !Session.RereadInProgress) close();
+  if (closeAgreed_ && !Session.TimerBusy() && !Session.SendInProgress() && !Session.RereadInProgress())
+    close();
 }
 
 void TFMain::RestablecerConfiguracindeFbrica1Click() {

@@ -227,8 +227,8 @@ void TFAutocalibracion::RefreshWizard() {
   UpdateCorrectionGauge();
   const EcuSession* session = FMain ? &FMain->Session : nullptr;
   if (WindowLink().GetLinkState(0) != kLinkStateOnLine || !session ||
-      session->FirmwareVersion < kFirstFirmwareWithCalibration ||
-      session->PlatformNumber < kFirstPlatformWithCalibration) {
+      session->FirmwareVersion() < kFirstFirmwareWithCalibration ||
+      session->PlatformNumber() < kFirstPlatformWithCalibration) {
     DarkenRangeLights();
     EnableButtons(false, false);
     LTextStatus->clear();

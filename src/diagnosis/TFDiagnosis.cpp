@@ -232,7 +232,7 @@ void TFDiagnosis::RefreshReadouts() {
   GERunningTimePetrol->SetVariable(int(link.GetVid2Word(kVid2RunningTimePetrol)));
   GERunningTimeGas->SetVariable(int(link.GetVid2Word(kVid2RunningTimeGas)));
 
-  if (const auto text = diag::InjectionTypeText(session.FirmwareVersion, session.Unit1.StatusWord))
+  if (const auto text = diag::InjectionTypeText(session.FirmwareVersion(), session.Unit1.StatusWord))
     GETipoInyeccion->SetText(QString::fromUtf8(*text));
 
   static constexpr int kColumnWords[3] = {kVidInjectorVoltageOff, kVidInjectorVoltageOn,

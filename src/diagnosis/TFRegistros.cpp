@@ -40,7 +40,7 @@ enum Item { kItemTin, kItemLam, kItemStf, kItemLtf };
 enum What { kWhatMin, kWhatMed, kWhatMax, kWhatQty };
 
 int MapType() {
-  return FMain ? FMain->Session.CNF[kCnfMapType] : 0;
+  return FMain ? FMain->Session.WorkingCnf()[kCnfMapType] : 0;
 }
 
 // A cell's value as the grid shows it: empty for 0, else fixed-point, 3 digits and 2 decimals.

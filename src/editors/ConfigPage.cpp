@@ -252,10 +252,10 @@ void ConfigPage::ForgetReplacedEdits() {
     NewRecord();
     return;
   }
-  CnfSnapshot.ForgetReplaced(Session().CNF);
-  Cnf2Snapshot.ForgetReplaced(Session().CNF2);
-  cnfRepairs_.ForgetReplaced(Session().CNF);
-  cnf2Repairs_.ForgetReplaced(Session().CNF2);
+  CnfSnapshot.ForgetReplaced(Session().WorkingCnf());
+  Cnf2Snapshot.ForgetReplaced(Session().WorkingCnf2());
+  cnfRepairs_.ForgetReplaced(Session().WorkingCnf());
+  cnf2Repairs_.ForgetReplaced(Session().WorkingCnf2());
 }
 
 void ConfigPage::NewRecord() {
@@ -329,10 +329,10 @@ void ConfigPage::LoadCombo(const ComboBinding& row) {
 
 void ConfigPage::RepairWord(const WordRef& word, int value) {
   if (refilling_) return;
-  std::int16_t& stored = SessionWord(Session(), word);
-  const std::int16_t before = stored;
-  stored = WithPart(stored, word, value);
+  const std::int16_t before = SessionWord(Session(), word);
+  const std::int16_t stored = WithPart(before, word, value);
   if (stored == before) return;
+  Session().WriteWord(word.block, word.index, stored);
   const auto index = static_cast<std::size_t>(word.index);
   if (word.block == ConfigBlock::Cnf2)
     cnf2Repairs_.Note(index, before, stored, word.mask);
@@ -499,7 +499,7 @@ void ConfigPage::CatchUpWithUntoldReplacement() {
   // A read takes the ECU's blocks one by one and tells of them once it has them all (the connect once
   // it has also sanitised them): until then only the words themselves show what it replaced.
   const EcuSession& session = Session();
-  if (session.IsConnecting() || session.RereadInProgress || session.ReplacementUntold() || RecordOutlived())
+  if (session.IsConnecting() || session.RereadInProgress() || session.ReplacementUntold() || RecordOutlived())
     ForgetReplacedEdits();
 }
 
@@ -508,13 +508,17 @@ bool ConfigPage::RestoreChangedWords() {
   EndOutlivedRecord();
   // Before the catch-up forgets the edits a read under way has replaced: should that read not
   // complete, it puts the working copy back without them.
-  for (EcuSession::WorkingCopyAtRead* start : session.ReadsUnderWay) {
+  for (EcuSession::WorkingCopyAtRead* start : session.ReadsUnderWay()) {
     CnfSnapshot.RestoreWhereLeft(start->cnf);
     if (settings_.restoresCnf2) Cnf2Snapshot.RestoreWhereLeft(start->cnf2);
   }
   CatchUpWithUntoldReplacement();
-  bool wrote = CnfSnapshot.Restore(session.CNF);
-  if (settings_.restoresCnf2) wrote |= Cnf2Snapshot.Restore(session.CNF2);
+  CnfBlock cnf = session.WorkingCnf();
+  Cnf2Block cnf2 = session.WorkingCnf2();
+  bool wrote = CnfSnapshot.Restore(cnf);
+  if (settings_.restoresCnf2) wrote |= Cnf2Snapshot.Restore(cnf2);
+  session.WriteCnf(cnf);
+  session.WriteCnf2(cnf2);
   if (wrote) MarkConfigChanged(session);
   return wrote;
 }
@@ -531,8 +535,12 @@ void ConfigPage::TakeEditsOf(const ConfigPage& subPage) {
 void ConfigPage::GiveBackRepairs() {
   EndOutlivedRecord();
   EcuSession& session = Session();
-  cnfRepairs_.Restore(session.CNF);
-  cnf2Repairs_.Restore(session.CNF2);
+  CnfBlock cnf = session.WorkingCnf();
+  Cnf2Block cnf2 = session.WorkingCnf2();
+  cnfRepairs_.Restore(cnf);
+  cnf2Repairs_.Restore(cnf2);
+  session.WriteCnf(cnf);
+  session.WriteCnf2(cnf2);
   cnfRepairs_.Clear();
   cnf2Repairs_.Clear();
 }

@@ -34,8 +34,8 @@ constexpr WordRef Cnf2Bits(int index, std::uint16_t mask) {
   return {ConfigBlock::Cnf2, index, mask};
 }
 
-inline std::int16_t& SessionWord(EcuSession& session, const WordRef& ref) {
-  return ref.block == ConfigBlock::Cnf2 ? session.CNF2[ref.index] : session.CNF[ref.index];
+inline std::int16_t SessionWord(const EcuSession& session, const WordRef& ref) {
+  return session.WorkingWord(ref.block, ref.index);
 }
 
 // The part's value: the word, or the masked bits shifted down.

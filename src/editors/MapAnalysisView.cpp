@@ -188,7 +188,7 @@ void MapAnalysisView::SetCellFormat(CellFormat format) {
 void MapAnalysisView::BuildAnalysisGrid() {
   if (cellFormat_) SGAnalizerMap->SetCellFormatCallback(cellFormat_);
   SGAnalizerMap->SetFixedColor(TSAnalizerMap->palette().dark().color());
-  SelectMapAxes(Session().CNF[kCnfMapType]);
+  SelectMapAxes(Session().WorkingCnf()[kCnfMapType]);
   for (int i = 0; i < kMapAxisPoints; ++i) {
     SGAnalizerMap->SetCell(0, i + 1, plat::FloatToStr(CurrentLoadAxis()[std::size_t(i)] * 0.001));
     SGAnalizerMap->SetCell(i + 1, 0, QString::number(CurrentRpmAxis()[std::size_t(i)]));
@@ -254,7 +254,7 @@ void MapAnalysisView::ClearAnalysisBlock() {
 
 void MapAnalysisView::LoadAnalysisSettings() {
   for (const AnalysisSlider& row : Sliders) {
-    const int value = Session().CNF2[std::size_t(row.word)];
+    const int value = Session().WorkingCnf2()[std::size_t(row.word)];
     const QSignalBlocker quiet(row.slider);  // a load is no edit
     row.slider->setValue(value);
     ShowSliderValue(row, value);

@@ -250,7 +250,7 @@ void MapLimitPanel::BuildTransitionGroup(QBoxLayout* into) {
 // --- the limit rows
 
 void MapLimitPanel::BuildLimitGrid(plat::TSortGrid* grid) {
-  SelectMapAxes(Session().CNF[kCnfMapType]);
+  SelectMapAxes(Session().WorkingCnf()[kCnfMapType]);
   grid->SetCellFormatCallback(
       [this](int col, int row, plat::TGridDrawState state) { return LimitGridCellFormat(col, row, state); });
   for (int i = 0; i < grid->ColCount(); ++i) grid->SetCell(i, 0, QString::number(CurrentRpmAxis()[i]));
@@ -266,7 +266,7 @@ void MapLimitPanel::BuildDecelLimitGrid() {
 
 void MapLimitPanel::FillLimitGrid(plat::TSortGrid* grid, int firstWord) {
   for (int i = 0; i < grid->ColCount(); ++i) {
-    const int word = Session().CNF[firstWord + i];
+    const int word = Session().WorkingCnf()[firstWord + i];
     grid->SetCell(i, 1, word < 1 ? Text(kNoLimitText) : plat::FloatToStr(word * 0.001));
   }
   if (const int width = LimitCellWidth(*grid); width != grid->ColWidth(0)) {
@@ -298,7 +298,7 @@ void MapLimitPanel::StepLimits(plat::TSortGrid* grid, int firstWord, int step) {
   ConfigEdit edit(Page());
   for (int i = 0; i < grid->ColCount(); ++i) {
     if (!grid->IsCellSelected(i, 1)) continue;
-    edit.Set(CnfWord(firstWord + i), SteppedLimit(Session().CNF[firstWord + i], step, i));
+    edit.Set(CnfWord(firstWord + i), SteppedLimit(Session().WorkingCnf()[firstWord + i], step, i));
   }
   FillLimitGrid(grid, firstWord);
 }
@@ -371,8 +371,8 @@ void StoreTransition(ConfigEdit& edit, EcuSession& session, WordRef fine, WordRe
                      int position) {
   edit.Set(fine, position * 10);
   edit.Set(coarse, coarseUnused ? 0 : position);
-  const TransitionSum sum = TransitionSumOf(session.CNF2[kCnf2CorreccionTransitorioPositivo],
-                                            session.CNF2[kCnf2DecelerationCorrection]);
+  const TransitionSum sum = TransitionSumOf(session.WorkingCnf2()[kCnf2CorreccionTransitorioPositivo],
+                                            session.WorkingCnf2()[kCnf2DecelerationCorrection]);
   edit.Set(Cnf2Word(kCnf2TransitionCorrectionSum), sum.sum);
   edit.Set(Cnf2Word(kCnf2TransitionCorrectionHalf), sum.half);
 }
@@ -389,13 +389,14 @@ void MapLimitPanel::BindControls() {
             [this](ConfigEdit& edit, int position) {
               EcuSession& session = Session();
               const bool unused =
-                  DecelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber);
+                  DecelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber());
               StoreTransition(edit, session, Cnf2Word(kCnf2DecelerationCorrection),
                               CnfWord(kCnfCorrDesaceleracion), unused, position);
             },
         .show =
             [this](int) {
-              GE_CNF_CORR_DESACELERACION->SetVariable(Session().CNF[kCnfCorrDesaceleracion] * kTenthPercent);
+              GE_CNF_CORR_DESACELERACION->SetVariable(Session().WorkingCnf()[kCnfCorrDesaceleracion] *
+                                                      kTenthPercent);
             }});
   Bind({.control = SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO,
         .word = Cnf2Word(kCnf2CorreccionTransitorioPositivo),
@@ -404,26 +405,26 @@ void MapLimitPanel::BindControls() {
             [this](ConfigEdit& edit, int position) {
               EcuSession& session = Session();
               const bool unused =
-                  AccelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber);
+                  AccelerationWordUnused(session.Unit1.LiveFirmwareVersion, session.PlatformNumber());
               StoreTransition(edit, session, Cnf2Word(kCnf2CorreccionTransitorioPositivo),
                               CnfWord(kCnfAccelerationCorrection), unused, position);
             },
         .show =
             [this](int) {
               GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->SetVariable(
-                  Session().CNF2[kCnf2CorreccionTransitorioPositivo] * kHundredthPercent);
+                  Session().WorkingCnf2()[kCnf2CorreccionTransitorioPositivo] * kHundredthPercent);
             }});
   // Off line the slider keeps where it was; only its read-out empties.
   Bind({.control = SS_CNF2_CORRECCION_EN_CUTOFF,
         .word = Cnf2Word(kCnf2CorreccionEnCutoff),
         .customLoad = [this]() -> int {
           const EcuSession& session = Session();
-          return OnLine(session) ? session.CNF2[kCnf2CorreccionEnCutoff]
+          return OnLine(session) ? session.WorkingCnf2()[kCnf2CorreccionEnCutoff]
                                  : SS_CNF2_CORRECCION_EN_CUTOFF->value();
         },
         .show =
             [this](int) {
-              GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(Session().CNF2[kCnf2CorreccionEnCutoff] *
+              GE_CNF2_CORRECCION_EN_CUTOFF->SetVariable(Session().WorkingCnf2()[kCnf2CorreccionEnCutoff] *
                                                         kTenthPercent);
             }});
 }
@@ -484,13 +485,13 @@ bool MapLimitPanel::LoadControls() {
     // Firmware without these corrections must not keep them: zeroed and sent.
     bool zeroed = false;
     for (const int word : {kCnfCorrDesaceleracion, kCnfAccelerationCorrection})
-      if (session.CNF[word] != 0 && RepairWordFlagged(CnfWord(word), 0)) zeroed = true;
+      if (session.WorkingCnf()[word] != 0 && RepairWordFlagged(CnfWord(word), 0)) zeroed = true;
     if (zeroed) MarkConfigChanged(session);
     zeroSlider(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION);
     zeroSlider(SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO, GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO);
     return false;
   }
-  if (onLine && DecelerationWordUnused(firmware, session.PlatformNumber))
+  if (onLine && DecelerationWordUnused(firmware, session.PlatformNumber()))
     zeroSlider(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION);
   else
     enable(SS_CNF_CORR_DESACELERACION, GE_CNF_CORR_DESACELERACION, true);

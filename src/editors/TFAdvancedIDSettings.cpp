@@ -292,7 +292,7 @@ void TFAdvancedIDSettings::BindControls() {
         .word = Cnf2Word(kCnf2Reference),
         .items = StringIds(5024, 5032),
         .afterStore = [this](ConfigEdit& edit, int) {
-          if (!HasReferenceSource(Session().PlatformNumber)) edit.Set(Cnf2Word(kCnf2Reference), 0);
+          if (!HasReferenceSource(Session().PlatformNumber())) edit.Set(Cnf2Word(kCnf2Reference), 0);
         }});
   Bind({.control = SG_CNF2_ANGULO_AVANCE_PIG_VS_PIN,
         .word = Cnf2Word(kCnf2AnguloAvancePigVsPin),
@@ -363,7 +363,7 @@ void TFAdvancedIDSettings::BindSlider(const SliderRow& row) {
 
 int TFAdvancedIDSettings::LoadAngle() {
   const std::vector<int>& table = GasAdvanceAngleTable();
-  const int word = Session().CNF2[kCnf2AnguloAvancePigVsPin];
+  const int word = Session().WorkingCnf2()[kCnf2AnguloAvancePigVsPin];
   auto found = std::ranges::find_if(table, [word](int entry) { return entry >= word; });
   if (found == table.end()) --found;
   if (*found != word) RepairWordAndSend(Cnf2Word(kCnf2AnguloAvancePigVsPin), *found);
@@ -373,22 +373,22 @@ int TFAdvancedIDSettings::LoadAngle() {
 int TFAdvancedIDSettings::LoadInjectors() {
   InjectorChoiceLimit = CylinderCount(Session().Unit1.StatusWord) <= 4 ? kInjectorChoiceLimitFourCylinders
                                                                        : kInjectorChoiceLimit;
-  const int word = Session().CNF2[kCnf2InyectoresYPulsos];
+  const int word = Session().WorkingCnf2()[kCnf2InyectoresYPulsos];
   if (word <= 0 || word >= InjectorChoiceLimit)
     RepairWordAndSend(Cnf2Word(kCnf2InyectoresYPulsos), kInjectorsRepaired);
-  return Session().CNF2[kCnf2InyectoresYPulsos] - 1;
+  return Session().WorkingCnf2()[kCnf2InyectoresYPulsos] - 1;
 }
 
 int TFAdvancedIDSettings::LoadPulses() {
-  const int word = Session().CNF2[kCnf2QmaxPulsosPorCicloASutituir];
+  const int word = Session().WorkingCnf2()[kCnf2QmaxPulsosPorCicloASutituir];
   if (word < 0 || word > kHighestPulsesItem) RepairWordAndSend(Cnf2Word(kCnf2QmaxPulsosPorCicloASutituir), 0);
-  return Session().CNF2[kCnf2QmaxPulsosPorCicloASutituir];
+  return Session().WorkingCnf2()[kCnf2QmaxPulsosPorCicloASutituir];
 }
 
 int TFAdvancedIDSettings::LoadWord14() {
-  const int word = Session().CNF2[kCnf2ReduccionEmuTps1];
+  const int word = Session().WorkingCnf2()[kCnf2ReduccionEmuTps1];
   if (word < -kWord14Limit || word > kWord14Limit) RepairWordAndSend(Cnf2Word(kCnf2ReduccionEmuTps1), 0);
-  return Session().CNF2[kCnf2ReduccionEmuTps1];
+  return Session().WorkingCnf2()[kCnf2ReduccionEmuTps1];
 }
 
 void TFAdvancedIDSettings::LoadControls() {
@@ -418,7 +418,7 @@ void TFAdvancedIDSettings::LoadControls() {
 }
 
 int TFAdvancedIDSettings::Reference() const {
-  return Session().CNF2[kCnf2Reference];
+  return Session().WorkingCnf2()[kCnf2Reference];
 }
 
 // Runs inside the load only: moving a range moves positions, which the load keeps from being edits.
@@ -449,7 +449,7 @@ void TFAdvancedIDSettings::ShowReferenceLimits() {
       {SS_CNF2_PRESION_DIESEL_ENTRADA_MINIMA, kCnf2PresionDieselEntradaMinima},
       {SS_CNF2_PRESION_DIESEL_ENTRADA_MAXIMA, kCnf2PresionDieselEntradaMaxima}};
   for (const auto& [slider, index] : words) {
-    const int word = Session().CNF2[index];
+    const int word = Session().WorkingCnf2()[index];
     slider->setValue(word);
     ReadOutOf(slider)->SetVariable(word * readOutFactor);
   }

@@ -75,7 +75,7 @@ TFAjusteMotorEnV::~TFAjusteMotorEnV() {
 }
 
 int TFAjusteMotorEnV::InjectorWord(int k) const {
-  return Session().CNF[kCnfVEngineInjector1 + k];
+  return Session().WorkingCnf()[kCnfVEngineInjector1 + k];
 }
 
 // Shows trunc(v / 10) hundredths of a millisecond.
@@ -84,7 +84,7 @@ void TFAjusteMotorEnV::ShowCommonValue(int microseconds) {
 }
 
 void TFAjusteMotorEnV::LoadControls() {
-  if (Session().CNF[kCnfEngineType] != kVEngine) {
+  if (Session().WorkingCnf()[kCnfEngineType] != kVEngine) {
     PanelCorreccionAdicional->setEnabled(false);
     return;
   }

@@ -138,9 +138,9 @@ void TFAjustesEnFrio::spSkinButton5Click() {
 }
 
 bool TFAjustesEnFrio::DecelerationAvailable() const {
-  if (Session().PlatformNumber != kPlatformWithoutDeceleration) return true;
+  if (Session().PlatformNumber() != kPlatformWithoutDeceleration) return true;
   for (const std::uint32_t firmware : kFirmwareWithoutDeceleration)
-    if (Session().FirmwareVersion == firmware) return false;
+    if (Session().FirmwareVersion() == firmware) return false;
   return true;
 }
 

@@ -189,16 +189,16 @@ void TFConfiguracion::BindControls() {
 }
 
 void TFConfiguracion::LoadControls() {
-  SBConfiguracionInyector->setVisible(Session().CNF[kCnfGasInjectorType] == 0);
-  SBConfiguracionMAP->setVisible(Session().CNF[kCnfMapSensor] == 0);
+  SBConfiguracionInyector->setVisible(Session().WorkingCnf()[kCnfGasInjectorType] == 0);
+  SBConfiguracionMAP->setVisible(Session().WorkingCnf()[kCnfMapSensor] == 0);
 }
 
 bool TFConfiguracion::ClosedLoopAvailable() const {
-  return Session().FirmwareVersion >= kFirmwareClosedLoop && IsObdPlatform(Session().PlatformNumber);
+  return Session().FirmwareVersion() >= kFirmwareClosedLoop && IsObdPlatform(Session().PlatformNumber());
 }
 
 bool TFConfiguracion::AcceptWaterSensor(int item) {
-  if (item < kWaterSensorNtc3k || Session().FirmwareVersion >= kFirmwareNtc3k) return true;
+  if (item < kWaterSensorNtc3k || Session().FirmwareVersion() >= kFirmwareNtc3k) return true;
   FMain->MessageDialog(kSensorRefusedText, kSensorRefusedTitle, MessageKind::Warning, MbOk);
   return false;
 }

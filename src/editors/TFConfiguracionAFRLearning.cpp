@@ -203,7 +203,7 @@ void TFConfiguracionAFRLearning::BuildLearningGrid() {
   Loading = true;
   SGMapeo->SetCellFormatCallback(
       [this](int col, int row, plat::TGridDrawState) { return SGMapeoGetCellFormat(col, row); });
-  const int mapType = Session().CNF[kCnfMapType];
+  const int mapType = Session().WorkingCnf()[kCnfMapType];
   SelectMapAxes(mapType);
   const bool injectionTimeRows = mapType == 0 || mapType == 1;
   for (int i = 0; i < kMapAxisPoints; ++i) {
@@ -230,7 +230,8 @@ plat::TCellFormat TFConfiguracionAFRLearning::SGMapeoGetCellFormat(int column, i
   if (row == 0 || column == 0) return {palette().button().color(), palette().buttonText().color(), false};
   const int iterations = LearningIterationsForColour(LearningSettingsCopy[kIterationsByte]);
   LearningSettingsCopy[kIterationsByte] = std::uint8_t(iterations);
-  const std::uint8_t count = Session().MapPages[kProgressPage][std::size_t((row - 1) * 16 + (column - 1))];
+  const std::uint8_t count =
+      Session().WorkingMapPage(kProgressPage)[std::size_t((row - 1) * 16 + (column - 1))];
   return {ColourOf(LearningPalette[std::size_t(LearningColourIndex(count, iterations))]), Qt::black, false};
 }
 
@@ -247,7 +248,7 @@ void TFConfiguracionAFRLearning::CB_afr_learning_enabledClick() {
 void TFConfiguracionAFRLearning::ClearPage(int page) {
   if (FMain->ClearEcuMapPage(page)) return;
   // Without a link (a window tried on its own) the session is all there is.
-  Session().MapPages[std::size_t(page)].fill(0);
+  Session().WriteMapPage(page, MapPage{});
   Session().MarkUnsaved();
 }
 

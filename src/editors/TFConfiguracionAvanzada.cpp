@@ -372,15 +372,18 @@ void TFConfiguracionAvanzada::BindControls() {
   Bind(Table(SG_CNF2_TAPORTE_NAFTA_MINIMO, Cnf2Word(kCnf2TaporteNaftaMinimo), AddOnMinimumTimes(), true));
 
   // The word is the negative of the position; the read-out shows the word.
-  Bind(SliderBinding{
-      .control = SS_CNF2_EMULACION_MAP,
-      .customLoad = [this] { return -Session().CNF2[kCnf2EmulacionMap]; },
-      .customStore =
-          [](ConfigEdit& edit, int position) {
-            edit.Set(Cnf2Word(kCnf2EmulacionMap), -position);
-            edit.Set(Cnf2Word(kCnf2ReduccionEmuTps1), 0);
-          },
-      .show = [this](int) { GE_CNF2_EMULACION_MAP->SetVariable(Session().CNF2[kCnf2EmulacionMap] * 0.1); }});
+  Bind(SliderBinding{.control = SS_CNF2_EMULACION_MAP,
+                     .customLoad = [this] { return -Session().WorkingCnf2()[kCnf2EmulacionMap]; },
+                     .customStore =
+                         [](ConfigEdit& edit, int position) {
+                           edit.Set(Cnf2Word(kCnf2EmulacionMap), -position);
+                           edit.Set(Cnf2Word(kCnf2ReduccionEmuTps1), 0);
+                         },
+                     .show =
+                         [this](int) {
+                           GE_CNF2_EMULACION_MAP->SetVariable(Session().WorkingCnf2()[kCnf2EmulacionMap] *
+                                                              0.1);
+                         }});
 
   Bind(Table(SG_CNF_CUTOFF_RPM, CnfWord(kCnfCutoffRpm), CutoffSpeeds(), false));
   Bind(Table(SG_CNF_CUTOFF_IT, CnfWord(kCnfCutoffIt), CutoffTimes(), false));
@@ -405,14 +408,14 @@ void TFConfiguracionAvanzada::Timer1Timer() {
 void TFConfiguracionAvanzada::LoadControls() {
   EcuSession& session = Session();
   UpdateOptionGroups();
-  const bool probe = (session.CNF[kCnfOptions] & kCnfOptionGreyWireEmulatesProbe) != 0;
+  const bool probe = (session.WorkingCnf()[kCnfOptions] & kCnfOptionGreyWireEmulatesProbe) != 0;
   RB_QZ48_EMULA_MAP->setChecked(!probe);
   RB_QZ48_EMULA_SONDA->setChecked(probe);
   // Firmware without the petrol add-on at the gas limit is not to find it set: cleared and sent, and
   // given back by Cancel like an edit. Where the firmware has it, it is the map editor's option, which
   // this page neither shows nor touches.
-  if (!Refilling() && !HasPetrolAddOnAtGasLimit(session.FirmwareVersion) &&
-      (session.CNF[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
+  if (!Refilling() && !HasPetrolAddOnAtGasLimit(session.FirmwareVersion()) &&
+      (session.WorkingCnf()[kCnfOptions] & kCnfOptionPetrolAddOnAtGasLimit)) {
     ConfigEdit edit(*this);
     edit.Set(CnfBits(kCnfOptions, kCnfOptionPetrolAddOnAtGasLimit), 0);
   }
@@ -423,7 +426,7 @@ void TFConfiguracionAvanzada::LoadControls() {
 // table speed's word (kept as an edit, not sent by itself), and one out of range speed 1.
 int TFConfiguracionAvanzada::ConmutationSpeedItem() {
   EcuSession& session = Session();
-  const int word = session.CNF2[kCnf2VelocidadCambioSustitucion];
+  const int word = session.WorkingCnf2()[kCnf2VelocidadCambioSustitucion];
   std::optional<int> repaired;
   int speed = 1;
   if (word < 1 || word > 1000)
@@ -445,7 +448,7 @@ int TFConfiguracionAvanzada::ConmutationSpeedItem() {
 // Above the last pressure: the last item.
 int TFConfiguracionAvanzada::RailItem() const {
   const std::vector<int> pressures = RailPressures();
-  const int word = Session().CNF2[kCnf2PrailMaxInMapMin];
+  const int word = Session().WorkingCnf2()[kCnf2PrailMaxInMapMin];
   const auto found = std::ranges::find_if(pressures, [word](int entry) { return entry >= word; });
   return found == pressures.end() ? static_cast<int>(pressures.size()) - 1
                                   : static_cast<int>(found - pressures.begin());
@@ -473,7 +476,8 @@ void TFConfiguracionAvanzada::UpdateLevelSensorGroup() {
     return;
   }
   SetLevelSensorAvailable(true);
-  const bool custom = session.CNF[kCnfLevelThresholds01] != 0 && session.CNF[kCnfLevelThresholds23] != 0;
+  const bool custom =
+      session.WorkingCnf()[kCnfLevelThresholds01] != 0 && session.WorkingCnf()[kCnfLevelThresholds23] != 0;
   CBSensorType->setCurrentIndex(custom ? kCustomSensor : 0);
   CBSensorType->setEnabled(true);
   SBLevelSensorConf->setEnabled(custom);
@@ -485,9 +489,10 @@ void TFConfiguracionAvanzada::CBSensorTypeChange(int item) {
   std::int16_t thresholds01 = 0;
   std::int16_t thresholds23 = 0;
   if (item == kCustomSensor) {
-    const bool unset = session.CNF[kCnfLevelThresholds01] == 0 && session.CNF[kCnfLevelThresholds23] == 0;
-    thresholds01 = unset ? kDefaultThresholds01 : session.CNF[kCnfLevelThresholds01];
-    thresholds23 = unset ? kDefaultThresholds23 : session.CNF[kCnfLevelThresholds23];
+    const bool unset =
+        session.WorkingCnf()[kCnfLevelThresholds01] == 0 && session.WorkingCnf()[kCnfLevelThresholds23] == 0;
+    thresholds01 = unset ? kDefaultThresholds01 : session.WorkingCnf()[kCnfLevelThresholds01];
+    thresholds23 = unset ? kDefaultThresholds23 : session.WorkingCnf()[kCnfLevelThresholds23];
   }
   {
     ConfigEdit edit(*this);
@@ -512,13 +517,13 @@ void TFConfiguracionAvanzada::GreyWireClicked(QCheckBox* clicked) {
 void TFConfiguracionAvanzada::UpdateOptionGroups() {
   const EcuSession& session = Session();
   const std::uint16_t firmware = session.Unit1.LiveFirmwareVersion;
-  const std::int32_t platform = session.PlatformNumber;
+  const std::int32_t platform = session.PlatformNumber();
   SetEnabled(CB_CNF2_PRAIL_MAX_IN_MAP_MIN, IsIdPlatform(platform) && firmware >= kFirmwareRailList);
   SetAddOnAvailable(HasAddOnInjection(platform, firmware));
 
   const bool emulations = HasOtherEmulations(platform, firmware, session.Unit1.LockWord);
   const bool greyWire = emulations && firmware >= kFirmwareGreyWire && HasGreyWire(platform);
-  const bool probe = (session.CNF[kCnfOptions] & kCnfOptionGreyWireEmulatesProbe) != 0;
+  const bool probe = (session.WorkingCnf()[kCnfOptions] & kCnfOptionGreyWireEmulatesProbe) != 0;
   SetEmulationsAvailable(emulations);
   // While the grey wire emulates the probe there is no MAP emulation to set.
   const bool slider = emulations && !(greyWire && probe);

@@ -84,7 +84,7 @@ TFConfiguracionInyector::~TFConfiguracionInyector() {
 // The percentage the pair stands for. A complement below 1 is repaired from the injector type's
 // preset first; a pair that sums to 0 or less shows no item.
 int TFConfiguracionInyector::PercentageItem() {
-  const CnfBlock& cnf = Session().CNF;
+  const CnfBlock& cnf = Session().WorkingCnf();
   if (cnf[kCnfInjectorVoltageComplement] < 1) {
     const InjectorPreset& preset = InjectorPresetOf(cnf[kCnfGasInjectorType]);
     RepairWord(CnfWord(kCnfInjectorVoltageComplement), preset.voltageComplement);

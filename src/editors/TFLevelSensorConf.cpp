@@ -82,7 +82,8 @@ TFLevelSensorConf::~TFLevelSensorConf() {
 
 bool TFLevelSensorConf::Usable() const {
   const EcuSession& session = Session();
-  if (session.CNF[kCnfLevelThresholds01] == 0 || session.CNF[kCnfLevelThresholds23] == 0) return false;
+  if (session.WorkingCnf()[kCnfLevelThresholds01] == 0 || session.WorkingCnf()[kCnfLevelThresholds23] == 0)
+    return false;
   if (session.LinkState(0) != kLinkStateOnLine) return true;
   return static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidFirmwareVersion)) >= kFirmwareLevelSensor;
 }

@@ -175,7 +175,7 @@ void TFMapeo::BuildMapTab() {
 }
 
 int TFMapeo::MapType() const {
-  return Session().CNF[kCnfMapType];
+  return Session().WorkingCnf()[kCnfMapType];
 }
 
 // --- lifecycle
@@ -208,7 +208,7 @@ void TFMapeo::ForgetReplacedEdits() {
   if (outlived)
     mapSnapshot_.Clear();
   else
-    mapSnapshot_.ForgetReplaced(Session().MapPages[0]);
+    mapSnapshot_.ForgetReplaced(Session().WorkingMapPage(0));
   BytesToWorkingMap();  // a step starts from the map the session holds
   // The reload that follows shows the map type the replacement brought: no new strategy of the user's.
   lastMapType_ = kNoMapType;
@@ -236,9 +236,9 @@ void TFMapeo::Timer1Timer() {
   }
   liveCellChanged_ = false;
   EcuSession& session = Session();
-  if (const int probe1 = session.CNF[kCnfLambda1Type]; probe1 >= 1 && probe1 <= 6)
+  if (const int probe1 = session.WorkingCnf()[kCnfLambda1Type]; probe1 >= 1 && probe1 <= 6)
     liveLambda_ = WindowLink().GetVidWord(kVidLambda1);
-  else if (const int probe2 = session.CNF[kCnfLambda2Type]; probe2 >= 1 && probe2 <= 6)
+  else if (const int probe2 = session.WorkingCnf()[kCnfLambda2Type]; probe2 >= 1 && probe2 <= 6)
     liveLambda_ = WindowLink().GetVidWord(kVidLambda2);
   else
     liveLambda_ = FMain->GetLambdaFromObdTrim();
@@ -341,7 +341,9 @@ void TFMapeo::BytesToWorkingMap() {
 }
 
 void TFMapeo::WorkingMapToBytes() {
-  ::WorkingMapToBytes(workingMap_, Session().MapPages[0]);
+  MapPage page = Session().WorkingMapPage(0);
+  ::WorkingMapToBytes(workingMap_, page);
+  Session().WriteMapPage(0, page);
 }
 
 void TFMapeo::ClearWorkingMap() {
@@ -365,7 +367,7 @@ bool TFMapeo::IsCellSelected(int column, int row) const {
 
 void TFMapeo::StepSelectedCells(int step) {
   CatchUpWithUntoldReplacement();
-  const MapPage before = Session().MapPages[0];
+  const MapPage before = Session().WorkingMapPage(0);
   StepCells(
       workingMap_, [this](int column, int row) { return IsCellSelected(column, row); }, step,
       RBGradual->isChecked());
@@ -377,8 +379,8 @@ void TFMapeo::StepSelectedCells(int step) {
 
 void TFMapeo::SBResetMapaClick() {
   CatchUpWithUntoldReplacement();
-  const MapPage before = Session().MapPages[0];
-  Session().MapPages[0].fill(0);
+  const MapPage before = Session().WorkingMapPage(0);
+  Session().WriteMapPage(0, MapPage{});
   NoteMapEdit(before);
   FillMapGrid();
   BytesToWorkingMap();
@@ -398,7 +400,7 @@ void TFMapeo::LocateLiveCell() {
     rowAxis = InjectionTimeAxis;
     const bool petrolTimeFromVid =
         session.Unit1.LiveFirmwareVersion < kFirstFirmwareWithReferencePetrolTime ||
-        IsSlowPlatform(session.PlatformNumber);
+        IsSlowPlatform(session.PlatformNumber());
     // Both words hold an unsigned time in µs.
     rowValue =
         static_cast<std::uint16_t>(petrolTimeFromVid ? WindowLink().GetVidWord(kVidPetrolTimeCylinder1)
@@ -439,18 +441,19 @@ void TFMapeo::TakeMapSnapshot() {
 }
 
 void TFMapeo::NoteMapEdit(const MapPage& before) {
-  mapSnapshot_.NoteBlock(before, Session().MapPages[0]);
+  mapSnapshot_.NoteBlock(before, Session().WorkingMapPage(0));
 }
 
 void TFMapeo::RestoreMapSnapshot() {
   EndOutlivedRecord();
   // A read under way that cannot complete puts back the map it started from: without the steps.
-  for (EcuSession::WorkingCopyAtRead* start : Session().ReadsUnderWay)
+  for (EcuSession::WorkingCopyAtRead* start : Session().ReadsUnderWay())
     mapSnapshot_.RestoreWhereLeft(start->maps[0]);
   RestoreChangedWords();  // catches up with a replacement untold, the map's included
-  MapPage& page = Session().MapPages[0];
-  const MapPage before = page;
+  const MapPage before = Session().WorkingMapPage(0);
+  MapPage page = before;
   mapSnapshot_.Restore(page);
+  Session().WriteMapPage(0, page);
   // Only a map that was changed is sent again; an untouched one leaves the ECU alone.
   if (page != before) MarkMapChanged(Session(), 0);
 }

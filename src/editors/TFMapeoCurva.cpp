@@ -243,7 +243,7 @@ void TFMapeoCurva::FormActivate() {
 // --- the record and the curves
 
 void TFMapeoCurva::ReloadCurves() {
-  GetMapAxes(CurveAxes, Session().CNF[kCnfMapType]);
+  GetMapAxes(CurveAxes, Session().WorkingCnf()[kCnfMapType]);
   RebuildCurves();
 }
 

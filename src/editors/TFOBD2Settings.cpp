@@ -80,7 +80,7 @@ QCheckBox* TFOBD2Settings::AddOption(QFormLayout* form, const char* name, const 
 
 // The firmware version the ECU reports now, as the link last read it.
 bool TFOBD2Settings::Available(Group group) const {
-  if (!IsObdPlatform(Session().PlatformNumber)) return false;
+  if (!IsObdPlatform(Session().PlatformNumber())) return false;
   const int firmware = static_cast<std::uint16_t>(WindowLink().GetVidWord(kVidFirmwareVersion));
   switch (group) {
     case Group::A:
@@ -103,7 +103,7 @@ void TFOBD2Settings::LoadControls() {
 }
 
 void TFOBD2Settings::KeepOnePinPair(ConfigEdit& edit, QCheckBox* other, std::uint16_t otherBit) {
-  const int word = static_cast<std::uint16_t>(Session().CNF2[kCnf2ObdOptions]);
+  const int word = static_cast<std::uint16_t>(Session().WorkingCnf2()[kCnf2ObdOptions]);
   if ((word & kCnf2ObdDisableIso) == 0 || (word & kCnf2ObdDisableCan) == 0) return;
   other->setChecked(false);
   edit.Set(ObdBit(otherBit), 0);

@@ -61,7 +61,7 @@ int ReadAnalysisSection(TextTokenizer& tokenizer, AnalysisBlock& block) {
 }  // namespace
 
 int SaveAnalysisFile(const EcuSession& session, const std::string& path, const AnalysisBlock& block) {
-  const int mapType = session.CNF[kCnfMapType];
+  const int mapType = session.WorkingCnf()[kCnfMapType];
   const RpmAxis& rpm = RpmAxisOf(mapType);
   const LoadAxis& load = LoadAxisOf(mapType);
 

@@ -29,7 +29,7 @@ constexpr std::uint8_t kByteSeed = 0xAA;
 // The connect sequence's read takes the ECU's configuration whatever came before: a change made
 // meanwhile was made on the previous connection's configuration.
 bool KeepsOwedWords(const EcuSession& session) {
-  return session.RereadInProgress || session.SendInProgress;
+  return session.RereadInProgress() || session.SendInProgress();
 }
 
 constexpr std::int32_t kNoSendAwaited = 0;
@@ -117,10 +117,12 @@ template <typename Word, std::size_t N>
 struct TakenBlock {
   std::optional<std::array<Word, N>> taken;
 
-  void GiveBack(std::array<Word, N>& now, const std::array<Word, N>& before) const {
-    if (!taken) return;
+  // `now` with every word the read took, and nobody changed since, as it was `before`.
+  std::array<Word, N> GivenBack(std::array<Word, N> now, const std::array<Word, N>& before) const {
+    if (!taken) return now;
     for (std::size_t i = 0; i < N; ++i)
       if (now[i] == (*taken)[i]) now[i] = before[i];
+    return now;
   }
 };
 
@@ -128,9 +130,9 @@ struct TakenBlock {
 class ReadUnderWay {
  public:
   ReadUnderWay(EcuSession& session, EcuSession::WorkingCopyAtRead& start) : session_(session) {
-    session_.ReadsUnderWay.push_back(&start);
+    session_.BeginRead(start);
   }
-  ~ReadUnderWay() { session_.ReadsUnderWay.pop_back(); }
+  ~ReadUnderWay() { session_.EndRead(); }
   ReadUnderWay(const ReadUnderWay&) = delete;
   ReadUnderWay& operator=(const ReadUnderWay&) = delete;
 
@@ -141,13 +143,16 @@ class ReadUnderWay {
 }  // namespace
 
 bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::function<bool()>& acceptable) {
-  const Ms pause = ConfigReadPause(session.PlatformNumber);
+  const Ms pause = ConfigReadPause(session.PlatformNumber());
   if (!EachReadAsksTheEcu(comm)) plat::currentClock().sleep(pause);
   RefreshBeforeRead(session, comm, pause);
   const std::uint64_t replacements = session.Replacements();
   const EcuSession::FileContent replaced = session.ContentForFile();
   const std::uint64_t takenAtStart = session.WordsTakenFromEcu();
-  EcuSession::WorkingCopyAtRead start{session.CNF, session.CNF2, session.MapPages};
+  EcuSession::WorkingCopyAtRead start{
+      session.WorkingCnf(),
+      session.WorkingCnf2(),
+      {session.WorkingMapPage(0), session.WorkingMapPage(1), session.WorkingMapPage(2)}};
   const ReadUnderWay underWay(session, start);
   const EcuSession::EcuBlocks ecuBefore = session.EcuContent();
   TakenBlock<std::int16_t, kCnfWords> cnf;
@@ -156,12 +161,13 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   // Listeners hear of the read once, whole or not at all.
   EcuSession::ConfigOperation operation(session);
   bool read = ReadCnfStable(session, comm);
-  if (read) cnf.taken = session.CNF;
+  if (read) cnf.taken = session.WorkingCnf();
   read = read && ReadCnf2Stable(session, comm);
-  if (read) cnf2.taken = session.CNF2;
+  if (read) cnf2.taken = session.WorkingCnf2();
   for (int page = 0; read && page < kMapPages; ++page) {
     read = ReadMapPageStable(session, comm, page);
-    if (read) maps[static_cast<std::size_t>(page)].taken = session.MapPages[static_cast<std::size_t>(page)];
+    if (read)
+      maps[static_cast<std::size_t>(page)].taken = session.WorkingMapPage(static_cast<std::size_t>(page));
   }
   // A file opened (or the defaults applied) while it waited is the working copy now: the read has to
   // come again.
@@ -169,10 +175,12 @@ bool ReadConfigurationFromEcu(EcuSession& session, TQzComm& comm, const std::fun
   // The ECU's configuration replaces the working copy whole or not at all: what the blocks read before
   // one that failed took goes back, so that no half-replaced working copy is shown, edited or saved.
   if (!read || (acceptable && !acceptable())) {
-    cnf.GiveBack(session.CNF, start.cnf);
-    cnf2.GiveBack(session.CNF2, start.cnf2);
-    for (std::size_t page = 0; page < maps.size(); ++page)
-      maps[page].GiveBack(session.MapPages[page], start.maps[page]);
+    session.WriteCnf(cnf.GivenBack(session.WorkingCnf(), start.cnf));
+    session.WriteCnf2(cnf2.GivenBack(session.WorkingCnf2(), start.cnf2));
+    for (int page = 0; page < kMapPages; ++page) {
+      const auto p = static_cast<std::size_t>(page);
+      session.WriteMapPage(page, maps[p].GivenBack(session.WorkingMapPage(page), start.maps[p]));
+    }
     session.RestoreEcuContent(ecuBefore);
     return false;
   }
@@ -193,7 +201,7 @@ bool ReadWordsStable(EcuSession& session, TQzComm& comm, LinkResult (TQzComm::*r
                      void (EcuSession::*take)(const std::array<std::int16_t, N>&, bool)) {
   if (!OnSessionConnection(session, comm)) return false;
   return StableRead<std::int16_t, N>(
-      session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber),
+      session, comm, kWordSeed, ConfigReadPause(session.PlatformNumber()),
       [&](std::array<std::int16_t, N>& words) {
         const BlockRead outcome = BlockReadFrom((comm.*request)(session.Connection()));
         if (outcome == BlockRead::Fresh) (comm.*copy)(words);
@@ -216,15 +224,15 @@ bool ReadCnf2Stable(EcuSession& session, TQzComm& comm) {
 
 bool ReadMapPageStable(EcuSession& session, TQzComm& comm, int page) {
   if (page < 0 || page >= kMapPages) return false;
-  if (page != 0 && !HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) {
-    session.MapPages[static_cast<std::size_t>(page)].fill(0);
+  if (page != 0 && !HasThreeMapPages(session.PlatformNumber(), session.FirmwareVersion())) {
+    session.WriteMapPage(page, MapPage{});
     return true;
   }
   const std::int32_t& pageCountdown = session.Debt(MapPageOwed(page)).dueInTicks;
   const bool takesOverSends = !KeepsOwedWords(session);
   const std::int32_t& awaitedCountdown = takesOverSends ? kNoSendAwaited : pageCountdown;
   return StableRead<std::uint8_t, kMapPageBytes>(
-      session, comm, kByteSeed, MapReadPause(session.PlatformNumber),
+      session, comm, kByteSeed, MapReadPause(session.PlatformNumber()),
       [&](MapPage& bytes) {
         // A pending send of the page leaves the copy unread: it must not pass for the page.
         if (!SelectEcuMapPage(session, comm, page)) return BlockRead::Failed;
@@ -288,7 +296,7 @@ void RequestEcuMap(TQzComm& comm) {
 }
 
 bool SelectEcuMapPage(EcuSession& session, TQzComm& comm, int page) {
-  if (!HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) {
+  if (!HasThreeMapPages(session.PlatformNumber(), session.FirmwareVersion())) {
     for (int i = 0; i < 2; ++i) {
       comm.SelectMapPage(0, 0);
       plat::pumpingSleep(kSelectPagePause);

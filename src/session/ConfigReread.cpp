@@ -4,7 +4,7 @@
 #include "session/ConfigSend.h"
 
 bool SendDueOrRunning(const EcuSession& session) {
-  if (session.SendInProgress || session.SendDue(OwedBlock::Configuration)) return true;
+  if (session.SendInProgress() || session.SendDue(OwedBlock::Configuration)) return true;
   // Only the pages exchanged with the ECU are ever sent; a change of another page waits for nothing.
   for (int page = 0; page < ExchangedMapPages(session); ++page)
     if (session.SendDue(MapPageOwed(page))) return true;
@@ -16,11 +16,11 @@ bool ConfigSendPending(const EcuSession& session) {
 }
 
 RereadResult RereadConfiguration(EcuSession& session, const std::function<bool()>& read) {
-  if (session.RereadInProgress) return RereadResult::Busy;
+  if (session.RereadInProgress()) return RereadResult::Busy;
   if (session.IsConnecting() || SendDueOrRunning(session)) return RereadResult::PutOff;
-  session.RereadInProgress = true;
+  session.ClaimReread();
   const bool done = read();
-  session.RereadInProgress = false;
+  session.ReleaseReread();
   // A change made while it ran stayed in the session; it goes out first, and the read comes again.
   if (SendDueOrRunning(session)) return RereadResult::PutOff;
   return done ? RereadResult::Read : RereadResult::Failed;

@@ -34,7 +34,7 @@ bool EcuOnLine(const EcuSession& session) {
 
 // Lets the loop run for a while; a newer configuration change ends the wait at once.
 void SendWait(const EcuSession& session, Ms step) {
-  const int steps = IsSlowPlatform(session.PlatformNumber) ? kSlowWaitSteps : kWaitSteps;
+  const int steps = IsSlowPlatform(session.PlatformNumber()) ? kSlowWaitSteps : kWaitSteps;
   for (int i = 0; i < steps; ++i) {
     plat::pumpingSleep(step);
     if (session.SendDue(OwedBlock::Configuration)) return;
@@ -46,20 +46,18 @@ void SendWait(const EcuSession& session, Ms step) {
 // the working copy. The refused change goes out once the ECU takes changes. A block that owes the
 // ECU nothing (the user put its words back) is no refused change: the locked ECU already holds it.
 bool BeginSend(EcuSession& session, OwedBlock block, bool owed) {
-  if (session.SendInProgress) return false;
-  session.SendInProgress = true;
+  if (!session.ClaimSend()) return false;
   if (session.Unit1.LockWord & kLockConfigurationLocked) {
     if (!owed) {
       session.ForgetChangesNoLongerOwed(ExchangedMapPages(session));
-      session.SendInProgress = false;
+      session.ReleaseSend();
       return false;
     }
-    if (session.LockNoticeArmed) {
-      session.LockNoticeArmed = false;
+    if (session.TakeLockNotice()) {
       session.ShowMessageBox(session.mainWindow().WindowTitleText(), kLockedConfigurationText);
     }
     session.SendRefusedByLock(block);
-    session.SendInProgress = false;
+    session.ReleaseSend();
     return false;
   }
   return true;
@@ -73,7 +71,7 @@ void EndSend(EcuSession& session, OwedBlock block, bool gaveUp, bool held, bool 
   else if (held)
     session.EcuTookBlock(block);
   if (!held && !superseded) session.CountSendNotHeld();
-  session.SendInProgress = false;
+  session.ReleaseSend();
 }
 
 // The ECU changed by itself a word the user owes it nothing in: `readBack` differs from `wanted`
@@ -116,7 +114,7 @@ bool TakeEcuWords(EcuSession& session, const std::function<bool()>& read) {
 template <typename Block, typename Request, typename Copy>
 bool EcuStillHolds(EcuSession& session, TQzComm& comm, const Block& known, Request request, Copy copy) {
   if (!OnSessionConnection(session, comm)) return false;
-  RefreshBeforeRead(session, comm, ConfigReadPause(session.PlatformNumber));
+  RefreshBeforeRead(session, comm, ConfigReadPause(session.PlatformNumber()));
   if (request() != LinkResult::Done || ConnectionChanged(session, comm)) return false;
   Block read{};
   copy(read);
@@ -210,14 +208,14 @@ namespace {
 
 bool CountDown(EcuSession& session, OwedBlock block) {
   // A send waits for a re-read too: its writes would cross the read's requests.
-  if (session.SendInProgress || session.RereadInProgress) return false;
+  if (session.SendInProgress() || session.RereadInProgress()) return false;
   return session.CountDownDue(block);
 }
 
 }  // namespace
 
 int ExchangedMapPages(const EcuSession& session) {
-  return HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion) ? kMapPages : 1;
+  return HasThreeMapPages(session.PlatformNumber(), session.FirmwareVersion()) ? kMapPages : 1;
 }
 
 void MakeRefusedChangesDue(EcuSession& session) {
@@ -230,7 +228,7 @@ void MakeChangesNotTakenDue(EcuSession& session) {
 }
 
 void CountDownGaveUpRetries(EcuSession& session) {
-  if (session.SendInProgress || session.RereadInProgress) return;
+  if (session.SendInProgress() || session.RereadInProgress()) return;
   session.CountDownRetryPauses();
 }
 
@@ -272,26 +270,26 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
     EndSend(session, block, *end == SendEnd::GaveUp, false, due != 0);
     return false;
   }
-  if (!hasCnf2) session.EcuHoldsCnf2(session.CNF2);  // firmware without it: nothing of it is owed
+  if (!hasCnf2) session.EcuHoldsCnf2(session.WorkingCnf2());  // firmware without it: nothing of it is owed
 
   // A block the ECU already holds word for word (it took them before, or the user put them back) is
   // not written.
   SendEnd cnfEnd = SendEnd::Held;
-  const bool cnfOwed = session.CNF != session.EcuCnf();
+  const bool cnfOwed = session.WorkingCnf() != session.EcuCnf();
   if (cnfOwed) {
-    CnfBlock cnf = session.CNF;
+    CnfBlock cnf = session.WorkingCnf();
     cnfEnd = SendBlock(
-        session, comm, cnf, session.CNF, session.EcuCnf(), true, [&] { return comm.ReadCnf(connection); },
-        [&](auto& block) { comm.CopyCnf(block); },
+        session, comm, cnf, session.WorkingCnf(), session.EcuCnf(), true,
+        [&] { return comm.ReadCnf(connection); }, [&](auto& block) { comm.CopyCnf(block); },
         [&](const auto& block) { comm.WriteCnf(block, connection); },
         [&] { return ReadCnfStable(session, comm); });
     if (cnfEnd == SendEnd::Held) session.EcuHoldsCnf(cnf);
   }
   std::optional<SendEnd> cnf2End;
-  if (hasCnf2 && cnfEnd != SendEnd::Stopped && session.CNF2 != session.EcuCnf2()) {
-    Cnf2Block cnf2 = session.CNF2;
+  if (hasCnf2 && cnfEnd != SendEnd::Stopped && session.WorkingCnf2() != session.EcuCnf2()) {
+    Cnf2Block cnf2 = session.WorkingCnf2();
     cnf2End = SendBlock(
-        session, comm, cnf2, session.CNF2, session.EcuCnf2(), !cnfOwed,
+        session, comm, cnf2, session.WorkingCnf2(), session.EcuCnf2(), !cnfOwed,
         [&] { return comm.ReadCnf2(connection); }, [&](auto& block) { comm.CopyCnf2(block); },
         [&](const auto& block) { comm.WriteCnf2(block, connection); },
         [&] { return ReadCnf2Stable(session, comm); });
@@ -306,10 +304,10 @@ bool SendConfiguration(EcuSession& session, TQzComm& comm) {
 
 bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
   if (page < 0 || page >= kMapPages) return false;
-  if (page != 0 && !HasThreeMapPages(session.PlatformNumber, session.FirmwareVersion)) return false;
+  if (page != 0 && !HasThreeMapPages(session.PlatformNumber(), session.FirmwareVersion())) return false;
   if (!EcuOnLine(session)) return false;
   const OwedBlock block = MapPageOwed(page);
-  if (session.SendInProgress || session.RereadInProgress) {
+  if (session.SendInProgress() || session.RereadInProgress()) {
     // Called directly while another send or a re-read waits: keep the change for a later turn, never
     // drop it.
     session.SendDueIn(block, kSendDelayTicks);
@@ -326,7 +324,7 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
   }
 
   const ConnectionNumber connection = session.Connection();
-  MapPage wanted = session.MapPages[p];
+  MapPage wanted = session.WorkingMapPage(p);
   // A page the ECU already holds byte for byte is not written.
   SendEnd end = session.OwesMapPage(page) ? SendEnd::Stopped : SendEnd::Held;
   for (int attempt = 0; end != SendEnd::Held && pageCountdown == 0 && OnSessionConnection(session, comm);) {
@@ -340,7 +338,7 @@ bool SendMapPage(EcuSession& session, TQzComm& comm, int page) {
         end = EndOfFailedRead(session, comm, pageCountdown);
         break;
       }
-      wanted = session.MapPages[p];
+      wanted = session.WorkingMapPage(p);
     } else {
       if (result == MapReadResult::Read && readBack == wanted && attempt >= kFirstCountingAttempt) {
         end = SendEnd::Held;

@@ -125,19 +125,19 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
   EcuSession::ConfigOperation operation(session);
   session.TakeOtherConfiguration();
   if (copy.cnfRead) {
-    session.CNF = copy.cnf;
+    session.WriteCnf(copy.cnf);
     SanitizeConfiguration(session);
     MarkConfigChanged(session);
     session.NoteReplaced({ConfigBlock::Cnf});
   }
   if (copy.cnf2Read) {
-    session.CNF2 = copy.cnf2;
+    session.WriteCnf2(copy.cnf2);
     MarkConfigChanged(session);
     session.NoteReplaced({ConfigBlock::Cnf2});
   }
   for (int page = 0; page < kMapPages; ++page) {
     if (!copy.pageRead[page]) continue;
-    session.MapPages[static_cast<std::size_t>(page)] = copy.pages[static_cast<std::size_t>(page)];
+    session.WriteMapPage(static_cast<std::size_t>(page), copy.pages[static_cast<std::size_t>(page)]);
     MarkMapChanged(session, page);
     session.NoteReplaced({MapPageBlock(page)});
   }
@@ -146,20 +146,15 @@ void Apply(EcuSession& session, const ConfigurationCopy& copy) {
 // A file just written or read counts as saved; the panels are redrawn even when it was saved already.
 // The file holds the working copy from now on, and a notice of what replaced earlier work is over.
 void EndSaved(EcuSession& session, const std::string& path, const EcuSession::FileContent& content) {
-  session.NamedFileContent = content;
-  const auto stamp = plat::StampOfFile(path, kMaxConfigurationFileBytes);
-  session.LastFileOnDisk.reset();
-  if (stamp) session.LastFileOnDisk = EcuSession::FileOnDisk{path, *stamp};
+  session.FileHolds(path, content, plat::StampOfFile(path, kMaxConfigurationFileBytes));
   session.mainWindow().ShowNotice({});
-  session.ConfigUnsaved = true;
-  session.MarkSaved();
 }
 
 }  // namespace
 
 EcuSession::FileContent ContentToSave(const EcuSession& session) {
-  if (session.ReadsUnderWay.empty()) return session.ContentForFile();
-  const EcuSession::WorkingCopyAtRead& start = *session.ReadsUnderWay.front();
+  if (session.ReadsUnderWay().empty()) return session.ContentForFile();
+  const EcuSession::WorkingCopyAtRead& start = *session.ReadsUnderWay().front();
   return {start.cnf, start.cnf2, start.maps[0]};
 }
 
@@ -170,7 +165,7 @@ int SaveConfigurationFile(EcuSession& session, const std::string& path, int* err
   EndSaved(session, path, saved);
   // A read that ended while the save waited (in its dialog) left the ECU's configuration in the
   // working copy: the file holds the user's work, not what is on screen, and is named no more.
-  if (session.ReadsUnderWay.empty() && saved != session.ContentForFile())
+  if (session.ReadsUnderWay().empty() && saved != session.ContentForFile())
     session.ForgetFileNotHoldingWorkingCopy(saved);
   return kFileOk;
 }

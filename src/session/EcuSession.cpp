@@ -14,21 +14,26 @@ constexpr int kIdentifyingCnfWords = 20;
 }  // namespace
 
 bool EcuSession::IsCnfBlank() const {
-  return std::all_of(CNF.begin(), CNF.begin() + kIdentifyingCnfWords,
+  return std::all_of(cnf_.begin(), cnf_.begin() + kIdentifyingCnfWords,
                      [](std::int16_t word) { return word == 0; });
 }
 
 void EcuSession::ClearCnf() {
   ConfigOperation operation(*this);
-  CNF.fill(0);
+  cnf_.fill(0);
+}
+
+std::int16_t EcuSession::WorkingWord(ConfigBlock block, int index) const {
+  const auto i = static_cast<std::size_t>(index);
+  return block == ConfigBlock::Cnf2 ? cnf2_[i] : cnf_[i];
 }
 
 void EcuSession::WriteWord(ConfigBlock block, int index, std::int16_t value) {
   const auto i = static_cast<std::size_t>(index);
   if (block == ConfigBlock::Cnf2)
-    CNF2[i] = value;
+    cnf2_[i] = value;
   else
-    CNF[i] = value;
+    cnf_[i] = value;
 }
 
 EcuSession::ConfigOperation::ConfigOperation(EcuSession& session) : session_(session) {
@@ -58,10 +63,10 @@ void EcuSession::EndConfigOperation() {
     told = working;
     change.blocks[static_cast<std::size_t>(block)] = true;
   };
-  compare(ConfigBlock::Cnf, CNF, toldCnf_);
-  compare(ConfigBlock::Cnf2, CNF2, toldCnf2_);
+  compare(ConfigBlock::Cnf, cnf_, toldCnf_);
+  compare(ConfigBlock::Cnf2, cnf2_, toldCnf2_);
   for (int page = 0; page < kMapPages; ++page)
-    compare(MapPageBlock(page), MapPages[static_cast<std::size_t>(page)],
+    compare(MapPageBlock(page), mapPages_[static_cast<std::size_t>(page)],
             toldMapPages_[static_cast<std::size_t>(page)]);
   Changes.Publish(change);
 }
@@ -78,21 +83,30 @@ void EcuSession::TakeOtherConfiguration() {
 }
 
 void EcuSession::MarkUnsaved() {
-  if (ConfigUnsaved) return;
-  ConfigUnsaved = true;
-  ShowFileName(CurrentFilePath);
+  if (configUnsaved_) return;
+  configUnsaved_ = true;
+  ShowFileName(currentFilePath_);
   mainWindow_.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, LoadMessageText(1042));
 }
 
 void EcuSession::MarkSaved() {
-  if (!ConfigUnsaved) return;
-  ConfigUnsaved = false;
-  ShowFileName(CurrentFilePath);
+  if (!configUnsaved_) return;
+  configUnsaved_ = false;
+  ShowFileName(currentFilePath_);
   mainWindow_.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, "");
 }
 
+void EcuSession::FileHolds(const std::string& path, const FileContent& content,
+                           const std::optional<plat::FileStamp>& stamp) {
+  namedFileContent_ = content;
+  lastFileOnDisk_.reset();
+  if (stamp) lastFileOnDisk_ = FileOnDisk{path, *stamp};
+  configUnsaved_ = true;  // so that the panels are redrawn even when it was saved already
+  MarkSaved();
+}
+
 EcuSession::FileContent EcuSession::ContentForFile() const {
-  return {CNF, CNF2, MapPages[0]};
+  return {cnf_, cnf2_, mapPages_[0]};
 }
 
 namespace {
@@ -115,17 +129,17 @@ std::uint64_t TakeUnder(Block& working, Block& base, const Block& read, bool kee
 }  // namespace
 
 void EcuSession::TakeEcuCnf(const CnfBlock& read, bool keepOwed) {
-  wordsTakenFromEcu_ += TakeUnder(CNF, ecuCnf_, read, keepOwed);
+  wordsTakenFromEcu_ += TakeUnder(cnf_, ecuCnf_, read, keepOwed);
 }
 
 // Read after the first block, always: with it, the configuration is known as the ECU holds it now.
 void EcuSession::TakeEcuCnf2(const Cnf2Block& read, bool keepOwed) {
-  wordsTakenFromEcu_ += TakeUnder(CNF2, ecuCnf2_, read, keepOwed);
+  wordsTakenFromEcu_ += TakeUnder(cnf2_, ecuCnf2_, read, keepOwed);
 }
 
 void EcuSession::TakeEcuMapPage(int page, const MapPage& read, bool keepOwed) {
   const auto p = static_cast<std::size_t>(page);
-  wordsTakenFromEcu_ += TakeUnder(MapPages[p], ecuMapPages_[p], read, keepOwed);
+  wordsTakenFromEcu_ += TakeUnder(mapPages_[p], ecuMapPages_[p], read, keepOwed);
 }
 
 EcuSession::EcuBlocks EcuSession::EcuContent() const {
@@ -222,13 +236,13 @@ void EcuSession::ForgetFileNotHoldingWorkingCopy(const FileContent& replaced, bo
   const FileContent read = ContentForFile();
   if (replaced == read) return;
   const std::string fileName = mainWindow_.StatusPanelText(StatusPanel::SPNombreArchivo);
-  const bool fileDropped = NamedFileContent != read && (!CurrentFilePath.empty() || !fileName.empty());
-  if (NamedFileContent != read) NamedFileContent.reset();
+  const bool fileDropped = namedFileContent_ != read && (!currentFilePath_.empty() || !fileName.empty());
+  if (namedFileContent_ != read) namedFileContent_.reset();
   if (fileDropped) {
-    CurrentFilePath.clear();
-    ShowFileName(CurrentFilePath);
+    currentFilePath_.clear();
+    ShowFileName(currentFilePath_);
     mainWindow_.ShowNotice({.message = plat::MessageId(1048), .fileName = fileName});
-  } else if (ConfigUnsaved) {
+  } else if (configUnsaved_) {
     mainWindow_.ShowNotice({.message = owedKept ? plat::MessageId(1077) : plat::MessageId(1047)});
   }
 }

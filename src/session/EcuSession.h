@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/LinkTypes.h"
@@ -64,25 +65,55 @@ class EcuSession {
   // --- the record, in this order ---
   // Taken with a try-enter by the stable reads: refuses other threads, never its owner.
   std::recursive_mutex ConfigReadLock;
-  bool InterfaceUpdateNeeded = false;
-  bool SendInProgress = false;
-  CnfBlock CNF{};  // items by name in session/ConfigItems.h
-  Cnf2Block CNF2{};
+  // The interface runs firmware that needs updating: the main window tells the user once per
+  // arrival of such an interface.
+  bool InterfaceUpdateNeeded() const { return interfaceUpdateNeeded_; }
+  void InterfaceUpdateNoticed() { interfaceUpdateNeeded_ = false; }
+  // A send of a block to the ECU runs, perhaps waiting in a nested event loop: one at a time.
+  bool SendInProgress() const { return sendInProgress_; }
+  // Claims the send for the caller: false while another one runs.
+  bool ClaimSend() { return !std::exchange(sendInProgress_, true); }
+  void ReleaseSend() { sendInProgress_ = false; }
   EcuUnit1State Unit1;
   EcuUnit2State Unit2;
   std::int32_t TotalCylinders = 0;
-  std::int32_t PlatformNumber = 0;
-  std::uint32_t FirmwareVersion = 0;
-  bool LockNoticeArmed = false;
-  bool ConfigUnsaved = false;
-  std::string CurrentFilePath;  // empty = none; at most kMaxFilePathLength characters
+  // The ECU's platform and firmware, as two successive identity frames agreed on them during the
+  // connect; 0 while none is known. They decide the sanitising, the pages and the pauses.
+  std::int32_t PlatformNumber() const { return platformNumber_; }
+  std::uint32_t FirmwareVersion() const { return firmwareVersion_; }
+  void IdentifyEcu(std::int32_t platform, std::uint32_t firmware) {
+    platformNumber_ = platform;
+    firmwareVersion_ = firmware;
+  }
+  void ForgetIdentity() { IdentifyEcu(0, 0); }
+  // Whether a send refused by a locked ECU tells the user: once until the main timer arms it again.
+  bool TakeLockNotice() { return std::exchange(lockNoticeArmed_, false); }
+
+  // --- the working copy: the configuration the program shows, edits, saves and sends ---
+  // Items by name in session/ConfigItems.h; map page 0 is the correction map.
+  const CnfBlock& WorkingCnf() const { return cnf_; }
+  const Cnf2Block& WorkingCnf2() const { return cnf2_; }
+  const MapPage& WorkingMapPage(int page) const { return mapPages_[static_cast<std::size_t>(page)]; }
+  std::int16_t WorkingWord(ConfigBlock block, int index) const;
+  // Every edit of the working copy goes through these. The one who edits marks the configuration
+  // changed once the action is done (MarkConfigChanged, MarkMapChanged); listeners hear of it at the
+  // end of the operation that holds the edit (ConfigOperation).
+  void WriteWord(ConfigBlock block, int index, std::int16_t value);
+  void WriteCnf(const CnfBlock& words) { cnf_ = words; }
+  void WriteCnf2(const Cnf2Block& words) { cnf2_ = words; }
+  void WriteMapPage(int page, const MapPage& bytes) { mapPages_[static_cast<std::size_t>(page)] = bytes; }
+  void WriteMapByte(int page, int index, std::uint8_t value) {
+    mapPages_[static_cast<std::size_t>(page)][static_cast<std::size_t>(index)] = value;
+  }
 
   // --- beside the record ---
-  std::array<MapPage, kMapPages> MapPages{};  // page 0 is the correction map
   // The main timer's handler is running: its guard against running again inside its own waits, no
   // part of where the session stands with the link.
-  bool TimerBusy = false;
-  bool RereadInProgress = false;  // a window's re-read of the configuration runs
+  bool TimerBusy() const { return timerBusy_; }
+  // A window's re-read of the configuration runs: one at a time.
+  bool RereadInProgress() const { return rereadInProgress_; }
+  bool ClaimReread() { return !std::exchange(rereadInProgress_, true); }
+  void ReleaseReread() { rereadInProgress_ = false; }
   // Where the session stands with the link (SessionLinkState). Only the main timer moves it.
   SessionLinkState LinkStateHandled() const { return linkState_; }
   // A connect sequence runs: the working copy may be half read, and the ECU is not yet the session's.
@@ -102,7 +133,9 @@ class EcuSession {
     Cnf2Block cnf2{};
     std::array<MapPage, kMapPages> maps{};
   };
-  std::vector<WorkingCopyAtRead*> ReadsUnderWay;
+  const std::vector<WorkingCopyAtRead*>& ReadsUnderWay() const { return readsUnderWay_; }
+  void BeginRead(WorkingCopyAtRead& start) { readsUnderWay_.push_back(&start); }
+  void EndRead() { readsUnderWay_.pop_back(); }
   // The connection whose ECU the live words the session copies (errors, status) came from: the one
   // it is connected to; kNoConnection while it is not (a connect under way included).
   ConnectionNumber DataConnection() const { return IsConnected() ? connection_ : kNoConnection; }
@@ -160,16 +193,28 @@ class EcuSession {
     bool operator==(const FileContent&) const = default;
   };
   FileContent ContentForFile() const;
+
+  // --- the document: the file the working copy belongs to, and whether it holds it ---
+  // The current file (Save writes it without asking for a name): empty for none; at most
+  // kMaxFilePathLength characters. A reference is named in the status bar but is no current file.
+  const std::string& CurrentFilePath() const { return currentFilePath_; }
+  void SetCurrentFilePath(const std::string& path) { currentFilePath_ = path; }
+  // The working copy holds something no file holds.
+  bool ConfigUnsaved() const { return configUnsaved_; }
   // What the file named in the status bar (the current file, or a reference) holds: the working
   // copy as it was when last loaded from or saved to it. None while no file is named.
-  std::optional<FileContent> NamedFileContent;
+  const std::optional<FileContent>& NamedFileContent() const { return namedFileContent_; }
   // The file last loaded or saved, as it was on disk right after, so that Save can tell whether
   // something else has written it since.
   struct FileOnDisk {
     std::string path;
     plat::FileStamp stamp;
   };
-  std::optional<FileOnDisk> LastFileOnDisk;
+  const std::optional<FileOnDisk>& LastFileOnDisk() const { return lastFileOnDisk_; }
+  // `content` was just written to or read from the file at `path` (as `stamp` found it on disk, when
+  // it could): the configuration counts as saved, and the file name is shown again even when it was.
+  void FileHolds(const std::string& path, const FileContent& content,
+                 const std::optional<plat::FileStamp>& stamp);
   // The ECU's configuration replaced `replaced`, the working copy before the read. A read that
   // changed nothing leaves the file current, with its unsaved mark. Otherwise a file that does not
   // hold what was read is named no more, so that Save asks for a name instead of writing the ECU's
@@ -181,9 +226,6 @@ class EcuSession {
   // --- small operations ---
   bool IsCnfBlank() const;  // CNF words 0-19 all zero
   void ClearCnf();          // all CNF words to zero
-  // Every edit of a CNF or CNF2 word goes through here. The one who edits marks the configuration
-  // changed once the action is done (MarkConfigChanged).
-  void WriteWord(ConfigBlock block, int index, std::int16_t value);
   void MarkUnsaved();
   void MarkSaved();
   void ShowFileName(const std::string& path);
@@ -227,8 +269,8 @@ class EcuSession {
   void EcuHoldsCnf2(const Cnf2Block& sent) { ecuCnf2_ = sent; }
   void EcuHoldsMapPage(int page, const MapPage& sent) { ecuMapPages_[static_cast<std::size_t>(page)] = sent; }
   // The working configuration (CNF and CNF2), or a map page, holds words the ECU does not.
-  bool OwesConfiguration() const { return CNF != ecuCnf_ || CNF2 != ecuCnf2_; }
-  bool OwesMapPage(int page) const { return MapPages[static_cast<std::size_t>(page)] != EcuMapPage(page); }
+  bool OwesConfiguration() const { return cnf_ != ecuCnf_ || cnf2_ != ecuCnf2_; }
+  bool OwesMapPage(int page) const { return WorkingMapPage(page) != EcuMapPage(page); }
   struct EcuBlocks {
     CnfBlock cnf{};
     Cnf2Block cnf2{};
@@ -294,6 +336,10 @@ class EcuSession {
   friend class MainTimer;              // moves the link state; nothing else does
   friend class SessionLinkTestAccess;  // tests that stage a link state without a main timer
   void MoveLinkState(SessionLinkState to) { linkState_ = to; }
+  // The main timer's handler runs, or holds off its ticks while the sends wait.
+  void HoldTimer(bool busy) { timerBusy_ = busy; }
+  void ArmLockNotice() { lockNoticeArmed_ = true; }
+  void NeedInterfaceUpdate() { interfaceUpdateNeeded_ = true; }
   // A connect sequence starts on `connection`.
   void StartConnecting(ConnectionNumber connection) {
     linkState_ = SessionLinkState::Connecting;
@@ -310,6 +356,21 @@ class EcuSession {
   std::uint64_t origin_ = 0;
   std::uint64_t wordsTakenFromEcu_ = 0;
   std::optional<EcuOrigin> originEcu_;  // the ECU whose configuration the working copy is
+  bool sendInProgress_ = false;
+  bool rereadInProgress_ = false;
+  bool timerBusy_ = false;
+  bool lockNoticeArmed_ = false;
+  bool interfaceUpdateNeeded_ = false;
+  std::vector<WorkingCopyAtRead*> readsUnderWay_;
+  std::int32_t platformNumber_ = 0;
+  std::uint32_t firmwareVersion_ = 0;
+  CnfBlock cnf_{};
+  Cnf2Block cnf2_{};
+  std::array<MapPage, kMapPages> mapPages_{};
+  std::string currentFilePath_;
+  bool configUnsaved_ = false;
+  std::optional<FileContent> namedFileContent_;
+  std::optional<FileOnDisk> lastFileOnDisk_;
   CnfBlock ecuCnf_{};
   Cnf2Block ecuCnf2_{};
   std::array<MapPage, kMapPages> ecuMapPages_{};

@@ -63,15 +63,15 @@ FactoryTables FactoryTablesFor(std::int32_t platformNumber) {
 }
 
 void ApplyFactoryDefaults(EcuSession& session) {
-  const FactoryTables tables = FactoryTablesFor(session.PlatformNumber);
+  const FactoryTables tables = FactoryTablesFor(session.PlatformNumber());
   EcuSession::ConfigOperation operation(session);
   session.TakeOtherConfiguration();
-  session.CNF = tables.cnf;
-  session.CNF2 = tables.cnf2;
-  session.MapPages[0].fill(0);
+  session.WriteCnf(tables.cnf);
+  session.WriteCnf2(tables.cnf2);
+  session.WriteMapPage(0, MapPage{});
   if (tables.clearsPages1And2) {
-    session.MapPages[1].fill(0);
-    session.MapPages[2].fill(0);
+    session.WriteMapPage(1, MapPage{});
+    session.WriteMapPage(2, MapPage{});
   }
   MarkConfigChanged(session);
   // All three pages are scheduled, also the ones left as they were.
@@ -81,7 +81,7 @@ void ApplyFactoryDefaults(EcuSession& session) {
 }
 
 bool SanitizeConfiguration(EcuSession& session) {
-  auto& cnf = session.CNF;
+  CnfBlock cnf = session.WorkingCnf();
   bool changed = false;
   auto clamp = [&](int item, std::int16_t low, std::int16_t high) {
     changed |= Store(cnf[item], std::clamp(cnf[item], low, high));
@@ -96,8 +96,8 @@ bool SanitizeConfiguration(EcuSession& session) {
     changed |= Store(complement, 60);
   }
 
-  if (session.PlatformNumber == 0x35) {
-    const std::uint32_t firmware = session.FirmwareVersion;
+  if (session.PlatformNumber() == 0x35) {
+    const std::uint32_t firmware = session.FirmwareVersion();
     if (firmware == 0x436 || firmware == 0x437) {
       changed |= Store(cnf[kCnfTempredCorrectionAcDes],
                        static_cast<std::int16_t>(cnf[kCnfTempredCorrectionAcDes] & 0xFF00));
@@ -108,24 +108,27 @@ bool SanitizeConfiguration(EcuSession& session) {
       changed |= Store(cnf[kCnfAccelerationCorrection], 0);
     }
   }
+  session.WriteCnf(cnf);
   return changed;
 }
 
 bool SanitizeConfiguration2(EcuSession& session) {
-  if (session.PlatformNumber != 0x35 || session.FirmwareVersion >= 0x450) return false;
+  if (session.PlatformNumber() != 0x35 || session.FirmwareVersion() >= 0x450) return false;
+  Cnf2Block cnf2 = session.WorkingCnf2();
   bool changed = false;
   for (int item : {kCnf2AporteTinInicial, kCnf2AporteTinMaximo, kCnf2AporteRpmInicial, kCnf2AporteRpmFinal})
-    changed |= Store(session.CNF2[item], 0);
+    changed |= Store(cnf2[static_cast<std::size_t>(item)], 0);
+  session.WriteCnf2(cnf2);
   return changed;
 }
 
 void NormalizePwmPercentages(EcuSession& session) {
-  const int first = session.CNF[kCnfInjectorVoltagePercent];
-  const int sum = first + session.CNF[kCnfInjectorVoltageComplement];
+  const int first = session.WorkingCnf()[kCnfInjectorVoltagePercent];
+  const int sum = first + session.WorkingCnf()[kCnfInjectorVoltageComplement];
   if (sum == 0 || sum == 100) return;
   const int scaled = first * 100 / sum;
-  session.CNF[kCnfInjectorVoltagePercent] = static_cast<std::int16_t>(scaled);
-  session.CNF[kCnfInjectorVoltageComplement] = static_cast<std::int16_t>(100 - scaled);
+  session.WriteWord(ConfigBlock::Cnf, kCnfInjectorVoltagePercent, static_cast<std::int16_t>(scaled));
+  session.WriteWord(ConfigBlock::Cnf, kCnfInjectorVoltageComplement, static_cast<std::int16_t>(100 - scaled));
   MarkConfigChanged(session);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 // A current path this short counts as none.
 bool HasCurrentFile(const EcuSession& session) {
-  return session.CurrentFilePath.size() >= 2;
+  return session.CurrentFilePath().size() >= 2;
 }
 
 // A refusal's text followed by its cause: a file that read but holds no configuration, or why the
@@ -40,10 +40,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 // nothing when it is written; one this session never read or wrote (a save that failed after the
 // user chose to replace it) has nothing to compare with.
 bool ChangedOnDisk(const EcuSession& session, const std::string& path) {
-  if (!session.LastFileOnDisk || !SameFile(session.LastFileOnDisk->path, path)) return false;
+  if (!session.LastFileOnDisk() || !SameFile(session.LastFileOnDisk()->path, path)) return false;
   const auto now = plat::StampOfFile(path, kMaxConfigurationFileBytes);
   if (!now) return false;
-  const plat::FileStamp& then = session.LastFileOnDisk->stamp;
+  const plat::FileStamp& then = session.LastFileOnDisk()->stamp;
   if (now->digest != 0 && then.digest != 0) return now->size != then.size || now->digest != then.digest;
   return *now != then;
 }
@@ -80,18 +80,18 @@ bool FileCommands::MayReplace(const std::string& path) {
 
 std::optional<std::string> FileCommands::LoadAsCurrentFile(const std::string& path,
                                                            const std::string& refusal) {
-  const std::string previous = session_.CurrentFilePath;
-  session_.CurrentFilePath = path;  // set first: the load redraws the panels with it
+  const std::string previous = session_.CurrentFilePath();
+  session_.SetCurrentFilePath(path);  // set first: the load redraws the panels with it
   int error = 0;
   const int result = LoadConfigurationFile(session_, path, &error);
   if (result == kFileOk) return std::nullopt;
-  session_.CurrentFilePath = previous;  // the file on screen and on disk is still the previous one
+  session_.SetCurrentFilePath(previous);  // the file on screen and on disk is still the previous one
   return WithCause(refusal, result, error);
 }
 
 bool FileCommands::SaveAsCurrentFile(const std::string& path,
                                      const std::optional<EcuSession::FileContent>& content) {
-  session_.CurrentFilePath = path;
+  session_.SetCurrentFilePath(path);
   int error = 0;
   const int result = SaveConfigurationFile(session_, path, &error, content);
   if (result == kFileOk) return true;
@@ -126,7 +126,7 @@ void FileCommands::Open() {
     Tell(*refused);
     return;
   }
-  session_.ShowFileName(session_.CurrentFilePath);
+  session_.ShowFileName(session_.CurrentFilePath());
   SendOnlyWhenAsked(chosenFor);
 }
 
@@ -140,7 +140,7 @@ void FileCommands::OpenReference() {
     return;
   }
   session_.mainWindow().SetStatusPanelText(StatusPanel::SPNombreArchivo, "Ref-" + FileNameOfPath(*chosen));
-  session_.CurrentFilePath.clear();  // a reference configuration never becomes the current file
+  session_.SetCurrentFilePath("");  // a reference configuration never becomes the current file
   SendOnlyWhenAsked(chosenFor);
 }
 
@@ -149,33 +149,33 @@ void FileCommands::Save() {
     SaveAs();
     return;
   }
-  if (ChangedOnDisk(session_, session_.CurrentFilePath) && !MayReplace(session_.CurrentFilePath)) return;
-  SaveAsCurrentFile(session_.CurrentFilePath);
+  if (ChangedOnDisk(session_, session_.CurrentFilePath()) && !MayReplace(session_.CurrentFilePath())) return;
+  SaveAsCurrentFile(session_.CurrentFilePath());
 }
 
 void FileCommands::SaveAs() {
   MainWindowServices& mainWindow = session_.mainWindow();
   const EcuSession::FileContent content = ContentToSave(session_);  // as the user asked, not after
   const std::string proposed = HasCurrentFile(session_)
-                                   ? session_.CurrentFilePath
+                                   ? session_.CurrentFilePath()
                                    : mainWindow.StatusPanelText(StatusPanel::SPNombreArchivo);
   const auto chosen =
       mainWindow.SaveFileDialog({std::string(), options_.PathEntrada(), proposed, kSaveConfigurationFilter});
   if (!chosen) return;
   options_.SetPathEntrada(FolderOfPath(*chosen));
   if (!MayReplace(*chosen)) return;
-  if (SaveAsCurrentFile(*chosen, content)) session_.ShowFileName(session_.CurrentFilePath);
+  if (SaveAsCurrentFile(*chosen, content)) session_.ShowFileName(session_.CurrentFilePath());
 }
 
 bool FileCommands::CloseQuery() {
-  if (!session_.ConfigUnsaved) return true;
+  if (!session_.ConfigUnsaved()) return true;
   const EcuSession::FileContent content = ContentToSave(session_);
   const int answer = Ask(LoadMessageText(1032), MbYes | MbNo | MbCancel);
   if (answer == MrNo) return true;
   if (answer != MrYes) return false;
 
   const auto chosen = session_.mainWindow().SaveFileDialog(
-      {std::string(), options_.PathEntrada(), session_.CurrentFilePath, kSaveConfigurationFilter});
+      {std::string(), options_.PathEntrada(), session_.CurrentFilePath(), kSaveConfigurationFilter});
   if (!chosen || !MayReplace(*chosen)) return false;
   // The user asked to keep the changes: when the save fails, closing now would lose them.
   if (!SaveAsCurrentFile(*chosen, content)) return false;
@@ -192,5 +192,5 @@ void FileCommands::OpenCommandLineFile(const std::string& argument) {
   if (const auto refused = LoadAsCurrentFile(current, LoadMessageText(1035) + " " + path))
     Tell(*refused);
   else
-    session_.ShowFileName(session_.CurrentFilePath);
+    session_.ShowFileName(session_.CurrentFilePath());
 }

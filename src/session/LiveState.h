@@ -26,7 +26,7 @@ void CopyLiveWords(EcuSession& session, const Link& link) {
 
   EcuUnit2State& unit2 = session.Unit2;
   // Unit 2 counts only while it is on line and the configuration follows it.
-  const bool followed = std::uint16_t(session.CNF[kCnfOptions]) & kCnfOptionSecondUnit;
+  const bool followed = std::uint16_t(session.WorkingCnf()[kCnfOptions]) & kCnfOptionSecondUnit;
   if (followed && link.GetLinkState(1) == kLinkStateOnLine) {
     unit2.StatusWord = std::uint16_t(link.GetSecondVidWord(kVidStatusWord));
     unit2.ActiveErrors =

@@ -104,8 +104,8 @@ std::string SerialNumberText(std::uint32_t serialNumber) {
 }
 
 void MainTimer::Timer1Timer() {
-  if (session_.TimerBusy) return;
-  session_.TimerBusy = true;
+  if (session_.TimerBusy()) return;
+  session_.HoldTimer(true);
   switch (comm_.GetLinkState(0)) {
     case kLinkStateInterfaceOnly:
       HandleInterfaceOnly();
@@ -120,7 +120,7 @@ void MainTimer::Timer1Timer() {
       HandleOffLine();
       break;
   }
-  session_.TimerBusy = false;
+  session_.HoldTimer(false);
 }
 
 bool MainTimer::SendDueChanges() {
@@ -130,15 +130,15 @@ bool MainTimer::SendDueChanges() {
   MakeChangesNotTakenDue(session_);
   if (!ConfigSendPending(session_)) return true;
   // A send running below this call, or a connect, cannot be finished from here.
-  if (session_.TimerBusy || session_.SendInProgress || !session_.IsConnected() ||
+  if (session_.TimerBusy() || session_.SendInProgress() || !session_.IsConnected() ||
       !OnSessionConnection(session_, comm_))
     return false;
-  session_.TimerBusy = true;  // no tick inside the sends' waits
+  session_.HoldTimer(true);  // no tick inside the sends' waits
   bool held = true;
   if (session_.TakeDueSend(OwedBlock::Configuration)) held = SendConfiguration(session_, comm_);
   for (int page = 0; page < ExchangedMapPages(session_); ++page)
     if (session_.TakeDueSend(MapPageOwed(page))) held = SendMapPage(session_, comm_, page) && held;
-  session_.TimerBusy = false;
+  session_.HoldTimer(false);
   return held;
 }
 
@@ -166,9 +166,8 @@ void MainTimer::HandleOffLine() {
   window.RefreshConfigurationControls();
   window.ResetObdPanel();
   session_.MoveLinkState(SessionLinkState::OffLine);
-  session_.PlatformNumber = 0;
-  session_.FirmwareVersion = 0;
-  session_.LockNoticeArmed = true;
+  session_.ForgetIdentity();
+  session_.ArmLockNotice();
   window.ResetLambdaLayout();
 }
 
@@ -183,14 +182,13 @@ void MainTimer::HandleInterfaceOnly() {
   window.ClearDashboard();
   window.RefreshConfigurationControls();
   window.UpdateObdPanel(true);
-  session_.PlatformNumber = 0;
-  session_.FirmwareVersion = 0;
-  session_.LockNoticeArmed = true;
+  session_.ForgetIdentity();
+  session_.ArmLockNotice();
   window.ResetLambdaLayout();
   // Once per arrival in this state, so the notice is not raised again on every tick.
   if (session_.LinkStateHandled() != SessionLinkState::InterfaceOnly &&
       version >= kFirstOldInterfaceVersion && version <= kLastOldInterfaceVersion)
-    session_.InterfaceUpdateNeeded = true;
+    session_.NeedInterfaceUpdate();
   session_.MoveLinkState(SessionLinkState::InterfaceOnly);
 }
 
@@ -244,13 +242,13 @@ void MainTimer::HandleOnLine() {
       SendMapPage(session_, comm_, page);
     }
   }
-  if (!session_.SendInProgress) ShowStatus(OnLineText());
+  if (!session_.SendInProgress()) ShowStatus(OnLineText());
   window.UpdateObdPanel(true);
 }
 
 void MainTimer::ShowEcuPanel() {
   const EcuIdentity identity = SessionIdentity(session_, comm_);
-  const EcuPanelShown shown{session_.PlatformNumber, session_.FirmwareVersion,
+  const EcuPanelShown shown{session_.PlatformNumber(), session_.FirmwareVersion(),
                             static_cast<std::uint16_t>(identity.statusWord & kStatusCylinderBits),
                             identity.serial};
   if (shownEcuPanel_ == shown) return;
@@ -290,7 +288,7 @@ bool MainTimer::ConnectSequenceSteps() {
   // the opened file and the unsaved mark as they were, and no window is shown a cleared block.
   // A new connection: nothing is due, and an earlier send's failure no longer applies.
   session_.ForgetDebts();
-  session_.SendInProgress = false;
+  session_.ReleaseSend();
 
   if (session_.Connection() == kNoConnection) return false;
 
@@ -302,25 +300,25 @@ bool MainTimer::ConnectSequenceSteps() {
 
   // The identity that decides the sanitising is what two successive identity frames agree on, never
   // one frame alone: a frame carries no check.
-  session_.PlatformNumber = 0;
-  session_.FirmwareVersion = 0;
+  session_.ForgetIdentity();
   if (!TryFor(session_, comm_, kFirmwarePause, [&] {
-        session_.FirmwareVersion = SessionIdentity(session_, comm_).firmware;
-        return session_.FirmwareVersion > kLastFirmwareWithoutIdentity;
+        session_.IdentifyEcu(0, SessionIdentity(session_, comm_).firmware);
+        return session_.FirmwareVersion() > kLastFirmwareWithoutIdentity;
       }))
     return false;
 
   ShowStatus(kIdentifying);
-  session_.PlatformNumber = 0;
   // Older firmware reports no platform; such an ECU never completes the sequence. The platform comes
   // from the same agreement as the firmware taken.
-  if (session_.FirmwareVersion >= kFirstFirmwareWithPlatform && !TryFor(session_, comm_, kPlatformPause, [&] {
+  const std::uint32_t firmware = session_.FirmwareVersion();
+  if (firmware >= kFirstFirmwareWithPlatform && !TryFor(session_, comm_, kPlatformPause, [&] {
         const EcuIdentity identity = SessionIdentity(session_, comm_);
-        if (identity.firmware != session_.FirmwareVersion) return false;
-        return (session_.PlatformNumber = identity.platform) != 0;
+        if (identity.firmware != firmware) return false;
+        session_.IdentifyEcu(identity.platform, firmware);
+        return identity.platform != 0;
       }))
     return false;
-  if (session_.PlatformNumber == 0) return false;
+  if (session_.PlatformNumber() == 0) return false;
 
   ShowStatus(kReadingConfiguration);
   // The read and what the sequence then does to the configuration reach listeners as one change.
@@ -333,16 +331,16 @@ bool MainTimer::ConnectSequenceSteps() {
     return false;
   }
   session_.TakeWorkingCopyFrom(
-      {SessionIdentity(session_, comm_).serial, session_.PlatformNumber, session_.FirmwareVersion});
+      {SessionIdentity(session_, comm_).serial, session_.PlatformNumber(), session_.FirmwareVersion()});
   // Checked again before anything sanitised for it can be sent: an identity the ECU's frames no
   // longer agree on costs a connect, never a write.
   if (!IdentityHolds(session_, comm_)) return false;
 
   // These platforms may report the sensor words blank; they take the generic values.
-  if (IsSlowPlatform(session_.PlatformNumber)) {
+  if (IsSlowPlatform(session_.PlatformNumber())) {
     for (const int item : kSlowPlatformFilledItems) {
-      if (session_.CNF[item] != 0) continue;
-      session_.CNF[item] = kGenericFactoryCnf[static_cast<std::size_t>(item)];
+      if (session_.WorkingCnf()[item] != 0) continue;
+      session_.WriteWord(ConfigBlock::Cnf, item, kGenericFactoryCnf[static_cast<std::size_t>(item)]);
       MarkConfigChanged(session_);
     }
   }

@@ -25,6 +25,6 @@ std::string EcuOnLineText(EcuSession& session, const LinkView& link) {
 
 bool IdentityHolds(const EcuSession& session, const TQzComm& comm) {
   const EcuIdentity identity = SessionIdentity(session, comm);
-  return identity.connection != kNoConnection && identity.platform == session.PlatformNumber &&
-         identity.firmware == session.FirmwareVersion;
+  return identity.connection != kNoConnection && identity.platform == session.PlatformNumber() &&
+         identity.firmware == session.FirmwareVersion();
 }

@@ -67,19 +67,19 @@ TEST(AdjustmentPanel, StepsTheWorkingCopyAndShowsIt) {
   AdjustmentPanel& d = rig.board->Adjustments();
   EcuSession& session = rig.session;
   rig.link.linkState[0] = 1;  // no ECU: only the working copy changes
-  session.CNF[4] = 1990;
-  session.CNF[3] = 4999;
+  session.WriteWord(ConfigBlock::Cnf, 4, 1990);
+  session.WriteWord(ConfigBlock::Cnf, 3, 4999);
 
   d.spSkinButton12->click();  // + 1 %
-  EXPECT_EQ(session.CNF[4], 2000);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_EQ(session.WorkingCnf()[4], 2000);
+  EXPECT_TRUE(session.ConfigUnsaved());
   EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
   const std::uint64_t revision = session.Changes.Revision(ConfigBlock::Cnf);
   d.spSkinButton12->click();  // at the limit: nothing at all
-  EXPECT_EQ(session.CNF[4], 2000);
+  EXPECT_EQ(session.WorkingCnf()[4], 2000);
   EXPECT_EQ(session.Changes.Revision(ConfigBlock::Cnf), revision);
   d.spSkinButton14->click();  // + .05 mS
-  EXPECT_EQ(session.CNF[3], 5000);
+  EXPECT_EQ(session.WorkingCnf()[3], 5000);
   rig.board->RefreshConfigurationControls();
   EXPECT_EQ(d.GECORRECCION->Text(), "200");
   EXPECT_EQ(d.GESUMATI->Text(), "5.00");
@@ -87,26 +87,26 @@ TEST(AdjustmentPanel, StepsTheWorkingCopyAndShowsIt) {
 
   // With an ECU on line a step restarts the send countdown (the main timer sends 400 ms later).
   rig.link.linkState[0] = 2;
-  session.CNF[4] = -15;
+  session.WriteWord(ConfigBlock::Cnf, 4, -15);
   d.spSkinButton11->click();  // - 1 %
   d.spSkinButton13->click();  // - .05 mS
-  EXPECT_EQ(session.CNF[4], -25);
-  EXPECT_EQ(session.CNF[3], 4950);
+  EXPECT_EQ(session.WorkingCnf()[4], -25);
+  EXPECT_EQ(session.WorkingCnf()[3], 4950);
   EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, kSendDelayTicks);
   rig.board->RefreshConfigurationControls();
   EXPECT_EQ(d.GECORRECCION->Text(), "-2");
   EXPECT_EQ(d.GESUMATI->Text(), "4.95");
 
   // The menu entries these items govern.
-  session.CNF[26] = 0;
-  session.CNF[61] = 1;
+  session.WriteWord(ConfigBlock::Cnf, 26, 0);
+  session.WriteWord(ConfigBlock::Cnf, 61, 1);
   rig.host.menuEntries.MTablasdeSustitucion1->setEnabled(true);
   rig.board->RefreshConfigurationControls();
   EXPECT_FALSE(rig.host.menuEntries.MapadeCorreccin1->isEnabled());
   EXPECT_TRUE(rig.host.menuEntries.MotorenV1->isEnabled());
   EXPECT_FALSE(rig.host.menuEntries.MTablasdeSustitucion1->isEnabled());
-  session.CNF[26] = 2;
-  session.CNF[61] = 0;
+  session.WriteWord(ConfigBlock::Cnf, 26, 2);
+  session.WriteWord(ConfigBlock::Cnf, 61, 0);
   rig.board->RefreshConfigurationControls();
   EXPECT_TRUE(rig.host.menuEntries.MapadeCorreccin1->isEnabled());
   EXPECT_FALSE(rig.host.menuEntries.MotorenV1->isEnabled());

@@ -77,7 +77,7 @@ struct DashboardRig {
     link.vid[kVidStatusWord] = FakeLink::Status(2, cylinders1);
     link.secondVid[kVidStatusWord] = FakeLink::Status(2, cylinders2);
     link.linkState[1] = 2;
-    session.CNF[kCnfOptions] = kCnfOptionSecondUnit;
+    session.WriteWord(ConfigBlock::Cnf, kCnfOptions, kCnfOptionSecondUnit);
   }
 
   // The switch picture shown (index of dash::SwitchPicture), -1 for the off picture, -2 for none.

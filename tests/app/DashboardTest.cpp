@@ -40,8 +40,8 @@ TEST(Dashboard, LiveWordsAreScaledIntoTheirControls) {
   vid2[0x5B] = 650;
   rig.link.averageGas = 4321;
   rig.link.averagePetrol = 5678;
-  rig.session.CNF[17] = 3;  // lambda sensor
-  rig.session.CNF[18] = 7;  // rail pressure
+  rig.session.WriteWord(ConfigBlock::Cnf, 17, 3);  // lambda sensor
+  rig.session.WriteWord(ConfigBlock::Cnf, 18, 7);  // rail pressure
 
   rig.Tick();
   EXPECT_EQ(Text(d.GERPM2), "3456");
@@ -69,9 +69,9 @@ TEST(Dashboard, LiveWordsAreScaledIntoTheirControls) {
   // Signed words; the MAP strategy bit; exhaust temperature; petrol time from its other source.
   vid[32] = -1;
   vid[0] = -250;
-  rig.session.CNF[19] = 0x0200;
-  rig.session.CNF[18] = 8;
-  rig.session.CNF2[44] = 1;
+  rig.session.WriteWord(ConfigBlock::Cnf, 19, 0x0200);
+  rig.session.WriteWord(ConfigBlock::Cnf, 18, 8);
+  rig.session.WriteWord(ConfigBlock::Cnf2, 44, 1);
   vid2[0x58] = std::int16_t(50000);  // unsigned here: 50 ms
   rig.Tick();
   EXPECT_EQ(Text(d.GERPM2), "-1");
@@ -97,20 +97,20 @@ TEST(Dashboard, AddOnRowFollowsThePlatformAndItsCaptionComesBack) {
   rig.link.vid2[0x59] = 500;   // substitution, tenths of a percent
   rig.link.vid2[0x3D] = 2500;  // add-on time, microseconds
 
-  rig.session.PlatformNumber = 0x1A;  // an ID platform
+  rig.session.IdentifyEcu(0x1A, rig.session.FirmwareVersion());  // an ID platform
   rig.Tick();
   EXPECT_EQ(d.LSGTINADDON->text(), "Sustitucion [%]");
   EXPECT_EQ(Text(d.GETINADDON), "50.00");
   EXPECT_DOUBLE_EQ(d.SGTINADDON->Position(), 15);  // 100 % fills the 30 ms bar
 
   // The next ECU of the run has add-on injection: its row is labelled as such again.
-  rig.session.PlatformNumber = 0x16;
+  rig.session.IdentifyEcu(0x16, rig.session.FirmwareVersion());
   rig.Tick();
   EXPECT_EQ(d.LSGTINADDON->text(), designCaption);
   EXPECT_EQ(Text(d.GETINADDON), "2.50");
   EXPECT_DOUBLE_EQ(d.SGTINADDON->Position(), 2.5);
 
-  rig.session.PlatformNumber = 0x11;  // neither
+  rig.session.IdentifyEcu(0x11, rig.session.FirmwareVersion());  // neither
   rig.Tick();
   EXPECT_EQ(Text(d.GETINADDON), "");
   EXPECT_EQ(d.SGTINADDON->Position(), d.SGTINADDON->PositionMin());
@@ -140,7 +140,7 @@ TEST(Dashboard, IdentityWordsUnitsAndErrorLamp) {
   EXPECT_TRUE(rig.host.images[PanelImage::imLedErrorRojo]->isHidden());
 
   // Followed: unit 2's active error alone makes the lamp red.
-  rig.session.CNF[19] = 0x0001;
+  rig.session.WriteWord(ConfigBlock::Cnf, 19, 0x0001);
   rig.Tick();
   EXPECT_EQ(rig.session.Unit2.ActiveErrors, 0x00010004u);
   EXPECT_EQ(rig.session.TotalCylinders, 8);
@@ -246,7 +246,7 @@ TEST(Dashboard, LambdaLayoutByTypeOnRefreshAndBlank) {
     DashboardRig rig;
     rig.OneEcuOnGas();
     Dashboard& d = *rig.board;
-    rig.session.CNF[17] = std::int16_t(c.type);
+    rig.session.WriteWord(ConfigBlock::Cnf, 17, std::int16_t(c.type));
     d.ResetLambdaLayout();
     rig.link.vid[34] = 200;
     rig.Tick();
@@ -338,16 +338,16 @@ TEST(Dashboard, BlankingEmptiesEveryReadoutAndGasPressureLimitsFollowTheConfigur
   rig.link.vid[0] = 1100;
   rig.link.averageGas = 3000;
   rig.link.vid[20] = 3000;
-  rig.session.CNF[27] = 1400;
-  rig.session.CNF[28] = 4000;
-  rig.session.PlatformNumber = 0x16;
+  rig.session.WriteWord(ConfigBlock::Cnf, 27, 1400);
+  rig.session.WriteWord(ConfigBlock::Cnf, 28, 4000);
+  rig.session.IdentifyEcu(0x16, rig.session.FirmwareVersion());
   rig.Tick();
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(2), 1.4);
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(3), 4.0);
   EXPECT_TRUE(rig.host.MBAutocalibracion->isEnabled());
 
-  rig.session.CNF[27] = -1;
-  rig.session.CNF[28] = -1;
+  rig.session.WriteWord(ConfigBlock::Cnf, 27, -1);
+  rig.session.WriteWord(ConfigBlock::Cnf, 28, -1);
   d.ClearDashboard();
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(2), 0.2);
   EXPECT_DOUBLE_EQ(d.SGPRSGAS2->SectionEnd(3), 4.75);
@@ -370,7 +370,7 @@ TEST(Dashboard, UnchangedWordsRepaintNothing) {
   rig.link.vid[32] = 2500;
   rig.link.vid[20] = 4100;
   rig.link.vid[16] = 3900;
-  rig.session.CNF[17] = 1;
+  rig.session.WriteWord(ConfigBlock::Cnf, 17, 1);
   rig.Tick();
 
   const std::vector<plat::TPaintBox*> instruments{d.AGRPM,

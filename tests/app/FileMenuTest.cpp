@@ -64,7 +64,7 @@ class FileMenu : public ProgramFolderTest {
 
   // An edit that is not saved yet.
   static void Edit(TFMain& window) {
-    window.Session.CNF2[3] = 1234;
+    window.Session.WriteWord(ConfigBlock::Cnf2, 3, 1234);
     MarkConfigChanged(window.Session);
   }
 
@@ -86,7 +86,7 @@ TEST_F(FileMenu, AFileThatHoldsNoConfigurationIsRefusedAndTheEditsStayUnsaved) {
   TFMain window;
   window.show();
   ASSERT_TRUE(Answering(current, [&] { window.Entry("Abrir1")->trigger(); }).empty());
-  ASSERT_EQ(window.Session.CurrentFilePath, current);
+  ASSERT_EQ(window.Session.CurrentFilePath(), current);
   Edit(window);
 
   for (const char* entry : {"Abrir1", "OpenReferenceConfiguration1"}) {
@@ -94,11 +94,11 @@ TEST_F(FileMenu, AFileThatHoldsNoConfigurationIsRefusedAndTheEditsStayUnsaved) {
       SCOPED_TRACE(std::string(entry) + " " + chosen);
       EXPECT_EQ(Answering(chosen, [&] { window.Entry(entry)->trigger(); }),
                 std::vector<std::string>{"Can not open selected file!! (not a configuration file)"});
-      EXPECT_TRUE(window.Session.ConfigUnsaved);
+      EXPECT_TRUE(window.Session.ConfigUnsaved());
       EXPECT_EQ(window.StatusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
-      EXPECT_EQ(window.Session.CurrentFilePath, current);
+      EXPECT_EQ(window.Session.CurrentFilePath(), current);
       EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "current.qzp");
-      EXPECT_EQ(window.Session.CNF2[3], 1234);
+      EXPECT_EQ(window.Session.WorkingCnf2()[3], 1234);
     }
   }
 }
@@ -111,7 +111,7 @@ TEST_F(FileMenu, AnEmptyFileNamedOnTheCommandLineIsRefused) {
   EXPECT_EQ(
       Answering({}, [&] { window = std::make_unique<TFMain>(); }),
       std::vector<std::string>{"Can not open selected file!! " + empty + " (not a configuration file)"});
-  EXPECT_EQ(window->Session.CurrentFilePath, "");
+  EXPECT_EQ(window->Session.CurrentFilePath(), "");
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "");
 }
 
@@ -132,9 +132,9 @@ TEST_F(FileMenu, SaveAsGivesANameTypedWithoutAnExtensionTheConfigurationFilesOne
     Edit(window);
     EXPECT_TRUE(Answering(InTemp(c.typed), [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(InTemp(c.written)));
-    EXPECT_EQ(window.Session.CurrentFilePath, InTemp(c.written));
+    EXPECT_EQ(window.Session.CurrentFilePath(), InTemp(c.written));
     EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), c.written);
-    EXPECT_FALSE(window.Session.ConfigUnsaved);
+    EXPECT_FALSE(window.Session.ConfigUnsaved());
   }
   EXPECT_FALSE(std::filesystem::exists(InTemp("day1")));
   EXPECT_FALSE(std::filesystem::exists(InTemp("day4.")));
@@ -144,7 +144,7 @@ TEST_F(FileMenu, SaveAsGivesANameTypedWithoutAnExtensionTheConfigurationFilesOne
   EXPECT_EQ(Answering(InTemp("day1"), [&] { window.Entry("GuardarComo2")->trigger(); }),
             std::vector<std::string>{"Selected file already exist, replace?"});
   EXPECT_FALSE(std::filesystem::exists(InTemp("day1")));
-  EXPECT_FALSE(window.Session.ConfigUnsaved);
+  EXPECT_FALSE(window.Session.ConfigUnsaved());
 }
 
 TEST_F(FileMenu, ANameWithADotIsSavedAsAConfigurationFileThatOpenLists) {
@@ -155,9 +155,9 @@ TEST_F(FileMenu, ANameWithADotIsSavedAsAConfigurationFileThatOpenLists) {
     SCOPED_TRACE(name);
     Edit(window);
     EXPECT_TRUE(Answering(InTemp(name), [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
-    EXPECT_EQ(window.Session.CurrentFilePath, InTemp(name + ".qzp"));
+    EXPECT_EQ(window.Session.CurrentFilePath(), InTemp(name + ".qzp"));
     EXPECT_FALSE(std::filesystem::exists(InTemp(name)));
-    EXPECT_FALSE(window.Session.ConfigUnsaved);
+    EXPECT_FALSE(window.Session.ConfigUnsaved());
   }
   // The next day: File > Open lists every one of them, and opens the one picked.
   QStringList listed;
@@ -176,7 +176,7 @@ TEST_F(FileMenu, ANameWithADotIsSavedAsAConfigurationFileThatOpenLists) {
   EXPECT_TRUE(messages.empty());
   for (const std::string& name : names)
     EXPECT_TRUE(listed.contains(QString::fromStdString(name + ".qzp"))) << name;
-  EXPECT_EQ(window.Session.CurrentFilePath, InTemp("Juan 15.12.2026.qzp"));
+  EXPECT_EQ(window.Session.CurrentFilePath(), InTemp("Juan 15.12.2026.qzp"));
 }
 
 TEST_F(FileMenu, AnOptionsFileThatCannotBeReadIsToldOnceAtStartInTheUsersLanguage) {
@@ -198,8 +198,8 @@ TEST_F(FileMenu, AFileNamedOnTheCommandLineOpensByTheBytesOfItsName) {
   RecordStartupValues(folder_, temp_.path(), {"mervane", latin1});
   std::unique_ptr<TFMain> window;
   EXPECT_EQ(Answering({}, [&] { window = std::make_unique<TFMain>(); }), std::vector<std::string>{});
-  EXPECT_EQ(window->Session.CurrentFilePath, latin1);
-  EXPECT_FALSE(window->Session.ConfigUnsaved);
+  EXPECT_EQ(window->Session.CurrentFilePath(), latin1);
+  EXPECT_FALSE(window->Session.ConfigUnsaved());
   std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
 }
 
@@ -228,7 +228,7 @@ TEST_F(FileMenu, BothDialogsListAFileWhoseNameIsNotUtf8AndPickingItTakesThatVery
     picking(cafe)(dialog);
   };
   EXPECT_TRUE(AnsweringWith(lookThenPick, [&] { window.Entry("Abrir1")->trigger(); }).empty());
-  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_EQ(window.Session.CurrentFilePath(), latin1);
   EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), cafe.toStdString());
 
   // Save As of another file onto it: the question first, then that very file is replaced.
@@ -236,16 +236,16 @@ TEST_F(FileMenu, BothDialogsListAFileWhoseNameIsNotUtf8AndPickingItTakesThatVery
   Edit(window);
   EXPECT_EQ(AnsweringWith(picking(cafe), [&] { window.Entry("GuardarComo2")->trigger(); }),
             std::vector<std::string>{"Selected file already exist, replace?"});
-  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_EQ(window.Session.CurrentFilePath(), latin1);
   EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(InTemp(cafe.toStdString())));
 
   // Beside a file whose UTF-8 name reads the same, it shows its bytes.
   std::filesystem::copy_file(Fixture(), InTemp(cafe.toStdString()));
   EXPECT_TRUE(AnsweringWith(picking(cafe), [&] { window.Entry("Abrir1")->trigger(); }).empty());
-  EXPECT_EQ(window.Session.CurrentFilePath, InTemp(cafe.toStdString()));
+  EXPECT_EQ(window.Session.CurrentFilePath(), InTemp(cafe.toStdString()));
   EXPECT_TRUE(AnsweringWith(picking("caf\\xe9.qzp"), [&] { window.Entry("Abrir1")->trigger(); }).empty());
-  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_EQ(window.Session.CurrentFilePath(), latin1);
   std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
 }
 
@@ -264,8 +264,8 @@ TEST_F(FileMenu, SaveAsRefusesANameOfBlanksAndKeepsItsDialogOpen) {
         [&] { window.Entry("GuardarComo2")->trigger(); });
     EXPECT_FALSE(taken);
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(window.Session.ConfigUnsaved);
-    EXPECT_EQ(window.Session.CurrentFilePath, "");
+    EXPECT_TRUE(window.Session.ConfigUnsaved());
+    EXPECT_EQ(window.Session.CurrentFilePath(), "");
   }
   for (const auto& entry : std::filesystem::directory_iterator(temp_.path().toStdString()))
     EXPECT_TRUE(entry.is_directory()) << "a file was saved: " << entry.path();
@@ -288,7 +288,7 @@ TEST_F(FileMenu, SaveAsAndTheClosingSaveWriteTheOpenedFileByTheBytesOfItsName) {
     std::unique_ptr<TFMain> window;
     ASSERT_TRUE(Answering({}, [&] { window = std::make_unique<TFMain>(); }).empty());
     window->show();
-    ASSERT_EQ(window->Session.CurrentFilePath, latin1);
+    ASSERT_EQ(window->Session.CurrentFilePath(), latin1);
 
     QString proposed;
     const auto acceptProposal = [&](QFileDialog& dialog) {
@@ -299,12 +299,12 @@ TEST_F(FileMenu, SaveAsAndTheClosingSaveWriteTheOpenedFileByTheBytesOfItsName) {
     EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->Entry("GuardarComo2")->trigger(); }),
               std::vector<std::string>{"Selected file already exist, replace?"});
     EXPECT_EQ(proposed, twin ? QStringLiteral("caf\\xe9.qzp") : QString::fromUtf8("caf\xC3\xA9.qzp"));
-    EXPECT_EQ(window->Session.CurrentFilePath, latin1);
-    EXPECT_FALSE(window->Session.ConfigUnsaved);
+    EXPECT_EQ(window->Session.CurrentFilePath(), latin1);
+    EXPECT_FALSE(window->Session.ConfigUnsaved());
     EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
     EXPECT_TRUE(twinKept());
 
-    window->Session.CNF2[3] = 4321;
+    window->Session.WriteWord(ConfigBlock::Cnf2, 3, 4321);
     MarkConfigChanged(window->Session);
     EXPECT_EQ(AnsweringWith(acceptProposal, [&] { window->close(); }),
               (std::vector<std::string>{"Settings changes not saved, Save?",
@@ -323,7 +323,7 @@ TEST_F(FileMenu, AListedNameTypedWithoutTheExtensionReplacesThatListedFile) {
   Edit(window);
   EXPECT_EQ(Answering(InTemp("caf\xC3\xA9"), [&] { window.Entry("GuardarComo2")->trigger(); }),
             std::vector<std::string>{"Selected file already exist, replace?"});
-  EXPECT_EQ(window.Session.CurrentFilePath, latin1);
+  EXPECT_EQ(window.Session.CurrentFilePath(), latin1);
   EXPECT_NE(FileBytes(latin1).find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(InTemp("caf\xC3\xA9.qzp")));
   std::filesystem::remove(latin1);  // a name the temporary folder's own clean-up cannot spell
@@ -334,7 +334,7 @@ TEST_F(FileMenu, AFileSavedUnderANameThatBeginsWithADotIsListedByOpen) {
   window.show();
   Edit(window);
   EXPECT_TRUE(Answering(InTemp(".golf"), [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
-  ASSERT_EQ(window.Session.CurrentFilePath, InTemp(".golf.qzp"));
+  ASSERT_EQ(window.Session.CurrentFilePath(), InTemp(".golf.qzp"));
   ASSERT_TRUE(Answering(Fixture(), [&] { window.Entry("Abrir1")->trigger(); }).empty());
   ASSERT_TRUE(std::filesystem::create_directory(InTemp(".cache")));
   QStringList listed;
@@ -348,7 +348,7 @@ TEST_F(FileMenu, AFileSavedUnderANameThatBeginsWithADotIsListedByOpen) {
                   },
                   [&] { window.Entry("Abrir1")->trigger(); })
                   .empty());
-  EXPECT_EQ(window.Session.CurrentFilePath, InTemp(".golf.qzp"));
+  EXPECT_EQ(window.Session.CurrentFilePath(), InTemp(".golf.qzp"));
   EXPECT_FALSE(listed.contains(".cache")) << "only the configuration files that are hidden";
 }
 
@@ -409,7 +409,7 @@ TEST_F(ArchiveFolder, FileOpenListsAndEntersItAndItsFilesOpenAsThemselves) {
           [&] { window.Entry("Abrir1")->trigger(); })
           .empty());
   EXPECT_TRUE(listed.contains(shown)) << listed.join(", ").toStdString();
-  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+  EXPECT_EQ(window.Session.CurrentFilePath(), folder + "/car.qzp");
   EXPECT_EQ(window.Options.PathEntrada(), folder + "/");
   // Whatever the dialog made to show the folder is gone with it.
   EXPECT_FALSE(QFileInfo::exists(entered)) << entered.toStdString();
@@ -427,7 +427,7 @@ TEST_F(ArchiveFolder, FileOpenListsAndEntersItAndItsFilesOpenAsThemselves) {
                   },
                   [&] { window.Entry("Abrir1")->trigger(); })
                   .empty());
-  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+  EXPECT_EQ(window.Session.CurrentFilePath(), folder + "/car.qzp");
 }
 
 TEST_F(ArchiveFolder, TheFolderRememberedOpensAsItselfAndSaveAsWritesThere) {
@@ -451,7 +451,7 @@ TEST_F(ArchiveFolder, TheFolderRememberedOpensAsItselfAndSaveAsWritesThere) {
     EXPECT_TRUE(AnsweringWith([&](QFileDialog& dialog) { testsupport::PickFromList(dialog, c.picked); },
                               [&] { window.Entry("Abrir1")->trigger(); })
                     .empty());
-    EXPECT_EQ(window.Session.CurrentFilePath, c.opened);
+    EXPECT_EQ(window.Session.CurrentFilePath(), c.opened);
     EXPECT_EQ(window.Options.PathEntrada(), c.remembered);
   }
   ASSERT_EQ(window.Options.SetPathEntrada(folder), 0);
@@ -469,19 +469,19 @@ TEST_F(ArchiveFolder, TheFolderRememberedOpensAsItselfAndSaveAsWritesThere) {
                   },
                   [&] { window.Entry("Abrir1")->trigger(); })
                   .empty());
-  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+  EXPECT_EQ(window.Session.CurrentFilePath(), folder + "/car.qzp");
 
   // Save As there proposes the file opened and writes it; a new name goes into that very folder.
   Edit(window);
   EXPECT_EQ(AnsweringWith([](QFileDialog& dialog) { testsupport::AcceptFileDialogAsProposed(dialog); },
                           [&] { window.Entry("GuardarComo2")->trigger(); }),
             std::vector<std::string>{"Selected file already exist, replace?"});
-  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/car.qzp");
+  EXPECT_EQ(window.Session.CurrentFilePath(), folder + "/car.qzp");
   EXPECT_NE(FileBytes(folder + "/car.qzp").find("\t1234\t; CNF2_ITEM_03"), std::string::npos);
-  window.Session.CNF2[3] = 4321;
+  window.Session.WriteWord(ConfigBlock::Cnf2, 3, 4321);
   MarkConfigChanged(window.Session);
   EXPECT_TRUE(Answering("nuevo", [&] { window.Entry("GuardarComo2")->trigger(); }).empty());
-  EXPECT_EQ(window.Session.CurrentFilePath, folder + "/nuevo.qzp");
+  EXPECT_EQ(window.Session.CurrentFilePath(), folder + "/nuevo.qzp");
   EXPECT_NE(FileBytes(folder + "/nuevo.qzp").find("\t4321\t; CNF2_ITEM_03"), std::string::npos);
   EXPECT_EQ(window.Options.PathEntrada(), folder + "/");
 }

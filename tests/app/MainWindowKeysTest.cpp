@@ -199,8 +199,8 @@ TEST_F(MainWindowKeys, EveryRowOfTheKeyTableRunsItsCommandAndTakesTheKeyAndOther
                                     << (c.disabledEntry ? c.disabledEntry : "none"));
     HideWindows(*window);
     link.sent.clear();
-    window->Session.CNF[kCnfCorrection] = 100;  // room to step both ways
-    window->Session.CNF[kCnfAddedTime] = 100;
+    window->Session.WriteWord(ConfigBlock::Cnf, kCnfCorrection, 100);  // room to step both ways
+    window->Session.WriteWord(ConfigBlock::Cnf, kCnfAddedTime, 100);
     for (const char* entry : {"MapadeCorreccin1", "MotorenV1"})
       window->Entry(entry)->setEnabled(!c.disabledEntry || entry != std::string(c.disabledEntry));
     // The key dialog is modal: note that it came up, and cancel it.
@@ -223,8 +223,8 @@ TEST_F(MainWindowKeys, EveryRowOfTheKeyTableRunsItsCommandAndTakesTheKeyAndOther
     EXPECT_EQ(FuelToggles(), c.fuelToggles);
     EXPECT_EQ(link.sent.size(), c.fuelToggles);
     const auto way = [](int value) { return value > 100 ? +1 : value < 100 ? -1 : 0; };
-    EXPECT_EQ(way(window->Session.CNF[kCnfCorrection]), c.correction);
-    EXPECT_EQ(way(window->Session.CNF[kCnfAddedTime]), c.addedTime);
+    EXPECT_EQ(way(window->Session.WorkingCnf()[kCnfCorrection]), c.correction);
+    EXPECT_EQ(way(window->Session.WorkingCnf()[kCnfAddedTime]), c.addedTime);
   }
 }
 

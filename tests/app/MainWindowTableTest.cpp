@@ -185,8 +185,8 @@ TEST_F(MainWindowTableTest, PlusAndMinusKeysStepTheCorrectionAndTheAddedTimeBefo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // Values the steps can move both ways.
-    window.Session.CNF[kCnfCorrection] = 100;
-    window.Session.CNF[kCnfAddedTime] = 100;
+    window.Session.WriteWord(ConfigBlock::Cnf, kCnfCorrection, 100);
+    window.Session.WriteWord(ConfigBlock::Cnf, kCnfAddedTime, 100);
     std::int16_t correction = 100, addedTime = 100;
     switch (c.step) {
       case Step::None:
@@ -206,8 +206,8 @@ TEST_F(MainWindowTableTest, PlusAndMinusKeysStepTheCorrectionAndTheAddedTimeBefo
     }
     edit->clear();
     const bool taken = Press(edit, c.key, c.modifiers, c.key == Qt::Key_Minus ? "-" : "+");
-    EXPECT_EQ(window.Session.CNF[kCnfCorrection], correction);
-    EXPECT_EQ(window.Session.CNF[kCnfAddedTime], addedTime);
+    EXPECT_EQ(window.Session.WorkingCnf()[kCnfCorrection], correction);
+    EXPECT_EQ(window.Session.WorkingCnf()[kCnfAddedTime], addedTime);
     if (c.step != Step::None) {
       EXPECT_TRUE(taken);
       EXPECT_TRUE(edit->text().isEmpty());  // the control never saw it
@@ -292,11 +292,11 @@ TEST_F(MainWindowTableTest, MessageBoxButtonsSpeakTheProgramsLanguage) {
 TEST(MainWindowAccess, TheFakeStandsInForTheMainWindowOfAWindowUnderTest) {
   FakeProgramWindow main;
   ASSERT_EQ(FMain, &main);
-  main.Session.CNF[5] = 321;
+  main.Session.WriteWord(ConfigBlock::Cnf, 5, 321);
   main.scriptedAnswers = {MrNo};
   ConfirmFactoryDefaults(FMain->Session, NoLink());  // asks through the fake; No keeps the configuration
   ASSERT_EQ(main.messages.size(), 1u);
-  EXPECT_EQ(main.Session.CNF[5], 321);
+  EXPECT_EQ(main.Session.WorkingCnf()[5], 321);
   EXPECT_EQ(&FMain->Link(), &main.link);  // no device link: the fake one
 
   main.takenKeys = {keys::kF10};

@@ -125,8 +125,8 @@ TEST_F(StatusBar, AFileNameOfTwentyFiveLettersShowsWholeAtTheWindowsOwnSizeWithI
       window.SetStatusPanelText(StatusPanel::TrellikVersion, InterfaceVersionText(0x405));
       window.SetStatusPanelText(StatusPanel::DolvexVersion, ecu);
       window.SetStatusPanelText(StatusPanel::SPConfiguracionModificada, LoadMessageText(1042));
-      window.Session.CurrentFilePath = folder + name;
-      window.Session.ShowFileName(window.Session.CurrentFilePath);
+      window.Session.SetCurrentFilePath(folder + name);
+      window.Session.ShowFileName(window.Session.CurrentFilePath());
       Places(window);
       EXPECT_EQ(panel->text().toStdString(), name);
       EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
@@ -135,13 +135,13 @@ TEST_F(StatusBar, AFileNameOfTwentyFiveLettersShowsWholeAtTheWindowsOwnSizeWithI
     }
   }
   // A reference configuration shows its name behind "Ref-" while its path is still the current one.
-  window.Session.CurrentFilePath = folder + "ref-a.qzp";
+  window.Session.SetCurrentFilePath(folder + "ref-a.qzp");
   window.SetStatusPanelText(StatusPanel::SPNombreArchivo, "Ref-ref-a.qzp");
-  window.Session.CurrentFilePath.clear();
+  window.Session.SetCurrentFilePath("");
   EXPECT_EQ(panel->toolTip().toStdString(), folder + "ref-a.qzp");
   // No file: no name and no tooltip.
-  window.Session.CurrentFilePath.clear();
-  window.Session.ShowFileName(window.Session.CurrentFilePath);
+  window.Session.SetCurrentFilePath("");
+  window.Session.ShowFileName(window.Session.CurrentFilePath());
   EXPECT_EQ(panel->toolTip(), "");
   window.Session.MarkSaved();
   window.close();

@@ -289,7 +289,7 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
   CmdLineFile = ("\"" + copy + "\"").toStdString();
   {
     TFMain window;
-    EXPECT_EQ(QString::fromStdString(window.Session.CurrentFilePath), copy);
+    EXPECT_EQ(QString::fromStdString(window.Session.CurrentFilePath()), copy);
     EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
   }
 
@@ -306,7 +306,7 @@ TEST_F(MainWindowShell, CommandLineFileOpensAtStartAndAFailedOneLeavesNoCurrentF
   TFMain window;
   EXPECT_EQ(shownText,
             "Can not open selected file!! " + temp_.path() + "/missing.qzp (no such file or folder)");
-  EXPECT_TRUE(window.Session.CurrentFilePath.empty());
+  EXPECT_TRUE(window.Session.CurrentFilePath().empty());
   EXPECT_EQ(window.StatusPanelText(StatusPanel::SPNombreArchivo), "");
 }
 

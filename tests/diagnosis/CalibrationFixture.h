@@ -17,8 +17,7 @@ class CalibrationFixture : public ::testing::Test {
  protected:
   CalibrationFixture() {
     main.SetLinkState(2);
-    session.FirmwareVersion = 0x379;
-    session.PlatformNumber = 0x16;
+    session.IdentifyEcu(0x16, 0x379);
     link.linkState[0] = 2;
   }
 

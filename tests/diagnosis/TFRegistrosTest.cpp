@@ -133,7 +133,7 @@ TEST_F(RegisterWindow, LoadLabelsTheAxesOfTheConfiguredMapType) {
   EXPECT_EQ(Cell(0, 2), "0.25");
   EXPECT_EQ(Cell(0, 16), "2.5");
 
-  main.Session.CNF[kCnfMapType] = 3;
+  main.Session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 3);
   const std::string record = TemplateRecord();
   Load(folder.Write("type3.csv", WithField(WithField(record, 5, "2000"), 6, "1400") + "\n"));
   EXPECT_EQ(Cell(1, 0), "600");
@@ -153,17 +153,17 @@ TEST_F(RegisterWindow, LabelsAndCellsTakeTheAxesOfTheMapTypeTheDialogLeaves) {
         if (!Cell(col, row).isEmpty()) return QPoint(col, row);
     return QPoint(-1, -1);
   };
-  main.Session.CNF[kCnfMapType] = 5;
+  main.Session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 5);
   Load(path);
   ASSERT_EQ(ShownCells(), 1);
   const QPoint cellOfType5 = shownCell();
 
   // While the dialog is open the program runs on: the map type changes to 5 and another window
   // chooses the axes of its own map type.
-  main.Session.CNF[kCnfMapType] = 0;
+  main.Session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 0);
   SelectMapAxes(0);
   main.whileFileDialogOpen = [this] {
-    main.Session.CNF[kCnfMapType] = 5;
+    main.Session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 5);
     SelectMapAxes(3);
   };
   Load(path);

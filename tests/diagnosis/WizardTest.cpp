@@ -124,16 +124,14 @@ TEST_F(WizardTest, AnEcuWithoutTheCalibrationOrOffLineLeavesEverythingOff) {
       {"firmware 0x174", 2, 0x174, 0x16}, {"platform 8", 2, 0x379, 8}, {"off line", 1, 0x379, 0x16}};
   for (const Case& c : cases) {
     link.linkState[0] = 2;
-    session.FirmwareVersion = 0x379;
-    session.PlatformNumber = 0x16;
+    session.IdentifyEcu(0x16, 0x379);
     Open();
     SetStep(12);
     link.vid[kVidCalibrationProgress] = 31;
     wizard.RefreshWizard();
     ASSERT_TRUE(wizard.SBEndWizard->isEnabled());
     link.linkState[0] = c.linkState;
-    session.FirmwareVersion = c.firmware;
-    session.PlatformNumber = c.platform;
+    session.IdentifyEcu(c.platform, c.firmware);
     wizard.RefreshWizard();
     EXPECT_FALSE(wizard.SBStartWizard->isEnabled()) << c.what;
     EXPECT_FALSE(wizard.SBStartMAP->isEnabled()) << c.what;

@@ -80,7 +80,8 @@ TEST_F(AdvancedIdPageEndToEnd, EscGivesBackEveryChangedWordAtTheEcu) {
                                                       {kCnf2TempEscapeMaxima, 500},
                                                       {kCnf2ReduccionEmuTps1, -50},
                                                       {kCnf2EmulacionMap, -120}};
-  for (const auto& [word, value] : atActivation) EXPECT_EQ(Session().CNF2[word], value) << "CNF2 " << word;
+  for (const auto& [word, value] : atActivation)
+    EXPECT_EQ(Session().WorkingCnf2()[word], value) << "CNF2 " << word;
   EXPECT_TRUE(WaitUntil([&] { return EcuCnf2Holds(atActivation); }));
 }
 
@@ -91,7 +92,7 @@ TEST_F(AdvancedIdPageEndToEnd, ItReloadsOnceWhenUnit1LeavesGasAndOnceWhenItRetur
   OpenWith(Qt::ControlModifier | Qt::ShiftModifier);
   QSlider* slider = Page()->SS_CNF2_TEMP_ESCAPE_MAXIMA;
   const auto behindThePage = [&](int value) {
-    Session().CNF2[kCnf2TempEscapeMaxima] = std::int16_t(value);
+    Session().WriteWord(ConfigBlock::Cnf2, kCnf2TempEscapeMaxima, std::int16_t(value));
     PumpFor(500ms);  // ten ticks of the page's timer
   };
   behindThePage(300);
@@ -106,7 +107,7 @@ TEST_F(AdvancedIdPageEndToEnd, ItReloadsOnceWhenUnit1LeavesGasAndOnceWhenItRetur
   EXPECT_TRUE(WaitUntil([&] { return slider->value() == 400; }));
   behindThePage(450);
   EXPECT_EQ(slider->value(), 400) << "no reload while on gas again";
-  Session().CNF2[kCnf2TempEscapeMaxima] = 500;
+  Session().WriteWord(ConfigBlock::Cnf2, kCnf2TempEscapeMaxima, 500);
 }
 
 // The captions that follow the reference source are kept out of the window's own translation; the
@@ -118,7 +119,7 @@ TEST_F(AdvancedIdPageEndToEnd, SwitchingToSpanishTranslatesItsListsAndReferenceC
   StartOnLine();
   OpenWith(Qt::ControlModifier);
   TFAdvancedIDSettings* page = Page();
-  const Cnf2Block before = Session().CNF2;
+  const Cnf2Block before = Session().WorkingCnf2();
 
   ASSERT_TRUE(ChooseLanguage("es"));
 
@@ -128,7 +129,7 @@ TEST_F(AdvancedIdPageEndToEnd, SwitchingToSpanishTranslatesItsListsAndReferenceC
   EXPECT_EQ(page->LL_CNF2_TINYECCION_NAFTA_INICIAL->text(), "Tiempo Inyección Nafta Virtual Inicial (uS)");
   EXPECT_EQ(page->CB_CNF2_REFERENCE->currentText(), "Tiempo de Inyección de Nafta más Presión del Riel");
   EXPECT_EQ(page->CB_CNF2_COMPENSACION_EMU_TPS->itemText(1), "Gaussiana");
-  EXPECT_EQ(Session().CNF2, before);
+  EXPECT_EQ(Session().WorkingCnf2(), before);
   plat::ResetTranslations();
 }
 

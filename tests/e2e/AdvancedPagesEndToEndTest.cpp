@@ -40,7 +40,9 @@ class AdvancedPagesEndToEnd : public PageRig {
     if (Session().IsConnected()) Settle();
   }
 
-  bool EcuEqualsSession() { return EcuCnf() == Session().CNF && EcuCnf2() == Session().CNF2; }
+  bool EcuEqualsSession() {
+    return EcuCnf() == Session().WorkingCnf() && EcuCnf2() == Session().WorkingCnf2();
+  }
 };
 
 constexpr int kRpm550 = 3;  // "RPM Minimum" items
@@ -61,11 +63,11 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
     SetLiveFirmware(firmware);
     OpenAdvancedPage();
     TFConfiguracionAvanzada* page = Advanced();
-    const std::int16_t rpm = Session().CNF[kCnfMinimumSpeed];
-    const std::int16_t mapMinimum = Session().CNF2[kCnf2MapMin];
-    const std::int16_t options = Session().CNF[kCnfOptions];
+    const std::int16_t rpm = Session().WorkingCnf()[kCnfMinimumSpeed];
+    const std::int16_t mapMinimum = Session().WorkingCnf2()[kCnf2MapMin];
+    const std::int16_t options = Session().WorkingCnf()[kCnfOptions];
     const std::int16_t ecuMapMinimum = EcuCnf2()[kCnf2MapMin];
-    const std::int16_t correction = Session().CNF[kCnfCorrection];
+    const std::int16_t correction = Session().WorkingCnf()[kCnfCorrection];
 
     page->SGRPMMinima->setCurrentIndex(kRpm650);
     emit page->SGRPMMinima->activated(kRpm650);
@@ -73,8 +75,8 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
     emit page->CB_CNF2_MAP_MIN->activated(kMap200);
     page->RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango->click();
     const int newOptions = options ^ kCnfOptionShowPetrolOutsideRange;
-    ASSERT_EQ(Session().CNF[kCnfMinimumSpeed], 650);
-    ASSERT_EQ(Session().CNF2[kCnf2MapMin], 200);
+    ASSERT_EQ(Session().WorkingCnf()[kCnfMinimumSpeed], 650);
+    ASSERT_EQ(Session().WorkingCnf2()[kCnf2MapMin], 200);
     ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfMinimumSpeed, 650}, {kCnfOptions, newOptions}}); }));
     Settle();
     EXPECT_EQ(EcuCnf2()[kCnf2MapMin], sendsCnf2 ? 200 : ecuMapMinimum);
@@ -82,15 +84,15 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
     // '=' on the page reaches the main window's shortcut, and the page stays in front.
     page->SGRPMMinima->setFocus();
     EXPECT_TRUE(Press(page, Qt::Key_Equal, Qt::NoModifier, "="));
-    EXPECT_EQ(Session().CNF[kCnfCorrection], correction + 10);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfCorrection], correction + 10);
     EXPECT_TRUE(page->isActiveWindow());
 
     Press(page, Qt::Key_Escape);
     EXPECT_FALSE(page->isVisible());
-    EXPECT_EQ(Session().CNF[kCnfMinimumSpeed], rpm);
-    EXPECT_EQ(Session().CNF2[kCnf2MapMin], mapMinimum);
-    EXPECT_EQ(Session().CNF[kCnfOptions], options);
-    EXPECT_EQ(Session().CNF[kCnfCorrection], correction + 10);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfMinimumSpeed], rpm);
+    EXPECT_EQ(Session().WorkingCnf2()[kCnf2MapMin], mapMinimum);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfOptions], options);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfCorrection], correction + 10);
     ASSERT_TRUE(WaitUntil([&] {
       return EcuHolds({{kCnfMinimumSpeed, rpm}, {kCnfCorrection, correction + 10}});
     }));
@@ -98,7 +100,7 @@ TEST_F(AdvancedPagesEndToEnd, EditsReachTheEcuAndEscGivesThemBackWhileOtherWrite
     if (sendsCnf2) {
       EXPECT_TRUE(EcuEqualsSession());
     } else {
-      EXPECT_EQ(EcuCnf(), Session().CNF);
+      EXPECT_EQ(EcuCnf(), Session().WorkingCnf());
       EXPECT_EQ(EcuCnf2()[kCnf2MapMin], ecuMapMinimum) << "the second block never changes";
     }
   }
@@ -112,7 +114,7 @@ TEST_F(AdvancedPagesEndToEnd, AnEditConfirmedWithOkReachesTheEcuWhenTheBasicPage
   TFConfiguracionAvanzada* page = Advanced();
   page->SGRPMMinima->setCurrentIndex(kRpm550);
   emit page->SGRPMMinima->activated(kRpm550);
-  ASSERT_EQ(Session().CNF[kCnfMinimumSpeed], 550);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfMinimumSpeed], 550);
   page->SBAceptar->click();
   device.clearLog();
   ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
@@ -141,8 +143,8 @@ TEST_F(AdvancedPagesEndToEnd, OpenPagesShowTheEcuAfterOneSharedReread) {
   device.unplug();
   Start();
   OpenAdvancedPage();
-  Session().CNF[kCnfLevelThresholds01] = 0x0101;  // a configuration of another car
-  Session().CNF[kCnfLevelThresholds23] = 0x0202;
+  Session().WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds01, 0x0101);  // a configuration of another car
+  Session().WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds23, 0x0202);
   window->ShowWindow("FLevelSensorConf");
   ASSERT_TRUE(Activated(Level()));
   auto* advancedId = PageNamed<TFAdvancedIDSettings>("FAdvancedIDSettings");
@@ -200,7 +202,7 @@ TEST_F(AdvancedPagesEndToEnd, TheLevelDialogFollowsTheEcusThresholds) {
   ASSERT_TRUE(ReadConfigurationFromEcu(Session(), *window->Comm));
   EXPECT_EQ(level->GE_LEVEL[1]->text(), "5.00");
   level->SS_LEVEL[0]->setValue(45);
-  EXPECT_EQ(Session().CNF[kCnfLevelThresholds01], 45 + 0x32 * 256);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfLevelThresholds01], 45 + 0x32 * 256);
   EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 45 + 0x32 * 256}}); }));
   Press(level, Qt::Key_Escape);
   EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfLevelThresholds01, 0x3228}}); }));
@@ -246,9 +248,9 @@ TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNo
   TFConfiguracionAvanzada* page = Advanced();
   ASSERT_TRUE(WaitUntil([&] { return !page->SG_CNF2_APORTE_TIN_INICIAL->isEnabled(); }));
   const int speedItem = page->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION->currentIndex();
-  const CnfBlock before = Session().CNF;
-  const Cnf2Block before2 = Session().CNF2;
-  const bool unsaved = Session().ConfigUnsaved;
+  const CnfBlock before = Session().WorkingCnf();
+  const Cnf2Block before2 = Session().WorkingCnf2();
+  const bool unsaved = Session().ConfigUnsaved();
   const int writes = device.count(usb::kRequestWriteCnf);
 
   ASSERT_TRUE(ChooseLanguage("es"));
@@ -263,9 +265,9 @@ TEST_F(AdvancedPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNo
   EXPECT_EQ(page->SGLevelTankSensor->title(), "Sensor de Nivel del Tanque");
   EXPECT_EQ(page->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION->currentIndex(), speedItem);
   EXPECT_EQ(Level()->windowTitle(), "Ajuste del Sensor de Nivel");
-  EXPECT_EQ(Session().CNF, before);
-  EXPECT_EQ(Session().CNF2, before2);
-  EXPECT_EQ(Session().ConfigUnsaved, unsaved);
+  EXPECT_EQ(Session().WorkingCnf(), before);
+  EXPECT_EQ(Session().WorkingCnf2(), before2);
+  EXPECT_EQ(Session().ConfigUnsaved(), unsaved);
   PumpFor(600ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
   plat::ResetTranslations();

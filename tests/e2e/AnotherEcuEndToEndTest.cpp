@@ -102,11 +102,13 @@ class AnotherEcuEndToEnd : public SerialRig {
   // On line, with nothing left to send, and the ECU holding the session's configuration.
   bool Settled() {
     const EcuSession& session = window->Session;
-    if (Connected() == kNoConnection || session.SendInProgress ||
+    if (Connected() == kNoConnection || session.SendInProgress() ||
         session.Debt(OwedBlock::Configuration).dueInTicks != 0)
       return false;
     bool holds = false;
-    OnEcu([&](sim::SimEcu& e) { holds = e.cnf == session.CNF && e.readCnf2() == session.CNF2; });
+    OnEcu([&](sim::SimEcu& e) {
+      holds = e.cnf == session.WorkingCnf() && e.readCnf2() == session.WorkingCnf2();
+    });
     return holds;
   }
 
@@ -149,7 +151,7 @@ class AnotherEcuEndToEnd : public SerialRig {
     options.answering = false;
     serialEcu->setOptions(options);
     Swap(next);
-    window->Session.CNF[30] = 555;
+    window->Session.WriteWord(ConfigBlock::Cnf, 30, 555);
     MarkConfigChanged(window->Session);
     EXPECT_TRUE(WaitUntil([&] { return window->Comm->GetConnection() != before; }, kWait))
         << "the link took the second ECU for the first";
@@ -165,8 +167,8 @@ class AnotherEcuEndToEnd : public SerialRig {
     });
     EXPECT_EQ(Received(*serialEcu, kWriteCnfCode), 0);
     EXPECT_EQ(Received(*serialEcu, kWriteCnf2Code), 0);
-    EXPECT_EQ(window->Session.CNF, next.cnf);
-    EXPECT_EQ(window->Session.PlatformNumber, platform);
+    EXPECT_EQ(window->Session.WorkingCnf(), next.cnf);
+    EXPECT_EQ(window->Session.PlatformNumber(), platform);
     EXPECT_NE(Panel().find(serial), std::string::npos) << Panel();
   }
 
@@ -302,10 +304,10 @@ class AnotherEcuEndToEnd : public SerialRig {
     ASSERT_NO_FATAL_FAILURE(StartWith(Line::Usb, SaneEcu(4000111, 100, 0)));
     QTemporaryDir folder;
     const std::string path = (folder.path() + "/carA.qzp").toStdString();
-    window->Session.CNF[30] = 100;
-    window->Session.CNF[50] = 5;
+    window->Session.WriteWord(ConfigBlock::Cnf, 30, 100);
+    window->Session.WriteWord(ConfigBlock::Cnf, 50, 5);
     ASSERT_EQ(SaveConfigurationFile(window->Session, path), kFileOk);
-    window->Session.CNF[50] = 0;  // the working copy as the first ECU holds it again
+    window->Session.WriteWord(ConfigBlock::Cnf, 50, 0);  // the working copy as the first ECU holds it again
     const sim::SimEcu next = SaneEcu(4000456, 77, 123);
     auto* poll = new QTimer(window.get());
     QObject::connect(poll, &QTimer::timeout, poll, [this, send, poll] {
@@ -321,7 +323,7 @@ class AnotherEcuEndToEnd : public SerialRig {
         [&](QFileDialog& dialog) { testsupport::AnswerFileDialog(dialog, path); }, false);
     ASSERT_EQ(told.size(), 1u) << "the program did not ask whether the file goes to the ECU on line now";
     EXPECT_NE(told[0].find("#456"), std::string::npos) << told[0];
-    EXPECT_EQ(window->Session.CNF[50], 5) << "the file was not opened";
+    EXPECT_EQ(window->Session.WorkingCnf()[50], 5) << "the file was not opened";
     EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "carA.qzp");
     if (!send) {
       ExpectUntouched(next);
@@ -361,10 +363,10 @@ class AnotherEcuEndToEnd : public SerialRig {
       ASSERT_TRUE(WaitUntil([&] { return basic->isActiveWindow() && Settled(); }, kWait));
       basic->SGTipoInyectorGas->setCurrentIndex(kRail);
       emit basic->SGTipoInyectorGas->activated(kRail);
-      ASSERT_EQ(window->Session.CNF[kCnfGasInjectorType], kRail);
+      ASSERT_EQ(window->Session.WorkingCnf()[kCnfGasInjectorType], kRail);
       ASSERT_TRUE(WaitUntil([&] { return Settled(); }, kWait)) << "the first car took the choice";
       for (const int word : {kCnfGasInjectorType, 5, 6, 7, 8, 9, 10})
-        next.cnf[std::size_t(word)] = window->Session.CNF[std::size_t(word)];
+        next.cnf[std::size_t(word)] = window->Session.WorkingCnf()[std::size_t(word)];
     } else {
       ASSERT_TRUE(Press(window.get(), Qt::Key_F7, Qt::ControlModifier));
       auto* editor = qobject_cast<TFMapeo*>(window->Window("FMapeo"));
@@ -394,7 +396,7 @@ class AnotherEcuEndToEnd : public SerialRig {
     ASSERT_TRUE(SettledAfter(before));
     ASSERT_NE(Panel().find("#456"), std::string::npos) << Panel();
     ASSERT_TRUE(page->isVisible());
-    const CnfBlock nextCnf = window->Session.CNF;
+    const CnfBlock nextCnf = window->Session.WorkingCnf();
     ASSERT_EQ(nextCnf[30], 77) << "the program shows the second car";
 
     ASSERT_TRUE(ClickOn(page));
@@ -402,14 +404,15 @@ class AnotherEcuEndToEnd : public SerialRig {
     EXPECT_FALSE(page->isVisible());
     PumpFor(2s);  // long past a send's 400 ms
     ASSERT_TRUE(WaitUntil([&] { return Settled(); }, kWait));
-    EXPECT_EQ(window->Session.CNF, nextCnf) << "injector type " << window->Session.CNF[kCnfGasInjectorType];
+    EXPECT_EQ(window->Session.WorkingCnf(), nextCnf)
+        << "injector type " << window->Session.WorkingCnf()[kCnfGasInjectorType];
     OnEcu([&](sim::SimEcu& e) {
       EXPECT_EQ(e.cnf, nextCnf) << "the first car's words went into the second: injector type "
                                 << e.cnf[kCnfGasInjectorType] << ", word 5 " << e.cnf[5];
       EXPECT_EQ(e.maps[0], next.maps[0])
           << "the first car's map went into the second: cell 0 " << int(e.maps[0][0]);
     });
-    EXPECT_EQ(window->Session.MapPages[0], next.maps[0]);
+    EXPECT_EQ(window->Session.WorkingMapPage(0), next.maps[0]);
   }
 
   static bool ClickOn(QWidget* shown) {
@@ -519,8 +522,8 @@ TEST_F(AnotherEcuEndToEnd, TheFactoryDefaultsGoOnlyToTheEcuTheyWereAskedFor) {
   ASSERT_EQ(messages, 1) << "the program did not say why nothing changed";
   EXPECT_NE(told[0].find("#456"), std::string::npos) << told[0];
   ExpectUntouched(next);
-  EXPECT_EQ(window->Session.CNF[30], 77);
-  EXPECT_EQ(window->Session.CNF[50], 123);
+  EXPECT_EQ(window->Session.WorkingCnf()[30], 77);
+  EXPECT_EQ(window->Session.WorkingCnf()[50], 123);
 }
 
 // A file chosen while the first ECU was on line is opened, but goes to the second one, which came

@@ -184,8 +184,8 @@ TEST_F(CalibrationEndToEnd, WizardAndMonitorFollowASimulatedRunToItsEnd) {
   // The re-reads after the end bring what the ECU changed into the session, owed to nobody.
   ASSERT_TRUE(WaitUntil([&] { return Wizard()->ConfigRereadCountdown() == 0; }, 120s));
   Settle();
-  EXPECT_EQ(Session().CNF[20], 112);
-  EXPECT_EQ(Session().CNF[21], 95);
+  EXPECT_EQ(Session().WorkingCnf()[20], 112);
+  EXPECT_EQ(Session().WorkingCnf()[21], 95);
   EXPECT_FALSE(Session().OwesConfiguration());
   EXPECT_TRUE(CloseAccepted());
 }

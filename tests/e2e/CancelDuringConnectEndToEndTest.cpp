@@ -79,33 +79,34 @@ TEST_P(CancelDuringConnect, EscWhileTheConfigurationIsReadStaysACancelWhenTheCon
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
   AnswerMessageBoxes();
   EcuSession& session = window->Session;
-  ASSERT_EQ(session.CNF[kCnfGasInjectorType], kCustomInjector);
+  ASSERT_EQ(session.WorkingCnf()[kCnfGasInjectorType], kCustomInjector);
   Unplug();
   ASSERT_TRUE(WaitUntil([&] { return !session.IsConnected(); }, Wait()));
 
   ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
   auto* page = qobject_cast<TFConfiguracion*>(window->Window("FConfiguracion"));
   ASSERT_TRUE(WaitUntil([&] { return page->isVisible() && page->isActiveWindow(); }));
-  const CnfBlock beforeTheChoice = session.CNF;
+  const CnfBlock beforeTheChoice = session.WorkingCnf();
   page->SGTipoInyectorGas->setCurrentIndex(kRail);
   emit page->SGTipoInyectorGas->activated(kRail);
-  ASSERT_EQ(session.CNF[kCnfGasInjectorType], kRail);
+  ASSERT_EQ(session.WorkingCnf()[kCnfGasInjectorType], kRail);
 
   // The connect has taken the ECU's first block (its injector) and reads on.
-  OnceWhen([&] { return session.IsConnecting() && session.CNF[kCnfGasInjectorType] == kCustomInjector; },
-           [&] {
-             Press(page, Qt::Key_Escape);
-             Unplug();
-           });
+  OnceWhen(
+      [&] { return session.IsConnecting() && session.WorkingCnf()[kCnfGasInjectorType] == kCustomInjector; },
+      [&] {
+        Press(page, Qt::Key_Escape);
+        Unplug();
+      });
   Plug();
   ASSERT_TRUE(
-      WaitUntil([&] { return acted && window->Comm->GetLinkState(0) != 2 && !session.TimerBusy; }, Wait()));
+      WaitUntil([&] { return acted && window->Comm->GetLinkState(0) != 2 && !session.TimerBusy(); }, Wait()));
   PumpFor(300ms);
 
   EXPECT_FALSE(page->isVisible());
   EXPECT_FALSE(session.IsConnected()) << "the connect was cut short";
-  EXPECT_EQ(session.CNF[kCnfGasInjectorType], kCustomInjector) << "the cancelled choice came back";
-  EXPECT_TRUE(session.CNF == beforeTheChoice) << "the working copy as the user left it";
+  EXPECT_EQ(session.WorkingCnf()[kCnfGasInjectorType], kCustomInjector) << "the cancelled choice came back";
+  EXPECT_TRUE(session.WorkingCnf() == beforeTheChoice) << "the working copy as the user left it";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, CancelDuringConnect, testing::Values(Link::Usb, Link::Serial),

@@ -40,7 +40,7 @@ class ClosingEndToEnd : public ProgramRig {
 
   // A change confirmed in a window: in the session, its send due in 400 ms.
   void ConfirmChange() {
-    Session().CNF[5] = 321;
+    Session().WriteWord(ConfigBlock::Cnf, 5, 321);
     MarkConfigChanged(Session());
     ASSERT_NE(Session().Debt(OwedBlock::Configuration).dueInTicks, 0);
   }
@@ -51,7 +51,7 @@ class ClosingEndToEnd : public ProgramRig {
   void CloseOnceASendRuns(std::function<void()> afterClose = {}) {
     auto* closer = new QTimer(window.get());
     QObject::connect(closer, &QTimer::timeout, closer, [this, closer, afterClose] {
-      if (!Session().SendInProgress) return;
+      if (!Session().SendInProgress()) return;
       closer->stop();
       closeAsked = true;
       window->close();
@@ -100,13 +100,13 @@ class ClosingEndToEnd : public ProgramRig {
     AnswerBoxes();
     const std::uint64_t notHeldBefore = Session().SendsNotHeld();
     promptAnswered = [this, notHeldBefore] {
-      return Session().SendsNotHeld() != notHeldBefore && !Session().SendInProgress;
+      return Session().SendsNotHeld() != notHeldBefore && !Session().SendInProgress();
     };
     device.setIgnoreWrites(failure == SendFailure::EcuKeepsItsBlock);
     if (failure == SendFailure::LinkDrops) {
       auto* unplug = new QTimer(window.get());
       QObject::connect(unplug, &QTimer::timeout, unplug, [this, unplug] {
-        if (!Session().SendInProgress) return;
+        if (!Session().SendInProgress()) return;
         unplug->stop();
         device.detachEcu(0);
       });
@@ -239,7 +239,8 @@ TEST_F(ClosingEndToEnd, AChangeTheEcuNeverTakesIsTriedAFewTimesAndToldSteadily) 
 
   const auto writes = [this] { return device.count(usb::kRequestWriteCnf); };
   const int tries = 1 + kGaveUpRetries;
-  ASSERT_TRUE(WaitUntil([&] { return writes() >= tries * kSendAttempts && !Session().SendInProgress; }, 120s))
+  ASSERT_TRUE(
+      WaitUntil([&] { return writes() >= tries * kSendAttempts && !Session().SendInProgress(); }, 120s))
       << "writes: " << writes();
   PumpFor(plat::Ms(3 * kGaveUpRetryPauseTicks * kMainTimerIntervalMs));  // past the pause, more than once
   EXPECT_EQ(writes(), tries * kSendAttempts) << "a few tries, then nothing more";

@@ -49,7 +49,7 @@ class ColdAndObdPagesEndToEnd : public PageRig {
     ASSERT_TRUE(WaitUntil([&] { return !Session().IsConnected(); }));
     device.attachEcu(0, ecu);
     ASSERT_TRUE(WaitUntil(
-        [&] { return Session().IsConnected() && Session().FirmwareVersion == ecu.firmwareVersion(); }));
+        [&] { return Session().IsConnected() && Session().FirmwareVersion() == ecu.firmwareVersion(); }));
     Settle();
   }
 
@@ -72,7 +72,7 @@ TEST_F(ColdAndObdPagesEndToEnd, TheGatesFollowTheEcusFirmwareAndPlatform) {
       Reconnect();
     else
       StartOnLine();
-    ASSERT_EQ(Session().PlatformNumber, 0x35);
+    ASSERT_EQ(Session().PlatformNumber(), 0x35);
     window->ShowWindow("FAjustesEnFrio");
     ASSERT_TRUE(Activated(Cold()));
     EXPECT_EQ(Cold()->SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->isEnabled(), row.deceleration);
@@ -149,7 +149,7 @@ TEST_F(ColdAndObdPagesEndToEnd, ColdPageCancelNeverWritesOlderWordsThanTheEcus) 
   PumpFor(800ms);
   EXPECT_EQ(CnfWrites(), 0);
   EXPECT_TRUE(EcuHolds({{kCnfTempredCorrection, Word(5, 6)}, {kCnfTempredCorrectionLimits, Word(7, 8)}}));
-  EXPECT_EQ(Session().CNF[kCnfTempredCorrection], Word(5, 6));
+  EXPECT_EQ(Session().WorkingCnf()[kCnfTempredCorrection], Word(5, 6));
 
   ASSERT_TRUE(Press(window.get(), Qt::Key_F8));
   ASSERT_TRUE(Activated(cold));
@@ -165,20 +165,20 @@ TEST_F(ColdAndObdPagesEndToEnd, ObdPageCancelKeepsTheWordTheEcuBrought) {
   device.attachEcu(0, ecu);
   device.unplug();
   Start();
-  Session().CNF2[kCnf2ObdOptions] = 0x0008;
+  Session().WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, 0x0008);
   ASSERT_TRUE(Press(window.get(), Qt::Key_F9, Qt::ControlModifier));
   TFOBD2Settings* obd = Obd();
   ASSERT_TRUE(Activated(obd));
   device.replug();
   ASSERT_TRUE(OnLine());
   Settle();
-  ASSERT_EQ(Session().CNF2[kCnf2ObdOptions], 0x0041);
+  ASSERT_EQ(Session().WorkingCnf2()[kCnf2ObdOptions], 0x0041);
   device.clearLog();
   Press(obd, Qt::Key_Escape);
   EXPECT_FALSE(obd->isVisible());
   PumpFor(800ms);
   EXPECT_EQ(CnfWrites(), 0);
-  EXPECT_EQ(Session().CNF2[kCnf2ObdOptions], 0x0041);
+  EXPECT_EQ(Session().WorkingCnf2()[kCnf2ObdOptions], 0x0041);
   EXPECT_EQ(EcuCnf2()[kCnf2ObdOptions], 0x0041);
 
   ASSERT_TRUE(Press(window.get(), Qt::Key_F9, Qt::ControlModifier));
@@ -186,7 +186,7 @@ TEST_F(ColdAndObdPagesEndToEnd, ObdPageCancelKeepsTheWordTheEcuBrought) {
   obd->SBUseShortTermFuelCorrection->click();
   ASSERT_TRUE(WaitUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0049; }));
   Press(obd, Qt::Key_Escape);
-  EXPECT_EQ(Session().CNF2[kCnf2ObdOptions], 0x0041);
+  EXPECT_EQ(Session().WorkingCnf2()[kCnf2ObdOptions], 0x0041);
   EXPECT_TRUE(WaitUntil([&] { return EcuCnf2()[kCnf2ObdOptions] == 0x0041; }));
 }
 

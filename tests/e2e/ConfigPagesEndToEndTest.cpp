@@ -103,7 +103,7 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
     OpenBasicPage();
     TFConfiguracion* page = Basic();
     std::vector<std::pair<int, int>> atActivation;
-    for (const auto& [word, value] : kRailWords) atActivation.push_back({word, Session().CNF[word]});
+    for (const auto& [word, value] : kRailWords) atActivation.push_back({word, Session().WorkingCnf()[word]});
     ASSERT_TRUE(EcuHolds(atActivation));
 
     const plat::Ms chosen = SimulatorTime();
@@ -116,7 +116,8 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
       ASSERT_EQ(page->focusWidget(), page->SGTipoInyectorGas);
       Press(page, Qt::Key_Down);  // from "Custom Definition" to "Rail"
     }
-    for (const auto& [word, value] : kRailWords) EXPECT_EQ(Session().CNF[word], value) << "CNF " << word;
+    for (const auto& [word, value] : kRailWords)
+      EXPECT_EQ(Session().WorkingCnf()[word], value) << "CNF " << word;
     EXPECT_FALSE(page->SBConfiguracionInyector->isVisible());
 
     ASSERT_TRUE(WaitUntil([&] { return EcuHolds(kRailWords); }));
@@ -127,7 +128,8 @@ TEST_F(ConfigPagesEndToEnd, AChoiceReachesTheEcuDebouncedAndCancelGivesItBack) {
     if (row.close == Close::Esc) {
       Press(page, Qt::Key_Escape);
       EXPECT_FALSE(page->isVisible());
-      for (const auto& [word, value] : atActivation) EXPECT_EQ(Session().CNF[word], value) << "CNF " << word;
+      for (const auto& [word, value] : atActivation)
+        EXPECT_EQ(Session().WorkingCnf()[word], value) << "CNF " << word;
       EXPECT_TRUE(WaitUntil([&] { return EcuHolds(atActivation); }));
     } else {
       page->SBAceptar->click();
@@ -202,8 +204,8 @@ TEST_F(ConfigPagesEndToEnd, EscGivesBackTheChangeAfterALookAtAnotherWindow) {
     Press(page, Qt::Key_Escape);
 
     EXPECT_FALSE(page->isVisible());
-    EXPECT_EQ(Session().CNF[kCnfWaterTemperatureSensor], kNtc5k);
-    EXPECT_EQ(Session().CNF[kCnfEngineType], 0);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfWaterTemperatureSensor], kNtc5k);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfEngineType], 0);
     EXPECT_TRUE(WaitUntil([&] {
       return EcuHolds({{kCnfWaterTemperatureSensor, kNtc5k}, {kCnfEngineType, 0}});
     }));
@@ -223,7 +225,7 @@ TEST_F(ConfigPagesEndToEnd, EnterOnTheFocusedCancelGivesTheChangeBack) {
   };
   ASSERT_TRUE(tabTo(page->SGRPMDeCambio));
   Press(page, Qt::Key_Down);
-  ASSERT_EQ(Session().CNF[kCnfChangeOverSpeed], 2100);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfChangeOverSpeed], 2100);
   ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfChangeOverSpeed, 2100}}); }));
   ASSERT_TRUE(tabTo(page->SBCancelar));
   Picture(page, "config-basic-cancel-focused.png");
@@ -232,7 +234,7 @@ TEST_F(ConfigPagesEndToEnd, EnterOnTheFocusedCancelGivesTheChangeBack) {
 
   EXPECT_FALSE(page->isVisible());
   EXPECT_EQ(page->result(), 2) << "closed as Cancel";
-  EXPECT_EQ(Session().CNF[kCnfChangeOverSpeed], 2000);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfChangeOverSpeed], 2000);
   EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfChangeOverSpeed, 2000}}); }));
 }
 
@@ -261,10 +263,7 @@ TEST_F(ConfigPagesEndToEnd, EscGivesBackOnlyThePagesOwnBitsOfASharedWord) {
     return row.block == ConfigBlock::Cnf ? EcuCnf()[std::size_t(row.index)]
                                          : EcuCnf2()[std::size_t(row.index)];
   };
-  const auto inSession = [&](const Row& row) -> std::int16_t& {
-    return row.block == ConfigBlock::Cnf ? Session().CNF[std::size_t(row.index)]
-                                         : Session().CNF2[std::size_t(row.index)];
-  };
+  const auto inSession = [&](const Row& row) { return Session().WorkingWord(row.block, row.index); };
   const auto tick = [&](ConfigPage* page, const char* name) {
     auto* box = page->findChild<QCheckBox*>(name);
     ASSERT_TRUE(box) << name;
@@ -276,7 +275,7 @@ TEST_F(ConfigPagesEndToEnd, EscGivesBackOnlyThePagesOwnBitsOfASharedWord) {
     for (const bool basicCancels : {true, false}) {
       SCOPED_TRACE(std::string(row.word) +
                    (basicCancels ? ", Esc on the basic page" : ", Esc on the other page"));
-      inSession(row) = 0;
+      Session().WriteWord(row.block, row.index, 0);
       MarkConfigChanged(Session());
       Settle();
       ASSERT_EQ(inEcu(row), 0);
@@ -343,7 +342,7 @@ TEST_F(ConfigPagesEndToEnd, APageOnlyLookedAtWritesNothingOfWhatItsListsShow) {
     Settle();
     EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
     for (const auto& [word, value] : looked)
-      EXPECT_EQ(Session().CNF[std::size_t(word)], value) << "CNF " << word;
+      EXPECT_EQ(Session().WorkingCnf()[std::size_t(word)], value) << "CNF " << word;
   }
   ASSERT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // + 1 %
   ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfCorrection, 110}}); }));
@@ -363,7 +362,7 @@ TEST_F(ConfigPagesEndToEnd, OkOrAChoiceWritesWhatTheListShows) {
   StartOnLine();
   OpenBasicPage();
   Basic()->SBAceptar->click();
-  EXPECT_EQ(Session().CNF[kCnfChangeOverSpeed], 500);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfChangeOverSpeed], 500);
   ASSERT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));  // + 1 %
   ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfChangeOverSpeed, 500}, {kCnfCorrection, 110}}); }));
 
@@ -436,7 +435,7 @@ TEST_F(ConfigPagesEndToEnd, ThePagesRereadWaitsForAChangeStillToBeSent) {
   StartOnLine();
   device.clearLog();
   ASSERT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));
-  ASSERT_EQ(Session().CNF[kCnfCorrection], 110);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfCorrection], 110);
   OpenBasicPage();
   ExpectSentBeforeTheReread(kCnfCorrection, 110);
 }
@@ -473,11 +472,11 @@ TEST_F(ConfigPagesEndToEnd, TheInjectorSubPageTogglesTheFuelAndCancelGivesBackOn
   EXPECT_TRUE(injector->isVisible());
 
   emit injector->SGTiempoMinimo->activated(0);
-  ASSERT_EQ(Session().CNF[kCnfInjectorMinimumOn], 200);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfInjectorMinimumOn], 200);
   Press(injector, Qt::Key_Escape);
   EXPECT_FALSE(injector->isVisible());
-  EXPECT_EQ(Session().CNF[kCnfInjectorMinimumOn], 500);
-  EXPECT_EQ(Session().CNF[kCnfLambda2Type], 2);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfInjectorMinimumOn], 500);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfLambda2Type], 2);
   EXPECT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfInjectorMinimumOn, 500}, {kCnfLambda2Type, 2}}); }));
 }
 
@@ -488,7 +487,8 @@ TEST_F(ConfigPagesEndToEnd, TheNtc3kSensorNeedsFirmware379) {
     ecu.cnf[kCnfWaterTemperatureSensor] = 1;
     device.attachEcu(0, ecu);
     if (!window) Start();
-    ASSERT_TRUE(WaitUntil([&] { return Session().IsConnected() && Session().FirmwareVersion == firmware; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Session().IsConnected() && Session().FirmwareVersion() == firmware; }));
     Settle();
     std::vector<std::string> titles;
     AnswerMessageBoxes(titles);
@@ -546,9 +546,9 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
   StartOnLine();
   OpenBasicPage();
   TFConfiguracion* page = Basic();
-  const CnfBlock before = Session().CNF;
-  const Cnf2Block before2 = Session().CNF2;
-  const bool unsaved = Session().ConfigUnsaved;
+  const CnfBlock before = Session().WorkingCnf();
+  const Cnf2Block before2 = Session().WorkingCnf2();
+  const bool unsaved = Session().ConfigUnsaved();
   const int writes = device.count(usb::kRequestWriteCnf);
 
   ASSERT_TRUE(ChooseLanguage("es"));
@@ -560,9 +560,9 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
   EXPECT_EQ(page->SGPresionGasMinima->itemText(0), "Sin Supervisión");
   EXPECT_EQ(page->SGUsarMapaCorreccion->itemText(0), "Disabled");  // a fixed text
   EXPECT_EQ(Injector()->windowTitle(), "Ajustes Personalizados del Inyector");
-  EXPECT_EQ(Session().CNF, before);
-  EXPECT_EQ(Session().CNF2, before2);
-  EXPECT_EQ(Session().ConfigUnsaved, unsaved);
+  EXPECT_EQ(Session().WorkingCnf(), before);
+  EXPECT_EQ(Session().WorkingCnf2(), before2);
+  EXPECT_EQ(Session().ConfigUnsaved(), unsaved);
   PumpFor(600ms);
   EXPECT_EQ(device.count(usb::kRequestWriteCnf), writes);
   plat::ResetTranslations();
@@ -573,7 +573,7 @@ TEST_F(ConfigPagesEndToEnd, SwitchingToSpanishTranslatesTheOpenPageAndWritesNoth
 TEST_F(ConfigPagesEndToEnd, TheSimulatorToolsStartingConfigurationFillsEveryListAndLeavesNothingUnsaved) {
   sim::StartWithFactoryConfiguration(ecu);
   StartOnLine();
-  EXPECT_FALSE(Session().ConfigUnsaved);
+  EXPECT_FALSE(Session().ConfigUnsaved());
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "");
   int lists = 0;
   for (const char* name :
@@ -593,7 +593,7 @@ TEST_F(ConfigPagesEndToEnd, TheSimulatorToolsStartingConfigurationFillsEveryList
     page->close();
   }
   EXPECT_GT(lists, 20);
-  EXPECT_FALSE(Session().ConfigUnsaved) << "looking changed nothing";
+  EXPECT_FALSE(Session().ConfigUnsaved()) << "looking changed nothing";
 }
 
 TEST_F(ConfigPagesEndToEnd, PicturesOfTheFourWindows) {

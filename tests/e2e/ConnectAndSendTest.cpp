@@ -37,7 +37,7 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   expected[7] = 1200;
   expected[9] = 40;
   expected[10] = 60;
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.Session.CNF.begin()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.Session.WorkingCnf().begin()));
 
   const auto ecuHolds = [&](int word, std::int16_t value) {
     bool holds = false;
@@ -50,12 +50,12 @@ TEST(ConnectAndSend, AnEcuComesOnLineInTheStatusBarAndTakesTheWindowsChanges) {
   // How long a change takes to reach the ECU is measured, not bounded.
   QElapsedTimer sent;
   sent.start();
-  window.Session.CNF[5] = 321;
+  window.Session.WriteWord(ConfigBlock::Cnf, 5, 321);
   MarkConfigChanged(window.Session);
   EXPECT_TRUE(WaitUntil([&] { return ecuHolds(5, 321); }, 30s));
   RecordProperty("seconds_to_change_in_ecu", std::to_string(sent.elapsed() / 1000.0));
   std::printf("a change reached the ECU after %.2f s\n", sent.elapsed() / 1000.0);
-  EXPECT_TRUE(WaitUntil([&] { return !window.Session.SendInProgress; }, 30s));
+  EXPECT_TRUE(WaitUntil([&] { return !window.Session.SendInProgress(); }, 30s));
   EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
 
   window.SBEndWizardClick();

@@ -33,17 +33,17 @@ TEST_P(ConnectCutShort, LeavesTheWorkingCopyTheFileAndTheUnsavedMarkAsTheyWere) 
   AnswerDialogs();
   window->Entry("Abrir1")->trigger();
   ASSERT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
-  Session().CNF[kCnfAddedTime] = 123;  // an unsaved change as well
+  Session().WriteWord(ConfigBlock::Cnf, kCnfAddedTime, 123);  // an unsaved change as well
   MarkConfigChanged(Session());
   Settle();
   ASSERT_TRUE(WaitUntil(
-      [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress; }));
+      [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress(); }));
   const EcuSession::FileContent before = Session().ContentForFile();
 
   // It comes back holding another configuration, which a completed connect would take.
   sim::SimEcu back;
   device.withEcu(0, [&](sim::SimEcu& e) { back = e; });
-  ASSERT_EQ(back.cnf, Session().CNF) << "the ECU held the working copy";
+  ASSERT_EQ(back.cnf, Session().WorkingCnf()) << "the ECU held the working copy";
   back.cnf[kCnfCorrection] = static_cast<std::int16_t>(back.cnf[kCnfCorrection] + 7);
   back.cnf2[3] = static_cast<std::int16_t>(back.cnf2[3] + 5);
   device.detachEcu(0);
@@ -56,11 +56,12 @@ TEST_P(ConnectCutShort, LeavesTheWorkingCopyTheFileAndTheUnsavedMarkAsTheyWere) 
                                                    : device.count(usb::kRequestReadCnf2) > secondBlockReads;
       },
       [&] { device.detachEcu(0); });
-  ASSERT_TRUE(WaitUntil([&] { return acted && window->Comm->GetLinkState(0) != 2 && !Session().TimerBusy; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return acted && window->Comm->GetLinkState(0) != 2 && !Session().TimerBusy(); }));
   PumpFor(300ms);
 
   EXPECT_TRUE(Session().ContentForFile() == before) << "the working copy as the connect found it";
-  EXPECT_EQ(Session().CNF[kCnfAddedTime], 123);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfAddedTime], 123);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), kUnsavedText);
   window->Entry("Guardar2")->trigger();
@@ -68,13 +69,14 @@ TEST_P(ConnectCutShort, LeavesTheWorkingCopyTheFileAndTheUnsavedMarkAsTheyWere) 
   EXPECT_TRUE(FileContent() == before) << "the file holds the user's configuration";
 
   // Off line after the cut, a page's clicks change the working copy.
-  Session().CNF[kCnfEngineType] = 1;  // a V engine
-  for (int k = 0; k < 8; ++k) Session().CNF[std::size_t(kCnfVEngineInjector1 + k)] = k < 4 ? 500 : 0;
+  Session().WriteWord(ConfigBlock::Cnf, kCnfEngineType, 1);  // a V engine
+  for (int k = 0; k < 8; ++k)
+    Session().WriteWord(ConfigBlock::Cnf, std::size_t(kCnfVEngineInjector1 + k), k < 4 ? 500 : 0);
   window->ShowWindow("FAjusteMotorEnV");
   auto* page = PageNamed<TFAjusteMotorEnV>("FAjusteMotorEnV");
   ASSERT_TRUE(Activated(page));
   page->spSkinButton8->click();  // "+ 0.1 mS"
-  EXPECT_EQ(Session().CNF[kCnfVEngineInjector1], 600) << "the click was dropped";
+  EXPECT_EQ(Session().WorkingCnf()[kCnfVEngineInjector1], 600) << "the click was dropped";
   EXPECT_EQ(page->GEADICIONAL->text(), "0.60");
 }
 

@@ -80,7 +80,7 @@ TEST_F(ConnectUnderWay, AMapStepBeforeTheMapIsReadIsDroppedAndTheConfigurationIs
   EXPECT_FALSE(readErrorShown);
   // One stable read is 4 reads; a read that a loaded machine lets time out may add a second.
   EXPECT_LE(CnfReads() - readsBefore, 8) << "not 25 attempts and a new connect";
-  EXPECT_EQ(Session().MapPages[0], back.maps[0]);
+  EXPECT_EQ(Session().WorkingMapPage(0), back.maps[0]);
   PumpFor(1s);  // long past a send's 400 ms
   EXPECT_EQ(EcuMap(), back.maps[0]);
   EXPECT_EQ(MapWrites(), mapWritesBefore) << "the step is not sent";
@@ -105,8 +105,8 @@ TEST_F(ConnectUnderWay, AFileOpenedWhileTheConfigurationIsReadIsNotClaimed) {
   ASSERT_TRUE(ReconnectWith(ecu));
   ASSERT_TRUE(opened);
   EXPECT_FALSE(readErrorShown);
-  EXPECT_EQ(Session().CNF2, ecu.cnf2) << "the ECU's configuration replaced the working copy";
-  EXPECT_EQ(Session().MapPages[0], ecu.maps[0]);
+  EXPECT_EQ(Session().WorkingCnf2(), ecu.cnf2) << "the ECU's configuration replaced the working copy";
+  EXPECT_EQ(Session().WorkingMapPage(0), ecu.maps[0]);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "");
   Settle();
   EXPECT_EQ(EcuCnf2(), ecu.cnf2) << "what the window shows is what the ECU holds";
@@ -143,12 +143,12 @@ TEST_F(ConnectUnderWay, AVEngineStepDuringTheNextCarsConnectWritesNothingOfThePr
         page->spSkinButton8->click();  // "+ 0.1 mS"
         clicked = true;
       },
-      [&] { return injectors(Session().CNF) == nextWords; });  // the next car's first block is taken
+      [&] { return injectors(Session().WorkingCnf()) == nextWords; });  // the next car's first block is taken
   ASSERT_TRUE(ReconnectWith(next));
   ASSERT_TRUE(clicked);
   Settle();
   EXPECT_EQ(injectors(EcuCnf()), nextWords) << "the next car keeps its words";
-  EXPECT_EQ(injectors(Session().CNF), nextWords);
+  EXPECT_EQ(injectors(Session().WorkingCnf()), nextWords);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(page->InjectorBoxes[std::size_t(k)]->isChecked(), k >= 4) << k;
   EXPECT_EQ(page->GEADICIONAL->text(), "0.70");
 

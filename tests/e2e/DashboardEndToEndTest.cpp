@@ -48,7 +48,7 @@ TEST_F(DashboardEndToEnd, LiveWordsAreScaledAsTheEcuSendsThem) {
   Start();
   ASSERT_TRUE(OnLine());
   EcuSession& session = window->Session;
-  EXPECT_EQ(session.PlatformNumber, 0x16);
+  EXPECT_EQ(session.PlatformNumber(), 0x16);
 
   struct Row {
     const char* what;
@@ -65,7 +65,8 @@ TEST_F(DashboardEndToEnd, LiveWordsAreScaledAsTheEcuSendsThem) {
        [&] { return board->GEPRSGAS2->Text() == "1.23" && board->SGPRSGAS2->Position() == 1.234; }},
       {"manifold pressure without the MAP strategy", [](sim::SimEcu& e) { e.vid[35] = 987; }, [] {},
        [&] { return board->SGPRSMAP->isHidden() && board->GEPRSMAP->Text() == ""; }},
-      {"manifold pressure with it", [](sim::SimEcu&) {}, [&] { session.CNF[19] = 0x0200; },
+      {"manifold pressure with it", [](sim::SimEcu&) {},
+       [&] { session.WriteWord(ConfigBlock::Cnf, 19, 0x0200); },
        [&] {
          return !board->SGPRSMAP->isHidden() && !board->LBAR->isHidden() &&
                 board->GEPRSMAP->Text() == "0.99" && board->SGPRSMAP->Position() == 0.987;
@@ -90,7 +91,8 @@ TEST_F(DashboardEndToEnd, LiveWordsAreScaledAsTheEcuSendsThem) {
          return board->GELAMBDA1->Text() == "12.30" && board->LLambda1->text() == "Lambda 1" &&
                 board->LLambda2->text() == "Fuel Rail Pressure [%]" && board->GELAMBDA2->Text() == "45.60";
        }},
-      {"exhaust temperature", [](sim::SimEcu& e) { e.vid2[0x5B] = 650; }, [&] { session.CNF[18] = 8; },
+      {"exhaust temperature", [](sim::SimEcu& e) { e.vid2[0x5B] = 650; },
+       [&] { session.WriteWord(ConfigBlock::Cnf, 18, 8); },
        [&] {
          return board->LLambda2->text() == "Exhaust Temperature [C]" && board->GELAMBDA2->Text() == "650";
        }},
@@ -162,11 +164,11 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   QElapsedTimer sinceClick;
   sinceClick.start();
   board->Adjustments().spSkinButton12->click();  // + 1 %
-  EXPECT_EQ(session.CNF[4], 110);
+  EXPECT_EQ(session.WorkingCnf()[4], 110);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
   ASSERT_TRUE(WaitUntil([&] { return ecuHolds(4, 110); }));
   EXPECT_GE(sinceClick.elapsed(), 350) << "the send waits for 400 ms without a further change";
-  EXPECT_TRUE(WaitUntil([&] { return !session.SendInProgress; }));
+  EXPECT_TRUE(WaitUntil([&] { return !session.SendInProgress(); }));
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");  // the read-back matched
   EXPECT_EQ(board->Adjustments().GECORRECCION->Text(), "11");
 
@@ -174,10 +176,10 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   device.detachEcu(0);
   ASSERT_TRUE(WaitUntil([&] { return session.LinkStateHandled() == SessionLinkState::InterfaceOnly; }));
   const int writes = device.count(usb::kRequestWriteCnf);
-  session.CNF[3] = 4999;
+  session.WriteWord(ConfigBlock::Cnf, 3, 4999);
   board->Adjustments().spSkinButton14->click();  // + .05 mS
   board->Adjustments().spSkinButton14->click();  // at the limit: nothing
-  EXPECT_EQ(session.CNF[3], 5000);
+  EXPECT_EQ(session.WorkingCnf()[3], 5000);
   EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
   EXPECT_TRUE(WaitUntil([&] { return board->Adjustments().GESUMATI->Text() == "5.00"; }));
   PumpFor(600ms);
@@ -186,7 +188,7 @@ TEST_F(DashboardEndToEnd, CorrectionStepReachesTheEcuAfterTheDelayAndOffLineOnly
   // An ECU comes on line: its configuration replaces the working copy.
   device.attachEcu(0, ecu);
   ASSERT_TRUE(OnLine());
-  EXPECT_EQ(session.CNF[3], ecu.cnf[3]);
+  EXPECT_EQ(session.WorkingCnf()[3], ecu.cnf[3]);
 }
 
 TEST_F(DashboardEndToEnd, TwoEcusShareTheCylinderRows) {
@@ -310,7 +312,7 @@ TEST_F(DashboardEndToEnd, PicturesOfTheMainWindow) {
     e.vid[23] = 0;
     e.vid[10] = 0x0008;  // cylinder 4 cut
   });
-  window->Session.CNF[19] = 0x0200;
+  window->Session.WriteWord(ConfigBlock::Cnf, 19, 0x0200);
   ASSERT_TRUE(WaitUntil([&] {
     return !window->Picture(PanelImage::imFrente24)->isHidden() &&
            !window->Picture(PanelImage::imCHECK)->isHidden();

@@ -129,9 +129,9 @@ TEST_F(DiagnosisWindowsEndToEnd, InternalDiagnosisScalesEveryWord) {
   ASSERT_TRUE(WaitUntil([&] { return window->Session.Unit1.StatusWord >> 14 == 3; }));
   PumpFor(200ms);
   EXPECT_EQ(diagnosis->GETipoInyeccion->Text(), "F.G.");
-  window->Session.FirmwareVersion = 0x150;
+  window->Session.IdentifyEcu(window->Session.PlatformNumber(), 0x150);
   EXPECT_TRUE(WaitUntil([&] { return diagnosis->GETipoInyeccion->Text() == " "; }));
-  window->Session.FirmwareVersion = 0x379;
+  window->Session.IdentifyEcu(window->Session.PlatformNumber(), 0x379);
 
   // Six cylinders on unit 1: injectors 5 and 6 from its words 54, 58 and 62; 7 and 8 empty.
   SetVid(kVidStatusWord, WithCylinderCount(std::uint16_t(ecu.vid[kVidStatusWord]), 6));

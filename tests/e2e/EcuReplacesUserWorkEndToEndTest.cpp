@@ -41,7 +41,7 @@ TEST_P(EcuReplacesUserWork, OneLineSaysSo) {
     window->Entry("Abrir1")->trigger();
     ASSERT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp");
   } else {
-    Session().CNF[kCnfAddedTime] = 321;
+    Session().WriteWord(ConfigBlock::Cnf, kCnfAddedTime, 321);
     MarkConfigChanged(Session());
   }
   PumpFor(300ms);

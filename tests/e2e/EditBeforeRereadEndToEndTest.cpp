@@ -120,11 +120,11 @@ class EditBeforeRereadEndToEnd : public PageRig {
     QObject::connect(&user, &QTimer::timeout, [&] {
       const bool now = row.edit == EditWhile::AnotherChangeDue
                            ? Session().IsConnected() && ConfigSendPending(Session())
-                           : Session().RereadInProgress;
+                           : Session().RereadInProgress();
       if (made || !now || !page->isVisible()) return;
       made = true;
-      cnfBefore = Session().CNF;
-      cnf2Before = Session().CNF2;
+      cnfBefore = Session().WorkingCnf();
+      cnf2Before = Session().WorkingCnf2();
       opening = SessionWord(Session(), row.word);
       Edit(*page, row);
       edited = SessionWord(Session(), row.word);
@@ -162,8 +162,8 @@ class EditBeforeRereadEndToEnd : public PageRig {
     EXPECT_EQ(EcuWord(row.word), kept);
     if (row.closing != Closing::Ok) {
       // Nothing else changed either: no word came from what the page showed before the ECU's.
-      EXPECT_EQ(Session().CNF, cnfBefore);
-      EXPECT_EQ(Session().CNF2, cnf2Before);
+      EXPECT_EQ(Session().WorkingCnf(), cnfBefore);
+      EXPECT_EQ(Session().WorkingCnf2(), cnf2Before);
       EXPECT_EQ(EcuCnf(), cnfBefore);
       EXPECT_EQ(EcuCnf2(), cnf2Before);
     }

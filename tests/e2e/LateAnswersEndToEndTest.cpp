@@ -49,7 +49,8 @@ class Watch {
       if (platform != 0 && platform != 0x16) note("ECU platform " + std::to_string(platform));
     }
     const bool onLine = window_.Session.IsConnected();
-    if (onLine && window_.Session.CNF != ecuCnf()) note("the session's configuration differs from the ECU's");
+    if (onLine && window_.Session.WorkingCnf() != ecuCnf())
+      note("the session's configuration differs from the ECU's");
     return onLine;
   }
 
@@ -110,7 +111,7 @@ TEST(LateAnswersEndToEnd, NoValueComesFromALateAnswerAndTheProgramComesBackOnLin
         },
         kLateRoundWait))
         << "drops so far: " << testing::PrintToString(log.lines("USB link dropped"));
-    EXPECT_TRUE(WaitUntil([&] { return watch.look() && !window.Session.SendInProgress; }, kOnLineWait));
+    EXPECT_TRUE(WaitUntil([&] { return watch.look() && !window.Session.SendInProgress(); }, kOnLineWait));
     EXPECT_EQ(window.StatusPanelText(StatusPanel::StatusComm), "On Line");
     EXPECT_EQ(window.StatusPanelText(StatusPanel::TrellikVersion), "Trellik V 3.00");
     EXPECT_EQ(watch.wrong(), std::vector<std::string>{});

@@ -186,7 +186,7 @@ TEST_F(LockedEcuEndToEnd, ACorrectionStepRefusedByTheLockIsSentOnceTheKeyUnlocks
   })) << "the refused step goes out once the ECU takes changes";
   Settle();
   EXPECT_GT(CnfReadsAfterLastWrite(), 0) << "read back";
-  EXPECT_EQ(Session().CNF[kCnfCorrection], 110);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfCorrection], 110);
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");
   EXPECT_EQ(boxes.size(), 1u) << "told once";
 }
@@ -199,7 +199,7 @@ TEST_F(LockedEcuEndToEnd, APagesChangeRefusedByTheLockIsSentOnceTheKeyUnlocksThe
   device.clearLog();
   TFConfiguracion* page = ChooseRailOnTheBasicPage();
   page->SBAceptar->click();
-  const int railType = Session().CNF[kCnfGasInjectorType];
+  const int railType = Session().WorkingCnf()[kCnfGasInjectorType];
   ASSERT_NE(railType, 0);
   ASSERT_NO_FATAL_FAILURE(WaitForTheRefusal());
   EXPECT_EQ(CnfWrites(), 0);
@@ -210,7 +210,7 @@ TEST_F(LockedEcuEndToEnd, APagesChangeRefusedByTheLockIsSentOnceTheKeyUnlocksThe
     return EcuHolds({{kCnfGasInjectorType, railType}});
   })) << "the refused change goes out once the ECU takes changes";
   Settle();
-  EXPECT_EQ(EcuCnf(), Session().CNF) << "the ECU holds the working copy";
+  EXPECT_EQ(EcuCnf(), Session().WorkingCnf()) << "the ECU holds the working copy";
   EXPECT_GT(CnfReadsAfterLastWrite(), 0) << "read back";
   EXPECT_EQ(boxes.size(), 1u) << "told once";
 }
@@ -229,20 +229,20 @@ TEST_F(LockedEcuEndToEnd, EscAfterTheRefusalsMessageGivesTheChangeBackAndTheKeyS
   Settle();
   page->SGTemperaturaAguaMinima->setFocus();
   Press(page, Qt::Key_Down);
-  ASSERT_EQ(Session().CNF[kCnfMinimumEngineTemperature], 55);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfMinimumEngineTemperature], 55);
   ASSERT_NO_FATAL_FAILURE(WaitForTheRefusal());
 
   ASSERT_TRUE(ClickOn(page));
   Press(page, Qt::Key_Escape);
   EXPECT_FALSE(page->isVisible());
-  EXPECT_EQ(Session().CNF[kCnfMinimumEngineTemperature], 50);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfMinimumEngineTemperature], 50);
 
   EnterTheKey();
   ASSERT_TRUE(WaitUntil([&] { return !EcuLocked(); }));
   PumpFor(1s);  // past a send's 400 ms
   Settle();
   EXPECT_TRUE(EcuHolds({{kCnfMinimumEngineTemperature, 50}})) << "the ECU got the cancelled value";
-  EXPECT_EQ(Session().CNF[kCnfMinimumEngineTemperature], 50);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfMinimumEngineTemperature], 50);
 }
 
 namespace {
@@ -313,21 +313,21 @@ TEST_P(CalibrationBesideAWaitingChange, TheCalibrationIsTakenAndTheChangeGoesOut
     ASSERT_TRUE(Activated(page));
     Settle();
     emit page->SGSensorTemperaturaAgua->activated(2);
-    ASSERT_EQ(Session().CNF[kCnfWaterTemperatureSensor], 2);
+    ASSERT_EQ(Session().WorkingCnf()[kCnfWaterTemperatureSensor], 2);
     PumpFor(800ms);
     EXPECT_TRUE(Press(page, Qt::Key_Escape));
     EXPECT_FALSE(page->isVisible());
     Settle();
-    EXPECT_EQ(Session().CNF, EcuCnf()) << "the working copy is the ECU's again";
+    EXPECT_EQ(Session().WorkingCnf(), EcuCnf()) << "the working copy is the ECU's again";
     EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line") << "nothing is owed to the ECU";
     EXPECT_FALSE(Session().HoldsChangesNotTaken());
   }
-  const std::int16_t wanted = Session().CNF[kCnfCorrection];
+  const std::int16_t wanted = Session().WorkingCnf()[kCnfCorrection];
 
   ASSERT_NO_FATAL_FAILURE(RunTheWizard());
-  EXPECT_EQ(CalibratedWordsOf(Session().CNF), Calibrated())
+  EXPECT_EQ(CalibratedWordsOf(Session().WorkingCnf()), Calibrated())
       << "the working copy holds what the ECU calibrated";
-  EXPECT_EQ(Session().CNF[kCnfCorrection], wanted) << "and still the user's change";
+  EXPECT_EQ(Session().WorkingCnf()[kCnfCorrection], wanted) << "and still the user's change";
 
   const int writesBefore = CnfWrites();
   if (GetParam() == Waiting::SendGaveUp) {
@@ -337,12 +337,12 @@ TEST_P(CalibrationBesideAWaitingChange, TheCalibrationIsTakenAndTheChangeGoesOut
     EnterTheKey();
     ASSERT_TRUE(WaitUntil([&] { return !EcuLocked(); }));
   }
-  const std::int16_t sent = Session().CNF[kCnfCorrection];
+  const std::int16_t sent = Session().WorkingCnf()[kCnfCorrection];
   ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfCorrection, sent}}); }));
   Settle();
   EXPECT_EQ(CalibratedWordsOf(EcuCnf()), Calibrated())
       << "the change went out over the calibration, not under it";
-  EXPECT_EQ(EcuCnf(), Session().CNF);
+  EXPECT_EQ(EcuCnf(), Session().WorkingCnf());
   EXPECT_EQ(window->StatusPanelText(StatusPanel::StatusComm), "On Line");
   if (GetParam() == Waiting::RefusedThenCancelled) {
     EXPECT_EQ(CnfWrites(), writesBefore) << "nothing was owed";

@@ -61,7 +61,7 @@ TEST_F(MainWindowKeysEndToEnd, PlusKeyStepsTheCorrectionOnTheEcuAfterTheSendDela
   QElapsedTimer sinceKey;
   sinceKey.start();
   EXPECT_TRUE(Press(window->centralWidget(), Qt::Key_Equal, Qt::NoModifier, "="));
-  EXPECT_EQ(session.CNF[kCnfCorrection], 110);
+  EXPECT_EQ(session.WorkingCnf()[kCnfCorrection], 110);
   ASSERT_TRUE(WaitUntil([&] { return EcuHolds({{kCnfCorrection, 110}}); }));
   EXPECT_GE(sinceKey.elapsed(), 350) << "the send waits for 400 ms without a further change";
 }

@@ -73,7 +73,7 @@ TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMap
   StartOnLine();
   OpenEditor();
   TFMapeo* editor = Editor();
-  const MapPage before = Session().MapPages[0];
+  const MapPage before = Session().WorkingMapPage(0);
   ASSERT_EQ(EcuMap(), before);
   // Map cells (3,4) to (4,5): grid cells one further right and down, past the labels.
   Drag(editor->SGMapeo, {4, 5}, {5, 6});
@@ -82,7 +82,7 @@ TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMap
   MapPage expected = before;
   for (int row = 4; row <= 5; ++row)
     for (int column = 3; column <= 4; ++column) expected[std::size_t(row * 16 + column)] += 5;
-  EXPECT_EQ(Session().MapPages[0], expected);
+  EXPECT_EQ(Session().WorkingMapPage(0), expected);
 
   ASSERT_TRUE(WaitUntil([&] { return EcuMap() == expected; }));
   const std::optional<plat::Ms> firstWrite = FirstMapWriteFrom(pressed);
@@ -93,7 +93,7 @@ TEST_F(MapEditorEndToEnd, ADraggedStepReachesTheEcuDebouncedAndCancelGivesTheMap
   editor->SBResetMapa->click();
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
   EXPECT_FALSE(editor->isVisible());
-  EXPECT_EQ(Session().MapPages[0], before);
+  EXPECT_EQ(Session().WorkingMapPage(0), before);
   ASSERT_TRUE(WaitUntil([&] { return EcuMap() == before; }));
 
   // Cancel with nothing changed sends nothing.
@@ -116,11 +116,11 @@ TEST_F(MapEditorEndToEnd, EscGivesTheMapBackAfterALookAtTheDashboard) {
   window->show();
   OpenEditor();
   TFMapeo* editor = Editor();
-  const MapPage before = Session().MapPages[0];
+  const MapPage before = Session().WorkingMapPage(0);
   editor->SGMapeo->SetSelection({3, 4, 3, 4});
   editor->SBMapeoMas5->click();
-  ASSERT_NE(Session().MapPages[0], before);
-  const MapPage stepped = Session().MapPages[0];
+  ASSERT_NE(Session().WorkingMapPage(0), before);
+  const MapPage stepped = Session().WorkingMapPage(0);
   ASSERT_TRUE(WaitUntil([&] { return EcuMap() == stepped; }));
 
   ASSERT_TRUE(ClickOn(window.get()));
@@ -128,7 +128,7 @@ TEST_F(MapEditorEndToEnd, EscGivesTheMapBackAfterALookAtTheDashboard) {
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
 
   EXPECT_FALSE(editor->isVisible());
-  EXPECT_EQ(Session().MapPages[0], before);
+  EXPECT_EQ(Session().WorkingMapPage(0), before);
   EXPECT_TRUE(WaitUntil([&] { return EcuMap() == before; }));
 }
 
@@ -136,7 +136,7 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   StartOnLine();
   OpenEditor();
   TFMapeo* editor = Editor();
-  const MapPage first = Session().MapPages[0];
+  const MapPage first = Session().WorkingMapPage(0);
   // The user's click lands in the connect sequence just after the map was read: the test clicks
   // when the read is told.
   std::function<void()> clickWhenRead;
@@ -167,7 +167,7 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   ASSERT_NO_FATAL_FAILURE(reconnectWith(second, [&] { editor->SBCancelar->click(); }));
   PumpFor(1s);  // long past a send's 400 ms
   EXPECT_EQ(int(EcuMap()[cell]), 90);
-  EXPECT_EQ(Session().MapPages[0], second);
+  EXPECT_EQ(Session().WorkingMapPage(0), second);
   EXPECT_EQ(EcuMap(), second);
   EXPECT_FALSE(FirstMapWriteFrom(reconnected));
 
@@ -182,13 +182,13 @@ TEST_F(MapEditorEndToEnd, ANewConnectionsMapIsNeverOverwrittenByTheEditorsOldOne
   stepped[cell] = 25;
   EXPECT_TRUE(WaitUntil([&] { return EcuMap() == stepped; }));
   EXPECT_EQ(int(EcuMap()[cell]), 25);
-  EXPECT_EQ(Session().MapPages[0], stepped);
+  EXPECT_EQ(Session().WorkingMapPage(0), stepped);
 
   // Cancel gives back the map the connect read: the step made on it as well as a later one.
   PumpFor(200ms);  // the editor's ticks on line
   editor->SBMapeoMas5->click();
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
-  EXPECT_EQ(Session().MapPages[0], third);
+  EXPECT_EQ(Session().WorkingMapPage(0), third);
   EXPECT_TRUE(
       WaitUntil([&] { return EcuMap() == third && Session().Debt(OwedBlock::MapPage0).dueInTicks == 0; }));
 }
@@ -248,8 +248,8 @@ TEST_F(MapEditorEndToEnd, FirmwareWithoutTransitionCorrectionsZeroesThemOnTheEcu
   OpenEditor();
   EXPECT_TRUE(Editor()->Limits->SGAdditionalCorrection->title().endsWith(" - Feature not available"));
   EXPECT_FALSE(Editor()->Limits->SGAdditionalCorrection->isEnabled());
-  EXPECT_EQ(Session().CNF[kCnfAccelerationCorrection], 0);
-  EXPECT_EQ(Session().CNF[kCnfCorrDesaceleracion], 0);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfAccelerationCorrection], 0);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfCorrDesaceleracion], 0);
   EXPECT_TRUE(WaitUntil([&] {
     return EcuHolds({{kCnfAccelerationCorrection, 0}, {kCnfCorrDesaceleracion, 0}});
   }));
@@ -299,13 +299,14 @@ class MapEditorWithoutEcu : public UserStepsRig, public testing::WithParamInterf
   void WriteFile(const std::string& path, int deceleration, int acceleration, int speedLimit, int cell) {
     FakeMainWindow other;
     EcuSession file(other);
-    file.CNF = Session().CNF;
-    file.CNF2 = Session().CNF2;
-    file.CNF[kCnfMapType] = 2;
-    file.CNF[kCnfCorrDesaceleracion] = static_cast<std::int16_t>(deceleration);
-    file.CNF2[kCnf2CorreccionTransitorioPositivo] = static_cast<std::int16_t>(acceleration);
-    file.CNF[kCnfInjectionLimitRpm] = static_cast<std::int16_t>(speedLimit);
-    file.MapPages[0][0] = static_cast<std::uint8_t>(cell);
+    file.WriteCnf(Session().WorkingCnf());
+    file.WriteCnf2(Session().WorkingCnf2());
+    file.WriteWord(ConfigBlock::Cnf, kCnfMapType, 2);
+    file.WriteWord(ConfigBlock::Cnf, kCnfCorrDesaceleracion, static_cast<std::int16_t>(deceleration));
+    file.WriteWord(ConfigBlock::Cnf2, kCnf2CorreccionTransitorioPositivo,
+                   static_cast<std::int16_t>(acceleration));
+    file.WriteWord(ConfigBlock::Cnf, kCnfInjectionLimitRpm, static_cast<std::int16_t>(speedLimit));
+    file.WriteMapByte(0, 0, static_cast<std::uint8_t>(cell));
     ASSERT_EQ(SaveConfigurationFile(file, path), kFileOk);
   }
 };
@@ -340,10 +341,10 @@ TEST_P(MapEditorWithoutEcu, ShowsEveryReplacementAndAStepChangesOnlyItsOwnWord) 
   PumpFor(200ms);
 
   const EcuSession& session = Session();
-  EXPECT_EQ(limits.SS_CNF_CORR_DESACELERACION->value(), session.CNF[kCnfCorrDesaceleracion]);
+  EXPECT_EQ(limits.SS_CNF_CORR_DESACELERACION->value(), session.WorkingCnf()[kCnfCorrDesaceleracion]);
   EXPECT_EQ(limits.SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->value(),
-            session.CNF2[kCnf2CorreccionTransitorioPositivo] / 10);
-  const int limit = session.CNF[kCnfInjectionLimitRpm];
+            session.WorkingCnf2()[kCnf2CorreccionTransitorioPositivo] / 10);
+  const int limit = session.WorkingCnf()[kCnfInjectionLimitRpm];
   EXPECT_EQ(limits.SGLimRPM->Cell(0, 1), limit < 1 ? plat::Text(4336) : plat::FloatToStr(limit * 0.001));
   EXPECT_EQ(editor->SGMapeo->Cell(1, 1).toInt(), GetCorrectionCell(session, 0, 0));
   if (GetParam() == Replacement::SecondFile) {
@@ -351,17 +352,18 @@ TEST_P(MapEditorWithoutEcu, ShowsEveryReplacementAndAStepChangesOnlyItsOwnWord) 
   }
 
   // One step up on the deceleration slider: its own correction moves from the new configuration's.
-  const CnfBlock cnf = session.CNF;
-  const Cnf2Block cnf2 = session.CNF2;
+  const CnfBlock cnf = session.WorkingCnf();
+  const Cnf2Block cnf2 = session.WorkingCnf2();
   limits.SS_CNF_CORR_DESACELERACION->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   const int stepped = limits.SS_CNF_CORR_DESACELERACION->value();
   EXPECT_GT(stepped, cnf[kCnfCorrDesaceleracion]);
   EXPECT_LE(stepped, cnf[kCnfCorrDesaceleracion] + 25);
   CnfBlock expected = cnf;
   expected[kCnfCorrDesaceleracion] = static_cast<std::int16_t>(stepped);
-  EXPECT_EQ(session.CNF, expected);
-  EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], cnf2[kCnf2CorreccionTransitorioPositivo]);
-  EXPECT_EQ(session.CNF2[kCnf2DecelerationCorrection], expected[kCnfCorrDesaceleracion] * 10);
+  EXPECT_EQ(session.WorkingCnf(), expected);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2CorreccionTransitorioPositivo],
+            cnf2[kCnf2CorreccionTransitorioPositivo]);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2DecelerationCorrection], expected[kCnfCorrDesaceleracion] * 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileOrDefaults, MapEditorWithoutEcu,

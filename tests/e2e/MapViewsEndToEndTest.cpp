@@ -214,21 +214,21 @@ TEST_F(MapViewsEndToEnd, TheLearningPagesResetReachesTheEcuAndTheLinkReloadsIt) 
   ASSERT_TRUE(OnLine());
   Settle();
   EXPECT_TRUE(WaitUntil([&] { return page->SE_afr_learning_iterations_per_cell->value() == 25; }));
-  EXPECT_EQ(Session().MapPages[0][0], 7);
+  EXPECT_EQ(Session().WorkingMapPage(0)[0], 7);
 
-  Session().MapPages[2][0] = 12;
-  Session().MapPages[2][17] = 25;
+  Session().WriteMapByte(2, 0, 12);
+  Session().WriteMapByte(2, 17, 25);
   page->TC_Main->setCurrentIndex(1);
   Picture(page, "learning-map.png");
 
   AnswerDialogs();
   messageAnswer = QMessageBox::No;
   page->SB_RESET_1->click();
-  EXPECT_EQ(Session().MapPages[0][0], 7);
+  EXPECT_EQ(Session().WorkingMapPage(0)[0], 7);
   messageAnswer = QMessageBox::Yes;
   page->SB_RESET_1->click();
-  EXPECT_EQ(Session().MapPages[0], MapPage{});
-  EXPECT_EQ(Session().MapPages[2], MapPage{});
+  EXPECT_EQ(Session().WorkingMapPage(0), MapPage{});
+  EXPECT_EQ(Session().WorkingMapPage(2), MapPage{});
   EXPECT_TRUE(WaitUntil([&] {
     MapPage held{};
     device.withEcu(0, [&](sim::SimEcu& e) { held = e.maps[0]; });

@@ -26,10 +26,10 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
   // Waits until no configuration or map send is due or running.
   void SettleSends() {
     ASSERT_TRUE(WaitUntil(
-        [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress; }));
+        [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress(); }));
     Settle();
     ASSERT_TRUE(WaitUntil(
-        [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress; }));
+        [&] { return Session().Debt(OwedBlock::MapPage0).dueInTicks == 0 && !Session().SendInProgress(); }));
   }
 
   void Make(Change change) {
@@ -58,9 +58,9 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
     SettleSends();
     sim::SimEcu held;
     device.withEcu(0, [&](sim::SimEcu& e) { held = e; });
-    ASSERT_EQ(held.cnf, Session().CNF) << "the ECU holds the working copy";
-    ASSERT_EQ(held.cnf2, Session().CNF2);
-    ASSERT_EQ(held.maps[0], Session().MapPages[0]);
+    ASSERT_EQ(held.cnf, Session().WorkingCnf()) << "the ECU holds the working copy";
+    ASSERT_EQ(held.cnf2, Session().WorkingCnf2());
+    ASSERT_EQ(held.maps[0], Session().WorkingMapPage(0));
 
     if (back == Back::WithAnotherConfiguration) held.cnf2[3] = static_cast<std::int16_t>(held.cnf2[3] + 5);
     device.detachEcu(0);
@@ -68,7 +68,7 @@ class OpenedFileAfterLinkDrop : public UserStepsRig {
     device.attachEcu(0, held);
     ASSERT_TRUE(OnLine());
     SettleSends();
-    EXPECT_EQ(Session().CNF2, held.cnf2);
+    EXPECT_EQ(Session().WorkingCnf2(), held.cnf2);
 
     if (back == Back::AsItWas) {
       EXPECT_EQ(window->StatusPanelText(StatusPanel::SPNombreArchivo), "car.qzp") << "the file stays current";

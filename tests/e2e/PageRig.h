@@ -72,7 +72,7 @@ class PageRig : public ProgramRig {
   // and at the ECU, and the re-read came after the send (a send ends with one read-back; the re-read
   // adds more).
   void ExpectSentBeforeTheReread(int item, int value) {
-    EXPECT_EQ(Session().CNF[std::size_t(item)], value);
+    EXPECT_EQ(Session().WorkingCnf()[std::size_t(item)], value);
     EXPECT_TRUE(EcuHolds({{item, value}}));
     EXPECT_GT(CnfReadsAfterLastWrite(), 1) << "the re-read came after the send";
   }
@@ -94,7 +94,7 @@ class PageRig : public ProgramRig {
         [&] {
           const int nowReads = CnfReads();
           const int nowWrites = CnfWrites();
-          if (nowReads != reads || nowWrites != writes || Session().SendInProgress ||
+          if (nowReads != reads || nowWrites != writes || Session().SendInProgress() ||
               Session().Debt(OwedBlock::Configuration).dueInTicks != 0) {
             reads = nowReads;
             writes = nowWrites;
@@ -134,15 +134,15 @@ class PageRig : public ProgramRig {
   // would, also firmware that never completes a connect (0x101 to 0x225), so that the gates read it.
   void SetLiveFirmware(std::uint16_t firmware) {
     const EcuIdentity before = window->Comm->GetEcuIdentity();
-    Session().TimerBusy = true;  // no tick connects meanwhile
+    SessionLinkTestAccess::HoldTimer(Session(), true);  // no tick connects meanwhile
     Ecu(0, [firmware](sim::SimEcu& e) { e.setFirmwareVersion(firmware); });
     const bool taken = before.firmware == firmware || WaitUntil([&] {
                          const EcuIdentity now = window->Comm->GetEcuIdentity();
                          return now.firmware == firmware && now.connection != before.connection;
                        });
     SessionLinkTestAccess::AdoptConnection(Session(), window->Comm->GetConnection());
-    Session().FirmwareVersion = firmware;
-    Session().TimerBusy = false;
+    Session().IdentifyEcu(Session().PlatformNumber(), firmware);
+    SessionLinkTestAccess::HoldTimer(Session(), false);
     ASSERT_TRUE(taken);
     ASSERT_TRUE(WaitUntil([&] {
       return window->Comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware) &&

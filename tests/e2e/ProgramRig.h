@@ -82,7 +82,7 @@ class ProgramRig : public testing::Test {
     Start();
     ASSERT_TRUE(OnLine());
     ASSERT_TRUE(WaitUntil([this] {
-      return !window->Session.SendInProgress &&
+      return !window->Session.SendInProgress() &&
              window->Session.Debt(OwedBlock::Configuration).dueInTicks == 0;
     }));
   }

@@ -72,7 +72,7 @@ class RegisterWindowEndToEnd : public PageRig {
 TEST_F(RegisterWindowEndToEnd, LoadSortsOnTheAxesOfTheEcusMapType) {
   ecu.cnf[kCnfMapType] = 3;
   ASSERT_NO_FATAL_FAILURE(StartOnLine());
-  ASSERT_EQ(Session().CNF[kCnfMapType], 3);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfMapType], 3);
   ASSERT_NE(Registers(), nullptr);
   EXPECT_FALSE(Registers()->isVisible()) << "no command shows it";
 

@@ -57,7 +57,7 @@ class SerialConnectEndToEnd : public SerialRig {
                          << ", status \"" << window->StatusPanelText(StatusPanel::StatusComm) << "\", "
                          << Received(serialEcu, 21) << " CNF read requests";
     EXPECT_EQ(window->StatusPanelText(StatusPanel::TrellikVersion), "COM 21");
-    EXPECT_NE(window->Session.CNF, sim::SimEcu().cnf) << "the program sanitised what it read";
+    EXPECT_NE(window->Session.WorkingCnf(), sim::SimEcu().cnf) << "the program sanitised what it read";
   }
 
   sim::SerialEcu* connected = nullptr;
@@ -78,10 +78,10 @@ TEST_F(SerialConnectEndToEnd, AChangeReachesTheEcu) {
   ASSERT_NO_FATAL_FAILURE(ConnectTo(sim::SerialEcu::Options{.chatter = {}}));
   sim::SerialEcu& serialEcu = *connected;
   EcuSession& session = window->Session;
-  const std::int16_t value = static_cast<std::int16_t>(session.CNF[5] + 7);
+  const std::int16_t value = static_cast<std::int16_t>(session.WorkingCnf()[5] + 7);
   QElapsedTimer sent;
   sent.start();
-  session.CNF[5] = value;
+  session.WriteWord(ConfigBlock::Cnf, 5, value);
   MarkConfigChanged(session);
   EXPECT_TRUE(WaitUntil([&] { return serialEcu.withEcu([&](sim::SimEcu& e) { return e.cnf[5] == value; }); },
                         kConnectWait));

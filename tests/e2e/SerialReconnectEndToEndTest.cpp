@@ -60,7 +60,7 @@ class SerialReconnectEndToEnd : public SerialRig {
   // Changes word 30; the cable comes off as the change's first write begins.
   void CableOffAtTheFirstWrite() {
     first->cableOffAtNextWrite();
-    window->Session.CNF[30] = 555;
+    window->Session.WriteWord(ConfigBlock::Cnf, 30, 555);
     MarkConfigChanged(window->Session);
     ASSERT_TRUE(WaitUntil([&] { return first->cableOff(); }, kWait));
   }
@@ -69,12 +69,12 @@ class SerialReconnectEndToEnd : public SerialRig {
   // the change written into it.
   void ExpectReadBeforeWritten(sim::SerialEcu& ecu, const char* serial) {
     const auto held = ecu.withEcu([](sim::SimEcu& e) { return e.cnf; });
-    ASSERT_TRUE(WaitUntil([&] { return Settled(ecu) && window->Session.CNF == held; }, kWait))
-        << "the session's word 30 is " << window->Session.CNF[30] << ", the ECU's "
+    ASSERT_TRUE(WaitUntil([&] { return Settled(ecu) && window->Session.WorkingCnf() == held; }, kWait))
+        << "the session's word 30 is " << window->Session.WorkingCnf()[30] << ", the ECU's "
         << ecu.withEcu([](sim::SimEcu& e) { return e.cnf[30]; }) << " (" << held[30] << " before)";
     PumpFor(3s);  // a send still running would write now
     ecu.withEcu([&](sim::SimEcu& e) { EXPECT_EQ(e.cnf, held) << "the change went out after the drop"; });
-    EXPECT_EQ(window->Session.CNF, held);
+    EXPECT_EQ(window->Session.WorkingCnf(), held);
     const std::string panel = window->StatusPanelText(StatusPanel::DolvexVersion);
     EXPECT_NE(panel.find(serial), std::string::npos) << panel;
   }
@@ -111,7 +111,7 @@ TEST_F(SerialReconnectEndToEnd, AnotherEcuFoundWhileAReadBackWaitsIsReadBeforeAn
     while (!stop.stop_requested() && Received(*first, kReadCnfCode) == 0) std::this_thread::sleep_for(1ms);
     if (!stop.stop_requested()) first->unplug();
   });
-  window->Session.CNF[30] = 555;
+  window->Session.WriteWord(ConfigBlock::Cnf, 30, 555);
   MarkConfigChanged(window->Session);
   ExpectTheSecondReadBeforeWritten();
 }

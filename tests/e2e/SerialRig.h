@@ -50,9 +50,10 @@ class SerialRig : public ProgramRig {
   // On line, with nothing left to send, and the ECU holding the session's configuration.
   bool Settled(sim::SerialEcu& ecu) {
     const EcuSession& session = window->Session;
-    return session.IsConnected() && !session.SendInProgress &&
-           session.Debt(OwedBlock::Configuration).dueInTicks == 0 &&
-           ecu.withEcu([&](sim::SimEcu& e) { return e.cnf == session.CNF && e.readCnf2() == session.CNF2; });
+    return session.IsConnected() && !session.SendInProgress() &&
+           session.Debt(OwedBlock::Configuration).dueInTicks == 0 && ecu.withEcu([&](sim::SimEcu& e) {
+             return e.cnf == session.WorkingCnf() && e.readCnf2() == session.WorkingCnf2();
+           });
   }
 
   static constexpr std::uint8_t kReadCnfCode = 21;

@@ -169,7 +169,7 @@ TEST_F(UpdateCheckEndToEndTest, ANewerVersionIsDownloadedAtStartAndStartedAfterE
 TEST_F(UpdateCheckEndToEndTest, NoAfterARefusedCloseForgetsTheInstallerAndTheNoticesGoOn) {
   Offer("1.6.59.0");
   Start();
-  window->Session.ConfigUnsaved = true;
+  window->Session.MarkUnsaved();
   std::vector<Box> boxes;
   // Yes to the update, Cancel to the save prompt that follows, then No to the update asked again.
   AnswerBoxes(boxes, {QMessageBox::Yes, QMessageBox::Cancel, QMessageBox::No});

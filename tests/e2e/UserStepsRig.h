@@ -34,10 +34,10 @@ class UserStepsRig : public PageRig {
   void SaveFileOtherThanTheWorkingCopy(const std::string& path) {
     FakeMainWindow other;
     EcuSession file(other);
-    file.CNF = Session().CNF;
-    file.CNF2 = Session().CNF2;
-    file.CNF2[3] = static_cast<std::int16_t>(file.CNF2[3] + 11);
-    file.MapPages[0][17] = 77;
+    file.WriteCnf(Session().WorkingCnf());
+    file.WriteCnf2(Session().WorkingCnf2());
+    file.WriteWord(ConfigBlock::Cnf2, 3, static_cast<std::int16_t>(file.WorkingCnf2()[3] + 11));
+    file.WriteMapByte(0, 17, 77);
     ASSERT_EQ(SaveConfigurationFile(file, path), kFileOk);
   }
 

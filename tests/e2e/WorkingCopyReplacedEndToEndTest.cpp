@@ -126,12 +126,12 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAnEditMadeWhileTheConnectReads) {
   ASSERT_TRUE(LeavesAndComesBack());
   ASSERT_TRUE(Acted());
   Settle();
-  ASSERT_EQ(Session().CNF[kCnfCorrectionDelay], 6);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfCorrectionDelay], 6);
   ASSERT_TRUE(EcuHolds({{kCnfCorrectionDelay, 6}})) << "the edit was sent";
   ASSERT_EQ(advanced->SGIntegracionCorreccion->currentIndex(), 6);
   ASSERT_TRUE(Press(advanced, Qt::Key_Escape));
   EXPECT_FALSE(advanced->isVisible());
-  EXPECT_EQ(Session().CNF[kCnfCorrectionDelay], 4);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfCorrectionDelay], 4);
   Settle();
   EXPECT_TRUE(EcuHolds({{kCnfCorrectionDelay, 4}})) << "at the ECU: " << EcuCnf()[kCnfCorrectionDelay];
 
@@ -152,13 +152,13 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAnEditMadeWhileTheConnectReads) {
   ASSERT_TRUE(LeavesAndComesBack());
   ASSERT_TRUE(Acted());
   Settle();
-  ASSERT_EQ(Session().CNF[kCnfInjectorMinimumOn], 1100);
+  ASSERT_EQ(Session().WorkingCnf()[kCnfInjectorMinimumOn], 1100);
   ASSERT_TRUE(EcuHolds({{kCnfInjectorMinimumOn, 1100}})) << "the edit was sent";
   EXPECT_EQ(minimumOn->currentIndex(), 3);
   EXPECT_TRUE(injector->SBAceptar->isEnabled()) << "the page shows a change";
   ASSERT_TRUE(Press(injector, Qt::Key_Escape));
   EXPECT_FALSE(injector->isVisible());
-  EXPECT_EQ(Session().CNF[kCnfInjectorMinimumOn], 500);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfInjectorMinimumOn], 500);
   Settle();
   EXPECT_TRUE(EcuHolds({{kCnfInjectorMinimumOn, 500}})) << "at the ECU: " << EcuCnf()[kCnfInjectorMinimumOn];
 }
@@ -180,7 +180,7 @@ TEST_F(WorkingCopyReplaced, EscWhileTheConnectReadsLeavesAWordTheEcuBroughtBack)
   ASSERT_TRUE(Acted());
   EXPECT_FALSE(advanced->isVisible());
   Settle();
-  EXPECT_EQ(Session().CNF[kCnfCorrectionDelay], 9);
+  EXPECT_EQ(Session().WorkingCnf()[kCnfCorrectionDelay], 9);
   EXPECT_TRUE(EcuHolds({{kCnfCorrectionDelay, 9}})) << "at the ECU: " << EcuCnf()[kCnfCorrectionDelay];
 }
 
@@ -203,34 +203,35 @@ TEST_F(WorkingCopyReplaced, AReplacementDuringAnotherPagesRereadShowsOnEveryOpen
     if (by == By::File) {
       FakeMainWindow other;
       EcuSession file(other);
-      file.CNF = Session().CNF;
-      file.CNF2 = Session().CNF2;
-      file.CNF[kCnfTempredCorrection] = Word(70, 80);  // +8.0 % below 70 °C
-      file.CNF[kCnfTempredCorrectionLimits] = Word(70, -10);
-      file.CNF[kCnfTempredCorrectionAcDes] = Word(40, -20);
+      file.WriteCnf(Session().WorkingCnf());
+      file.WriteCnf2(Session().WorkingCnf2());
+      file.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrection, Word(70, 80));  // +8.0 % below 70 °C
+      file.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrectionLimits, Word(70, -10));
+      file.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrectionAcDes, Word(40, -20));
       ASSERT_EQ(SaveConfigurationFile(file, openPath), kFileOk);
-      replacing = {file.CNF[kCnfTempredCorrection], file.CNF[kCnfTempredCorrectionLimits],
-                   file.CNF[kCnfTempredCorrectionAcDes]};
+      replacing = {file.WorkingCnf()[kCnfTempredCorrection], file.WorkingCnf()[kCnfTempredCorrectionLimits],
+                   file.WorkingCnf()[kCnfTempredCorrectionAcDes]};
     }
     AnswerDialogs();
 
     ASSERT_TRUE(Press(window.get(), Qt::Key_F8));
     auto* cold = PageNamed<TFAjustesEnFrio>("FAjustesEnFrio");
     ASSERT_TRUE(Activated(cold));
-    Once([&] { return Session().RereadInProgress; },
+    Once([&] { return Session().RereadInProgress(); },
          [&] { window->Entry(by == By::File ? "Abrir1" : "RestablecerConfiguracindeFbrica1")->trigger(); });
     ASSERT_TRUE(Press(window.get(), Qt::Key_F4));
     auto* basic = PageNamed<TFConfiguracion>("FConfiguracion");
     ASSERT_TRUE(Activated(basic));
     ASSERT_TRUE(WaitUntil([&] { return Acted(); }, 30s)) << "the basic page's re-read never ran";
     if (by == By::FactoryDefaults) {
-      replacing = {Session().CNF[kCnfTempredCorrection], Session().CNF[kCnfTempredCorrectionLimits],
-                   Session().CNF[kCnfTempredCorrectionAcDes]};
+      replacing = {Session().WorkingCnf()[kCnfTempredCorrection],
+                   Session().WorkingCnf()[kCnfTempredCorrectionLimits],
+                   Session().WorkingCnf()[kCnfTempredCorrectionAcDes]};
       ASSERT_NE(replacing[0], ecu.cnf[kCnfTempredCorrection]) << "the defaults must differ from the ECU's";
     }
-    ASSERT_EQ(Session().CNF[kCnfTempredCorrection], replacing[0]);
+    ASSERT_EQ(Session().WorkingCnf()[kCnfTempredCorrection], replacing[0]);
     Settle();
-    ASSERT_EQ(Session().CNF[kCnfTempredCorrection], replacing[0]);
+    ASSERT_EQ(Session().WorkingCnf()[kCnfTempredCorrection], replacing[0]);
 
     // The cold page shows what replaced the configuration.
     const int staticPercent = static_cast<std::int8_t>(replacing[0] & 0xFF);
@@ -241,9 +242,9 @@ TEST_F(WorkingCopyReplaced, AReplacementDuringAnotherPagesRereadShowsOnEveryOpen
     // One step up of the limit: only that byte of that word changes.
     cold->SS_CNF_TEMPRED_CORRECTION_HI->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     const std::int16_t stepped = Word(staticLimit + 1, staticPercent);
-    EXPECT_EQ(Session().CNF[kCnfTempredCorrection], stepped);
-    EXPECT_EQ(Session().CNF[kCnfTempredCorrectionLimits], replacing[1]);
-    EXPECT_EQ(Session().CNF[kCnfTempredCorrectionAcDes], replacing[2]);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfTempredCorrection], stepped);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfTempredCorrectionLimits], replacing[1]);
+    EXPECT_EQ(Session().WorkingCnf()[kCnfTempredCorrectionAcDes], replacing[2]);
     Settle();
     EXPECT_TRUE(EcuHolds({{kCnfTempredCorrection, stepped},
                           {kCnfTempredCorrectionLimits, replacing[1]},
@@ -298,40 +299,42 @@ TEST_F(WorkingCopyReplaced, AFileAReferenceOrTheFactoryDefaultsEndTheWindowsReco
       Settle();
       basic->SGTipoInyectorGas->setCurrentIndex(kRail);
       emit basic->SGTipoInyectorGas->activated(kRail);
-      ASSERT_EQ(Session().CNF[kCnfGasInjectorType], kRail);
+      ASSERT_EQ(Session().WorkingCnf()[kCnfGasInjectorType], kRail);
       Settle();
       ASSERT_TRUE(EcuHolds({{kCnfGasInjectorType, kRail}}));
       QTemporaryDir folder;
       openPath = folder.filePath("customer.qzp").toStdString();
       FakeMainWindow other;
       EcuSession file(other);
-      file.CNF = Session().CNF;
-      file.CNF2 = Session().CNF2;
-      file.MapPages = Session().MapPages;
-      file.CNF[30] = 4321;  // differs elsewhere
+      file.WriteCnf(Session().WorkingCnf());
+      file.WriteCnf2(Session().WorkingCnf2());
+      for (int page = 0; page < kMapPages; ++page) file.WriteMapPage(page, Session().WorkingMapPage(page));
+      file.WriteWord(ConfigBlock::Cnf, 30, 4321);  // differs elsewhere
       ASSERT_EQ(SaveConfigurationFile(file, openPath), kFileOk);
       AnswerDialogs();
       window->Entry(row.entry)->trigger();
-      ASSERT_TRUE(WaitUntil([&] { return Session().CNF[30] == 4321; }));
+      ASSERT_TRUE(WaitUntil([&] { return Session().WorkingCnf()[30] == 4321; }));
     }
     if (row.by == By::FactoryDefaults) {
-      const CnfBlock before = Session().CNF;
+      const CnfBlock before = Session().WorkingCnf();
       AnswerDialogs();
       window->Entry(row.entry)->trigger();
-      ASSERT_TRUE(WaitUntil([&] { return Session().CNF != before; })) << "the defaults were not taken";
+      ASSERT_TRUE(WaitUntil([&] { return Session().WorkingCnf() != before; }))
+          << "the defaults were not taken";
     }
     Settle();
-    const CnfBlock taken = Session().CNF;
-    const MapPage takenMap = Session().MapPages[0];
+    const CnfBlock taken = Session().WorkingCnf();
+    const MapPage takenMap = Session().WorkingMapPage(0);
     ASSERT_TRUE(page->isVisible());
 
     ASSERT_TRUE(ClickOn(page));
     ASSERT_TRUE(Press(page, Qt::Key_Escape));
     EXPECT_FALSE(page->isVisible());
     Settle();
-    EXPECT_EQ(Session().CNF, taken) << "injector type " << Session().CNF[kCnfGasInjectorType] << ", word 5 "
-                                    << Session().CNF[5];
-    EXPECT_EQ(Session().MapPages[0], takenMap) << "cell 0: " << int(Session().MapPages[0][0]);
+    EXPECT_EQ(Session().WorkingCnf(), taken)
+        << "injector type " << Session().WorkingCnf()[kCnfGasInjectorType] << ", word 5 "
+        << Session().WorkingCnf()[5];
+    EXPECT_EQ(Session().WorkingMapPage(0), takenMap) << "cell 0: " << int(Session().WorkingMapPage(0)[0]);
     EXPECT_EQ(EcuCnf(), taken);
     EXPECT_EQ(EcuMap(), takenMap);
   }
@@ -363,14 +366,14 @@ TEST_F(WorkingCopyReplaced, EscGivesBackAMapStepMadeAsTheConnectEnds) {
       [&] { editor->SBMapeoMas5->click(); });
   ASSERT_TRUE(LeavesAndComesBack());
   ASSERT_TRUE(WaitUntil([&] { return Acted(); }));
-  EXPECT_EQ(int(Session().MapPages[0][cell]), 12);
+  EXPECT_EQ(int(Session().WorkingMapPage(0)[cell]), 12);
   ASSERT_TRUE(WaitUntil([&] { return int(EcuMap()[cell]) == 12; })) << "the step was sent";
   PumpFor(200ms);  // the editor's ticks after the connect
 
   ASSERT_TRUE(Press(editor, Qt::Key_Escape));
   EXPECT_FALSE(editor->isVisible());
-  EXPECT_EQ(int(Session().MapPages[0][cell]), 7);
-  EXPECT_EQ(Session().MapPages[0], read);
+  EXPECT_EQ(int(Session().WorkingMapPage(0)[cell]), 7);
+  EXPECT_EQ(Session().WorkingMapPage(0), read);
   EXPECT_TRUE(WaitUntil([&] {
     return EcuMap() == read && Session().Debt(OwedBlock::MapPage0).dueInTicks == 0;
   })) << "at the ECU: "
@@ -383,7 +386,7 @@ TEST_F(WorkingCopyReplaced, TheAdvancedPageNeverOffersWhatThePlatformLacks) {
   device.attachEcu(0, ecu);
   Start();
   ASSERT_TRUE(OnLine());
-  ASSERT_EQ(Session().PlatformNumber, 0x16);
+  ASSERT_EQ(Session().PlatformNumber(), 0x16);
   ASSERT_TRUE(Press(window.get(), Qt::Key_F5, Qt::ControlModifier));
   auto* advanced = PageNamed<TFConfiguracionAvanzada>("FConfiguracionAvanzada");
   ASSERT_TRUE(advanced->isVisible());
@@ -398,7 +401,7 @@ TEST_F(WorkingCopyReplaced, TheAdvancedPageNeverOffersWhatThePlatformLacks) {
   QObject::connect(&poll, &QTimer::timeout, look);
   poll.start(5);
   const int readsBefore = CnfReads();
-  ASSERT_TRUE(WaitUntil([&] { return CnfReads() > readsBefore && !Session().RereadInProgress; }, 30s))
+  ASSERT_TRUE(WaitUntil([&] { return CnfReads() > readsBefore && !Session().RereadInProgress(); }, 30s))
       << "the page's re-read";
   PumpFor(300ms);
   poll.stop();

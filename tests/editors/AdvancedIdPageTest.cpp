@@ -22,9 +22,9 @@ class AdvancedIdPageTest : public PageFixture {
  protected:
   AdvancedIdPageTest() {
     SetCylinders(6);
-    session.CNF2[kCnf2AnguloAvancePigVsPin] = 0;
-    session.CNF2[kCnf2InyectoresYPulsos] = 6;
-    session.CNF2[kCnf2Reference] = 2;
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2AnguloAvancePigVsPin, 0);
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2InyectoresYPulsos, 6);
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2Reference, 2);
   }
 
   void SetCylinders(int count) {
@@ -75,17 +75,17 @@ TEST_F(AdvancedIdPageTest, TheLoadRepairsWhatItsListsCannotShowAndSchedulesTheRe
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     SetCylinders(row.cylinders);
-    session.CNF2[row.word] = std::int16_t(row.before);
+    session.WriteWord(ConfigBlock::Cnf2, row.word, std::int16_t(row.before));
     marks = 0;
     Open(*page);
-    EXPECT_EQ(session.CNF2[row.word], row.after);
+    EXPECT_EQ(session.WorkingCnf2()[row.word], row.after);
     if (row.box) {
       EXPECT_EQ((page.get()->*row.box)->currentText().toStdString(), row.shown);
     }
     const bool repaired = row.after != row.before;
     EXPECT_EQ(marks, repaired ? 1 : 0);
     page->SBCancelar->click();
-    EXPECT_EQ(session.CNF2[row.word], row.after) << "Cancel keeps a repair";
+    EXPECT_EQ(session.WorkingCnf2()[row.word], row.after) << "Cancel keeps a repair";
     EXPECT_EQ(marks, repaired ? 1 : 0);
   }
 }
@@ -102,7 +102,7 @@ TEST_F(AdvancedIdPageTest, AChoiceAtOrAboveTheInjectorLimitStoresFive) {
     SetCylinders(row.cylinders);
     Open(*page);
     Choose(page->SG_CNF2_INYECTORES_Y_PULSOS, row.item);
-    EXPECT_EQ(session.CNF2[kCnf2InyectoresYPulsos], row.word);
+    EXPECT_EQ(session.WorkingCnf2()[kCnf2InyectoresYPulsos], row.word);
     EXPECT_EQ(page->SG_CNF2_INYECTORES_Y_PULSOS->currentText().toStdString(), row.shown);
     page->SBAceptar->click();
   }
@@ -132,11 +132,11 @@ TEST_F(AdvancedIdPageTest, APackedByteSnapsToWhatItCanHoldAndKeepsTheOtherByte) 
     SCOPED_TRACE(row.what);
     QSlider* slider = page.get()->*row.slider;
     const bool highByte = slider->objectName().endsWith("_MAX");
-    session.CNF2[row.word] = highByte ? 0x0037 : 0x3700;
+    session.WriteWord(ConfigBlock::Cnf2, row.word, highByte ? 0x0037 : 0x3700);
     Open(*page);
     marks = 0;
     Move(slider, row.position);
-    EXPECT_EQ(std::uint16_t(session.CNF2[row.word]), row.stored);
+    EXPECT_EQ(std::uint16_t(session.WorkingCnf2()[row.word]), row.stored);
     EXPECT_EQ(slider->value(), row.shownPosition);
     EXPECT_EQ(ReadOut(slider), row.readOut);
     EXPECT_GE(marks, 1);
@@ -181,10 +181,11 @@ TEST_F(AdvancedIdPageTest, KeyStepsStoreANewByteAtEveryStepBothWays) {
       SCOPED_TRACE(std::string(row.what) + ", " + names);
       QSlider* slider = page.get()->*row.slider;
       const auto byteOf = [&](bool high) {
-        const auto word = std::uint16_t(session.CNF2[row.word]);
+        const auto word = std::uint16_t(session.WorkingCnf2()[row.word]);
         return high ? word >> 8 : word & 0xFF;
       };
-      session.CNF2[row.word] = std::int16_t(row.highByte ? kOtherByte : kOtherByte << 8);
+      session.WriteWord(ConfigBlock::Cnf2, row.word,
+                        std::int16_t(row.highByte ? kOtherByte : kOtherByte << 8));
       Open(*page);
       slider->setFocus();
       // Every step position of the slider stores its own byte, so the way up takes one key per step.
@@ -210,10 +211,10 @@ TEST_F(AdvancedIdPageTest, KeyStepsStoreANewByteAtEveryStepBothWays) {
 }
 
 TEST_F(AdvancedIdPageTest, TheReferenceSourceSetsRangesCaptionsReadOutsAndGates) {
-  session.PlatformNumber = kPlatformWithReferenceSource;
-  session.CNF2[kCnf2Reference] = 0;
-  session.CNF2[kCnf2PresionDieselEntradaMinima] = 2500;
-  session.CNF2[kCnf2PresionDieselEntradaMaxima] = 500;
+  session.IdentifyEcu(kPlatformWithReferenceSource, session.FirmwareVersion());
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2Reference, 0);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2PresionDieselEntradaMinima, 2500);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2PresionDieselEntradaMaxima, 500);
   struct Row {
     int reference;
     const char* minimumCaption;
@@ -241,7 +242,7 @@ TEST_F(AdvancedIdPageTest, TheReferenceSourceSetsRangesCaptionsReadOutsAndGates)
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reference);
     Choose(page->CB_CNF2_REFERENCE, row.reference);
-    EXPECT_EQ(session.CNF2[kCnf2Reference], row.reference);
+    EXPECT_EQ(session.WorkingCnf2()[kCnf2Reference], row.reference);
     EXPECT_EQ(Caption(page->LL_CNF2_PRESION_DIESEL_ENTRADA_MINIMA), row.minimumCaption);
     EXPECT_EQ(Caption(page->LL_CNF2_TINYECCION_NAFTA_INICIAL), row.petrolTimeCaption);
     for (QSlider* slider :
@@ -253,24 +254,24 @@ TEST_F(AdvancedIdPageTest, TheReferenceSourceSetsRangesCaptionsReadOutsAndGates)
     EXPECT_EQ(page->SG_CNF2_ANGULO_AVANCE_PIG_VS_PIN->isEnabled(), row.angleEnabled);
     EXPECT_EQ(page->SG_CNF2_INYECTORES_Y_PULSOS->isEnabled(), row.injectorsEnabled);
   }
-  EXPECT_EQ(session.CNF2[kCnf2PresionDieselEntradaMinima], 2500) << "a narrower range is no edit";
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2PresionDieselEntradaMinima], 2500) << "a narrower range is no edit";
 
   // Where the platform has no choice, the source is the petrol injection time.
-  session.PlatformNumber = kObdPlatform;
+  session.IdentifyEcu(kObdPlatform, session.FirmwareVersion());
   Choose(page->CB_CNF2_REFERENCE, 3);
-  EXPECT_EQ(session.CNF2[kCnf2Reference], 0);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2Reference], 0);
   EXPECT_EQ(page->CB_CNF2_REFERENCE->currentIndex(), 0);
 }
 
 // Most edits reload the page; Cancel still gives back what the words were when the page opened, the
 // MAP emulation word of the word-14 slider included, also after a re-read.
 TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceItOpenedAlsoAfterAReread) {
-  session.CNF2[kCnf2ReduccionSustititucionAumentoCarga] = 100;
-  session.CNF2[kCnf2TempEscapeMaxima] = 500;
-  session.CNF2[kCnf2ReduccionEmuTps1] = -50;
-  session.CNF2[kCnf2EmulacionMap] = -120;
-  session.CNF2[kCnf2EmuMapRange] = 0x0A05;
-  const int mapTypeBefore = session.CNF2[kCnf2CompensacionEmuMap];
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ReduccionSustititucionAumentoCarga, 100);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2TempEscapeMaxima, 500);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ReduccionEmuTps1, -50);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2EmulacionMap, -120);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2EmuMapRange, 0x0A05);
+  const int mapTypeBefore = session.WorkingCnf2()[kCnf2CompensacionEmuMap];
   Open(*page);
   Move(page->SS_CNF2_REDUCCION_SUSTITITUCION_AUMENTO_CARGA, 250);
   Move(page->SS_CNF2_TEMP_ESCAPE_MAXIMA, 750);
@@ -280,16 +281,16 @@ TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceItOpenedAlsoA
   Choose(page->CB_CNF2_COMPENSACION_EMU_MAP, 1);
   EXPECT_EQ(ReadOut(page->SS_CNF2_REDUCCION_SUSTITITUCION_AUMENTO_CARGA), "25.00");
   EXPECT_EQ(ReadOut(page->SS_CNF2_REDUCCION_EMU_TPS1), "-20");
-  EXPECT_EQ(session.CNF2[kCnf2EmulacionMap], 0);
-  EXPECT_EQ(session.CNF2[kCnf2EmuMapRange], 0x3205);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2EmulacionMap], 0);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2EmuMapRange], 0x3205);
   marks = 0;
   page->SBCancelar->click();
-  EXPECT_EQ(session.CNF2[kCnf2ReduccionSustititucionAumentoCarga], 100);
-  EXPECT_EQ(session.CNF2[kCnf2TempEscapeMaxima], 500);
-  EXPECT_EQ(session.CNF2[kCnf2ReduccionEmuTps1], -50);
-  EXPECT_EQ(session.CNF2[kCnf2EmulacionMap], -120);
-  EXPECT_EQ(session.CNF2[kCnf2EmuMapRange], 0x0A05);
-  EXPECT_EQ(session.CNF2[kCnf2CompensacionEmuMap], mapTypeBefore);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2ReduccionSustititucionAumentoCarga], 100);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2TempEscapeMaxima], 500);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2ReduccionEmuTps1], -50);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2EmulacionMap], -120);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2EmuMapRange], 0x0A05);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2CompensacionEmuMap], mapTypeBefore);
   EXPECT_EQ(marks, 1);
 
   // The re-read shows what the ECU holds. An edit it read back as the page left it is still the
@@ -297,15 +298,15 @@ TEST_F(AdvancedIdPageTest, CancelRestoresEveryWordThePageWroteSinceItOpenedAlsoA
   Open(*page);
   Move(page->SS_CNF2_TEMP_ESCAPE_MAXIMA, 250);
   Move(page->SS_CNF2_REDUCCION_EMU_TPS1, -100);
-  session.CNF2[kCnf2TempEscapeMaxima] = 900;  // as a read from the ECU brings it
-  session.CNF2[kCnf2ReduccionSustititucionAumentoCarga] = 300;
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2TempEscapeMaxima, 900);  // as a read from the ECU brings it
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ReduccionSustititucionAumentoCarga, 300);
   page->ReloadAfterReread();
   EXPECT_EQ(page->SS_CNF2_TEMP_ESCAPE_MAXIMA->value(), 900);
   EXPECT_EQ(page->SS_CNF2_REDUCCION_SUSTITITUCION_AUMENTO_CARGA->value(), 300);
   page->SBCancelar->click();
-  EXPECT_EQ(session.CNF2[kCnf2TempEscapeMaxima], 900);
-  EXPECT_EQ(session.CNF2[kCnf2ReduccionEmuTps1], -50);
-  EXPECT_EQ(session.CNF2[kCnf2ReduccionSustititucionAumentoCarga], 300);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2TempEscapeMaxima], 900);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2ReduccionEmuTps1], -50);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2ReduccionSustititucionAumentoCarga], 300);
 }
 
 }  // namespace

@@ -91,32 +91,35 @@ TEST_F(AdvancedPageTest, TheConmutationSpeedIsBroughtToATableSpeed) {
                       {40, 1000, "1"}, {50, 50, "20"},  {-7, 1000, "1"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
-    session.CNF2[kCnf2VelocidadCambioSustitucion] = static_cast<std::int16_t>(row.word);
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2VelocidadCambioSustitucion,
+                      static_cast<std::int16_t>(row.word));
     marks = 0;
     Open(*advanced);
-    EXPECT_EQ(session.CNF2[kCnf2VelocidadCambioSustitucion], row.stored);
+    EXPECT_EQ(session.WorkingCnf2()[kCnf2VelocidadCambioSustitucion], row.stored);
     EXPECT_EQ(advanced->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION->currentText().toStdString(), row.shown);
     EXPECT_EQ(marks, 0) << "a flag only, no send of its own";
   }
   Choose(advanced->SG_CNF2_VELOCIDAD_CAMBIO_SUSTITUCION, 6);  // speed 8
-  EXPECT_EQ(session.CNF2[kCnf2VelocidadCambioSustitucion], 125);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2VelocidadCambioSustitucion], 125);
 }
 
 // The load writes the session only where its controls cannot show a word; everything else stays.
 TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
-  session.CNF[kCnfMinimumSpeed] = -40;
-  session.CNF[kCnfMaximumGasPressure] = -2;
-  session.CNF[kCnfMaximumSpeed] = 3050;  // between entries: shows 3100, keeps its value
-  session.CNF[kCnfOverlapCyclesToGas] = 14;
-  session.CNF[kCnfOverlapCyclesToPetrol] = -3;
-  session.CNF[kCnfCiclosEscalonamiento] = 20;
-  session.CNF[kCnfOptions] = static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange);
-  session.FirmwareVersion = 0x293;  // no petrol add-on at the gas limit
-  session.CNF2[kCnf2MapMin] = -9;
-  session.CNF2[kCnf2PrailMaxInMapMin] = 1500;
-  session.CNF2[kCnf2VelocidadCambioSustitucion] = 300;
-  const CnfBlock before = session.CNF;
-  const Cnf2Block before2 = session.CNF2;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMinimumSpeed, -40);
+  session.WriteWord(ConfigBlock::Cnf, kCnfMaximumGasPressure, -2);
+  session.WriteWord(ConfigBlock::Cnf, kCnfMaximumSpeed,
+                    3050);  // between entries: shows 3100, keeps its value
+  session.WriteWord(ConfigBlock::Cnf, kCnfOverlapCyclesToGas, 14);
+  session.WriteWord(ConfigBlock::Cnf, kCnfOverlapCyclesToPetrol, -3);
+  session.WriteWord(ConfigBlock::Cnf, kCnfCiclosEscalonamiento, 20);
+  session.WriteWord(ConfigBlock::Cnf, kCnfOptions,
+                    static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange));
+  session.IdentifyEcu(session.PlatformNumber(), 0x293);  // no petrol add-on at the gas limit
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2MapMin, -9);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2PrailMaxInMapMin, 1500);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2VelocidadCambioSustitucion, 300);
+  const CnfBlock before = session.WorkingCnf();
+  const Cnf2Block before2 = session.WorkingCnf2();
   Open(*advanced);
 
   CnfBlock expected = before;
@@ -126,8 +129,8 @@ TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
   expected[kCnfOverlapCyclesToPetrol] = 0;
   expected[kCnfCiclosEscalonamiento] = 15;
   expected[kCnfOptions] = kCnfOptionShowPetrolOutsideRange;
-  EXPECT_EQ(session.CNF, expected);
-  EXPECT_EQ(session.CNF2, before2);
+  EXPECT_EQ(session.WorkingCnf(), expected);
+  EXPECT_EQ(session.WorkingCnf2(), before2);
   EXPECT_EQ(marks, 1) << "the cleared bit 13 is sent";
 
   EXPECT_EQ(advanced->SGRPMMinima->currentText(), "No Limit");
@@ -139,7 +142,7 @@ TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
   EXPECT_FALSE(advanced->RB_ApagarPanelSiRPMEsCero->isChecked());
 
   advanced->SBCancelar->click();  // the cleared bit is given back like an edit
-  EXPECT_EQ(session.CNF[kCnfOptions] & 0x2000, 0x2000);
+  EXPECT_EQ(session.WorkingCnf()[kCnfOptions] & 0x2000, 0x2000);
 }
 
 // The petrol add-on at the gas limit is the map editor's option: the page's load clears it only where
@@ -147,13 +150,14 @@ TEST_F(AdvancedPageTest, TheLoadWritesOnlyItsRepairs) {
 TEST_F(AdvancedPageTest, TheLoadClearsThePetrolAddOnOnlyWhereTheFirmwareLacksIt) {
   for (const auto& [firmware, cleared] : {std::pair{0x293, true}, {0x294, false}, {0x400, false}}) {
     SCOPED_TRACE(firmware);
-    session.FirmwareVersion = firmware;
+    session.IdentifyEcu(session.PlatformNumber(), firmware);
     session.Unit1.LiveFirmwareVersion = static_cast<std::uint16_t>(firmware);
     liveFirmware = static_cast<std::int16_t>(firmware);
-    session.CNF[kCnfOptions] = static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange);
+    session.WriteWord(ConfigBlock::Cnf, kCnfOptions,
+                      static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange));
     marks = 0;
     Open(*advanced);
-    EXPECT_EQ(session.CNF[kCnfOptions],
+    EXPECT_EQ(session.WorkingCnf()[kCnfOptions],
               cleared ? kCnfOptionShowPetrolOutsideRange
                       : static_cast<std::int16_t>(0x2000 | kCnfOptionShowPetrolOutsideRange));
     EXPECT_EQ(marks, cleared ? 1 : 0);
@@ -162,10 +166,10 @@ TEST_F(AdvancedPageTest, TheLoadClearsThePetrolAddOnOnlyWhereTheFirmwareLacksIt)
 }
 
 TEST_F(AdvancedPageTest, CancelGivesBackEveryWordThePageWroteInBothBlocks) {
-  session.CNF[kCnfMinimumSpeed] = 800;
-  session.CNF2[kCnf2MapMin] = 100;
-  session.CNF2[kCnf2EmulacionMap] = -50;
-  session.CNF2[kCnf2ReduccionEmuTps1] = 30;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMinimumSpeed, 800);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2MapMin, 100);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2EmulacionMap, -50);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ReduccionEmuTps1, 30);
   Open(*advanced);
   EXPECT_EQ(advanced->SS_CNF2_EMULACION_MAP->value(), 50);
   EXPECT_EQ(advanced->GE_CNF2_EMULACION_MAP->text(), "-5.00");
@@ -178,28 +182,28 @@ TEST_F(AdvancedPageTest, CancelGivesBackEveryWordThePageWroteInBothBlocks) {
   Choose(advanced->CB_CNF2_MAP_MIN, 8);  // 200
   advanced->RB_PrenderLedDeNaftaCuandoEstamosEnNaftaPorFueraDeRango->click();
   advanced->SS_CNF2_EMULACION_MAP->setValue(120);
-  EXPECT_EQ(session.CNF[kCnfMinimumSpeed], 550);
-  EXPECT_EQ(session.CNF2[kCnf2MapMin], 200);
-  EXPECT_EQ(session.CNF[kCnfOptions], kCnfOptionShowPetrolOutsideRange);
-  EXPECT_EQ(session.CNF2[kCnf2EmulacionMap], -120);
-  EXPECT_EQ(session.CNF2[kCnf2ReduccionEmuTps1], 0);
+  EXPECT_EQ(session.WorkingCnf()[kCnfMinimumSpeed], 550);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2MapMin], 200);
+  EXPECT_EQ(session.WorkingCnf()[kCnfOptions], kCnfOptionShowPetrolOutsideRange);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2EmulacionMap], -120);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2ReduccionEmuTps1], 0);
   EXPECT_EQ(advanced->GE_CNF2_EMULACION_MAP->text(), "-12.00");
   EXPECT_EQ(marks, 4);
 
-  session.CNF[kCnfCorrection] = 77;  // another writer's word
+  session.WriteWord(ConfigBlock::Cnf, kCnfCorrection, 77);  // another writer's word
   Press(advanced.get(), Qt::Key_Escape);
   EXPECT_FALSE(advanced->isVisible());
-  EXPECT_EQ(session.CNF[kCnfMinimumSpeed], 800);
-  EXPECT_EQ(session.CNF2[kCnf2MapMin], 100);
-  EXPECT_EQ(session.CNF[kCnfOptions], 0);
-  EXPECT_EQ(session.CNF2[kCnf2EmulacionMap], -50);
-  EXPECT_EQ(session.CNF2[kCnf2ReduccionEmuTps1], 30);
-  EXPECT_EQ(session.CNF[kCnfCorrection], 77);
+  EXPECT_EQ(session.WorkingCnf()[kCnfMinimumSpeed], 800);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2MapMin], 100);
+  EXPECT_EQ(session.WorkingCnf()[kCnfOptions], 0);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2EmulacionMap], -50);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2ReduccionEmuTps1], 30);
+  EXPECT_EQ(session.WorkingCnf()[kCnfCorrection], 77);
   EXPECT_EQ(marks, 5);
 }
 
 TEST_F(AdvancedPageTest, TheGreyWireBoxesStayExclusiveAndTheProbeStopsTheMapEmulation) {
-  session.PlatformNumber = kGreyWirePlatform;
+  session.IdentifyEcu(kGreyWirePlatform, session.FirmwareVersion());
   session.Unit1.LiveFirmwareVersion = 0x386;
   Open(*advanced);
   Tick();
@@ -209,7 +213,7 @@ TEST_F(AdvancedPageTest, TheGreyWireBoxesStayExclusiveAndTheProbeStopsTheMapEmul
 
   advanced->RB_QZ48_EMULA_SONDA->click();
   EXPECT_FALSE(advanced->RB_QZ48_EMULA_MAP->isChecked());
-  EXPECT_EQ(static_cast<std::uint16_t>(session.CNF[kCnfOptions]), kCnfOptionGreyWireEmulatesProbe);
+  EXPECT_EQ(static_cast<std::uint16_t>(session.WorkingCnf()[kCnfOptions]), kCnfOptionGreyWireEmulatesProbe);
   EXPECT_EQ(marks, 1);
   EXPECT_TRUE(advanced->SS_CNF2_EMULACION_MAP->isEnabled()) << "until the next tick";
   Tick();
@@ -218,7 +222,7 @@ TEST_F(AdvancedPageTest, TheGreyWireBoxesStayExclusiveAndTheProbeStopsTheMapEmul
 
   advanced->RB_QZ48_EMULA_SONDA->click();  // unticked: the MAP box is ticked again
   EXPECT_TRUE(advanced->RB_QZ48_EMULA_MAP->isChecked());
-  EXPECT_EQ(session.CNF[kCnfOptions], 0);
+  EXPECT_EQ(session.WorkingCnf()[kCnfOptions], 0);
   Tick();
   EXPECT_TRUE(advanced->SS_CNF2_EMULACION_MAP->isEnabled());
 }
@@ -229,8 +233,8 @@ TEST_F(AdvancedPageTest, TheSensorTypeSetsTheThresholdsAndTheLevelButton) {
   EXPECT_FALSE(advanced->SBLevelSensorConf->isEnabled());
 
   Choose(advanced->CBSensorType, 1);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0x140A);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 0x281E);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 0x140A);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds23], 0x281E);
   EXPECT_EQ(marks, 1);
   ASSERT_TRUE(advanced->SBLevelSensorConf->isEnabled());
   advanced->SBLevelSensorConf->click();
@@ -238,13 +242,13 @@ TEST_F(AdvancedPageTest, TheSensorTypeSetsTheThresholdsAndTheLevelButton) {
   level->FormActivate();
   EXPECT_EQ(level->GE_LEVEL[3]->text(), "4.00");
 
-  session.CNF[kCnfLevelThresholds01] = 0x2010;  // thresholds set before are kept
+  session.WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds01, 0x2010);  // thresholds set before are kept
   Choose(advanced->CBSensorType, 1);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0x2010);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 0x2010);
 
   Choose(advanced->CBSensorType, 0);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 0);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 0);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds23], 0);
   EXPECT_FALSE(advanced->SBLevelSensorConf->isEnabled());
 }
 
@@ -277,10 +281,11 @@ TEST_F(AdvancedPageTest, TheOptionGroupsFollowPlatformAndFirmware) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.platform) + " at " + std::to_string(row.firmware));
-    session.PlatformNumber = row.platform;
+    session.IdentifyEcu(row.platform, session.FirmwareVersion());
     session.Unit1.LiveFirmwareVersion = row.firmware;
     session.Unit1.LockWord = row.lockWord;
-    session.CNF[kCnfOptions] = static_cast<std::int16_t>(row.probe ? kCnfOptionGreyWireEmulatesProbe : 0);
+    session.WriteWord(ConfigBlock::Cnf, kCnfOptions,
+                      static_cast<std::int16_t>(row.probe ? kCnfOptionGreyWireEmulatesProbe : 0));
     Open(*advanced);
     Tick();
     EXPECT_EQ(advanced->SG_CNF2_APORTE_TIN_INICIAL->isEnabled(), row.addOn);
@@ -305,8 +310,8 @@ TEST_F(AdvancedPageTest, TheLevelGroupNeedsFirmware132WhileOnLine) {
     bool available;
   };
   const Row rows[] = {{2, 0x131, false}, {2, 0x132, true}, {0, 0x131, true}, {1, 0, true}, {2, 0x131, false}};
-  session.CNF[kCnfLevelThresholds01] = 0x140A;
-  session.CNF[kCnfLevelThresholds23] = 0x281E;
+  session.WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds01, 0x140A);
+  session.WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds23, 0x281E);
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.linkState) + " at " + std::to_string(row.liveFirmware));
     main.SetLinkState(row.linkState);
@@ -316,7 +321,7 @@ TEST_F(AdvancedPageTest, TheLevelGroupNeedsFirmware132WhileOnLine) {
     EXPECT_EQ(Title(advanced->SGLevelTankSensor),
               row.available ? "Tank Level Sensor" : "Tank Level Sensor - Feature not available");
     EXPECT_EQ(advanced->CBSensorType->currentIndex(), row.available ? 1 : 0);
-    EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0x140A) << "the words stay";
+    EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 0x140A) << "the words stay";
     advanced->SBAceptar->click();
   }
 }
@@ -332,9 +337,10 @@ TEST_F(AdvancedPageTest, QuietTicksSetNothingAgain) {
   } counter;
   for (const std::int32_t platform : {kGreyWirePlatform, 0x21}) {
     SCOPED_TRACE(platform);
-    session.PlatformNumber = platform;
+    session.IdentifyEcu(platform, session.FirmwareVersion());
     session.Unit1.LiveFirmwareVersion = 0x386;
-    session.CNF[kCnfOptions] = static_cast<std::int16_t>(kCnfOptionGreyWireEmulatesProbe);
+    session.WriteWord(ConfigBlock::Cnf, kCnfOptions,
+                      static_cast<std::int16_t>(kCnfOptionGreyWireEmulatesProbe));
     Open(*advanced);
     Tick();
     std::vector<QString> titles;
@@ -361,7 +367,7 @@ TEST_F(AdvancedPageTest, KeysCloseThePageOrReachTheMainWindow) {
   EXPECT_TRUE(advanced->isVisible());
   Press(advanced.get(), Qt::Key_Return);
   EXPECT_FALSE(advanced->isVisible());
-  EXPECT_EQ(session.CNF[kCnfOverlapCyclesToGas], 4);
+  EXPECT_EQ(session.WorkingCnf()[kCnfOverlapCyclesToGas], 4);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(BasicPageTest, ChoicesFillTheirPresetsAndShowTheCustomButtons) {
     marks = 0;
     Choose((*basic).*row.list, row.item);
     for (const auto& [index, value] : row.words) {
-      EXPECT_EQ(session.CNF[index], value) << "CNF " << index;
+      EXPECT_EQ(session.WorkingCnf()[index], value) << "CNF " << index;
     }
     EXPECT_EQ(basic->SBConfiguracionInyector->isVisibleTo(basic.get()), row.injectorButton);
     EXPECT_EQ(basic->SBConfiguracionMAP->isVisibleTo(basic.get()), row.mapButton);
@@ -55,21 +55,21 @@ TEST_F(BasicPageTest, TheNtc3kSensorIsRefusedBelowFirmware379) {
   };
   for (const Row row : {Row{0x378, false}, Row{0, false}, Row{0x379, true}}) {
     SCOPED_TRACE(row.firmware);
-    session.CNF[kCnfWaterTemperatureSensor] = 1;
-    session.FirmwareVersion = row.firmware;
+    session.WriteWord(ConfigBlock::Cnf, kCnfWaterTemperatureSensor, 1);
+    session.IdentifyEcu(session.PlatformNumber(), row.firmware);
     main.messages.clear();
     marks = 0;
     Open(*basic);
     Choose(basic->SGSensorTemperaturaAgua, kNtc3k);
     if (row.accepted) {
-      EXPECT_EQ(session.CNF[kCnfWaterTemperatureSensor], kNtc3k);
+      EXPECT_EQ(session.WorkingCnf()[kCnfWaterTemperatureSensor], kNtc3k);
       EXPECT_TRUE(main.messages.empty());
       EXPECT_EQ(marks, 1);
     } else {
       ASSERT_EQ(main.messages.size(), 1u);
       EXPECT_EQ(main.messages[0].title, "Sensor no admitido");
       EXPECT_EQ(main.messages[0].buttons, MbOk);
-      EXPECT_EQ(session.CNF[kCnfWaterTemperatureSensor], 1);
+      EXPECT_EQ(session.WorkingCnf()[kCnfWaterTemperatureSensor], 1);
       EXPECT_EQ(basic->SGSensorTemperaturaAgua->currentIndex(), 1);
       EXPECT_EQ(marks, 0);
     }
@@ -88,47 +88,45 @@ TEST_F(BasicPageTest, TheClosedLoopBoxNeedsFirmware300OnAnObdPlatform) {
                       {0x300, kPlatformWithoutObd, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.firmware) + " on " + std::to_string(row.platform));
-    session.FirmwareVersion = row.firmware;
-    session.PlatformNumber = row.platform;
+    session.IdentifyEcu(row.platform, row.firmware);
     for (const bool bit : {true, false}) {  // a disabled box still shows the word's bit
-      session.CNF2[kCnf2ObdOptions] = bit ? 0x0081 : 0x0001;
+      session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, bit ? 0x0081 : 0x0001);
       Open(*basic);
       EXPECT_EQ(basic->CB_ConmutarEnLazoCerrado->isEnabled(), row.enabled);
       EXPECT_EQ(basic->CB_ConmutarEnLazoCerrado->isChecked(), bit);
     }
   }
-  session.FirmwareVersion = 0x300;
-  session.PlatformNumber = kObdPlatform;
-  session.CNF2[kCnf2ObdOptions] = 0x0001;
+  session.IdentifyEcu(kObdPlatform, 0x300);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, 0x0001);
   Open(*basic);
   basic->CB_ConmutarEnLazoCerrado->click();
-  EXPECT_EQ(session.CNF2[kCnf2ObdOptions], 0x0081);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2ObdOptions], 0x0081);
 }
 
 TEST_F(BasicPageTest, TheEngineTypeShowsOrClosesTheVEnginePage) {
   constexpr int kInLine = 0;
   constexpr int kVEngine = 1;
-  const CnfBlock atOpening = session.CNF;
+  const CnfBlock atOpening = session.WorkingCnf();
   Open(*basic);
   Choose(basic->SGTipoMotor, kVEngine);
-  EXPECT_EQ(session.CNF[kCnfEngineType], kVEngine);
+  EXPECT_EQ(session.WorkingCnf()[kCnfEngineType], kVEngine);
   ASSERT_TRUE(vEngine->isVisible());
   vEngine->FormActivate();
   vEngine->InjectorBoxes[2]->click();
   vEngine->RaiseCorrection();
-  ASSERT_EQ(session.CNF[kCnfVEngineInjector1 + 2], 101);
+  ASSERT_EQ(session.WorkingCnf()[kCnfVEngineInjector1 + 2], 101);
 
   marks = 0;
   basic->FormReturn();
   Choose(basic->SGTipoMotor, kInLine);
   EXPECT_FALSE(vEngine->isVisible());
   for (int k = 0; k < kCnfVEngineInjectors; ++k) {
-    EXPECT_EQ(session.CNF[kCnfVEngineInjector1 + k], 0) << "injector " << k + 1;  // not its Cancel
+    EXPECT_EQ(session.WorkingCnf()[kCnfVEngineInjector1 + k], 0) << "injector " << k + 1;  // not its Cancel
   }
   EXPECT_EQ(marks, 1);
   // The V-engine page opened from this page: what it kept is this page's to give back too.
   basic->SBCancelar->click();
-  EXPECT_EQ(session.CNF, atOpening);
+  EXPECT_EQ(session.WorkingCnf(), atOpening);
 }
 
 }  // namespace

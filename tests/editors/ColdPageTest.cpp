@@ -21,13 +21,13 @@ class ColdPageTest : public PageFixture {
   ColdPageTest() { SetWords(Word(40, 25), Word(60, -10), Word(80, -35)); }
 
   void SetWords(std::int16_t w77, std::int16_t w78, std::int16_t w79) {
-    session.CNF[kCnfTempredCorrection] = w77;
-    session.CNF[kCnfTempredCorrectionLimits] = w78;
-    session.CNF[kCnfTempredCorrectionAcDes] = w79;
+    session.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrection, w77);
+    session.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrectionLimits, w78);
+    session.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrectionAcDes, w79);
   }
   std::array<std::int16_t, 3> Words() const {
-    return {session.CNF[kCnfTempredCorrection], session.CNF[kCnfTempredCorrectionLimits],
-            session.CNF[kCnfTempredCorrectionAcDes]};
+    return {session.WorkingCnf()[kCnfTempredCorrection], session.WorkingCnf()[kCnfTempredCorrectionLimits],
+            session.WorkingCnf()[kCnfTempredCorrectionAcDes]};
   }
   static std::string Text(const TspSkinGEdit* readOut) { return readOut->text().toStdString(); }
 
@@ -64,7 +64,7 @@ TEST_F(ColdPageTest, TheLoadShowsSignedBytesAndAMoveStoresItsByte) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shown);
     row.slider->setValue(row.position);
-    EXPECT_EQ(static_cast<std::uint16_t>(session.CNF[row.word]), row.expected);
+    EXPECT_EQ(static_cast<std::uint16_t>(session.WorkingCnf()[row.word]), row.expected);
     EXPECT_EQ(Text(row.readOut), row.shown);
   }
   EXPECT_EQ(marks, 4);
@@ -73,9 +73,9 @@ TEST_F(ColdPageTest, TheLoadShowsSignedBytesAndAMoveStoresItsByte) {
 TEST_F(ColdPageTest, OneMoveWritesOnlyItsOwnByte) {
   Open(*cold);
   // Another window changes two words behind the page's back, and the other byte of the moved one.
-  session.CNF[kCnfTempredCorrection] = Word(70, 7);
-  session.CNF[kCnfTempredCorrectionLimits] = Word(1, 2);
-  session.CNF[kCnfTempredCorrectionAcDes] = Word(3, 4);
+  session.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrection, Word(70, 7));
+  session.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrectionLimits, Word(1, 2));
+  session.WriteWord(ConfigBlock::Cnf, kCnfTempredCorrectionAcDes, Word(3, 4));
   cold->SS_CNF_TEMPRED_CORRECTION_HI->setValue(-30);
   EXPECT_EQ(Words(), (std::array{Word(-30, 7), Word(1, 2), Word(3, 4)}));
   EXPECT_EQ(marks, 1);
@@ -106,8 +106,7 @@ TEST_F(ColdPageTest, TheDecelerationSliderIsGatedByFirmwareAndPlatform) {
                       {0x35, 0x435, true},  {0x16, 0x436, true},  {0x35, 0, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.platform << " " << row.firmware);
-    session.PlatformNumber = row.platform;
-    session.FirmwareVersion = row.firmware;
+    session.IdentifyEcu(row.platform, row.firmware);
     Open(*cold);
     EXPECT_EQ(cold->SS_CNF_TEMPRED_CORRECTION_AC_DES_LO->isEnabled(), row.enabled);
     EXPECT_EQ(cold->GE_CNF_TEMPRED_CORRECTION_AC_DES_LO->isEnabled(), row.enabled);
@@ -122,12 +121,12 @@ TEST_F(ColdPageTest, CancelGivesBackOnlyTheWordsThePageChanged) {
   EXPECT_EQ(marks, 0) << "no change, nothing written";
 
   Open(*cold);
-  session.CNF[5] = 1234;  // another window's edit, outside the page's words
+  session.WriteWord(ConfigBlock::Cnf, 5, 1234);  // another window's edit, outside the page's words
   cold->SS_CNF_TEMPRED_CORRECTION_LO->setValue(50);
   marks = 0;
   cold->SBCancelar->click();
   EXPECT_EQ(Words(), (std::array{Word(40, 25), Word(60, -10), Word(80, -35)}));
-  EXPECT_EQ(session.CNF[5], 1234);
+  EXPECT_EQ(session.WorkingCnf()[5], 1234);
   EXPECT_EQ(marks, 1);
 }
 

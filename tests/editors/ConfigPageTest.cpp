@@ -17,6 +17,7 @@
 #include "link/LiveWords.h"
 #include "session/ConfigItems.h"
 #include "session/ConfigSend.h"
+#include "support/FilledMapPage.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -24,12 +25,13 @@ namespace {
 class ConfigPageTest : public PageFixture {
  protected:
   ConfigPageTest() {
-    session.CNF[kCnfGasInjectorType] = 0;
-    for (int i = kCnfInjectorPoweredDelay; i <= kCnfInjectorVoltageComplement; ++i) session.CNF[i] = 11 * i;
-    session.CNF2[kCnf2DiametroPicos] = 2000;
+    session.WriteWord(ConfigBlock::Cnf, kCnfGasInjectorType, 0);
+    for (int i = kCnfInjectorPoweredDelay; i <= kCnfInjectorVoltageComplement; ++i)
+      session.WriteWord(ConfigBlock::Cnf, i, 11 * i);
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2DiametroPicos, 2000);
   }
 
-  CnfBlock cnfBefore() const { return session.CNF; }
+  CnfBlock cnfBefore() const { return session.WorkingCnf(); }
 
   // The window system makes `window` the active one, as a click on it does.
   static testing::AssertionResult Activate(QWidget* window) {
@@ -46,12 +48,12 @@ TEST_F(ConfigPageTest, ChoosingAPresetWritesItsWordsAtOnceInOneEdit) {
 
   const std::vector<int> rail{200, 200, 4000, 30000, 44, 56};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(session.CNF[kCnfInjectorPoweredDelay + i], rail[i]) << "CNF " << 5 + i;
+    EXPECT_EQ(session.WorkingCnf()[kCnfInjectorPoweredDelay + i], rail[i]) << "CNF " << 5 + i;
   }
-  EXPECT_EQ(session.CNF[kCnfGasInjectorType], kRail);
+  EXPECT_EQ(session.WorkingCnf()[kCnfGasInjectorType], kRail);
   EXPECT_FALSE(basic->SBConfiguracionInyector->isVisibleTo(basic.get()));
   EXPECT_EQ(marks, 1);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 }
 
 TEST_F(ConfigPageTest, ASendIsDueExactlyEightTicksAfterAChange) {
@@ -79,32 +81,32 @@ TEST_F(ConfigPageTest, CloseReasonsKeepOrGiveBackExactlyThePagesWords) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.how);
-    session.CNF[kCnfGasInjectorType] = 0;
-    session.CNF2[kCnf2DiametroPicos] = 2000;
+    session.WriteWord(ConfigBlock::Cnf, kCnfGasInjectorType, 0);
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2DiametroPicos, 2000);
     // What the load shows in place of a word its list cannot show is the page's: Cancel gives that back
     // too.
-    const CnfBlock atActivation = session.CNF;
+    const CnfBlock atActivation = session.WorkingCnf();
     Open(*basic);
     basic->SGTipoInyectorGas->setFocus();
     Choose(basic->SGTipoInyectorGas, kRail);
     Choose(basic->SG_CNF2_DIAMETRO_PICOS, 0);
-    session.CNF[kCnfCorrection] = 77;  // the dashboard's "+" meanwhile
-    const CnfBlock edited = session.CNF;
+    session.WriteWord(ConfigBlock::Cnf, kCnfCorrection, 77);  // the dashboard's "+" meanwhile
+    const CnfBlock edited = session.WorkingCnf();
     marks = 0;
 
     row.close(*basic);
 
     EXPECT_FALSE(basic->isVisible());
-    EXPECT_EQ(session.CNF[kCnfCorrection], 77);
+    EXPECT_EQ(session.WorkingCnf()[kCnfCorrection], 77);
     if (row.restores) {
       CnfBlock expected = atActivation;
       expected[kCnfCorrection] = 77;
-      EXPECT_EQ(session.CNF, expected);
-      EXPECT_EQ(session.CNF2[kCnf2DiametroPicos], 2000);
+      EXPECT_EQ(session.WorkingCnf(), expected);
+      EXPECT_EQ(session.WorkingCnf2()[kCnf2DiametroPicos], 2000);
       EXPECT_EQ(marks, 1);
     } else {
-      EXPECT_EQ(session.CNF, edited);
-      EXPECT_EQ(session.CNF2[kCnf2DiametroPicos], 1500);
+      EXPECT_EQ(session.WorkingCnf(), edited);
+      EXPECT_EQ(session.WorkingCnf2()[kCnf2DiametroPicos], 1500);
       EXPECT_EQ(marks, 0);
     }
   }
@@ -112,12 +114,12 @@ TEST_F(ConfigPageTest, CloseReasonsKeepOrGiveBackExactlyThePagesWords) {
 
 TEST_F(ConfigPageTest, ACancelWithoutChangeWritesAndMarksNothing) {
   session.MarkSaved();
-  const CnfBlock before = session.CNF;
+  const CnfBlock before = session.WorkingCnf();
   Open(*basic);  // its lists show words they cannot show as they are: the page's, not the user's
   basic->SBCancelar->click();
-  EXPECT_EQ(session.CNF, before);
+  EXPECT_EQ(session.WorkingCnf(), before);
   EXPECT_EQ(marks, 0);
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
 }
 
 // Cancel gives back every word the page changed since it opened, and what the windows it opened on
@@ -163,17 +165,17 @@ TEST_F(ConfigPageTest, CancelGivesBackEverythingSinceThePageOpenedWhateverWindow
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.detour);
-    session.CNF[kCnfLambda1Type] = 1;
-    const CnfBlock atOpening = session.CNF;
+    session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 1);
+    const CnfBlock atOpening = session.WorkingCnf();
     Open(*basic);
     Choose(basic->SGTipoSonda1, 4);
     row.take();
     ASSERT_TRUE(basic->isVisible());
-    EXPECT_EQ(session.CNF[kCnfLambda1Type], 4);
+    EXPECT_EQ(session.WorkingCnf()[kCnfLambda1Type], 4);
 
     basic->SBCancelar->click();
 
-    EXPECT_EQ(session.CNF, atOpening);
+    EXPECT_EQ(session.WorkingCnf(), atOpening);
   }
 }
 
@@ -203,11 +205,11 @@ TEST_F(ConfigPageTest, KeysFollowEachPagesPolicy) {
   EXPECT_FALSE(injector->isVisible());
 
   // The V-engine page: Esc cancels its edit, Enter keeps it; nothing is passed on.
-  session.CNF[kCnfEngineType] = 1;
+  session.WriteWord(ConfigBlock::Cnf, kCnfEngineType, 1);
   for (const bool enter : {false, true}) {
     SCOPED_TRACE(enter ? "Enter" : "Esc");
     Open(*vEngine);
-    const CnfBlock atOpening = session.CNF;
+    const CnfBlock atOpening = session.WorkingCnf();
     vEngine->InjectorBoxes[2]->click();
     vEngine->RaiseCorrection();
     Press(vEngine.get(), Qt::Key_F4);
@@ -215,7 +217,8 @@ TEST_F(ConfigPageTest, KeysFollowEachPagesPolicy) {
     Press(vEngine.get(), enter ? Qt::Key_Return : Qt::Key_Escape);
     EXPECT_FALSE(vEngine->isVisible());
     EXPECT_EQ(vEngine->result(), enter ? 1 : 2);
-    EXPECT_EQ(session.CNF[kCnfVEngineInjector1 + 2], enter ? 101 : atOpening[kCnfVEngineInjector1 + 2]);
+    EXPECT_EQ(session.WorkingCnf()[kCnfVEngineInjector1 + 2],
+              enter ? 101 : atOpening[kCnfVEngineInjector1 + 2]);
     EXPECT_TRUE(main.passedKeys.empty());
   }
 }
@@ -271,9 +274,10 @@ TEST_F(ConfigPageTest, EnterOnAnotherFocusedButtonPressesIt) {
   TFLevelSensorConf level;
   TFMapeo mapEditor;
   main.link.vid[kVidFirmwareVersion] = 0x400;
-  session.CNF[kCnfLevelThresholds01] = 0x140A;  // a custom sensor: its settings button is enabled
-  session.CNF[kCnfLevelThresholds23] = 0x281E;
-  session.MapPages[0].fill(10);
+  session.WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds01,
+                    0x140A);  // a custom sensor: its settings button is enabled
+  session.WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds23, 0x281E);
+  session.WriteMapPage(0, FilledMapPage(10));
   struct Row {
     const char* button;
     ConfigPage* window;
@@ -285,7 +289,7 @@ TEST_F(ConfigPageTest, EnterOnAnotherFocusedButtonPressesIt) {
        [&] { return injector->isVisible(); }},
       {"Level Sensor Configuration", &advanced, advanced.SBLevelSensorConf,
        [&] { return level.isVisible(); }},
-      {"+ 5 %", &mapEditor, mapEditor.SBMapeoMas5, [&] { return session.MapPages[0][0] == 15; }},
+      {"+ 5 %", &mapEditor, mapEditor.SBMapeoMas5, [&] { return session.WorkingMapPage(0)[0] == 15; }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.button);
@@ -327,26 +331,26 @@ TEST_F(ConfigPageTest, TheLoadWritesOnlyItsSilentRepairs) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.word) + " = " + std::to_string(row.value));
-    session.CNF[row.word] = row.value;
-    session.CNF[kCnfOptions] = 0x0201;
-    session.CNF2[kCnf2ObdOptions] = 0x0080;
+    session.WriteWord(ConfigBlock::Cnf, row.word, row.value);
+    session.WriteWord(ConfigBlock::Cnf, kCnfOptions, 0x0201);
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, 0x0080);
     marks = 0;
     Open(*basic);
-    EXPECT_EQ(session.CNF[row.word], row.repaired);
+    EXPECT_EQ(session.WorkingCnf()[row.word], row.repaired);
     EXPECT_EQ(((*basic).*row.list)->currentText().toStdString(), row.shown);
     EXPECT_TRUE(basic->CBUsarMAP->isChecked());
     EXPECT_TRUE(basic->CB_ConmutarEnLazoCerrado->isChecked());
-    EXPECT_EQ(session.CNF[kCnfOptions], 0x0201);
+    EXPECT_EQ(session.WorkingCnf()[kCnfOptions], 0x0201);
     EXPECT_EQ(marks, 0);
     basic->SBAceptar->click();
   }
 }
 
 TEST_F(ConfigPageTest, UntickingABitBoxClearsOnlyItsBit) {
-  session.CNF[kCnfOptions] = 0x0201;
+  session.WriteWord(ConfigBlock::Cnf, kCnfOptions, 0x0201);
   Open(*basic);
   basic->CBUsarMAP->click();
-  EXPECT_EQ(session.CNF[kCnfOptions], 0x0001);
+  EXPECT_EQ(session.WorkingCnf()[kCnfOptions], 0x0001);
   EXPECT_EQ(marks, 1);
 }
 
@@ -361,8 +365,8 @@ TEST_F(ConfigPageTest, OneRereadPerLinkUpSharedBetweenOpenPages) {
   EXPECT_EQ(reads, 0);
 
   duringRead = [&] {
-    session.CNF[kCnfLambda1Type] = 5;
-    session.CNF[kCnfInjectorMinimumOn] = 1100;
+    session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 5);
+    session.WriteWord(ConfigBlock::Cnf, kCnfInjectorMinimumOn, 1100);
     injector->Timer1Timer();  // the read's waits let the other page tick
   };
   main.linkState = 2;  // the link is up; the main timer is still connecting
@@ -392,11 +396,13 @@ TEST_F(ConfigPageTest, OneRereadPerLinkUpSharedBetweenOpenPages) {
 // The page's re-read waits until its change has been sent, then shows what the ECU holds; the words
 // the page changed before it stay the page's, and Cancel gives them back as the page opened with them.
 TEST_F(ConfigPageTest, ARereadWaitsForTheSendAndCancelStillGivesBackThePagesWords) {
-  session.CNF[kCnfLambda1Type] = 1;
-  session.CNF[kCnfLambda2Type] = 1;
+  session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 1);
+  session.WriteWord(ConfigBlock::Cnf, kCnfLambda2Type, 1);
   Open(*basic);
   Choose(basic->SGTipoSonda1, 2);
-  duringRead = [&] { session.CNF[kCnfLambda2Type] = 6; };  // a word the page left, as the ECU has it
+  duringRead = [&] {
+    session.WriteWord(ConfigBlock::Cnf, kCnfLambda2Type, 6);
+  };  // a word the page left, as the ECU has it
   basic->Timer1Timer();
   EXPECT_EQ(reads, 0) << "the change is still to be sent";
   session.TakeDueSend(OwedBlock::Configuration);  // the main timer has sent it
@@ -406,31 +412,32 @@ TEST_F(ConfigPageTest, ARereadWaitsForTheSendAndCancelStillGivesBackThePagesWord
   Choose(basic->SGTipoSonda1, 3);
   marks = 0;
   basic->SBCancelar->click();
-  EXPECT_EQ(session.CNF[kCnfLambda1Type], 1);
-  EXPECT_EQ(session.CNF[kCnfLambda2Type], 6);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLambda1Type], 1);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLambda2Type], 6);
   EXPECT_EQ(marks, 1);
 }
 
 // After a language switch an open page refills its lists and shows its words again, without a new
 // snapshot and without writing anything.
 TEST_F(ConfigPageTest, RefillingTheListsReselectsWithoutWriting) {
-  session.CNF[kCnfChangeOverDelay] = 300;
-  session.CNF[kCnfIgnitionSystem] = 2;
+  session.WriteWord(ConfigBlock::Cnf, kCnfChangeOverDelay, 300);
+  session.WriteWord(ConfigBlock::Cnf, kCnfIgnitionSystem, 2);
   Open(*basic);
   Choose(basic->SGTipoSonda2, 3);
-  session.CNF[kCnfChangeOverDelay] = 300;  // as a file could bring it: the refill repairs nothing
-  const CnfBlock before = session.CNF;
+  session.WriteWord(ConfigBlock::Cnf, kCnfChangeOverDelay,
+                    300);  // as a file could bring it: the refill repairs nothing
+  const CnfBlock before = session.WorkingCnf();
   marks = 0;
 
   basic->FillCombos();
 
-  EXPECT_EQ(session.CNF, before);
+  EXPECT_EQ(session.WorkingCnf(), before);
   EXPECT_EQ(marks, 0);
   EXPECT_EQ(basic->SGTipoSistemaEncendido->currentText(), "3 Cylinders");
   EXPECT_EQ(basic->SGTiempoInicial->currentText(), "240");
   EXPECT_EQ(basic->SGTipoSonda2->count(), 9);
   basic->SBCancelar->click();  // still the record of the opening
-  EXPECT_NE(session.CNF[kCnfLambda2Type], 3);
+  EXPECT_NE(session.WorkingCnf()[kCnfLambda2Type], 3);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 class CurveEditorTest : public ::testing::Test {
  protected:
-  CurveEditorTest() { session.CNF[kCnfMapType] = 2; }
+  CurveEditorTest() { session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 2); }
 
   void StoreRecord(const SubstitutionCurves& record) {
     WriteSubstitutionCurves(session, record);
@@ -112,7 +112,7 @@ TEST_F(CurveEditorTest, DraggingASelectedPointMovesTheWholeRangeAndStoresIt) {
     EXPECT_DOUBLE_EQ(editor.RpmCurve()[i].y, expected) << i;
     EXPECT_EQ(stored[std::size_t(kCurvePoints + i)], ByteOfCurveValue(expected)) << i;
   }
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
   EXPECT_TRUE(editor.Rpm.chart->Resaltado());
   EXPECT_NEAR(editor.Rpm.spinEdit->value(), moved, 0.01);  // the engine-speed chart shows the mean
 }
@@ -191,7 +191,7 @@ TEST_F(CurveEditorTest, InterpolationStoresTruncatedValues) {
   for (int i = 0; i < 5; ++i) record[std::size_t(16 + 2 + i)] = values[i];
   StoreRecord(record);
   // Map type 0's engine-speed axis is evenly spaced from point 2 to point 6.
-  session.CNF[kCnfMapType] = 0;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 0);
   Open();
   const auto& x = editor.RpmCurve();
   ASSERT_DOUBLE_EQ(x[3].x - x[2].x, x[6].x - x[5].x);

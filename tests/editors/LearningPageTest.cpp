@@ -14,6 +14,7 @@
 #include "session/ConfigItems.h"
 #include "session/MapAxes.h"
 #include "support/FakeMainWindow.h"
+#include "support/FilledMapPage.h"
 #include "support/SessionLinkStaging.h"
 
 namespace {
@@ -45,7 +46,7 @@ class LearningPageTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LearningPageTest, ARecordThatFailsItsCheckShowsTheDefaultsDisabled) {
-  session.MapPages[1][48] = 0x0C;  // learning bits set, but no valid check byte
+  session.WriteMapByte(1, 48, 0x0C);  // learning bits set, but no valid check byte
   Open();
   EXPECT_FALSE(page.CB_afr_learning_enabled->isChecked());
   EXPECT_EQ(page.SE_afr_learning_iterations_per_cell->value(), 25);
@@ -54,7 +55,7 @@ TEST_F(LearningPageTest, ARecordThatFailsItsCheckShowsTheDefaultsDisabled) {
   EXPECT_EQ(page.SE_afr_learning_percentage_limit->value(), 50);
   EXPECT_EQ(page.SE_obd2_short_term_margin->value(), 5);
   for (QSpinBox* spin : Spins()) EXPECT_FALSE(spin->isEnabled()) << spin->objectName().toStdString();
-  EXPECT_FALSE(session.ConfigUnsaved);  // loading writes nothing
+  EXPECT_FALSE(session.ConfigUnsaved());  // loading writes nothing
 }
 
 TEST_F(LearningPageTest, TheBoxSetsTheLearningBitsAndTheSpinBoxesStoreTheirBytes) {
@@ -64,7 +65,7 @@ TEST_F(LearningPageTest, TheBoxSetsTheLearningBitsAndTheSpinBoxesStoreTheirBytes
   page.CB_afr_learning_enabled->click();
   EXPECT_EQ(ReadAfrLearningSettings(session)[0], 0x10 | 0x0D);
   for (QSpinBox* spin : Spins()) EXPECT_TRUE(spin->isEnabled());
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   page.SE_afr_correction_update_time->setValue(45);
   EXPECT_EQ(ReadAfrLearningSettings(session)[2], 4);
@@ -87,9 +88,9 @@ TEST_F(LearningPageTest, CellsAreColouredByTheirCountAgainstTheIterations) {
   EXPECT_EQ(LearningIterationsForColour(255), 250);
 
   WriteAfrLearningSettings(session, {0x04, 25, 12, 3, 50, 5});
-  session.MapPages[2][0] = 12;            // column 1, row 1
-  session.MapPages[2][16 * 2 + 3] = 25;   // column 4, row 3
-  session.MapPages[2][16 * 15 + 15] = 5;  // column 16, row 16
+  session.WriteMapByte(2, 0, 12);            // column 1, row 1
+  session.WriteMapByte(2, 16 * 2 + 3, 25);   // column 4, row 3
+  session.WriteMapByte(2, 16 * 15 + 15, 5);  // column 16, row 16
   Open();
   page.TC_Main->setCurrentIndex(1);
   EXPECT_TRUE(page.SGMapeo->isVisible());
@@ -107,15 +108,15 @@ TEST_F(LearningPageTest, CellsAreColouredByTheirCountAgainstTheIterations) {
 }
 
 TEST_F(LearningPageTest, RowLabelsFollowTheMapType) {
-  session.MapPages[0][0] = 7;
-  session.CNF[kCnfMapType] = 3;
+  session.WriteMapByte(0, 0, 7);
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 3);
   Open();
   EXPECT_EQ(page.SGMapeo->Cell(0, 1), plat::FloatToStr(LoadAxisOf(3)[0] * 0.001));
   EXPECT_EQ(page.SGMapeo->Cell(0, 16), plat::FloatToStr(LoadAxisOf(3)[15] * 0.001));
   EXPECT_EQ(page.SGMapeo->Cell(5, 0), QString::number(RpmAxisOf(3)[4]));
   EXPECT_EQ(page.SGMapeo->Cell(1, 1), "  7");
 
-  session.CNF[kCnfMapType] = 0;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 0);
   page.SBRestaurar->click();
   EXPECT_EQ(page.SGMapeo->Cell(0, 1), plat::FloatToStr(1.5));
   EXPECT_EQ(page.SGMapeo->Cell(0, 16), plat::FloatToStr(30.0));
@@ -123,32 +124,32 @@ TEST_F(LearningPageTest, RowLabelsFollowTheMapType) {
 
 TEST_F(LearningPageTest, TheFirstResetZeroesMapAndProgressOnlyWhenAnsweredYes) {
   WriteAfrLearningSettings(session, {0x08, 25, 12, 3, 50, 5});
-  session.MapPages[0].fill(9);
-  session.MapPages[2].fill(3);
+  session.WriteMapPage(0, FilledMapPage(9));
+  session.WriteMapPage(2, FilledMapPage(3));
   session.MarkSaved();
   Open();
   main.scriptedAnswers.push_back(MrNo);
   page.SB_RESET_1->click();
-  EXPECT_EQ(session.MapPages[0][100], 9);
-  EXPECT_EQ(session.MapPages[2][100], 3);
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_EQ(session.WorkingMapPage(0)[100], 9);
+  EXPECT_EQ(session.WorkingMapPage(2)[100], 3);
+  EXPECT_FALSE(session.ConfigUnsaved());
   ASSERT_EQ(main.messages.size(), 1u);
   EXPECT_EQ(main.messages[0].title, "Eliminar todo el aprendizaje");
   EXPECT_EQ(main.messages[0].buttons, MbYes | MbNo);
 
   main.scriptedAnswers.push_back(MrYes);
   page.SB_RESET_1->click();
-  EXPECT_EQ(session.MapPages[0], MapPage{});
-  EXPECT_EQ(session.MapPages[2], MapPage{});
+  EXPECT_EQ(session.WorkingMapPage(0), MapPage{});
+  EXPECT_EQ(session.WorkingMapPage(2), MapPage{});
   EXPECT_EQ(ReadAfrLearningSettings(session)[0], 0x09);  // bit 0 takes bit 3
   EXPECT_EQ(page.SGMapeo->Cell(3, 3), "  0");
 
-  session.MapPages[0].fill(9);
-  session.MapPages[2].fill(3);
+  session.WriteMapPage(0, FilledMapPage(9));
+  session.WriteMapPage(2, FilledMapPage(3));
   main.scriptedAnswers.push_back(MrYes);
   page.SB_RESET_2->click();
-  EXPECT_EQ(session.MapPages[0][100], 9);  // the second keeps the map
-  EXPECT_EQ(session.MapPages[2], MapPage{});
+  EXPECT_EQ(session.WorkingMapPage(0)[100], 9);  // the second keeps the map
+  EXPECT_EQ(session.WorkingMapPage(2), MapPage{});
 }
 
 TEST_F(LearningPageTest, ReloadsOnceWhenTheLinkComesOnLine) {

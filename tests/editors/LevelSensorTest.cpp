@@ -20,8 +20,8 @@ class LevelSensorTest : public PageFixture {
   }
 
   void SetThresholds(int pair01, int pair23) {
-    session.CNF[kCnfLevelThresholds01] = static_cast<std::int16_t>(pair01);
-    session.CNF[kCnfLevelThresholds23] = static_cast<std::int16_t>(pair23);
+    session.WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds01, static_cast<std::int16_t>(pair01));
+    session.WriteWord(ConfigBlock::Cnf, kCnfLevelThresholds23, static_cast<std::int16_t>(pair23));
   }
   std::vector<std::string> ReadOuts() const {
     std::vector<std::string> texts;
@@ -41,20 +41,20 @@ TEST_F(LevelSensorTest, ThresholdsShowInTenthsAndAMoveRebuildsItsWord) {
   EXPECT_FALSE(level->GE_LEVEL[0]->isEnabled());
 
   level->SS_LEVEL[1]->setValue(35);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 10 + 35 * 256);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 10 + 35 * 256);
   EXPECT_EQ(level->GE_LEVEL[1]->text(), "3.50");
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 30 + 40 * 256);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds23], 30 + 40 * 256);
   EXPECT_EQ(marks, 1);
 
   level->SS_LEVEL[3]->setValue(5);  // below the threshold before it: kept as it is
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 30 + 5 * 256);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds23], 30 + 5 * 256);
 
   level->SBAceptar->click();
   Open(*level);  // opened again: Cancel gives back only what moved since
   level->SS_LEVEL[0]->setValue(12);
   level->SBCancelar->click();
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 10 + 35 * 256);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds23], 30 + 5 * 256);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 10 + 35 * 256);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds23], 30 + 5 * 256);
 }
 
 TEST_F(LevelSensorTest, UsableOnlyWithBothWordsAndFirmware132OnLine) {
@@ -98,9 +98,9 @@ TEST_F(LevelSensorTest, AReplacedConfigurationIsShownAndSnapshotAtOnce) {
   }
   EXPECT_EQ(ReadOuts(), (std::vector<std::string>{"4.00", "5.00", "7.00", "8.00"}));
   level->SS_LEVEL[0]->setValue(45);
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 45 + 50 * 256);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 45 + 50 * 256);
   level->SBCancelar->click();
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0x3228);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 0x3228);
 }
 
 TEST_F(LevelSensorTest, EnterAndEscCloseAndOtherKeysReachTheMainWindow) {
@@ -113,13 +113,13 @@ TEST_F(LevelSensorTest, EnterAndEscCloseAndOtherKeysReachTheMainWindow) {
   EXPECT_EQ(main.passedKeys[0].second, KeyShift{kCtrlHeld});
   Press(level.get(), Qt::Key_Escape);
   EXPECT_FALSE(level->isVisible());
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0x140A);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 0x140A);
 
   Open(*level);
   level->SS_LEVEL[0]->setValue(20);
   Press(level.get(), Qt::Key_Return);
   EXPECT_FALSE(level->isVisible());
-  EXPECT_EQ(session.CNF[kCnfLevelThresholds01], 0x1414);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLevelThresholds01], 0x1414);
 }
 
 }  // namespace

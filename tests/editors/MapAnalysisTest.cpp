@@ -92,7 +92,7 @@ namespace {
 class MapAnalysisViewTest : public ::testing::Test {
  protected:
   MapAnalysisViewTest() {
-    session.CNF[kCnfMapType] = 3;
+    session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 3);
     view.BuildAnalysisGrid();
   }
 
@@ -176,24 +176,24 @@ TEST_F(MapAnalysisViewTest, ADamagedFileEmptiesTheViewAndAFailedSaveSaysSo) {
 }
 
 TEST_F(MapAnalysisViewTest, SlidersEditTheirWordsAndTheEditorsCancelRestoresThem) {
-  session.CNF2[kCnf2SamplesToAnalize] = 50;
-  session.CNF2[kCnf2CorrectionCellMax] = 25;
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2SamplesToAnalize, 50);
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2CorrectionCellMax, 25);
   editor.show();
   editor.FormActivate();
   view.LoadAnalysisSettings();
   EXPECT_EQ(view.Sliders[0].slider->value(), 50);
-  EXPECT_EQ(session.CNF2[kCnf2SamplesToAnalize], 50) << "the load writes nothing";
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2SamplesToAnalize], 50) << "the load writes nothing";
 
   view.Sliders[0].slider->setValue(120);
   view.Sliders[1].slider->setValue(40);
-  EXPECT_EQ(session.CNF2[kCnf2SamplesToAnalize], 120);
-  EXPECT_EQ(session.CNF2[kCnf2CorrectionCellMax], 40);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2SamplesToAnalize], 120);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2CorrectionCellMax], 40);
+  EXPECT_TRUE(session.ConfigUnsaved());
   EXPECT_EQ(view.Sliders[1].readOut->text(), plat::FloatToStrF(4.0, plat::ffFixed, 4, 1));
 
   editor.Close(CloseReason::Cancel);
-  EXPECT_EQ(session.CNF2[kCnf2SamplesToAnalize], 50);
-  EXPECT_EQ(session.CNF2[kCnf2CorrectionCellMax], 25);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2SamplesToAnalize], 50);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2CorrectionCellMax], 25);
 }
 
 TEST_F(MapAnalysisViewTest, SlidersLandOnTheirIncrement) {
@@ -212,7 +212,7 @@ TEST_F(MapAnalysisViewTest, SlidersLandOnTheirIncrement) {
     QSlider* slider = view.Sliders[std::size_t(c.slider)].slider;
     slider->setValue(c.moveTo);
     EXPECT_EQ(slider->value(), c.landed) << c.slider << " moved to " << c.moveTo;
-    EXPECT_EQ(session.CNF2[std::size_t(c.word)], c.landed) << c.slider << " moved to " << c.moveTo;
+    EXPECT_EQ(session.WorkingCnf2()[std::size_t(c.word)], c.landed) << c.slider << " moved to " << c.moveTo;
   }
 }
 

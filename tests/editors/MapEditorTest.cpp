@@ -38,9 +38,9 @@ class MapEditorTest : public ::testing::Test {
  protected:
   MapEditorTest() {
     main.SetLinkState(2);
-    session.PlatformNumber = 0x16;
+    session.IdentifyEcu(0x16, session.FirmwareVersion());
     session.Unit1.LiveFirmwareVersion = 0x400;
-    session.CNF[kCnfMapType] = 2;
+    session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 2);
     session.MainTimerEnabled = [] { return false; };
     session.MainTimerHandler = [this] { ++marks; };
     vid[kVidFirmwareVersion] = 0x400;
@@ -52,7 +52,12 @@ class MapEditorTest : public ::testing::Test {
     editor->show();
     editor->FormActivate();
   }
-  std::uint8_t& Byte(int column, int row) { return session.MapPages[0][row * 16 + column]; }
+  std::uint8_t Byte(int column, int row) const {
+    return session.WorkingMapPage(0)[static_cast<std::size_t>(row * 16 + column)];
+  }
+  void SetByte(int column, int row, int value) {
+    session.WriteMapByte(0, row * 16 + column, static_cast<std::uint8_t>(value));
+  }
   // The grid cell of map cell (column, row).
   QString Shown(int column, int row) const { return editor->SGMapeo->Cell(column + 1, row + 1); }
   void SelectMapCells(int left, int top, int right, int bottom) {
@@ -75,7 +80,7 @@ class MapEditorTest : public ::testing::Test {
   // The working configuration's map replaced, as a read from the ECU or an opened file tells it.
   void ReplaceMap(const MapPage& page) {
     EcuSession::ConfigOperation operation(session);
-    session.MapPages[0] = page;
+    session.WriteMapPage(0, page);
     session.NoteReplaced({ConfigBlock::MapPage0});
   }
 
@@ -90,7 +95,7 @@ class MapEditorTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MapEditorTest, StepsRaiseTheSelectedCellsAndGradualStepsKeepTheirFractionsUntilTheNextPress) {
-  Byte(5, 5) = 10;
+  SetByte(5, 5, 10);
   Open();
   SelectMapCells(5, 5, 5, 5);
   editor->RBGradual->setChecked(true);
@@ -121,9 +126,9 @@ TEST_F(MapEditorTest, StepsRaiseTheSelectedCellsAndGradualStepsKeepTheirFraction
 }
 
 TEST_F(MapEditorTest, StepsStayWithinTheCellRangeAndOutOfRangeBytesAreStoredClamped) {
-  Byte(2, 2) = 198;
-  Byte(3, 3) = 256 - 18;
-  Byte(9, 9) = 220;
+  SetByte(2, 2, 198);
+  SetByte(3, 3, 256 - 18);
+  SetByte(9, 9, 220);
   Open();
   EXPECT_EQ(Shown(9, 9), "200");
   EXPECT_EQ(Shown(3, 3), "-18");
@@ -137,7 +142,7 @@ TEST_F(MapEditorTest, StepsStayWithinTheCellRangeAndOutOfRangeBytesAreStoredClam
 }
 
 TEST_F(MapEditorTest, WithTheMapStrategyOffTheCellsAreEmptyYetAStepChangesTheMap) {
-  session.CNF[kCnfMapType] = 0;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 0);
   Open();
   EXPECT_EQ(Shown(4, 4), "");
   EXPECT_EQ(editor->SGMapeo->Cell(0, 1), "1.5");  // injection-time rows in ms
@@ -176,7 +181,7 @@ TEST_F(MapEditorTest, LiveCellFollowsTheMidpointRulesOfBothAxes) {
 }
 
 TEST_F(MapEditorTest, PetrolTimeRowComesFromTheLiveWordTheFirmwareHas) {
-  session.CNF[kCnfMapType] = 1;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 1);
   vid[kVidPetrolTimeCylinder1] = 5000;     // row 4
   vid2[kVid2ReferencePetrolTime] = 12000;  // row 9
   Open();
@@ -199,7 +204,7 @@ TEST_F(MapEditorTest, PetrolTimeRowComesFromTheLiveWordTheFirmwareHas) {
 }
 
 TEST_F(MapEditorTest, LiveCellTakesTheLambdaColourAndLeavesItsClassBehind) {
-  session.CNF[kCnfLambda1Type] = 1;
+  session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 1);
   vid[kVidLambda1] = 300;
   vid[kVidEngineSpeed] = 0;
   vid[kVidManifoldPressure] = 0;
@@ -221,7 +226,7 @@ TEST_F(MapEditorTest, LiveCellTakesTheLambdaColourAndLeavesItsClassBehind) {
   EXPECT_EQ(editor->Limits->SGLimDes->CellFormat(0, 1).background, QColor(25, 200, 25));
 
   // Neither probe: the OBD-II lambda, 500 without data, is class 2.
-  session.CNF[kCnfLambda1Type] = 0;
+  session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 0);
   main.lambdaFromObdTrim = 500;
   editor->Timer1Timer();
   EXPECT_EQ(editor->SGMapeo->CellFormat(1, 1).background, QColor(255, 255, 0));
@@ -246,15 +251,15 @@ TEST(MapEditing, LimitStepsKeepEveryWordWithinItsColumnOrOff) {
 }
 
 TEST_F(MapEditorTest, LimitButtonsStepTheDraggedColumnsAndShowDisabledLimits) {
-  for (int i = 0; i < 12; ++i) session.CNF[kCnfInjectionLimitRpm + i] = 10000;
-  session.CNF[kCnfInjectionLimitRpm + 4] = 5000;
+  for (int i = 0; i < 12; ++i) session.WriteWord(ConfigBlock::Cnf, kCnfInjectionLimitRpm + i, 10000);
+  session.WriteWord(ConfigBlock::Cnf, kCnfInjectionLimitRpm + 4, 5000);
   Open();
   EXPECT_EQ(editor->Limits->SGLimRPM->Cell(3, 1), "10");
 
   marks = 0;
   editor->Limits->spSkinButton4->click();  // no column selected: nothing written, nothing scheduled
   EXPECT_EQ(marks, 0);
-  EXPECT_EQ(session.CNF[kCnfInjectionLimitRpm + 3], 10000);
+  EXPECT_EQ(session.WorkingCnf()[kCnfInjectionLimitRpm + 3], 10000);
 
   plat::TSortGrid* row = editor->Limits->SGLimRPM;
   const auto send = [&](QEvent::Type type, int col, Qt::MouseButtons held) {
@@ -268,7 +273,7 @@ TEST_F(MapEditorTest, LimitButtonsStepTheDraggedColumnsAndShowDisabledLimits) {
   send(QEvent::MouseButtonRelease, 6, Qt::NoButton);
   editor->Limits->spSkinButton3->click();
   std::vector<int> words;
-  for (int i = 0; i < 12; ++i) words.push_back(session.CNF[kCnfInjectionLimitRpm + i]);
+  for (int i = 0; i < 12; ++i) words.push_back(session.WorkingCnf()[kCnfInjectionLimitRpm + i]);
   EXPECT_EQ(words,
             (std::vector<int>{10000, 10000, 10000, 9500, -1, 9500, 9500, 10000, 10000, 10000, 10000, 10000}));
   EXPECT_EQ(row->Cell(4, 1), "DIS");
@@ -277,7 +282,7 @@ TEST_F(MapEditorTest, LimitButtonsStepTheDraggedColumnsAndShowDisabledLimits) {
 
   editor->Limits->spSkinButton2->click();
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(session.CNF[kCnfDecelerationLimit + i], -1);
+    EXPECT_EQ(session.WorkingCnf()[kCnfDecelerationLimit + i], -1);
     EXPECT_EQ(editor->Limits->SGLimDes->Cell(i, 1), "DIS");
   }
 }
@@ -286,24 +291,24 @@ TEST_F(MapEditorTest, TransitionSlidersWriteBothUnitsAndTheirSum) {
   Open();
   editor->Limits->SS_CNF_CORR_DESACELERACION->setValue(-100);
   editor->Limits->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
-  EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], -100);
-  EXPECT_EQ(session.CNF2[kCnf2DecelerationCorrection], -1000);
-  EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], 500);
-  EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], 50);
-  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionSum], 1500);
-  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionHalf], 750);
+  EXPECT_EQ(session.WorkingCnf()[kCnfCorrDesaceleracion], -100);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2DecelerationCorrection], -1000);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2CorreccionTransitorioPositivo], 500);
+  EXPECT_EQ(session.WorkingCnf()[kCnfAccelerationCorrection], 50);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2TransitionCorrectionSum], 1500);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2TransitionCorrectionHalf], 750);
   EXPECT_EQ(editor->Limits->GE_CNF_CORR_DESACELERACION->text(), "-10.00");
   EXPECT_EQ(editor->Limits->GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO->text(), "5.00");
 
   editor->Limits->SB_CNF_CORR_DESACELERACION->click();
   editor->Limits->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
-  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionSum], 500);
-  EXPECT_EQ(session.CNF2[kCnf2TransitionCorrectionHalf], 250);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2TransitionCorrectionSum], 500);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2TransitionCorrectionHalf], 250);
   EXPECT_EQ(editor->Limits->SS_CNF_CORR_DESACELERACION->value(), 0);
 
   // A drag between steps lands on the step below it, counted from the minimum.
   editor->Limits->SS_CNF2_CORRECCION_EN_CUTOFF->setValue(-60);
-  EXPECT_EQ(session.CNF2[kCnf2CorreccionEnCutoff], -75);
+  EXPECT_EQ(session.WorkingCnf2()[kCnf2CorreccionEnCutoff], -75);
   EXPECT_EQ(editor->Limits->SS_CNF2_CORRECCION_EN_CUTOFF->value(), -75);
   EXPECT_EQ(editor->Limits->GE_CNF2_CORRECCION_EN_CUTOFF->text(), "-7.50");
 }
@@ -327,14 +332,15 @@ TEST_F(MapEditorTest, EveryTransitionReadoutShowsItsWholeTextAtItsExtremes) {
   const struct {
     TspSkinGEdit* readOut;
     QSlider* slider;
-    std::int16_t* word;
+    ConfigBlock block;
+    int word;
   } columns[] = {
-      {limits.GE_CNF_CORR_DESACELERACION, limits.SS_CNF_CORR_DESACELERACION,
-       &session.CNF[kCnfCorrDesaceleracion]},
+      {limits.GE_CNF_CORR_DESACELERACION, limits.SS_CNF_CORR_DESACELERACION, ConfigBlock::Cnf,
+       kCnfCorrDesaceleracion},
       {limits.GE_CNF2_CORRECCION_TRANSITORIO_POSITIVO, limits.SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO,
-       &session.CNF2[kCnf2CorreccionTransitorioPositivo]},
-      {limits.GE_CNF2_CORRECCION_EN_CUTOFF, limits.SS_CNF2_CORRECCION_EN_CUTOFF,
-       &session.CNF2[kCnf2CorreccionEnCutoff]},
+       ConfigBlock::Cnf2, kCnf2CorreccionTransitorioPositivo},
+      {limits.GE_CNF2_CORRECCION_EN_CUTOFF, limits.SS_CNF2_CORRECCION_EN_CUTOFF, ConfigBlock::Cnf2,
+       kCnf2CorreccionEnCutoff},
   };
   // The whole text as a box with room to spare shows it.
   const auto expectWhole = [](TspSkinGEdit* readOut) {
@@ -354,7 +360,7 @@ TEST_F(MapEditorTest, EveryTransitionReadoutShowsItsWholeTextAtItsExtremes) {
   }
   // Loaded words beyond the sliders' ends show as they are.
   for (const std::int16_t word : {std::int16_t(-32768), std::int16_t(32767), std::int16_t(-9999)}) {
-    for (const auto& column : columns) *column.word = word;
+    for (const auto& column : columns) session.WriteWord(column.block, column.word, word);
     Open();
     for (const auto& column : columns) expectWhole(column.readOut);
   }
@@ -369,7 +375,7 @@ TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
       {0x131, false, false, false}, {0x132, true, false, false}, {0x266, true, false, false},
       {0x267, true, true, false},   {0x293, true, true, false},  {0x294, true, true, true},
   };
-  session.CNF[kCnfOptions] = kCnfOptionPetrolAddOnAtGasLimit;
+  session.WriteWord(ConfigBlock::Cnf, kCnfOptions, kCnfOptionPetrolAddOnAtGasLimit);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firmware);
     vid[kVidFirmwareVersion] = static_cast<std::int16_t>(c.firmware);
@@ -383,15 +389,15 @@ TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
   // Once disabled, the group's caption comes from the string table.
   EXPECT_EQ(editor->Limits->SGAdditionalCorrection->title(), "Additional Correction Adjustments");
 
-  session.CNF[kCnfAccelerationCorrection] = 20;
-  session.CNF[kCnfCorrDesaceleracion] = -30;
+  session.WriteWord(ConfigBlock::Cnf, kCnfAccelerationCorrection, 20);
+  session.WriteWord(ConfigBlock::Cnf, kCnfCorrDesaceleracion, -30);
   vid[kVidFirmwareVersion] = 0x131;
   marks = 0;
   Open();
   EXPECT_EQ(editor->Limits->SGAdditionalCorrection->title(),
             "Additional Correction Adjustments - Feature not available");
-  EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], 0);
-  EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], 0);
+  EXPECT_EQ(session.WorkingCnf()[kCnfAccelerationCorrection], 0);
+  EXPECT_EQ(session.WorkingCnf()[kCnfCorrDesaceleracion], 0);
   EXPECT_EQ(marks, 1);
 
   // Off line: the cut-off read-out is empty, the add-on box off, the other two editable.
@@ -405,7 +411,7 @@ TEST_F(MapEditorTest, FirmwareGatesTheCorrectionControls) {
 }
 
 TEST_F(MapEditorTest, PlatformWithoutCorrectionWordsKeepsThemAtZero) {
-  session.PlatformNumber = 0x35;
+  session.IdentifyEcu(0x35, session.FirmwareVersion());
   struct Case {
     std::uint16_t firmware;
     bool decelerationShown;
@@ -424,20 +430,20 @@ TEST_F(MapEditorTest, PlatformWithoutCorrectionWordsKeepsThemAtZero) {
     EXPECT_EQ(editor->Limits->SS_CNF_CORR_DESACELERACION->isEnabled(), c.decelerationShown);
     editor->Limits->SS_CNF_CORR_DESACELERACION->setValue(-50);
     editor->Limits->SS_CNF2_CORRECCION_TRANSITORIO_POSITIVO->setValue(50);
-    EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], c.decelerationWord);
-    EXPECT_EQ(session.CNF[kCnfAccelerationCorrection], c.accelerationWord);
-    EXPECT_EQ(session.CNF2[kCnf2CorreccionTransitorioPositivo], 500);
+    EXPECT_EQ(session.WorkingCnf()[kCnfCorrDesaceleracion], c.decelerationWord);
+    EXPECT_EQ(session.WorkingCnf()[kCnfAccelerationCorrection], c.accelerationWord);
+    EXPECT_EQ(session.WorkingCnf2()[kCnf2CorreccionTransitorioPositivo], 500);
     editor->Limits->SB_CNF_CORR_DESACELERACION->click();
     editor->Limits->SB_CNF2_CORRECCION_TRANSITORIO_POSITIVO->click();
   }
 }
 
 TEST_F(MapEditorTest, CancelGivesBackTheMapAndTheWordsAndOkKeepsThem) {
-  Byte(1, 1) = 40;
-  session.CNF[kCnfInjectionLimitRpm] = 10000;
-  const CnfBlock cnf = session.CNF;
-  const Cnf2Block cnf2 = session.CNF2;
-  const MapPage map = session.MapPages[0];
+  SetByte(1, 1, 40);
+  session.WriteWord(ConfigBlock::Cnf, kCnfInjectionLimitRpm, 10000);
+  const CnfBlock cnf = session.WorkingCnf();
+  const Cnf2Block cnf2 = session.WorkingCnf2();
+  const MapPage map = session.WorkingMapPage(0);
 
   Open();
   marks = 0;
@@ -455,9 +461,9 @@ TEST_F(MapEditorTest, CancelGivesBackTheMapAndTheWordsAndOkKeepsThem) {
   marks = 0;
   Key(Qt::Key_Escape);
   EXPECT_FALSE(editor->isVisible());
-  EXPECT_EQ(session.MapPages[0], map);
-  EXPECT_EQ(session.CNF, cnf);
-  EXPECT_EQ(session.CNF2, cnf2);
+  EXPECT_EQ(session.WorkingMapPage(0), map);
+  EXPECT_EQ(session.WorkingCnf(), cnf);
+  EXPECT_EQ(session.WorkingCnf2(), cnf2);
   EXPECT_TRUE(MapMarked());
   EXPECT_EQ(marks, 1);
 
@@ -467,18 +473,18 @@ TEST_F(MapEditorTest, CancelGivesBackTheMapAndTheWordsAndOkKeepsThem) {
   Key(Qt::Key_Return);
   EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(Byte(1, 1), 0);
-  EXPECT_EQ(session.CNF[kCnfCorrDesaceleracion], -100);
+  EXPECT_EQ(session.WorkingCnf()[kCnfCorrDesaceleracion], -100);
 }
 
 TEST_F(MapEditorTest, NewMapTypeOnLineRebuildsClearsTheLambdaClassesAndTakesANewSnapshot) {
-  session.CNF[kCnfLambda1Type] = 1;
+  session.WriteWord(ConfigBlock::Cnf, kCnfLambda1Type, 1);
   vid[kVidLambda1] = 700;
   Open();
   editor->Timer1Timer();
   ASSERT_EQ(editor->LambdaInfo(0, 0), 3);
 
-  Byte(2, 2) = 77;  // the map of the moment the new map type arrives
-  session.CNF[kCnfMapType] = 3;
+  SetByte(2, 2, 77);  // the map of the moment the new map type arrives
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 3);
   vid[kVidLambda1] = 0;
   vid[kVidEngineSpeed] = 20000;
   vid[kVidManifoldPressure] = 20000;
@@ -510,7 +516,7 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
       ReplaceMap(read);
       SessionLinkTestAccess::Stage(session, SessionLinkState::OnLine);  // done, before the editor's next tick
     } else {
-      session.MapPages[0] = read;  // read, while the sequence goes on processing messages
+      session.WriteMapPage(0, read);  // read, while the sequence goes on processing messages
     }
   };
   const struct {
@@ -525,7 +531,7 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
     for (const bool cancel : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (cancel ? ", then Cancel" : ", then + 5 %"));
       main.SetLinkState(2);
-      session.MapPages[0] = before;
+      session.WriteMapPage(0, before);
       Open();
       editor->Timer1Timer();
       SelectMapCells(3, 3, 3, 3);
@@ -534,7 +540,7 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
       if (cancel) {
         editor->SBCancelar->click();
         EXPECT_EQ(Byte(3, 3), 40);
-        EXPECT_EQ(session.MapPages[0], read);
+        EXPECT_EQ(session.WorkingMapPage(0), read);
         EXPECT_FALSE(MapMarked());
       } else {
         editor->SBMapeoMas5->click();
@@ -542,7 +548,7 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
         stepped[3 * 16 + 3] = 45;
         EXPECT_EQ(Byte(3, 3), 45);
         EXPECT_EQ(Byte(9, 9), 77);
-        EXPECT_EQ(session.MapPages[0], stepped);
+        EXPECT_EQ(session.WorkingMapPage(0), stepped);
         editor->HideByProgram();
       }
     }
@@ -558,7 +564,7 @@ TEST_F(MapEditorTest, AStaleSnapshotIsNeverWrittenOverTheMapTheSessionHoldsNow) 
   EXPECT_EQ(Byte(3, 3), 45);
   session.TakeDueSend(OwedBlock::MapPage0);
   editor->SBCancelar->click();
-  EXPECT_EQ(session.MapPages[0], read);
+  EXPECT_EQ(session.WorkingMapPage(0), read);
   EXPECT_TRUE(MapMarked());
 }
 
@@ -597,9 +603,9 @@ TEST_F(MapEditorTest, SelectedCellsReadWellAndTheFocusedCornerStaysSelectedWitho
 TEST_F(MapEditorTest, EveryLimitTheRowsCanShowFitsItsCell) {
   const int shownWords[] = {55, 32767, 18888, 10001, -1, 5000, 1, 999, 12345, 20202, 29999, 22222};
   for (int i = 0; i < 12; ++i)
-    session.CNF[kCnfInjectionLimitRpm + i] = static_cast<std::int16_t>(shownWords[i]);
+    session.WriteWord(ConfigBlock::Cnf, kCnfInjectionLimitRpm + i, static_cast<std::int16_t>(shownWords[i]));
   for (int i = 0; i < 4; ++i)
-    session.CNF[kCnfDecelerationLimit + i] = static_cast<std::int16_t>(shownWords[i]);
+    session.WriteWord(ConfigBlock::Cnf, kCnfDecelerationLimit + i, static_cast<std::int16_t>(shownWords[i]));
   Open();
   ASSERT_EQ(editor->Limits->SGLimRPM->Cell(0, 1), plat::FloatToStr(0.055));
   // The widest of every limit a word can hold; both rows write in one font.
@@ -636,11 +642,11 @@ TEST_F(MapEditorTest, EveryLabelAndPercentageOfTheMapReadsWholeAtLargerFonts) {
       QFont font = original;
       font.setPointSizeF(points);
       QApplication::setFont(font);
-      session.CNF[kCnfMapType] = static_cast<std::int16_t>(mapType);
+      session.WriteWord(ConfigBlock::Cnf, kCnfMapType, static_cast<std::int16_t>(mapType));
       editor = std::make_unique<TFMapeo>();
-      Byte(0, 0) = 236;  // -20 %, the widest percentages
-      Byte(1, 0) = 200;
-      Byte(2, 0) = 100;
+      SetByte(0, 0, 236);  // -20 %, the widest percentages
+      SetByte(1, 0, 200);
+      SetByte(2, 0, 100);
       Open();
       const plat::TSortGrid* grid = editor->SGMapeo;
       const QFontMetrics metrics = grid->fontMetrics();

@@ -39,7 +39,7 @@ class ObdSettingsPageTest : public PageFixture {
         [&] { return comm->GetVidWord(kVidFirmwareVersion) == static_cast<std::int16_t>(firmware); },
         plat::Ms(2000), plat::Ms(35)));
   }
-  int Word37() const { return static_cast<std::uint16_t>(session.CNF2[kCnf2ObdOptions]); }
+  int Word37() const { return static_cast<std::uint16_t>(session.WorkingCnf2()[kCnf2ObdOptions]); }
   std::vector<QCheckBox*> Boxes() const {
     return {obd->SBClearDtcsAutomatically,
             obd->SBUseShortTermFuelCorrection,
@@ -59,7 +59,7 @@ class ObdSettingsPageTest : public PageFixture {
 
 TEST_F(ObdSettingsPageTest, FirmwareAndPlatformDecideTheGroups) {
   // Bits 0, 3, 6 | 1, 2 | 9, 10, 11 all set, except the delay that would disable the ignition box.
-  session.CNF2[kCnf2ObdOptions] = 0x0200 | 0x0400 | 0x004F;
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, 0x0200 | 0x0400 | 0x004F);
   struct Row {
     std::uint16_t firmware;
     std::int32_t platform;
@@ -74,7 +74,7 @@ TEST_F(ObdSettingsPageTest, FirmwareAndPlatformDecideTheGroups) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.firmware << " on " << row.platform);
     SetLiveFirmware(row.firmware);
-    session.PlatformNumber = row.platform;
+    session.IdentifyEcu(row.platform, session.FirmwareVersion());
     Open(*obd);
     const bool groupOf[] = {row.a, row.a, row.a, row.b, row.b, row.c, row.c, row.c};
     const std::vector<QCheckBox*> boxes = Boxes();
@@ -93,7 +93,8 @@ TEST_F(ObdSettingsPageTest, FirmwareAndPlatformDecideTheGroups) {
 }
 
 TEST_F(ObdSettingsPageTest, ThePinPairsAreNeverBothOffAndTheDelayLocksTheIgnitionBox) {
-  session.CNF2[kCnf2ObdOptions] = static_cast<std::int16_t>(0x8002 | 0x0200);  // ISO off, clear at ignition
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions,
+                    static_cast<std::int16_t>(0x8002 | 0x0200));  // ISO off, clear at ignition
   Open(*obd);
   obd->SBDisableCAN->click();
   EXPECT_EQ(Word37(), 0x8004 | 0x0200);
@@ -117,13 +118,13 @@ TEST_F(ObdSettingsPageTest, ThePinPairsAreNeverBothOffAndTheDelayLocksTheIgnitio
 
   // A word with the delay set opens with the ignition box locked.
   obd->SBAceptar->click();
-  session.CNF2[kCnf2ObdOptions] = 0x0800;
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, 0x0800);
   Open(*obd);
   EXPECT_FALSE(obd->SBClearDTCsOnIgnition->isEnabled());
 }
 
 TEST_F(ObdSettingsPageTest, CancelGivesBackWord37OnlyWhenThePageChangedIt) {
-  session.CNF2[kCnf2ObdOptions] = 0x0001;
+  session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, 0x0001);
   Open(*obd);
   obd->SBCancelar->click();
   EXPECT_EQ(marks, 0);
@@ -140,7 +141,7 @@ TEST_F(ObdSettingsPageTest, CancelGivesBackWord37OnlyWhenThePageChangedIt) {
   obd->SBUseShortTermFuelCorrection->click();
   {
     EcuSession::ConfigOperation read(session);
-    session.CNF2[kCnf2ObdOptions] = 0x0040;
+    session.WriteWord(ConfigBlock::Cnf2, kCnf2ObdOptions, 0x0040);
     session.NoteReplaced({ConfigBlock::Cnf, ConfigBlock::Cnf2});
   }
   EXPECT_TRUE(obd->SBUseLongTermFuelCorrection->isChecked());

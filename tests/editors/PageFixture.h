@@ -21,8 +21,7 @@ class PageFixture : public ::testing::Test {
  protected:
   PageFixture() {
     main.SetLinkState(2);
-    session.FirmwareVersion = 0x400;
-    session.PlatformNumber = kObdPlatform;
+    session.IdentifyEcu(kObdPlatform, 0x400);
     // With the main timer stopped, every MarkConfigChanged on line runs its handler once.
     session.MainTimerEnabled = [this] { return mainTimerRunning; };
     session.MainTimerHandler = [this] { ++marks; };

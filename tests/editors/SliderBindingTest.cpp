@@ -39,34 +39,34 @@ class SliderBindingTest : public PageFixture {
 };
 
 TEST_F(SliderBindingTest, LoadShowsThePartAndAMoveWritesOnlyItsPart) {
-  session.CNF[77] = static_cast<std::int16_t>(0xE2'05);  // -30 in the high byte
-  session.CNF[12] = 2 * 60;                              // not on a step: shown as it is
+  session.WriteWord(ConfigBlock::Cnf, 77, static_cast<std::int16_t>(0xE2'05));  // -30 in the high byte
+  session.WriteWord(ConfigBlock::Cnf, 12, 2 * 60);  // not on a step: shown as it is
   Open(probe);
   EXPECT_EQ(probe.signedByte->value(), -30);
   EXPECT_EQ(probe.shownSigned, -30);
   EXPECT_EQ(probe.stepped->value(), 60);
   EXPECT_EQ(marks, 0);
-  EXPECT_EQ(session.CNF[77], static_cast<std::int16_t>(0xE2'05));
+  EXPECT_EQ(session.WorkingCnf()[77], static_cast<std::int16_t>(0xE2'05));
 
   probe.signedByte->setValue(25);
-  EXPECT_EQ(session.CNF[77], 0x19'05);
+  EXPECT_EQ(session.WorkingCnf()[77], 0x19'05);
   EXPECT_EQ(probe.shownSigned, 25);
   EXPECT_EQ(marks, 1);
 
   probe.signedByte->setValue(-5);
-  EXPECT_EQ(static_cast<std::uint16_t>(session.CNF[77]), 0xFB'05);
+  EXPECT_EQ(static_cast<std::uint16_t>(session.WorkingCnf()[77]), 0xFB'05);
 }
 
 TEST_F(SliderBindingTest, AUserMoveLandsOnAStepAndCancelGivesTheWordBack) {
-  session.CNF[12] = 2 * 60;
+  session.WriteWord(ConfigBlock::Cnf, 12, 2 * 60);
   Open(probe);
   probe.stepped->setValue(90);  // between steps: lands on 75
   EXPECT_EQ(probe.stepped->value(), 75);
-  EXPECT_EQ(session.CNF[12], 150);
+  EXPECT_EQ(session.WorkingCnf()[12], 150);
   EXPECT_EQ(marks, 1) << "the snap is one move";
 
   probe.SBCancelar->click();
-  EXPECT_EQ(session.CNF[12], 120);
+  EXPECT_EQ(session.WorkingCnf()[12], 120);
   EXPECT_EQ(marks, 2);
 }
 

@@ -28,16 +28,16 @@ TEST_F(SubPagesTest, TheInjectorSubPageShowsItsWords) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.percent) + "/" + std::to_string(row.complement));
-    session.CNF[kCnfGasInjectorType] = 0;
-    session.CNF[kCnfInjectorVoltagePercent] = row.percent;
-    session.CNF[kCnfInjectorVoltageComplement] = row.complement;
-    session.CNF[kCnfInjectorMaximumOn] = static_cast<std::int16_t>(45000);
-    session.CNF[kCnfInjectorFullPower] = 7001;
+    session.WriteWord(ConfigBlock::Cnf, kCnfGasInjectorType, 0);
+    session.WriteWord(ConfigBlock::Cnf, kCnfInjectorVoltagePercent, row.percent);
+    session.WriteWord(ConfigBlock::Cnf, kCnfInjectorVoltageComplement, row.complement);
+    session.WriteWord(ConfigBlock::Cnf, kCnfInjectorMaximumOn, static_cast<std::int16_t>(45000));
+    session.WriteWord(ConfigBlock::Cnf, kCnfInjectorFullPower, 7001);
     marks = 0;
     Open(*injector);
     EXPECT_EQ(injector->SGPorcentajePWM->currentText().toStdString(), row.shown);
-    EXPECT_EQ(session.CNF[kCnfInjectorVoltagePercent], row.percentAfter);
-    EXPECT_EQ(session.CNF[kCnfInjectorVoltageComplement], row.complementAfter);
+    EXPECT_EQ(session.WorkingCnf()[kCnfInjectorVoltagePercent], row.percentAfter);
+    EXPECT_EQ(session.WorkingCnf()[kCnfInjectorVoltageComplement], row.complementAfter);
     EXPECT_EQ(injector->SGTiempoMaximo->currentText(), "45");
     EXPECT_EQ(injector->SGTiempoAPleno->currentIndex(), -1);
     EXPECT_EQ(marks, 0);
@@ -49,21 +49,21 @@ TEST_F(SubPagesTest, TheInjectorSubPageShowsItsWords) {
 TEST_F(SubPagesTest, ChoosingAPercentageWritesThePairAndEnablesOk) {
   Open(*injector);
   Choose(injector->SGPorcentajePWM, injector->SGPorcentajePWM->findText("48"));
-  EXPECT_EQ(session.CNF[kCnfInjectorVoltagePercent], 48);
-  EXPECT_EQ(session.CNF[kCnfInjectorVoltageComplement], 52);
+  EXPECT_EQ(session.WorkingCnf()[kCnfInjectorVoltagePercent], 48);
+  EXPECT_EQ(session.WorkingCnf()[kCnfInjectorVoltageComplement], 52);
   EXPECT_EQ(marks, 1);
   EXPECT_TRUE(injector->SBAceptar->isEnabled());
   Choose(injector->SGTiempoMaximo, 5);
-  EXPECT_EQ(static_cast<std::uint16_t>(session.CNF[kCnfInjectorMaximumOn]), 45000);
+  EXPECT_EQ(static_cast<std::uint16_t>(session.WorkingCnf()[kCnfInjectorMaximumOn]), 45000);
 }
 
 TEST_F(SubPagesTest, TheMapSubPageShowsThousandthsInTheUsersDecimalForm) {
-  session.CNF[kCnfMapSensorRange] = 1250;
-  session.CNF[kCnfMapSensorIdle] = 100;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapSensorRange, 1250);
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapSensorIdle, 100);
   Open(*mapSensor);
   EXPECT_EQ(mapSensor->SGRange->currentText(), "1.3");
   EXPECT_EQ(mapSensor->SG0->currentText(), "0.1");
-  EXPECT_EQ(session.CNF[kCnfMapSensorRange], 1250);
+  EXPECT_EQ(session.WorkingCnf()[kCnfMapSensorRange], 1250);
   EXPECT_FALSE(mapSensor->SBAceptar->isEnabled());
 
   const plat::TFormatSettings saved = plat::FormatSettings();
@@ -73,33 +73,33 @@ TEST_F(SubPagesTest, TheMapSubPageShowsThousandthsInTheUsersDecimalForm) {
   EXPECT_EQ(mapSensor->SGRange->currentText(), "1,3");
 
   Choose(mapSensor->SGRange, 0);
-  EXPECT_EQ(session.CNF[kCnfMapSensorRange], 750);
+  EXPECT_EQ(session.WorkingCnf()[kCnfMapSensorRange], 750);
   EXPECT_TRUE(mapSensor->SBAceptar->isEnabled());
 }
 
 TEST_F(SubPagesTest, CancelGivesBackOnlyTheSubPagesWordsAndTheBasicPageShowsThem) {
-  session.CNF[kCnfGasInjectorType] = 0;
-  session.CNF[kCnfInjectorMinimumOn] = 1200;
+  session.WriteWord(ConfigBlock::Cnf, kCnfGasInjectorType, 0);
+  session.WriteWord(ConfigBlock::Cnf, kCnfInjectorMinimumOn, 1200);
   Open(*basic);
-  const CnfBlock atOpening = session.CNF;
+  const CnfBlock atOpening = session.WorkingCnf();
   Choose(basic->SGTipoSonda1, 2);
   basic->SBConfiguracionInyectorClick();
   ASSERT_TRUE(injector->isVisible());
   injector->FormActivate();
   Choose(injector->SGTiempoMinimo, 0);
   Choose(injector->SGPorcentajePWM, 0);
-  ASSERT_EQ(session.CNF[kCnfInjectorMinimumOn], 200);
+  ASSERT_EQ(session.WorkingCnf()[kCnfInjectorMinimumOn], 200);
   marks = 0;
 
   Press(injector.get(), Qt::Key_Escape);
 
   EXPECT_FALSE(injector->isVisible());
-  EXPECT_EQ(session.CNF[kCnfInjectorMinimumOn], 1200);
-  EXPECT_EQ(session.CNF[kCnfLambda1Type], 2);
+  EXPECT_EQ(session.WorkingCnf()[kCnfInjectorMinimumOn], 1200);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLambda1Type], 2);
   EXPECT_EQ(marks, 1);
   // The basic page is active again, with the record it opened with.
   basic->SBCancelar->click();
-  EXPECT_EQ(session.CNF[kCnfLambda1Type], atOpening[kCnfLambda1Type]);
+  EXPECT_EQ(session.WorkingCnf()[kCnfLambda1Type], atOpening[kCnfLambda1Type]);
 }
 
 }  // namespace

@@ -13,14 +13,15 @@ namespace {
 
 class VEnginePageTest : public PageFixture {
  protected:
-  VEnginePageTest() { session.CNF[kCnfEngineType] = 1; }
+  VEnginePageTest() { session.WriteWord(ConfigBlock::Cnf, kCnfEngineType, 1); }
 
   void SetInjectors(const std::array<int, 8>& words) {
-    for (int k = 0; k < 8; ++k) session.CNF[kCnfVEngineInjector1 + k] = static_cast<std::int16_t>(words[k]);
+    for (int k = 0; k < 8; ++k)
+      session.WriteWord(ConfigBlock::Cnf, kCnfVEngineInjector1 + k, static_cast<std::int16_t>(words[k]));
   }
   std::array<int, 8> Injectors() const {
     std::array<int, 8> words{};
-    for (int k = 0; k < 8; ++k) words[k] = session.CNF[kCnfVEngineInjector1 + k];
+    for (int k = 0; k < 8; ++k) words[k] = session.WorkingCnf()[kCnfVEngineInjector1 + k];
     return words;
   }
   std::string Readout() const { return vEngine->GEADICIONAL->text().toStdString(); }
@@ -72,7 +73,7 @@ TEST_F(VEnginePageTest, TheLoadShowsTheWordsAndTheGate) {
   EXPECT_EQ(Readout(), "0.50");
   EXPECT_EQ(marks, 0);
 
-  session.CNF[kCnfEngineType] = 2;
+  session.WriteWord(ConfigBlock::Cnf, kCnfEngineType, 2);
   SetInjectors({});
   Open(*vEngine);
   EXPECT_FALSE(vEngine->PanelCorreccionAdicional->isEnabled());

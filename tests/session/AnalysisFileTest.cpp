@@ -51,7 +51,7 @@ AnalysisBlock Pattern() {
 
 class AnalysisFileTest : public ::testing::Test {
  protected:
-  AnalysisFileTest() { session.CNF[kCnfMapType] = 2; }
+  AnalysisFileTest() { session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 2); }
 
   TempFolder folder;
   FakeMainWindow mainWindow;
@@ -76,7 +76,7 @@ TEST_F(AnalysisFileTest, SavingTheExampleBlockReproducesTheExampleFile) {
 TEST_F(AnalysisFileTest, RandomBlocksRoundTripWithoutTheirFirstTwentyBytes) {
   std::mt19937 random(99);
   for (int mapType : {0, 3, 4, 5, 6}) {
-    session.CNF[kCnfMapType] = static_cast<std::int16_t>(mapType);
+    session.WriteWord(ConfigBlock::Cnf, kCnfMapType, static_cast<std::int16_t>(mapType));
     AnalysisBlock saved;
     for (auto& byte : saved.bytes) byte = static_cast<std::uint8_t>(random());
     const std::string path = folder.File("random.qza");
@@ -142,7 +142,7 @@ TEST_F(AnalysisFileTest, APathWithLineBreaksStillGivesALoadableFile) {
 
 TEST_F(AnalysisFileTest, AFailedSaveSelectsNoAxes) {
   SelectMapAxes(0);
-  session.CNF[kCnfMapType] = 4;
+  session.WriteWord(ConfigBlock::Cnf, kCnfMapType, 4);
   EXPECT_EQ(SaveAnalysisFile(session, folder.File("no/such/folder.qza"), ExampleBlock()), kFileCannotOpen);
   EXPECT_EQ(&CurrentRpmAxis(), &RpmAxisOf(0));
 }

@@ -98,14 +98,14 @@ TEST(ConfigChanges, EachOperationRaisesWhatItChangedOnce) {
        {1, 1, 1, 1, 1}},
       {"a CNF2 edit",
        [](EcuSession& session, const TempFolder&) {
-         session.CNF2[kCnf2MapMin] = 900;
+         session.WriteWord(ConfigBlock::Cnf2, kCnf2MapMin, 900);
          MarkConfigChanged(session);
        },
        0,
        {0, 1, 0, 0, 0}},
       {"a map page edit",
        [](EcuSession& session, const TempFolder&) {
-         session.MapPages[1][17] = 4;
+         session.WriteMapByte(1, 17, 4);
          MarkMapChanged(session, 1);
        },
        0,
@@ -153,7 +153,7 @@ TEST(ConfigChanges, AReadFromTheEcuReplacesAndADebouncedSendRaisesNothing) {
   EXPECT_TRUE(connect.heard[0].replaced);
 
   rig.loop.advance(Ms(1000));
-  rig.session.CNF[kCnfInjectorPoweredDelay] = -300;
+  rig.session.WriteWord(ConfigBlock::Cnf, kCnfInjectorPoweredDelay, -300);
   MarkConfigChanged(rig.session);
   Recorder send(rig.session);
   rig.loop.advance(Ms(3000));

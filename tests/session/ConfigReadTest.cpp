@@ -7,6 +7,7 @@
 
 #include "session/ConfigRead.h"
 #include "session/SessionRig.h"
+#include "support/FilledMapPage.h"
 
 using sessiontest::Ms;
 using sessiontest::SessionRig;
@@ -14,9 +15,13 @@ using sessiontest::SessionRig;
 namespace {
 
 void FillSession(EcuSession& session, std::int16_t word, std::uint8_t byte) {
-  std::fill(std::begin(session.CNF), std::end(session.CNF), word);
-  std::fill(std::begin(session.CNF2), std::end(session.CNF2), word);
-  for (auto& page : session.MapPages) page.fill(byte);
+  CnfBlock cnf;
+  cnf.fill(word);
+  Cnf2Block cnf2;
+  cnf2.fill(word);
+  session.WriteCnf(cnf);
+  session.WriteCnf2(cnf2);
+  for (int page = 0; page < kMapPages; ++page) session.WriteMapPage(page, FilledMapPage(byte));
 }
 
 }  // namespace
@@ -33,7 +38,7 @@ TEST(ConfigRead, AConstantEcuIsTakenAtTheFourthReadOfEachBlockWithExactWaits) {
     rig.device.attachEcu(0);
     ASSERT_TRUE(rig.startLinkOnly());
     FillSession(rig.session, 7, 7);
-    rig.session.PlatformNumber = c.platform;
+    rig.session.IdentifyEcu(c.platform, rig.session.FirmwareVersion());
     rig.device.clearLog();
 
     const Ms start = rig.now();
@@ -41,11 +46,11 @@ TEST(ConfigRead, AConstantEcuIsTakenAtTheFourthReadOfEachBlockWithExactWaits) {
     EXPECT_EQ(rig.now() - start, c.elapsed);
 
     sim::SimEcu ecu;
-    EXPECT_TRUE(std::equal(ecu.cnf.begin(), ecu.cnf.end(), rig.session.CNF.begin()));
-    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.CNF2.begin()));
-    EXPECT_EQ(rig.session.MapPages[0], ecu.maps[0]);
-    EXPECT_EQ(rig.session.MapPages[1], MapPage{}) << "pages 1 and 2 are exchanged with no ECU";
-    EXPECT_EQ(rig.session.MapPages[2], MapPage{});
+    EXPECT_TRUE(std::equal(ecu.cnf.begin(), ecu.cnf.end(), rig.session.WorkingCnf().begin()));
+    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.WorkingCnf2().begin()));
+    EXPECT_EQ(rig.session.WorkingMapPage(0), ecu.maps[0]);
+    EXPECT_EQ(rig.session.WorkingMapPage(1), MapPage{}) << "pages 1 and 2 are exchanged with no ECU";
+    EXPECT_EQ(rig.session.WorkingMapPage(2), MapPage{});
     EXPECT_FALSE(rig.session.OwesConfiguration());
     EXPECT_FALSE(rig.session.OwesMapPage(0));
 
@@ -87,9 +92,11 @@ TEST(ConfigRead, ABlockIsTakenOnlyWhenTwoSuccessiveReadsAgreeFromTheFourthOn) {
     rig.device.clearLog();
 
     EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
-    EXPECT_EQ(rig.session.CNF[5], c.word5);
-    EXPECT_EQ(rig.session.CNF[6], c.taken ? 16 : -1) << "a block that never agreed leaves CNF as it was";
-    EXPECT_EQ(rig.session.CNF[0] != rig.session.EcuCnf()[0], !c.taken) << "the word is owed while not read";
+    EXPECT_EQ(rig.session.WorkingCnf()[5], c.word5);
+    EXPECT_EQ(rig.session.WorkingCnf()[6], c.taken ? 16 : -1)
+        << "a block that never agreed leaves CNF as it was";
+    EXPECT_EQ(rig.session.WorkingCnf()[0] != rig.session.EcuCnf()[0], !c.taken)
+        << "the word is owed while not read";
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), c.reads);
     EXPECT_EQ(rig.device.count(usb::kRequestRefreshConfig), c.refreshes);
   }
@@ -114,7 +121,7 @@ TEST(ConfigRead, AReadThatLosesTheEcuLeavesTheWorkingConfigurationAsItWas) {
     rig.device.attachEcu(0);
     ASSERT_TRUE(rig.startLinkOnly());
     FillSession(rig.session, 1234, 0x55);
-    rig.session.PlatformNumber = 0x16;
+    rig.session.IdentifyEcu(0x16, rig.session.FirmwareVersion());
     auto fault = rig.loop.createTimer();
     fault->setInterval(c.at);
     fault->setOnTimer([&] {
@@ -126,10 +133,10 @@ TEST(ConfigRead, AReadThatLosesTheEcuLeavesTheWorkingConfigurationAsItWas) {
     EXPECT_FALSE(ReadConfigurationFromEcu(rig.session, *rig.comm));
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 4);
     EXPECT_EQ(rig.device.count(usb::kRequestReadCnf2) > 0, c.faulted == usb::kRequestReadCnf2);
-    EXPECT_EQ(rig.session.CNF[0], 1234);
-    EXPECT_EQ(rig.session.CNF[79], 1234);
-    EXPECT_EQ(rig.session.CNF2[0], 1234);
-    EXPECT_EQ(rig.session.MapPages[0][0], 0x55);
+    EXPECT_EQ(rig.session.WorkingCnf()[0], 1234);
+    EXPECT_EQ(rig.session.WorkingCnf()[79], 1234);
+    EXPECT_EQ(rig.session.WorkingCnf2()[0], 1234);
+    EXPECT_EQ(rig.session.WorkingMapPage(0)[0], 0x55);
     EXPECT_TRUE(rig.session.OwesConfiguration()) << "the ECU's copy goes back as well";
   }
 }
@@ -141,11 +148,11 @@ TEST(ConfigRead, InAReReadAPendingSendOfThePageFailsThePageReadInsteadOfTakingAn
   ASSERT_TRUE(rig.startLinkOnly());
   FillSession(rig.session, 0, 0x55);
   rig.session.SendDueIn(OwedBlock::MapPage0, 3);
-  rig.session.RereadInProgress = true;
+  rig.session.ClaimReread();
   rig.device.clearLog();
 
   EXPECT_FALSE(ReadMapPageStable(rig.session, *rig.comm, 0));
-  EXPECT_EQ(rig.session.MapPages[0][17], 0x55);
+  EXPECT_EQ(rig.session.WorkingMapPage(0)[17], 0x55);
   EXPECT_EQ(rig.device.count(usb::kRequestReadMap), 0);
   EXPECT_EQ(rig.session.Debt(OwedBlock::MapPage0).dueInTicks, 3);
 }

@@ -26,11 +26,11 @@ TEST(ConfigReread, WaitsWhileAChangeIsToBeSentOrAConnectRunsAndGivesWayToAnother
       {"configuration send due", [](EcuSession& s) { s.SendDueIn(OwedBlock::Configuration, 3); },
        RereadResult::PutOff},
       {"map send due", [](EcuSession& s) { s.SendDueIn(OwedBlock::MapPage0, 1); }, RereadResult::PutOff},
-      {"send running", [](EcuSession& s) { s.SendInProgress = true; }, RereadResult::PutOff},
+      {"send running", [](EcuSession& s) { s.ClaimSend(); }, RereadResult::PutOff},
       {"connect sequence running",
        [](EcuSession& s) { SessionLinkTestAccess::Stage(s, SessionLinkState::Connecting); },
        RereadResult::PutOff},
-      {"another re-read running", [](EcuSession& s) { s.RereadInProgress = true; }, RereadResult::Busy},
+      {"another re-read running", [](EcuSession& s) { s.ClaimReread(); }, RereadResult::Busy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -55,7 +55,7 @@ TEST(ConfigReread, WaitsWhileAChangeIsToBeSentOrAConnectRunsAndGivesWayToAnother
   EXPECT_EQ(RereadConfiguration(session, read), RereadResult::Read);
   EXPECT_EQ(nested, RereadResult::Busy) << "a re-read started inside another";
   EXPECT_EQ(reads, 1);
-  EXPECT_FALSE(session.RereadInProgress);
+  EXPECT_FALSE(session.RereadInProgress());
   EXPECT_EQ(RereadConfiguration(session, [] { return false; }), RereadResult::Failed);
 }
 
@@ -68,14 +68,14 @@ TEST(ConfigReread, AChangeMadeWhileItRunsIsKeptAndSentAndReadBackAfterwards) {
   auto edit = rig.loop.createTimer();
   edit->setInterval(Ms(350));
   edit->setOnTimer([&] {
-    rig.session.CNF[5] = 321;
+    rig.session.WriteWord(ConfigBlock::Cnf, 5, 321);
     MarkConfigChanged(rig.session);
     edit->setEnabled(false);
   });
   edit->setEnabled(true);
 
   EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::PutOff);
-  EXPECT_EQ(rig.session.CNF[5], 321);
+  EXPECT_EQ(rig.session.WorkingCnf()[5], 321);
   EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0) << "no send started inside the read";
   EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::PutOff) << "the send is due";
 
@@ -84,7 +84,7 @@ TEST(ConfigReread, AChangeMadeWhileItRunsIsKeptAndSentAndReadBackAfterwards) {
   rig.device.withEcu(0, [&](sim::SimEcu& ecu) { atEcu = ecu.cnf[5]; });
   EXPECT_EQ(atEcu, 321);
   EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
-  EXPECT_EQ(rig.session.CNF[5], 321);
+  EXPECT_EQ(rig.session.WorkingCnf()[5], 321);
 }
 
 // A change the ECU has not taken (its send gave up, or a locked ECU refused it) does not hold a
@@ -100,17 +100,17 @@ TEST(ConfigReread, TakesWhatTheEcuChangedAndKeepsAChangeItHasNotTaken) {
     rig.device.attachEcu(0, ecu);
     ASSERT_TRUE(rig.startOnLine());
     rig.device.setIgnoreWrites(!locked);
-    const std::int16_t before = rig.session.CNF[5];
+    const std::int16_t before = rig.session.WorkingCnf()[5];
     rig.session.WriteWord(ConfigBlock::Cnf, 5, 321);
     MarkConfigChanged(rig.session);
     ASSERT_TRUE(rig.loop.advanceUntil([&] { return rig.session.SendFailed(); }, Ms(5000)));
-    ASSERT_FALSE(rig.session.SendInProgress);
+    ASSERT_FALSE(rig.session.SendInProgress());
     rig.device.withEcu(0, [](sim::SimEcu& e) { e.cnf[6] = 4321; });
 
     EXPECT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
-    EXPECT_EQ(rig.session.CNF[6], 4321) << "what the ECU changed";
+    EXPECT_EQ(rig.session.WorkingCnf()[6], 4321) << "what the ECU changed";
     EXPECT_EQ(rig.session.EcuCnf()[6], 4321) << "owed no more";
-    EXPECT_EQ(rig.session.CNF[5], 321) << "the user's change";
+    EXPECT_EQ(rig.session.WorkingCnf()[5], 321) << "the user's change";
     EXPECT_NE(rig.session.EcuCnf()[5], 321) << "still owed";
 
     if (locked) {
@@ -132,6 +132,6 @@ TEST(ConfigReread, TakesWhatTheEcuChangedAndKeepsAChangeItHasNotTaken) {
     std::array<std::int16_t, kCnfWords> atEcu{};
     rig.device.withEcu(0, [&](sim::SimEcu& e) { atEcu = e.cnf; });
     EXPECT_EQ(atEcu[6], 4321) << "not written over with the words from before the read";
-    EXPECT_EQ(atEcu, rig.session.CNF);
+    EXPECT_EQ(atEcu, rig.session.WorkingCnf());
   }
 }

@@ -18,7 +18,7 @@ TEST(ConfigSend, ChangesArmTheSendsOnlyWhileTheFirstEcuIsOnLine) {
     const int armed = state == 2 ? 8 : 0;
 
     MarkConfigChanged(session);
-    EXPECT_TRUE(session.ConfigUnsaved);
+    EXPECT_TRUE(session.ConfigUnsaved());
     EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, armed);
 
     for (int page : {-1, 0, 1, 2, 3}) MarkMapChanged(session, page);
@@ -31,7 +31,7 @@ TEST(ConfigSend, ALaterChangeRestartsTheWait) {
   FakeMainWindow window;
   EcuSession session(window);
   MarkConfigChanged(session);  // no link source yet: off line
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
   EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
 
   session.LinkStateSource = [](int) { return 2; };

@@ -57,14 +57,15 @@ std::string Numbers(int count, int first = 0) {
 
 TEST_F(ConfigurationFileTest, SavingTheGenericFactoryConfigurationReproducesTheExampleFile) {
   StartUp();
-  auto& map = session.MapPages[0];
+  MapPage map{};
   map[0] = 5, map[1] = 10, map[16] = 236, map[50] = 127, map[51] = 128, map[255] = 200;
+  session.WriteMapPage(0, map);
   session.MarkUnsaved();
   const std::string path = folder.File("factory-generic.qzp");
 
   ASSERT_EQ(SaveConfigurationFile(session, path), kFileOk);
   EXPECT_EQ(ReadBytes(path), ReadBytes(FixturePath("factory-generic.qzp")));
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "");
   EXPECT_EQ(folder.EntryCount(), 1u);  // no temporary file left
 
@@ -72,9 +73,11 @@ TEST_F(ConfigurationFileTest, SavingTheGenericFactoryConfigurationReproducesTheE
   FakeMainWindow otherWindow;
   EcuSession other(otherWindow);
   ASSERT_EQ(LoadConfigurationFile(other, FixturePath("factory-generic.qzp")), kFileOk);
-  EXPECT_TRUE(std::equal(std::begin(other.CNF), std::end(other.CNF), session.CNF.begin()));
-  EXPECT_TRUE(std::equal(std::begin(other.CNF2), std::end(other.CNF2), session.CNF2.begin()));
-  EXPECT_EQ(other.MapPages[0], map);
+  EXPECT_TRUE(
+      std::equal(std::begin(other.WorkingCnf()), std::end(other.WorkingCnf()), session.WorkingCnf().begin()));
+  EXPECT_TRUE(std::equal(std::begin(other.WorkingCnf2()), std::end(other.WorkingCnf2()),
+                         session.WorkingCnf2().begin()));
+  EXPECT_EQ(other.WorkingMapPage(0), map);
 }
 
 TEST_F(ConfigurationFileTest, RandomConfigurationsRoundTrip) {
@@ -82,21 +85,32 @@ TEST_F(ConfigurationFileTest, RandomConfigurationsRoundTrip) {
   for (int round = 0; round < 20; ++round) {
     FakeMainWindow window;
     EcuSession saved(window);
-    for (auto& word : saved.CNF) word = static_cast<std::int16_t>(random());
-    for (auto& word : saved.CNF2) word = static_cast<std::int16_t>(random());
-    for (auto& byte : saved.MapPages[0]) byte = static_cast<std::uint8_t>(random());
-    saved.CNF[0] = -1, saved.CNF2[0] = -32768, saved.MapPages[0][0] = 128, saved.MapPages[0][1] = 255;
+    CnfBlock cnf;
+    Cnf2Block cnf2;
+    MapPage map;
+    for (auto& word : cnf) word = static_cast<std::int16_t>(random());
+    for (auto& word : cnf2) word = static_cast<std::int16_t>(random());
+    for (auto& byte : map) byte = static_cast<std::uint8_t>(random());
+    cnf[0] = -1, cnf2[0] = -32768, map[0] = 128, map[1] = 255;
     // Words the reader's sanitising would correct are kept in range.
-    saved.CNF[6] = 200 + random() % 3800, saved.CNF[7] = 1200 + random() % 5800;
-    saved.CNF[9] = 16 + random() % 50, saved.CNF[10] = 60;
+    cnf[6] = static_cast<std::int16_t>(200 + random() % 3800),
+    cnf[7] = static_cast<std::int16_t>(1200 + random() % 5800);
+    cnf[9] = static_cast<std::int16_t>(16 + random() % 50), cnf[10] = 60;
+    saved.WriteCnf(cnf);
+    saved.WriteCnf2(cnf2);
+    saved.WriteMapPage(0, map);
     const std::string path = folder.File("random.qzp");
     ASSERT_EQ(SaveConfigurationFile(saved, path), kFileOk);
 
     EcuSession loaded(window);
     ASSERT_EQ(LoadConfigurationFile(loaded, path), kFileOk);
-    EXPECT_TRUE(std::equal(std::begin(loaded.CNF), std::end(loaded.CNF), saved.CNF.begin())) << round;
-    EXPECT_TRUE(std::equal(std::begin(loaded.CNF2), std::end(loaded.CNF2), saved.CNF2.begin())) << round;
-    EXPECT_EQ(loaded.MapPages[0], saved.MapPages[0]) << round;
+    EXPECT_TRUE(std::equal(std::begin(loaded.WorkingCnf()), std::end(loaded.WorkingCnf()),
+                           saved.WorkingCnf().begin()))
+        << round;
+    EXPECT_TRUE(std::equal(std::begin(loaded.WorkingCnf2()), std::end(loaded.WorkingCnf2()),
+                           saved.WorkingCnf2().begin()))
+        << round;
+    EXPECT_EQ(loaded.WorkingMapPage(0), saved.WorkingMapPage(0)) << round;
   }
 }
 
@@ -174,7 +188,7 @@ TEST_F(ConfigurationFileTest, AFileWithoutAnyKnownSectionIsRefusedAndChangesNoth
     EXPECT_EQ(Load(content), kFileHoldsNoConfiguration) << content;
     EXPECT_TRUE(SessionState(session) == before) << content;
     EXPECT_EQ(mainWindow.panelWrites.size(), panelWrites) << content;
-    EXPECT_TRUE(session.ConfigUnsaved) << content;
+    EXPECT_TRUE(session.ConfigUnsaved()) << content;
   }
 }
 
@@ -210,20 +224,20 @@ TEST_F(ConfigurationFileTest, LoadedSectionsAreAppliedSanitisedAndScheduled) {
 
   ASSERT_EQ(Load(cnf + " 1 2 3\n" + page1 + " }\n{ STANDARTCONF" + Numbers(80, 1000) + " }\n" + cnf + " }"),
             kFileOk);
-  EXPECT_EQ(session.CNF[0], 100);  // the later copy of a section wins
-  EXPECT_EQ(session.CNF[4], -1);
-  EXPECT_EQ(session.CNF[7], 7000);  // sanitised
+  EXPECT_EQ(session.WorkingCnf()[0], 100);  // the later copy of a section wins
+  EXPECT_EQ(session.WorkingCnf()[4], -1);
+  EXPECT_EQ(session.WorkingCnf()[7], 7000);  // sanitised
   EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 8);
-  EXPECT_TRUE(std::equal(std::begin(session.CNF2), std::end(session.CNF2), before.cnf2));
+  EXPECT_TRUE(std::equal(std::begin(session.WorkingCnf2()), std::end(session.WorkingCnf2()), before.cnf2));
   // Page 1 is stored transposed: the n-th number goes to byte 16 (n mod 16) + n div 16.
-  EXPECT_EQ(session.MapPages[1][0], 300 % 256);
-  EXPECT_EQ(session.MapPages[1][16], 1);
-  EXPECT_EQ(session.MapPages[1][1], 16);
-  EXPECT_EQ(session.MapPages[1][255], 255);
+  EXPECT_EQ(session.WorkingMapPage(1)[0], 300 % 256);
+  EXPECT_EQ(session.WorkingMapPage(1)[16], 1);
+  EXPECT_EQ(session.WorkingMapPage(1)[1], 16);
+  EXPECT_EQ(session.WorkingMapPage(1)[255], 255);
   EXPECT_EQ(session.Debt(MapPageOwed(1)).dueInTicks, 8);
   EXPECT_EQ(session.Debt(OwedBlock::MapPage0).dueInTicks, 0);
-  EXPECT_EQ(session.MapPages[0], before.pages[0]);
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_EQ(session.WorkingMapPage(0), before.pages[0]);
+  EXPECT_FALSE(session.ConfigUnsaved());
 }
 
 TEST_F(ConfigurationFileTest, AFailedSaveKeepsTheOldFileAndTheUnsavedState) {
@@ -361,7 +375,7 @@ int AsOrdinaryUser(const std::function<int()>& act) {
 
 TEST_F(ConfigurationFileTest, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) {
   StartUp();
-  session.CNF[3] = 77;
+  session.WriteWord(ConfigBlock::Cnf, 3, 77);
   const std::string expected = folder.File("expected.qzp");
   ASSERT_EQ(SaveConfigurationFile(session, expected), kFileOk);
   // The user may write the file but not the folder that holds it.
@@ -455,6 +469,6 @@ TEST_F(ConfigurationFileTest, ReadsOnTwoThreadsAtOnceBothSucceed) {
   }
   EXPECT_EQ(loadedA, 50);
   EXPECT_EQ(loadedB, 50);
-  EXPECT_TRUE(std::equal(std::begin(a.CNF), std::end(a.CNF), b.CNF.begin()));
-  EXPECT_EQ(a.MapPages[0][255], 200);
+  EXPECT_TRUE(std::equal(std::begin(a.WorkingCnf()), std::end(a.WorkingCnf()), b.WorkingCnf().begin()));
+  EXPECT_EQ(a.WorkingMapPage(0)[255], 200);
 }

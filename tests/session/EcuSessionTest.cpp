@@ -23,29 +23,28 @@ int writesTo(const FakeMainWindow& window, StatusPanel panel) {
 
 TEST_F(EcuSessionTest, StartsZeroedAndSaved) {
   EXPECT_EQ(session.LinkStateHandled(), SessionLinkState::OffLine);
-  EXPECT_FALSE(session.ConfigUnsaved);
-  EXPECT_FALSE(session.TimerBusy);
-  EXPECT_EQ(session.PlatformNumber, 0);
-  EXPECT_EQ(session.FirmwareVersion, 0u);
-  EXPECT_TRUE(session.CurrentFilePath.empty());
-  for (const auto& page : session.MapPages)
-    for (auto byte : page) ASSERT_EQ(byte, 0);
+  EXPECT_FALSE(session.ConfigUnsaved());
+  EXPECT_FALSE(session.TimerBusy());
+  EXPECT_EQ(session.PlatformNumber(), 0);
+  EXPECT_EQ(session.FirmwareVersion(), 0u);
+  EXPECT_TRUE(session.CurrentFilePath().empty());
+  for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(session.WorkingMapPage(page), MapPage{});
   EXPECT_FALSE(session.SendFailed());
   EXPECT_EQ(session.SendsNotHeld(), 0u);
 }
 
 TEST_F(EcuSessionTest, MarkUnsavedTwiceShowsThePanelTextOnce) {
-  session.CurrentFilePath = "/home/installer/car.qzp";
+  session.SetCurrentFilePath("/home/installer/car.qzp");
   session.MarkUnsaved();
   session.MarkUnsaved();
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
   EXPECT_EQ(writesTo(mainWindow, StatusPanel::SPConfiguracionModificada), 1);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "car.qzp");
 
   session.MarkSaved();
   session.MarkSaved();
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
   EXPECT_EQ(writesTo(mainWindow, StatusPanel::SPConfiguracionModificada), 2);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "");
 }
@@ -63,13 +62,13 @@ TEST_F(EcuSessionTest, ShowFileNameShowsTheLastPartOfAPath) {
 
 TEST_F(EcuSessionTest, IsCnfBlankLooksAtWords0To19Only) {
   EXPECT_TRUE(session.IsCnfBlank());
-  session.CNF[50] = 7;
+  session.WriteWord(ConfigBlock::Cnf, 50, 7);
   EXPECT_TRUE(session.IsCnfBlank());
-  session.CNF[19] = -1;
+  session.WriteWord(ConfigBlock::Cnf, 19, -1);
   EXPECT_FALSE(session.IsCnfBlank());
   session.ClearCnf();
   EXPECT_TRUE(session.IsCnfBlank());
-  EXPECT_EQ(session.CNF[50], 0);
+  EXPECT_EQ(session.WorkingCnf()[50], 0);
 }
 
 TEST_F(EcuSessionTest, ShowMessageBoxIsAWarningWithOneOkButton) {

@@ -7,6 +7,7 @@
 #include "session/ConfigSend.h"
 #include "session/FactoryDefaults.h"
 #include "support/FakeMainWindow.h"
+#include "support/FilledMapPage.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ class FactoryDefaultsTest : public ::testing::Test {
 
   // A working configuration as an ECU might hold it: the generic tables.
   void LoadGeneric() {
-    std::copy(kGenericFactoryCnf.begin(), kGenericFactoryCnf.end(), session.CNF.begin());
-    std::copy(kGenericFactoryCnf2.begin(), kGenericFactoryCnf2.end(), session.CNF2.begin());
+    session.WriteCnf(kGenericFactoryCnf);
+    session.WriteCnf2(kGenericFactoryCnf2);
   }
 
   int linkState = 2;
@@ -61,21 +62,23 @@ TEST_F(FactoryDefaultsTest, ApplyPicksTheTablesAndPagesOfThePlatform) {
     FakeMainWindow window;
     EcuSession fresh(window);
     fresh.LinkStateSource = [](int) { return 2; };
-    fresh.PlatformNumber = c.platform;
-    std::fill(std::begin(fresh.CNF), std::end(fresh.CNF), std::int16_t{-7});
-    for (auto& page : fresh.MapPages) page.fill(0x55);
+    fresh.IdentifyEcu(c.platform, fresh.FirmwareVersion());
+    CnfBlock cnf;
+    cnf.fill(-7);
+    fresh.WriteCnf(cnf);
+    for (int page = 0; page < kMapPages; ++page) fresh.WriteMapPage(page, FilledMapPage(0x55));
 
     ApplyFactoryDefaults(fresh);
 
-    EXPECT_EQ(fresh.CNF, With(kGenericFactoryCnf, c.cnfChanges));
-    EXPECT_EQ(fresh.CNF2, With(kGenericFactoryCnf2, c.cnf2Changes));
-    EXPECT_EQ(fresh.MapPages[0], MapPage{});
+    EXPECT_EQ(fresh.WorkingCnf(), With(kGenericFactoryCnf, c.cnfChanges));
+    EXPECT_EQ(fresh.WorkingCnf2(), With(kGenericFactoryCnf2, c.cnf2Changes));
+    EXPECT_EQ(fresh.WorkingMapPage(0), MapPage{});
     const std::uint8_t kept = c.clearsPages1And2 ? 0 : 0x55;
     for (int page : {1, 2})
-      EXPECT_TRUE(std::all_of(fresh.MapPages[page].begin(), fresh.MapPages[page].end(),
+      EXPECT_TRUE(std::all_of(fresh.WorkingMapPage(page).begin(), fresh.WorkingMapPage(page).end(),
                               [&](std::uint8_t b) { return b == kept; }));
     // Configuration and all three pages are scheduled, also pages left as they were.
-    EXPECT_TRUE(fresh.ConfigUnsaved);
+    EXPECT_TRUE(fresh.ConfigUnsaved());
     EXPECT_EQ(fresh.Debt(OwedBlock::Configuration).dueInTicks, 8);
     for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(fresh.Debt(MapPageOwed(page)).dueInTicks, 8);
   }
@@ -84,7 +87,7 @@ TEST_F(FactoryDefaultsTest, ApplyPicksTheTablesAndPagesOfThePlatform) {
 TEST_F(FactoryDefaultsTest, ApplyWhileOffLineOnlyMarksUnsaved) {
   linkState = 1;
   ApplyFactoryDefaults(session);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPConfiguracionModificada), "Settings Not Saved");
   EXPECT_EQ(session.Debt(OwedBlock::Configuration).dueInTicks, 0);
   for (int page = 0; page < kMapPages; ++page) EXPECT_EQ(session.Debt(MapPageOwed(page)).dueInTicks, 0);
@@ -125,16 +128,15 @@ TEST_F(FactoryDefaultsTest, SanitizeConfigurationClampsAndClears) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoadGeneric();
-    session.CNF[79] = 0;  // the platform-0x35 cases set what they need
-    session.PlatformNumber = c.platform;
-    session.FirmwareVersion = c.firmware;
-    for (const auto& [item, value] : c.before) session.CNF[item] = value;
-    const auto expected = With(session.CNF, c.after);
+    session.WriteWord(ConfigBlock::Cnf, 79, 0);  // the platform-0x35 cases set what they need
+    session.IdentifyEcu(c.platform, c.firmware);
+    for (const auto& [item, value] : c.before) session.WriteWord(ConfigBlock::Cnf, item, value);
+    const auto expected = With(session.WorkingCnf(), c.after);
 
     EXPECT_EQ(SanitizeConfiguration(session), !c.after.empty());
-    EXPECT_EQ(session.CNF, expected);
+    EXPECT_EQ(session.WorkingCnf(), expected);
   }
-  EXPECT_FALSE(session.ConfigUnsaved);  // the caller schedules the send
+  EXPECT_FALSE(session.ConfigUnsaved());  // the caller schedules the send
 }
 
 TEST_F(FactoryDefaultsTest, SanitizeConfiguration2ClearsItemsOldFirmwareOf0x35LacksOnly) {
@@ -142,24 +144,22 @@ TEST_F(FactoryDefaultsTest, SanitizeConfiguration2ClearsItemsOldFirmwareOf0x35La
     for (std::int32_t platform : {0x35, 0x34}) {
       SCOPED_TRACE(testing::Message() << platform << " " << firmware);
       LoadGeneric();
-      session.PlatformNumber = platform;
-      session.FirmwareVersion = firmware;
-      for (int item : {25, 26, 27, 36, 38}) session.CNF2[item] = 77;
+      session.IdentifyEcu(platform, firmware);
+      for (int item : {25, 26, 27, 36, 38}) session.WriteWord(ConfigBlock::Cnf2, item, 77);
       const bool clears = platform == 0x35 && firmware == 0x44F;
 
       EXPECT_EQ(SanitizeConfiguration2(session), clears);
       for (int item : {26, 27, 36, 38}) {
-        EXPECT_EQ(session.CNF2[item], clears ? 0 : 77);
+        EXPECT_EQ(session.WorkingCnf2()[item], clears ? 0 : 77);
       }
-      EXPECT_EQ(session.CNF2[25], 77);
+      EXPECT_EQ(session.WorkingCnf2()[25], 77);
     }
   }
   // Items already zero are no change.
   LoadGeneric();
-  session.PlatformNumber = 0x35;
-  session.FirmwareVersion = 0x44F;
+  session.IdentifyEcu(0x35, 0x44F);
   EXPECT_FALSE(SanitizeConfiguration2(session));
-  EXPECT_EQ(session.CNF2[26], 0);
+  EXPECT_EQ(session.WorkingCnf2()[26], 0);
 }
 
 TEST_F(FactoryDefaultsTest, NormalizePwmPercentagesMakesThePairAddUpTo100) {
@@ -174,31 +174,31 @@ TEST_F(FactoryDefaultsTest, NormalizePwmPercentagesMakesThePairAddUpTo100) {
     FakeMainWindow window;
     EcuSession fresh(window);
     fresh.LinkStateSource = [](int) { return 2; };
-    fresh.CNF[9] = c.first;
-    fresh.CNF[10] = c.second;
+    fresh.WriteWord(ConfigBlock::Cnf, 9, c.first);
+    fresh.WriteWord(ConfigBlock::Cnf, 10, c.second);
     const bool changes = c.first + c.second != 0 && c.first + c.second != 100;
 
     NormalizePwmPercentages(fresh);
 
-    EXPECT_EQ(fresh.CNF[9], c.wantFirst);
-    EXPECT_EQ(fresh.CNF[10], c.wantSecond);
-    EXPECT_EQ(fresh.ConfigUnsaved, changes);
+    EXPECT_EQ(fresh.WorkingCnf()[9], c.wantFirst);
+    EXPECT_EQ(fresh.WorkingCnf()[10], c.wantSecond);
+    EXPECT_EQ(fresh.ConfigUnsaved(), changes);
     EXPECT_EQ(fresh.Debt(OwedBlock::Configuration).dueInTicks, changes ? 8 : 0);
   }
 }
 
 TEST_F(FactoryDefaultsTest, FactoryResetCommandAsksFirst) {
-  session.PlatformNumber = 0x19;
-  session.CNF[26] = 0;
+  session.IdentifyEcu(0x19, session.FirmwareVersion());
+  session.WriteWord(ConfigBlock::Cnf, 26, 0);
   mainWindow.scriptedAnswers = {MrNo, MrYes};
 
   ConfirmFactoryDefaults(session, NoLink());
-  EXPECT_EQ(session.CNF[26], 0);
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_EQ(session.WorkingCnf()[26], 0);
+  EXPECT_FALSE(session.ConfigUnsaved());
 
   ConfirmFactoryDefaults(session, NoLink());
-  EXPECT_EQ(session.CNF[26], 3);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_EQ(session.WorkingCnf()[26], 3);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   ASSERT_EQ(mainWindow.messages.size(), 2u);
   EXPECT_EQ(mainWindow.messages[0].text,

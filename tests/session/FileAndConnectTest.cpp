@@ -26,12 +26,12 @@ std::string WriteFileOf(const TempFolder& folder, const std::string& name, const
                         bool otherThanEcus) {
   FakeMainWindow window;
   EcuSession session(window);
-  std::copy(ecu.cnf.begin(), ecu.cnf.end(), session.CNF.begin());
-  std::copy(ecu.cnf2.begin(), ecu.cnf2.end(), session.CNF2.begin());
-  session.MapPages[0] = ecu.maps[0];
+  session.WriteCnf(ecu.cnf);
+  session.WriteCnf2(ecu.cnf2);
+  session.WriteMapPage(0, ecu.maps[0]);
   if (otherThanEcus) {
-    session.CNF2[3] = static_cast<std::int16_t>(session.CNF2[3] + 11);
-    session.MapPages[0][17] = 77;
+    session.WriteWord(ConfigBlock::Cnf2, 3, static_cast<std::int16_t>(session.WorkingCnf2()[3] + 11));
+    session.WriteMapByte(0, 17, 77);
   }
   const std::string path = folder.File(name);
   EXPECT_EQ(SaveConfigurationFile(session, path), kFileOk);
@@ -88,14 +88,14 @@ TEST(FileAndConnect, AFileOpenedOffLineIsNamedAfterTheConnectOnlyWhenItHoldsTheE
 
     f.rig.device.attachEcu(0, f.ecu);
     ASSERT_TRUE(f.OnLine());
-    EXPECT_EQ(f.rig.session.CNF2, f.ecu.cnf2) << "the ECU's configuration replaced the file's";
-    EXPECT_EQ(f.rig.session.MapPages[0], f.ecu.maps[0]);
+    EXPECT_EQ(f.rig.session.WorkingCnf2(), f.ecu.cnf2) << "the ECU's configuration replaced the file's";
+    EXPECT_EQ(f.rig.session.WorkingMapPage(0), f.ecu.maps[0]);
 
     f.rig.window.scriptedSavePaths = {std::nullopt};  // a name is asked for: cancelled
     f.files.Save();
     if (c.otherThanEcus) {
       EXPECT_EQ(f.NamedFile(), "");
-      EXPECT_TRUE(f.rig.session.CurrentFilePath.empty());
+      EXPECT_TRUE(f.rig.session.CurrentFilePath().empty());
       EXPECT_EQ(f.rig.window.saveDialogs.size(), 1u) << "Save asks for a name";
       EXPECT_TRUE(ReadBytes(path) == written) << "the file was written over";
     } else {
@@ -131,8 +131,8 @@ TEST(FileAndConnect, AFileOpenedWhileTheConnectReadsIsNotClaimedNorHoldsTheConne
 
   EXPECT_EQ(f.rig.window.writes(StatusPanel::StatusComm, "Error Leyendo Configuración"), 0);
   EXPECT_EQ(f.rig.window.writes(StatusPanel::StatusComm, "Conectando"), 1) << "one connect, not held up";
-  EXPECT_EQ(f.rig.session.CNF2, f.ecu.cnf2);
-  EXPECT_EQ(f.rig.session.MapPages[0], f.ecu.maps[0]);
+  EXPECT_EQ(f.rig.session.WorkingCnf2(), f.ecu.cnf2);
+  EXPECT_EQ(f.rig.session.WorkingMapPage(0), f.ecu.maps[0]);
   EXPECT_EQ(f.NamedFile(), "");
   f.rig.loop.advance(Ms(2000));
   EXPECT_TRUE(f.EcuKeeps(f.ecu)) << "what the user sees is what the ECU holds";
@@ -161,10 +161,12 @@ TEST(FileAndConnect, ASaveWhileAnotherEcuIsReadWritesTheUsersWork) {
     f.rig.window.scriptedOpenPaths = {path};
     f.files.Open();
     f.rig.loop.advance(Ms(2000));
-    f.rig.session.CNF2[3] = static_cast<std::int16_t>(f.rig.session.CNF2[3] + 5);  // car A's last change
+    f.rig.session.WriteWord(
+        ConfigBlock::Cnf2, 3,
+        static_cast<std::int16_t>(f.rig.session.WorkingCnf2()[3] + 5));  // car A's last change
     MarkConfigChanged(f.rig.session);
     f.rig.loop.advance(Ms(2000));
-    ASSERT_TRUE(f.rig.session.ConfigUnsaved);
+    ASSERT_TRUE(f.rig.session.ConfigUnsaved());
     const EcuSession::FileContent work = f.rig.session.ContentForFile();
 
     sim::SimEcu carB = f.ecu;
@@ -176,7 +178,8 @@ TEST(FileAndConnect, ASaveWhileAnotherEcuIsReadWritesTheUsersWork) {
     user->setInterval(Ms(5));
     user->setOnTimer([&] {
       // B's first block is in the working copy; the rest is still being read.
-      if (f.rig.window.panel(StatusPanel::StatusComm) != kReading || f.rig.session.CNF[30] != 77) return;
+      if (f.rig.window.panel(StatusPanel::StatusComm) != kReading || f.rig.session.WorkingCnf()[30] != 77)
+        return;
       user->setEnabled(false);
       const std::string saveAs = folder.File("carA2.qzp");
       if (way == Way::Save) {
@@ -199,14 +202,14 @@ TEST(FileAndConnect, ASaveWhileAnotherEcuIsReadWritesTheUsersWork) {
     f.rig.device.replug();
     ASSERT_TRUE(
         f.rig.loop.advanceUntil([&] { return saved && f.rig.session.IsConnected(); }, Ms(120000), Ms(1)));
-    EXPECT_EQ(f.rig.session.CNF[30], 77) << "the connect took car B";
+    EXPECT_EQ(f.rig.session.WorkingCnf()[30], 77) << "the connect took car B";
 
     const std::string written = way == Way::Save ? path : folder.File("carA2.qzp");
     FakeMainWindow window;
     EcuSession expected(window);
-    expected.CNF = work.cnf;
-    expected.CNF2 = work.cnf2;
-    expected.MapPages[0] = work.map;
+    expected.WriteCnf(work.cnf);
+    expected.WriteCnf2(work.cnf2);
+    expected.WriteMapPage(0, work.map);
     ASSERT_EQ(SaveConfigurationFile(expected, folder.File("work.qzp")), kFileOk);
     EXPECT_TRUE(ReadBytes(written) == ReadBytes(folder.File("work.qzp")))
         << "the file does not hold the user's work (car B's first block?)";
@@ -232,7 +235,7 @@ TEST(FileAndConnect, AFileWithOnlyTheSecondBlockOpenedOnLineIsSent) {
 
   f.rig.window.scriptedOpenPaths = {path};
   f.files.Open();
-  ASSERT_EQ(f.rig.session.CNF2, words);
+  ASSERT_EQ(f.rig.session.WorkingCnf2(), words);
   f.rig.loop.advance(Ms(5000));
   Cnf2Block held{};
   f.rig.device.withEcu(0, [&](sim::SimEcu& ecu) { held = ecu.cnf2; });
@@ -262,9 +265,11 @@ TEST(FileAndConnect, ARereadNamesTheFileNoMoreOnlyWhenItTookWordsOfTheEcus) {
     auto page = f.rig.loop.createTimer();
     page->setInterval(Ms(5));
     page->setOnTimer([&] {
-      if (f.rig.session.ReadsUnderWay.empty()) return;
+      if (f.rig.session.ReadsUnderWay().empty()) return;
       page->setEnabled(false);
-      f.rig.session.CNF[15] = static_cast<std::int16_t>(f.rig.session.CNF[15] + 475);  // the page's repair
+      f.rig.session.WriteWord(
+          ConfigBlock::Cnf, 15,
+          static_cast<std::int16_t>(f.rig.session.WorkingCnf()[15] + 475));  // the page's repair
     });
     page->setEnabled(true);
     ASSERT_EQ(RereadConfigurationFromEcu(f.rig.session, *f.rig.comm), RereadResult::Read);

@@ -29,7 +29,7 @@ class FileCommandsTest : public ::testing::Test {
 
   // A change after which closing asks to save.
   void Change() {
-    session.CNF2[1] = 99;
+    session.WriteWord(ConfigBlock::Cnf2, 1, 99);
     MarkConfigChanged(session);
   }
 
@@ -54,8 +54,8 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAsTheCurrentOne) {
   EXPECT_EQ(mainWindow.openDialogs[0].title, "Open Dolvex Settings File");
   EXPECT_EQ(mainWindow.openDialogs[0].initialFolder, "/start");
   EXPECT_EQ(mainWindow.openDialogs[0].filter, "Dolvex Configuration Files (*.qzp) |*.qzp");
-  EXPECT_EQ(session.CNF2[0], 7);
-  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(session.WorkingCnf2()[0], 7);
+  EXPECT_EQ(session.CurrentFilePath(), good);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
   EXPECT_EQ(options.PathEntrada(), folder.Path() + "/");
   EXPECT_TRUE(mainWindow.messages.empty());
@@ -67,14 +67,14 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAsTheCurrentOne) {
   ASSERT_EQ(mainWindow.messages.size(), 1u);
   EXPECT_EQ(LastMessage().text, "Can not open selected file!! (not a configuration file)");
   EXPECT_EQ(LastMessage().title, mainWindow.windowTitle);
-  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(session.CurrentFilePath(), good);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
-  EXPECT_EQ(session.CNF2[1], 99);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_EQ(session.WorkingCnf2()[1], 99);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   // Cancelling the dialog changes nothing.
   files.Open();
-  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(session.CurrentFilePath(), good);
   EXPECT_EQ(mainWindow.messages.size(), 1u);
 }
 
@@ -84,11 +84,11 @@ TEST_F(FileCommandsTest, AReferenceConfigurationNeverBecomesTheCurrentFile) {
   files.OpenReference();
   EXPECT_EQ(mainWindow.openDialogs[0].title, "Open Reference Dolvex Configuration File");
   EXPECT_EQ(mainWindow.openDialogs[0].initialFolder, "/start/Reference");
-  EXPECT_EQ(session.CNF2[0], 7);
+  EXPECT_EQ(session.WorkingCnf2()[0], 7);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "Ref-good.qzp");
-  EXPECT_EQ(session.CurrentFilePath, "");
+  EXPECT_EQ(session.CurrentFilePath(), "");
   EXPECT_EQ(options.PathEntrada(), "/confs/");
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
 
   // Save has no current file: it asks, proposing the reference name...
   files.Save();
@@ -102,11 +102,11 @@ TEST_F(FileCommandsTest, AReferenceConfigurationNeverBecomesTheCurrentFile) {
   EXPECT_EQ(mainWindow.saveDialogs[1].proposedName, "");
 
   // A reference that does not load leaves the current file as it was.
-  session.CurrentFilePath = good;
+  session.SetCurrentFilePath(good);
   mainWindow.scriptedOpenPaths = {bad};
   files.OpenReference();
   EXPECT_EQ(LastMessage().text, "Can not open selected file!! (not a configuration file)");
-  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(session.CurrentFilePath(), good);
 }
 
 TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAFile) {
@@ -120,29 +120,29 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeReplacingAFile) {
   EXPECT_EQ(LastMessage().text, "Selected file already exist, replace?");
   EXPECT_EQ(LastMessage().buttons, MbYes | MbNo);
   EXPECT_EQ(ReadBytes(existing), "keep me");
-  EXPECT_EQ(session.CurrentFilePath, "");
+  EXPECT_EQ(session.CurrentFilePath(), "");
   EXPECT_EQ(options.PathEntrada(), folder.Path() + "/");  // the folder is kept all the same
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   mainWindow.scriptedSavePaths = {existing};
   mainWindow.scriptedAnswers = {MrYes};
   files.SaveAs();
   EXPECT_NE(ReadBytes(existing), "keep me");
-  EXPECT_EQ(session.CurrentFilePath, existing);
+  EXPECT_EQ(session.CurrentFilePath(), existing);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "existing.qzp");
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
 
   // Save now writes the current file without asking; a failing save says so and stays unsaved.
   Change();
   const std::size_t questions = mainWindow.messages.size();
   files.Save();
   EXPECT_EQ(mainWindow.messages.size(), questions);
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
   Change();
-  session.CurrentFilePath = folder.File("gone/car.qzp");
+  session.SetCurrentFilePath(folder.File("gone/car.qzp"));
   files.Save();
   EXPECT_EQ(LastMessage().text, "Can not save selected file !! (no such file or folder)");
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 }
 
 TEST_F(FileCommandsTest, SavingOverAWriteProtectedFileIsRefused) {
@@ -151,11 +151,11 @@ TEST_F(FileCommandsTest, SavingOverAWriteProtectedFileIsRefused) {
   ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
 
   Change();
-  session.CurrentFilePath = locked;
+  session.SetCurrentFilePath(locked);
   files.Save();
   EXPECT_EQ(LastMessage().text, "Can not save selected file !! (permission denied)");
   EXPECT_EQ(ReadBytes(locked), "keep me");
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   // Replacing it through "save as" is refused the same way, after the user agreed to replace it.
   mainWindow.scriptedSavePaths = {locked};
@@ -163,7 +163,7 @@ TEST_F(FileCommandsTest, SavingOverAWriteProtectedFileIsRefused) {
   files.SaveAs();
   EXPECT_EQ(LastMessage().text, "Can not save selected file !! (permission denied)");
   EXPECT_EQ(ReadBytes(locked), "keep me");
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
   EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
 }
 
@@ -178,7 +178,7 @@ TEST_F(FileCommandsTest, SaveAsOntoAPipeIsRefusedEvenAfterTheUserAgreedToReplace
   EXPECT_EQ(mainWindow.messages[0].text, "Selected file already exist, replace?");
   EXPECT_EQ(LastMessage().text, "Can not save selected file !! (not a regular file)");
   EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 }
 
 TEST_F(FileCommandsTest, SaveAsOntoALinkThatCannotBeFollowedAsksAndThenSaysItCannotSave) {
@@ -194,11 +194,11 @@ TEST_F(FileCommandsTest, SaveAsOntoALinkThatCannotBeFollowedAsksAndThenSaysItCan
   EXPECT_EQ(mainWindow.messages[0].text, "Selected file already exist, replace?");
   EXPECT_EQ(LastMessage().text, "Can not save selected file !! (the link cannot be followed)");
   EXPECT_TRUE(std::filesystem::is_symlink(a));
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 }
 
 TEST_F(FileCommandsTest, ACurrentPathOfOneCharacterCountsAsNone) {
-  session.CurrentFilePath = "x";
+  session.SetCurrentFilePath("x");
   files.Save();
   ASSERT_EQ(mainWindow.saveDialogs.size(), 1u);
   EXPECT_EQ(mainWindow.saveDialogs[0].proposedName, "");
@@ -209,7 +209,7 @@ TEST_F(FileCommandsTest, ClosingWithUnsavedChanges) {
   EXPECT_TRUE(mainWindow.messages.empty());
 
   Change();
-  session.CurrentFilePath = good;
+  session.SetCurrentFilePath(good);
   mainWindow.scriptedAnswers = {MrCancel};
   EXPECT_FALSE(files.CloseQuery());
   EXPECT_EQ(LastMessage().text, "Settings changes not saved, Save?");
@@ -226,7 +226,7 @@ TEST_F(FileCommandsTest, ClosingWithUnsavedChanges) {
   mainWindow.scriptedSavePaths = {folder.File("gone/car.qzp")};
   EXPECT_FALSE(files.CloseQuery());  // the save failed: closing would lose the changes
   EXPECT_EQ(LastMessage().text, "Can not save selected file !! (no such file or folder)");
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   const std::string goodBytes = ReadBytes(good);
   mainWindow.scriptedAnswers = {MrYes, MrNo};
@@ -240,25 +240,25 @@ TEST_F(FileCommandsTest, ClosingWithUnsavedChanges) {
   mainWindow.scriptedAnswers = {MrYes};
   mainWindow.scriptedSavePaths = {fresh};
   EXPECT_TRUE(files.CloseQuery());
-  EXPECT_FALSE(session.ConfigUnsaved);
-  EXPECT_EQ(session.CurrentFilePath, fresh);
+  EXPECT_FALSE(session.ConfigUnsaved());
+  EXPECT_EQ(session.CurrentFilePath(), fresh);
   EXPECT_EQ(options.PathEntrada(), folder.File("sub/"));
   FakeMainWindow otherWindow;
   EcuSession reloaded(otherWindow);
   ASSERT_EQ(LoadConfigurationFile(reloaded, fresh), kFileOk);
-  EXPECT_EQ(reloaded.CNF2[1], 99);
+  EXPECT_EQ(reloaded.WorkingCnf2()[1], 99);
 }
 
 TEST_F(FileCommandsTest, TheCommandLineFileOpensWithoutADialog) {
   files.OpenCommandLineFile("\"" + good + "\"");
-  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(session.CurrentFilePath(), good);
   EXPECT_EQ(mainWindow.panel(StatusPanel::SPNombreArchivo), "good.qzp");
   EXPECT_TRUE(mainWindow.openDialogs.empty());
   EXPECT_EQ(options.PathEntrada(), "/start");
 
   files.OpenCommandLineFile(bad);
   EXPECT_EQ(LastMessage().text, "Can not open selected file!! " + bad + " (not a configuration file)");
-  EXPECT_EQ(session.CurrentFilePath, good);
+  EXPECT_EQ(session.CurrentFilePath(), good);
 }
 
 TEST_F(FileCommandsTest, EveryRefusalKeepsItsTextAndSaysWhy) {
@@ -285,14 +285,14 @@ TEST_F(FileCommandsTest, EveryRefusalKeepsItsTextAndSaysWhy) {
   }
 
   // As on a full disk: the file may not grow to what it must hold.
-  session.CurrentFilePath = good;
+  session.SetCurrentFilePath(good);
   {
     const FileSizeLimit limit(10);
     ASSERT_TRUE(limit.set());
     files.Save();
   }
   EXPECT_EQ(LastMessage().text, "Can not save selected file !! (file too large)");
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   // A file the user may not read, and a folder the user may not write into.
   const std::string secret = folder.Write("secret.qzp", ReadBytes(good));
@@ -316,7 +316,7 @@ TEST_F(FileCommandsTest, EveryRefusalKeepsItsTextAndSaysWhy) {
 TEST_F(FileCommandsTest, SaveAsksBeforeWritingOverAFileThatChangedOnDiskSinceItWasOpened) {
   mainWindow.scriptedOpenPaths = {good};
   files.Open();
-  ASSERT_EQ(session.CurrentFilePath, good);
+  ASSERT_EQ(session.CurrentFilePath(), good);
   const std::string theirs = ReadBytes(good);
   std::string sameSize = theirs;
   sameSize[sameSize.find('7')] = '8';
@@ -351,11 +351,11 @@ TEST_F(FileCommandsTest, SaveAsksBeforeWritingOverAFileThatChangedOnDiskSinceItW
               "The file was changed on disk since it was opened or saved here. Write over it?");
     EXPECT_EQ(LastMessage().buttons, MbYes | MbNo);
     EXPECT_EQ(ReadBytes(good), c.left);
-    EXPECT_TRUE(session.ConfigUnsaved);
+    EXPECT_TRUE(session.ConfigUnsaved());
 
     mainWindow.scriptedAnswers = {MrYes};
     files.Save();
-    EXPECT_FALSE(session.ConfigUnsaved);
+    EXPECT_FALSE(session.ConfigUnsaved());
     EXPECT_NE(ReadBytes(good).find("\t99\t; CNF2_ITEM_01"), std::string::npos);
     // Saved here: the next save asks nothing.
     Change();
@@ -387,7 +387,7 @@ TEST_F(FileCommandsTest, AFileOnlyTouchedOrRewrittenWithTheSameBytesCountsAsUnch
     const std::size_t before = mainWindow.messages.size();
     files.Save();
     EXPECT_EQ(mainWindow.messages.size(), before);
-    EXPECT_FALSE(session.ConfigUnsaved);
+    EXPECT_FALSE(session.ConfigUnsaved());
     EXPECT_NE(ReadBytes(good).find("\t99\t; CNF2_ITEM_01"), std::string::npos);
   }
 }
@@ -398,7 +398,7 @@ TEST_F(FileCommandsTest, SaveAsAndTheClosingSaveAskBeforeWritingOverAFileThatCha
   const auto openAndEdit = [&] {
     mainWindow.scriptedOpenPaths = {good};
     files.Open();
-    ASSERT_EQ(session.CurrentFilePath, good);
+    ASSERT_EQ(session.CurrentFilePath(), good);
     Change();
   };
   openAndEdit();
@@ -412,8 +412,8 @@ TEST_F(FileCommandsTest, SaveAsAndTheClosingSaveAskBeforeWritingOverAFileThatCha
   EXPECT_EQ(LastMessage().text, changed);
   EXPECT_EQ(LastMessage().buttons, MbYes | MbNo);
   EXPECT_EQ(ReadBytes(good), theirs);
-  EXPECT_TRUE(session.ConfigUnsaved);
-  EXPECT_EQ(session.CNF2[1], 99);
+  EXPECT_TRUE(session.ConfigUnsaved());
+  EXPECT_EQ(session.WorkingCnf2()[1], 99);
 
   // The closing save: No keeps the program open, as a cancelled dialog does.
   mainWindow.scriptedSavePaths = {good};
@@ -423,7 +423,7 @@ TEST_F(FileCommandsTest, SaveAsAndTheClosingSaveAskBeforeWritingOverAFileThatCha
   EXPECT_EQ(mainWindow.messages[mainWindow.messages.size() - 2].text, "Settings changes not saved, Save?");
   EXPECT_EQ(LastMessage().text, changed);
   EXPECT_EQ(ReadBytes(good), theirs);
-  EXPECT_TRUE(session.ConfigUnsaved);
+  EXPECT_TRUE(session.ConfigUnsaved());
 
   // Yes writes over it, and the program closes.
   mainWindow.scriptedSavePaths = {good};
@@ -431,7 +431,7 @@ TEST_F(FileCommandsTest, SaveAsAndTheClosingSaveAskBeforeWritingOverAFileThatCha
   EXPECT_TRUE(files.CloseQuery());
   EXPECT_EQ(LastMessage().text, changed);
   EXPECT_NE(ReadBytes(good).find("\t99\t; CNF2_ITEM_01"), std::string::npos);
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
 
   // Unchanged on disk, taking the same file asks the plain question.
   Change();
@@ -439,7 +439,7 @@ TEST_F(FileCommandsTest, SaveAsAndTheClosingSaveAskBeforeWritingOverAFileThatCha
   mainWindow.scriptedAnswers = {MrYes};
   files.SaveAs();
   EXPECT_EQ(LastMessage().text, "Selected file already exist, replace?");
-  EXPECT_FALSE(session.ConfigUnsaved);
+  EXPECT_FALSE(session.ConfigUnsaved());
 
   // The same file by another spelling of its path is that file.
   const std::string link = folder.File("link");
@@ -469,6 +469,6 @@ TEST_F(FileCommandsTest, ANameTooLongIsRefusedWithoutAskingToReplaceIt) {
     EXPECT_EQ(LastMessage().text, "Can not save selected file !! (file name too long)");
     for (const ShownMessage& message : mainWindow.messages)
       EXPECT_NE(message.text, "Selected file already exist, replace?");
-    EXPECT_TRUE(session.ConfigUnsaved);
+    EXPECT_TRUE(session.ConfigUnsaved());
   }
 }

@@ -53,8 +53,8 @@ TEST(MainTimer, AnEcuComingOnLineIsIdentifiedReadSanitisedAndShown) {
     EXPECT_EQ(rig.window.panel(StatusPanel::DolvexVersion),
               std::string(PlatformTable[0x16].DisplayNameUpTo4) + " V 3.79 #123");
     EXPECT_FALSE(rig.session.IsConnecting());
-    EXPECT_EQ(rig.session.PlatformNumber, 0x16);
-    EXPECT_EQ(rig.session.FirmwareVersion, 0x379u);
+    EXPECT_EQ(rig.session.PlatformNumber(), 0x16);
+    EXPECT_EQ(rig.session.FirmwareVersion(), 0x379u);
     // Each step shown once: ticks that came while the sequence waited did nothing.
     EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Conectando"), 1);
     EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Identificando"), 1);
@@ -66,9 +66,9 @@ TEST(MainTimer, AnEcuComingOnLineIsIdentifiedReadSanitisedAndShown) {
     expected[7] = 1200;
     expected[9] = 40;
     expected[10] = 60;
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.session.CNF.begin()));
-    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.CNF2.begin()));
-    EXPECT_EQ(rig.session.MapPages[0], ecu.maps[0]);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.session.WorkingCnf().begin()));
+    EXPECT_TRUE(std::equal(ecu.cnf2.begin(), ecu.cnf2.end(), rig.session.WorkingCnf2().begin()));
+    EXPECT_EQ(rig.session.WorkingMapPage(0), ecu.maps[0]);
 
     // ... and goes back to the ECU on its own.
     rig.device.clearLog();
@@ -142,12 +142,12 @@ TEST(MainTimer, InterfaceWithoutEcuOffLineAndBootModeStates) {
   EXPECT_EQ(rig.window.panel(StatusPanel::TrellikVersion), "Trellik V 2.51");
   EXPECT_EQ(rig.window.panel(StatusPanel::DolvexVersion), "");
   EXPECT_EQ(rig.session.LinkStateHandled(), SessionLinkState::InterfaceOnly);
-  EXPECT_TRUE(rig.session.InterfaceUpdateNeeded);
+  EXPECT_TRUE(rig.session.InterfaceUpdateNeeded());
 
   // The notice is raised once per arrival, not on every tick.
-  rig.session.InterfaceUpdateNeeded = false;
+  rig.session.InterfaceUpdateNoticed();
   rig.loop.advance(Ms(40 * 50));
-  EXPECT_FALSE(rig.session.InterfaceUpdateNeeded);
+  EXPECT_FALSE(rig.session.InterfaceUpdateNeeded());
 
   rig.device.unplug();
   ASSERT_TRUE(rig.loop.advanceUntil(
@@ -158,7 +158,7 @@ TEST(MainTimer, InterfaceWithoutEcuOffLineAndBootModeStates) {
   rig.device.replug();
   ASSERT_TRUE(rig.loop.advanceUntil(
       [&] { return rig.session.LinkStateHandled() == SessionLinkState::InterfaceOnly; }, Ms(3000)));
-  EXPECT_TRUE(rig.session.InterfaceUpdateNeeded);
+  EXPECT_TRUE(rig.session.InterfaceUpdateNeeded());
 
   // An ECU in its boot loader: the entry texts once, then only the OBD-II panel.
   sim::SimEcu ecu = SaneEcu();
@@ -198,7 +198,7 @@ TEST(MainTimer, AMapStepWhileTheConnectReadsDoesNotHoldItUp) {
     stepper->setInterval(Ms(10));
     stepper->setOnTimer([&] {
       if (!makeStep || rig.window.panel(StatusPanel::StatusComm) != "Obteniendo Configuración") return;
-      rig.session.MapPages[0][17] = static_cast<std::uint8_t>(rig.session.MapPages[0][17] + 5);
+      rig.session.WriteMapByte(0, 17, static_cast<std::uint8_t>(rig.session.WorkingMapPage(0)[17] + 5));
       MarkMapChanged(rig.session, 0);
       result.stepMade = true;
       stepper->setEnabled(false);
@@ -210,7 +210,7 @@ TEST(MainTimer, AMapStepWhileTheConnectReadsDoesNotHoldItUp) {
     rig.loop.advance(Ms(1000));
     result.readErrors = rig.window.writes(StatusPanel::StatusComm, "Error Leyendo Configuración");
     result.mapWrites = rig.device.count(usb::kRequestWriteMap);
-    result.mapIsTheEcus = rig.session.MapPages[0] == ecu.maps[0];
+    result.mapIsTheEcus = rig.session.WorkingMapPage(0) == ecu.maps[0];
     return result;
   };
 

@@ -87,7 +87,7 @@ class NewConnection : public testing::Test {
     sameModel.setSerialNumber(4000456);
     sameModel.cnf[30] = 77;
     sameModel.cnf[50] = 123;
-    rig.session.CNF[30] = 99;
+    rig.session.WriteWord(ConfigBlock::Cnf, 30, 99);
     MarkConfigChanged(rig.session);
     SwapWithoutAGap(sameModel);
     ExpectConnectedTo(sameModel, 0x35, "#456");
@@ -102,8 +102,8 @@ class NewConnection : public testing::Test {
         [&] { return rig.session.IsConnected() && rig.session.Connection() == rig.comm->GetConnection(); },
         Ms(20000), Ms(10)));
     rig.loop.advance(Ms(2000));  // any send the connect left due has had its turn
-    EXPECT_EQ(rig.session.PlatformNumber, platform);
-    EXPECT_EQ(rig.session.CNF, next.cnf);
+    EXPECT_EQ(rig.session.PlatformNumber(), platform);
+    EXPECT_EQ(rig.session.WorkingCnf(), next.cnf);
     EXPECT_NE(rig.window.panel(StatusPanel::DolvexVersion).find(serial), std::string::npos)
         << rig.window.panel(StatusPanel::DolvexVersion);
     rig.device.withEcu(0, [&](sim::SimEcu& ecu) {
@@ -120,7 +120,7 @@ class NewConnection : public testing::Test {
 TEST_F(NewConnection, DuringASend) {
   ASSERT_TRUE(rig.startOnLine());
   rig.loop.advance(Ms(3000));  // the sanitised configuration has gone to the first ECU
-  rig.session.CNF[30] = 99;
+  rig.session.WriteWord(ConfigBlock::Cnf, 30, 99);
   MarkConfigChanged(rig.session);
   SwapAtRead(1);  // the send's first read-back
   ExpectConnectedToSecond();
@@ -156,7 +156,7 @@ TEST_F(NewConnection, AnEcuWithoutSerialNumberThenOneWithWithoutAGap) {
 TEST_F(NewConnection, AnotherModelWithoutAGap) {
   ASSERT_TRUE(rig.startOnLine());
   rig.loop.advance(Ms(3000));
-  rig.session.CNF[30] = 99;
+  rig.session.WriteWord(ConfigBlock::Cnf, 30, 99);
   MarkConfigChanged(rig.session);
   SwapWithoutAGap(second);
   ExpectConnectedToSecond();

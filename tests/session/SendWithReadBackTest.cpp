@@ -8,6 +8,7 @@
 #include "session/ConfigReread.h"
 #include "session/MapPageRecords.h"
 #include "session/SessionRig.h"
+#include "support/FilledMapPage.h"
 
 using sessiontest::Ms;
 using sessiontest::SaneEcu;
@@ -41,7 +42,7 @@ void ExpectTwoWritesAfter(const SessionRig& rig, Ms edited, std::int16_t word5) 
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_GE(writes[0].time - edited, Ms(350));
   EXPECT_LE(writes[0].time - edited,
-            Ms(600) + 2 * kFirstAcceptedRead * ConfigReadPause(rig.session.PlatformNumber));
+            Ms(600) + 2 * kFirstAcceptedRead * ConfigReadPause(rig.session.PlatformNumber()));
   for (const auto& write : writes) EXPECT_EQ((WordsOf<usb::kCnfWords>(write.data)[5]), word5);
 }
 
@@ -80,7 +81,7 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
     rig.loop.advance(Ms(1000));
     ASSERT_EQ(rig.comm->GetEcuIdentity().firmware, c.firmware);
     SessionLinkTestAccess::AdoptConnection(rig.session, rig.comm->GetConnection());
-    rig.session.FirmwareVersion = c.firmware;
+    rig.session.IdentifyEcu(rig.session.PlatformNumber(), c.firmware);
     rig.timer1->setEnabled(true);
     ASSERT_EQ(rig.device.count(usb::kRequestWriteCnf), 0) << "a sane configuration is not sent back";
     rig.device.clearLog();
@@ -97,7 +98,7 @@ TEST(SendWithReadBack, OneEditReachesTheEcuAfterTheWaitAndIsReadBack) {
     EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf2), c.cnf2Writes);
     EXPECT_EQ(rig.window.writes(StatusPanel::StatusComm, "Enviando Configuración"), 1);
     EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
-    EXPECT_FALSE(rig.session.SendInProgress);
+    EXPECT_FALSE(rig.session.SendInProgress());
     EXPECT_TRUE(rig.window.messages.empty());
   }
 }
@@ -132,8 +133,8 @@ TEST(SendWithReadBack, AnEcuThatNeverHoldsTheBlockGetsTenAttemptsAndTheFailureIs
   EXPECT_EQ(rig.device.count(usb::kRequestReadCnf), 1 + 10) << "read first, then 10 read-backs";
   EXPECT_TRUE(rig.window.messages.empty()) << "no message box: the status bar says it";
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText);
-  EXPECT_EQ(rig.session.CNF[5], 321) << "the working configuration keeps the edit";
-  EXPECT_TRUE(rig.session.ConfigUnsaved);
+  EXPECT_EQ(rig.session.WorkingCnf()[5], 321) << "the working configuration keeps the edit";
+  EXPECT_TRUE(rig.session.ConfigUnsaved());
   rig.loop.advance(Ms(500));
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText) << "it stays until a send succeeds";
 
@@ -182,7 +183,7 @@ TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterARec
     ASSERT_TRUE(StartLockedOnLine(rig, ecu));
 
     Edit(rig, 5, 321);
-    rig.session.MapPages[0][17] = 40;
+    rig.session.WriteMapByte(0, 17, 40);
     MarkMapChanged(rig.session, 0);
     rig.loop.advance(Ms(1500));
     EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
@@ -204,7 +205,8 @@ TEST(SendWithReadBack, ChangesALockedEcuRefusedGoOutOnceItUnlocksButNotAfterARec
     if (reconnect) {
       EXPECT_EQ(rig.device.count(usb::kRequestWriteCnf), 0);
       EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 0);
-      EXPECT_EQ(rig.session.CNF[5], ecu.cnf[5]) << "the ECU's configuration replaced the working copy";
+      EXPECT_EQ(rig.session.WorkingCnf()[5], ecu.cnf[5])
+          << "the ECU's configuration replaced the working copy";
     } else {
       EXPECT_EQ(EcuCnfWord(rig.device, 5), 321);
       EXPECT_EQ(EcuMap(rig.device)[17], 40);
@@ -226,7 +228,7 @@ TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIs
 
   MapPage page{};
   for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(200 - i % 50);
-  rig.session.MapPages[0] = page;
+  rig.session.WriteMapPage(0, page);
   MarkMapChanged(rig.session, 0);
   rig.loop.advance(Ms(5000));
   EXPECT_EQ(EcuMap(rig.device), page);
@@ -243,8 +245,8 @@ TEST(SendWithReadBack, AMapChangeIsSentWithReadBackAndADirectSendDuringAnotherIs
   auto window = rig.loop.createTimer();
   window->setInterval(Ms(30));
   window->setOnTimer([&] {
-    if (!rig.session.SendInProgress) return;
-    rig.session.MapPages[0] = cleared;
+    if (!rig.session.SendInProgress()) return;
+    rig.session.WriteMapPage(0, cleared);
     SendMapPage(rig.session, *rig.comm, 0);
     window->setEnabled(false);
   });
@@ -265,7 +267,7 @@ TEST(SendWithReadBack, AMapSendCutShortByAConfigurationEditGoesOutAfterIt) {
   rig.device.clearLog();
   MapPage page = EcuMap(rig.device);
   page[17] = static_cast<std::uint8_t>(page[17] + 9);
-  rig.session.MapPages[0] = page;
+  rig.session.WriteMapPage(0, page);
   rig.device.setIgnoreWrites(true);
   MarkMapChanged(rig.session, 0);
   auto user = rig.loop.createTimer();
@@ -296,19 +298,19 @@ TEST(SendWithReadBack, ClearingAPageSendsItAtOnceAndMarksTheConfigurationUnsaved
 
   ClearMapPage(rig.session, *rig.comm, 0);  // returns once the ECU holds the zero map
   EXPECT_EQ(EcuMap(rig.device), MapPage{});
-  EXPECT_EQ(rig.session.MapPages[0], MapPage{});
+  EXPECT_EQ(rig.session.WorkingMapPage(0), MapPage{});
   EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
   EXPECT_EQ(rig.session.Debt(OwedBlock::MapPage0).dueInTicks, 0);
-  EXPECT_TRUE(rig.session.ConfigUnsaved);
+  EXPECT_TRUE(rig.session.ConfigUnsaved());
 
   // Pages 1 and 2 never reach the ECU; other page numbers change nothing.
-  rig.session.MapPages[2].fill(9);
-  rig.session.MapPages[0].fill(9);
+  rig.session.WriteMapPage(2, FilledMapPage(9));
+  rig.session.WriteMapPage(0, FilledMapPage(9));
   ClearMapPage(rig.session, *rig.comm, 2);
   ClearMapPage(rig.session, *rig.comm, 3);
   ClearMapPage(rig.session, *rig.comm, -1);
-  EXPECT_EQ(rig.session.MapPages[2], MapPage{});
-  EXPECT_EQ(rig.session.MapPages[0][0], 9);
+  EXPECT_EQ(rig.session.WorkingMapPage(2), MapPage{});
+  EXPECT_EQ(rig.session.WorkingMapPage(0)[0], 9);
   EXPECT_EQ(rig.device.count(usb::kRequestWriteMap), 2);
 }
 
@@ -322,7 +324,7 @@ TEST(SendWithReadBack, AChangeWhileTheMainTimerIsStoppedRunsOneTick) {
   Edit(rig, 5, 321);
   EXPECT_EQ(rig.window.refreshDashboardCalls, refreshes + 1);
   EXPECT_EQ(rig.session.Debt(OwedBlock::Configuration).dueInTicks, kSendDelayTicks - 1);
-  EXPECT_FALSE(rig.session.TimerBusy);
+  EXPECT_FALSE(rig.session.TimerBusy());
 
   rig.timer1->setEnabled(true);
   Edit(rig, 5, 322);
@@ -341,7 +343,7 @@ TEST(SendWithReadBack, AStepGoesOverTheWordsTheEcuChangedMeanwhile) {
     rig.device.attachEcu(0, SaneEcu());
     ASSERT_TRUE(rig.startOnLine());
     rig.device.clearLog();
-    MapPage step = rig.session.MapPages[0];
+    MapPage step = rig.session.WorkingMapPage(0);
     step[17] = static_cast<std::uint8_t>(step[17] + 9);
 
     // Each block is changed by the ECU once: at once, or once the send has written that block.
@@ -369,7 +371,7 @@ TEST(SendWithReadBack, AStepGoesOverTheWordsTheEcuChangedMeanwhile) {
     ecuSettles->setEnabled(true);
     MapPage ecuMap = EcuMap(rig.device);
     Edit(rig, 5, 321);
-    rig.session.MapPages[0] = step;
+    rig.session.WriteMapPage(0, step);
     MarkMapChanged(rig.session, 0);
     rig.loop.advance(Ms(10000));
 
@@ -380,9 +382,9 @@ TEST(SendWithReadBack, AStepGoesOverTheWordsTheEcuChangedMeanwhile) {
     ecuMap[17] = step[17];
     ecuMap[40] = static_cast<std::uint8_t>(ecuMap[40] + 5);
     EXPECT_EQ(EcuMap(rig.device), ecuMap) << "the ECU holds the map step and its own cell";
-    EXPECT_EQ(rig.session.CNF[20], 112) << "the working copy took the ECU's words";
-    EXPECT_EQ(rig.session.CNF[21], 95);
-    EXPECT_EQ(rig.session.MapPages[0], ecuMap);
+    EXPECT_EQ(rig.session.WorkingCnf()[20], 112) << "the working copy took the ECU's words";
+    EXPECT_EQ(rig.session.WorkingCnf()[21], 95);
+    EXPECT_EQ(rig.session.WorkingMapPage(0), ecuMap);
     EXPECT_FALSE(rig.session.OwesConfiguration());
     EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");
   }
@@ -400,7 +402,7 @@ TEST(SendWithReadBack, AReadThatKeepsTheUnsavedStepSaysTheEcuChangedItsWordsNotT
   Edit(rig, 5, 321);
   rig.loop.advance(Ms(3000));
   ASSERT_EQ(EcuCnfWord(rig.device, 5), 321);
-  ASSERT_TRUE(rig.session.ConfigUnsaved);
+  ASSERT_TRUE(rig.session.ConfigUnsaved());
 
   rig.window.notices.clear();
   ASSERT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
@@ -411,11 +413,11 @@ TEST(SendWithReadBack, AReadThatKeepsTheUnsavedStepSaysTheEcuChangedItsWordsNotT
     ecu.cnf[21] = 95;
   });
   ASSERT_EQ(RereadConfigurationFromEcu(rig.session, *rig.comm), RereadResult::Read);
-  EXPECT_EQ(rig.session.CNF[5], 321);
-  EXPECT_EQ(rig.session.CNF[20], 112);
+  EXPECT_EQ(rig.session.WorkingCnf()[5], 321);
+  EXPECT_EQ(rig.session.WorkingCnf()[20], 112);
   ASSERT_EQ(rig.window.notices.size(), 1u);
   EXPECT_EQ(rig.window.notices[0], plat::englishMessageText(1077));
-  EXPECT_TRUE(rig.session.ConfigUnsaved);
+  EXPECT_TRUE(rig.session.ConfigUnsaved());
 }
 
 // On a locked ECU a step is refused and the status bar says so; once the user takes the step back
@@ -425,16 +427,16 @@ TEST(SendWithReadBack, AStepTakenBackOnALockedEcuLeavesNothingOwed) {
   SessionRig rig;
   sim::SimEcu ecu;
   ASSERT_TRUE(StartLockedOnLine(rig, ecu));
-  const std::int16_t word5 = rig.session.CNF[5];
-  const std::uint8_t cell = rig.session.MapPages[0][17];
+  const std::int16_t word5 = rig.session.WorkingCnf()[5];
+  const std::uint8_t cell = rig.session.WorkingMapPage(0)[17];
   Edit(rig, 5, static_cast<std::int16_t>(word5 + 1));
-  rig.session.MapPages[0][17] = static_cast<std::uint8_t>(cell + 1);
+  rig.session.WriteMapByte(0, 17, static_cast<std::uint8_t>(cell + 1));
   MarkMapChanged(rig.session, 0);
   rig.loop.advance(Ms(1500));
   ASSERT_EQ(rig.window.panel(StatusPanel::StatusComm), kSendFailedText);
 
   Edit(rig, 5, word5);
-  rig.session.MapPages[0][17] = cell;
+  rig.session.WriteMapByte(0, 17, cell);
   MarkMapChanged(rig.session, 0);
   rig.loop.advance(Ms(1500));
   EXPECT_EQ(rig.window.panel(StatusPanel::StatusComm), "On Line");

@@ -16,6 +16,7 @@
 #include "session/EcuSession.h"
 #include "sim/SerialEcu.h"
 #include "support/FakeMainWindow.h"
+#include "support/FilledMapPage.h"
 #include "support/SessionLinkStaging.h"
 
 using namespace std::chrono_literals;
@@ -103,19 +104,19 @@ TEST(SerialEcuSend, AConfigurationEditReachesTheEcuAndVerifies) {
   // The working copy as the connect sequence leaves it, then one edit in each block.
   EcuSession& session = rig.session;
   const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
-  std::copy(model.cnf.begin(), model.cnf.end(), session.CNF.begin());
-  std::copy(model.cnf2.begin(), model.cnf2.end(), session.CNF2.begin());
-  session.EcuHoldsCnf(session.CNF);
-  session.EcuHoldsCnf2(session.CNF2);
-  session.CNF[5] = -300;
-  session.CNF2[63] = 0x0777;
+  session.WriteCnf(model.cnf);
+  session.WriteCnf2(model.cnf2);
+  session.EcuHoldsCnf(session.WorkingCnf());
+  session.EcuHoldsCnf2(session.WorkingCnf2());
+  session.WriteWord(ConfigBlock::Cnf, 5, -300);
+  session.WriteWord(ConfigBlock::Cnf2, 63, 0x0777);
   rig.ecu.clearReceived();
 
   SendConfiguration(session, *rig.comm);
 
   rig.ecu.withEcu([&](sim::SimEcu& e) {
-    EXPECT_TRUE(std::equal(e.cnf.begin(), e.cnf.end(), session.CNF.begin()));
-    EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.CNF2.begin()));
+    EXPECT_TRUE(std::equal(e.cnf.begin(), e.cnf.end(), session.WorkingCnf().begin()));
+    EXPECT_TRUE(std::equal(e.cnf2.begin(), e.cnf2.end(), session.WorkingCnf2().begin()));
   });
   EXPECT_FALSE(session.SendFailed());
   // Each block was held after its first counting read-back: two writes of three frames. Every read
@@ -134,14 +135,13 @@ TEST(SerialEcuRead, TheConfigurationReadAsksEachBlockOncePerRead) {
   ASSERT_TRUE(rig.start());
   ASSERT_TRUE(rig.quiet()) << "the connection's own reads are still being answered";
   rig.ecu.clearReceived();
-  rig.session.PlatformNumber = rig.comm->GetEcuIdentity().platform;
-  rig.session.FirmwareVersion = rig.comm->GetEcuIdentity().firmware;
+  rig.session.IdentifyEcu(rig.comm->GetEcuIdentity().platform, rig.comm->GetEcuIdentity().firmware);
 
   ASSERT_TRUE(ReadConfigurationFromEcu(rig.session, *rig.comm));
 
   const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
-  EXPECT_TRUE(std::equal(model.cnf.begin(), model.cnf.end(), rig.session.CNF.begin()));
-  EXPECT_EQ(rig.session.MapPages[0], model.maps[0]);
+  EXPECT_TRUE(std::equal(model.cnf.begin(), model.cnf.end(), rig.session.WorkingCnf().begin()));
+  EXPECT_EQ(rig.session.WorkingMapPage(0), model.maps[0]);
   for (const std::uint8_t code : {kReadCnfCode, kReadCnf2Code, kReadMapCode}) {
     SCOPED_TRACE(int(code));
     EXPECT_EQ(rig.received(code), kFirstAcceptedRead + 1);
@@ -177,17 +177,19 @@ TEST(SerialEcuRead, ALostFrameCostsOneRequestAskedAgainAndASilentEcuFailsAtOnce)
     rig.ecu.setOptions(options);
     rig.ecu.clearReceived();
     rig.ecu.loseNextAnswerPacket(c.block, 1, c.setsBefore);
-    rig.session.CNF.fill(-1);
-    rig.session.MapPages[0].fill(0xEE);
+    CnfBlock unknown;
+    unknown.fill(-1);
+    rig.session.WriteCnf(unknown);
+    rig.session.WriteMapPage(0, FilledMapPage(0xEE));
 
     const auto model = rig.ecu.withEcu([](sim::SimEcu& e) { return e; });
     if (c.block == Block::Cnf) {
       EXPECT_EQ(ReadCnfStable(rig.session, *rig.comm), c.taken);
-      EXPECT_EQ(rig.session.CNF[7], c.taken ? model.cnf[7] : -1);
+      EXPECT_EQ(rig.session.WorkingCnf()[7], c.taken ? model.cnf[7] : -1);
       EXPECT_EQ(rig.received(kReadCnfCode), c.requests);
     } else {
       EXPECT_EQ(ReadMapPageStable(rig.session, *rig.comm, 0), c.taken);
-      EXPECT_EQ(rig.session.MapPages[0], model.maps[0]);
+      EXPECT_EQ(rig.session.WorkingMapPage(0), model.maps[0]);
       EXPECT_EQ(rig.received(kReadMapCode), c.requests);
     }
   }

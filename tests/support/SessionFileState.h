@@ -21,9 +21,11 @@ struct SessionState {
   std::string currentFile;
 
   explicit SessionState(const EcuSession& s)
-      : pages(s.MapPages), unsaved(s.ConfigUnsaved), currentFile(s.CurrentFilePath) {
-    std::copy(std::begin(s.CNF), std::end(s.CNF), cnf);
-    std::copy(std::begin(s.CNF2), std::end(s.CNF2), cnf2);
+      : pages{s.WorkingMapPage(0), s.WorkingMapPage(1), s.WorkingMapPage(2)},
+        unsaved(s.ConfigUnsaved()),
+        currentFile(s.CurrentFilePath()) {
+    std::copy(std::begin(s.WorkingCnf()), std::end(s.WorkingCnf()), cnf);
+    std::copy(std::begin(s.WorkingCnf2()), std::end(s.WorkingCnf2()), cnf2);
     configCountdown = s.Debt(OwedBlock::Configuration).dueInTicks;
     for (int page = 0; page < kMapPages; ++page) mapCountdowns[page] = s.Debt(MapPageOwed(page)).dueInTicks;
   }
@@ -45,10 +47,10 @@ inline void StartUpConfiguration(EcuSession& session) {
 // An edited configuration: some words and cells differ from the start-up state, unsaved.
 inline void EditedConfiguration(EcuSession& session) {
   StartUpConfiguration(session);
-  session.CNF[3] = 77;
-  session.CNF2[5] = -9;
-  session.MapPages[0][17] = 150;
-  session.MapPages[1][40] = 1;
-  session.MapPages[2][200] = 2;
+  session.WriteWord(ConfigBlock::Cnf, 3, 77);
+  session.WriteWord(ConfigBlock::Cnf2, 5, -9);
+  session.WriteMapByte(0, 17, 150);
+  session.WriteMapByte(1, 40, 1);
+  session.WriteMapByte(2, 200, 2);
   session.MarkUnsaved();
 }

@@ -8,6 +8,8 @@
 class SessionLinkTestAccess {
  public:
   static void Stage(EcuSession& session, SessionLinkState state) { session.MoveLinkState(state); }
+  // Holds the main timer's ticks off, as its handler does while it runs.
+  static void HoldTimer(EcuSession& session, bool busy) { session.HoldTimer(busy); }
   static void AdoptConnection(EcuSession& session, ConnectionNumber connection) {
     session.connection_ = connection;
   }

@@ -28,7 +28,7 @@ TEST(SessionSignals, ReplacementAndBlockChangesBecomeSignalsWhileTheBridgeLives)
                                                ConfigBlock::MapPage1, ConfigBlock::MapPage2}));
 
   changed.clear();
-  session.MapPages[2][0] = 9;
+  session.WriteMapByte(2, 0, 9);
   MarkMapChanged(session, 2);
   EXPECT_EQ(replaced, 1);
   EXPECT_EQ(changed, std::vector<ConfigBlock>{ConfigBlock::MapPage2});

@@ -13,16 +13,19 @@ namespace {
 // pages the program keeps.
 struct EcuAsSession {
   explicit EcuAsSession(const SimEcu& ecu) {
-    session.PlatformNumber = static_cast<std::uint16_t>(ecu.vid2[kVid2PlatformNumber]) & 0xFF;
-    session.FirmwareVersion = ecu.firmwareVersion();
-    session.CNF = ecu.cnf;
-    session.CNF2 = ecu.cnf2;
-    std::copy_n(ecu.maps.begin(), session.MapPages.size(), session.MapPages.begin());
+    session.IdentifyEcu(static_cast<std::uint16_t>(ecu.vid2[kVid2PlatformNumber]) & 0xFF,
+                        ecu.firmwareVersion());
+    session.WriteCnf(ecu.cnf);
+    session.WriteCnf2(ecu.cnf2);
+    // The ECU holds more pages than the program keeps: only the program's go through the session.
+    for (int page = 0; page < ::kMapPages; ++page)
+      session.WriteMapPage(page, ecu.maps[static_cast<std::size_t>(page)]);
   }
   void storeInto(SimEcu& ecu) const {
-    ecu.cnf = session.CNF;
-    ecu.cnf2 = session.CNF2;
-    std::copy(session.MapPages.begin(), session.MapPages.end(), ecu.maps.begin());
+    ecu.cnf = session.WorkingCnf();
+    ecu.cnf2 = session.WorkingCnf2();
+    for (int page = 0; page < ::kMapPages; ++page)
+      ecu.maps[static_cast<std::size_t>(page)] = session.WorkingMapPage(page);
   }
 
   NoMainWindow mainWindow;
