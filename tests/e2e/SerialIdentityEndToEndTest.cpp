@@ -49,8 +49,8 @@ class SerialIdentityEndToEnd : public SerialRig {
         << "status \"" << window->StatusPanelText(StatusPanel::StatusComm) << "\"";
     PumpFor(2s);  // a send the connect made due would have gone by now
 
-    EXPECT_EQ(window->Session.PlatformNumber, platform);
-    EXPECT_EQ(window->Session.FirmwareVersion, static_cast<std::uint32_t>(firmware));
+    EXPECT_EQ(window->Session.PlatformNumber(), platform);
+    EXPECT_EQ(window->Session.FirmwareVersion(), static_cast<std::uint32_t>(firmware));
     serialEcu.withEcu([&](sim::SimEcu& e) {
       EXPECT_EQ(e.cnf, cnf) << "sanitised for another ECU";
       EXPECT_EQ(e.cnf2, cnf2) << "sanitised for another ECU";
@@ -86,10 +86,14 @@ TEST_F(SerialIdentityEndToEnd, AChangedStatusAndSerialFrameAtTheConnectsEndNames
   changed.setSerialNumber(4000122);
   // As the connect reads the configuration, the last status-word and serial-number frame the program
   // gets before the connect ends is the changed one. The connect runs inside one tick of the main
-  // timer, so a timer of the loop that tick runs watches for it.
+  // timer, so a timer of the loop that tick runs watches for it. The change waits until the link has
+  // agreed on the ECU's serial number: a connect that reads quickly may begin before two frames gave
+  // it, and one agreed on only after the connect is another ECU.
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!window || window->StatusPanelText(StatusPanel::StatusComm) != "Obteniendo Configuración") return;
+    if (!window || window->StatusPanelText(StatusPanel::StatusComm) != "Obteniendo Configuración" ||
+        window->Comm->GetEcuIdentity().serial == 0)
+      return;
     serialEcu.garbleNextItem(7, sim::SerialEcu::StreamItem(changed, 7));
     serialEcu.garbleNextItem(8, sim::SerialEcu::StreamItem(changed, 8));
     serialEcu.holdSecondHalf(true);
