@@ -36,16 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(SessionState(session) == before, "a failed load changes nothing");
     return 0;
   }
-  fuzz::Require(!session.ConfigUnsaved, "a good load ends saved");
+  fuzz::Require(!session.ConfigUnsaved(), "a good load ends saved");
 
   const std::string saved = fuzz::TempFolder().File("saved.qzp");
   fuzz::Require(SaveConfigurationFile(session, saved) == kFileOk, "the loaded configuration saves");
   NoMainWindow otherWindow;
   EcuSession reloaded(otherWindow);
   fuzz::Require(LoadConfigurationFile(reloaded, saved) == kFileOk, "the saved file loads");
-  fuzz::Require(std::equal(session.CNF.begin(), session.CNF.end(), reloaded.CNF.begin()) &&
-                    std::equal(session.CNF2.begin(), session.CNF2.end(), reloaded.CNF2.begin()) &&
-                    session.MapPages[0] == reloaded.MapPages[0],
+  fuzz::Require(session.WorkingCnf() == reloaded.WorkingCnf() &&
+                    session.WorkingCnf2() == reloaded.WorkingCnf2() &&
+                    session.WorkingMapPage(0) == reloaded.WorkingMapPage(0),
                 "the saved file loads to the same words and map");
   return 0;
 }
