@@ -74,6 +74,8 @@ class EcuSession {
   // Claims the send for the caller: false while another one runs.
   bool ClaimSend() { return !std::exchange(sendInProgress_, true); }
   void ReleaseSend() { sendInProgress_ = false; }
+  // The live words the session relies on, copied from the link by the main timer on every on-line
+  // tick (session/LiveState.h): one copy of the link's, written in that one place.
   EcuUnit1State Unit1;
   EcuUnit2State Unit2;
   std::int32_t TotalCylinders = 0;
